@@ -1,0 +1,87 @@
+#include "Oberflaeche.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "Pfade.h"
+
+namespace core {
+namespace {
+
+// Without a window system (tools, early start-up) boxes go to stderr and questions say No.
+class KonsolenSeam : public OberflaechenSeam {
+ public:
+  int MeldungZeigen(const Meldung& m) override {
+    std::fprintf(stderr, "%s: %s\n", ProgrammTitel(), m.text.c_str());
+    if (m.art == MeldungsArt::JaNeinAbbrechen) return kIdCancel;
+    return m.art == MeldungsArt::JaNein ? kIdNo : 1;
+  }
+  std::optional<std::string> Eingabe(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> VerzeichnisWaehlen(const std::string&) override { return std::nullopt; }
+  void Sanduhr(bool) override {}
+  void HilfeSeiteZeigen(const std::string&) override {}
+};
+
+KonsolenSeam g_konsole;
+std::atomic<OberflaechenSeam*> g_seam{&g_konsole};
+std::atomic<unsigned> g_sanduhr{0};
+std::atomic<bool> g_esc{false};
+
+}  // namespace
+
+OberflaechenSeam& Seam() { return *g_seam.load(); }
+void SeamSetzen(OberflaechenSeam* seam) { g_seam.store(seam != nullptr ? seam : &g_konsole); }
+
+const char* ProgrammTitel() { return "Zantro-Analyzer"; }
+
+void FehlerMeldung(const std::string& text) { Seam().MeldungZeigen({MeldungsArt::Fehler, text, -1}); }
+void InfoMeldung(const std::string& text) { Seam().MeldungZeigen({MeldungsArt::Info, text, -1}); }
+int JaNeinFrage(const std::string& text) { return Seam().MeldungZeigen({MeldungsArt::JaNein, text, -1}); }
+int JaNeinAbbrechenFrage(const std::string& text) {
+  return Seam().MeldungZeigen({MeldungsArt::JaNeinAbbrechen, text, -1});
+}
+
+void SanduhrAn() {
+  if (g_sanduhr.fetch_add(1) == 0) Seam().Sanduhr(true);
+}
+
+void SanduhrAus() {
+  unsigned alt = g_sanduhr.load();
+  while (alt > 0 && !g_sanduhr.compare_exchange_weak(alt, alt - 1)) {
+  }
+  if (g_sanduhr.load() == 0) Seam().Sanduhr(false);
+}
+
+unsigned SanduhrZaehler() { return g_sanduhr.load(); }
+
+bool EscGedrueckt() { return g_esc.load(std::memory_order_relaxed); }
+void EscZustandSetzen(bool gedrueckt) { g_esc.store(gedrueckt, std::memory_order_relaxed); }
+
+bool EingabeDialog(const std::string& titel, const std::string& frage, const std::string& vorgabe,
+                   std::string& ergebnis) {
+  auto e = Seam().Eingabe(titel.empty() ? ProgrammTitel() : titel, frage, vorgabe);
+  if (!e) return false;
+  ergebnis = *e;
+  return true;
+}
+
+std::string HilfeSeitenPfad(const std::string& seite) {
+  return platform::PfadFinden(platform::SystemOrdner() + "HELP/" + SprachKuerzel(AktuelleSprache()) + "/" + seite);
+}
+
+void HilfeAnzeigen(const std::string& seite) { Seam().HilfeSeiteZeigen(HilfeSeitenPfad(seite)); }
+
+std::string ZahlZuText(int n) { return std::to_string(n); }
+
+void RectKopieren(Rechteck& ziel, const Rechteck& quelle) { ziel = quelle; }
+
+void RectVergroessern(Rechteck& r, int n) {
+  r.left -= n;
+  r.top -= n;
+  r.right += n;
+  r.bottom += n;
+}
+
+}  // namespace core

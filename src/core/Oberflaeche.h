@@ -1,0 +1,96 @@
+#pragma once
+// Common user-interface helpers: message boxes, questions, hourglass, Esc key, input dialog and
+// help pages. Every box and dialog goes through one seam (OberflaechenSeam): the widget library
+// installs the real one, tests install a scripted one that answers and records the texts.
+#include <atomic>
+#include <optional>
+#include <string>
+
+#include "Sprachen.h"
+
+namespace core {
+
+inline constexpr int kIdYes = 6;
+inline constexpr int kIdNo = 7;
+inline constexpr int kIdCancel = 2;
+
+enum class MeldungsArt { Fehler, Info, JaNein, JaNeinAbbrechen };
+
+struct Meldung {
+  MeldungsArt art;
+  std::string text;
+  int textNummer = -1;  // the language text the message was built from, -1 for a free text
+};
+
+class OberflaechenSeam {
+ public:
+  virtual ~OberflaechenSeam() = default;
+  // Shows a message box or question; returns kIdYes, kIdNo or kIdCancel for questions.
+  virtual int MeldungZeigen(const Meldung& m) = 0;
+  // The input dialog; nullopt when it was cancelled.
+  virtual std::optional<std::string> Eingabe(const std::string& titel, const std::string& frage,
+                                             const std::string& vorgabe) = 0;
+  // The folder-browse dialog; nullopt when nothing was chosen.
+  virtual std::optional<std::string> VerzeichnisWaehlen(const std::string& start) = 0;
+  // Hourglass on or off for the whole program.
+  virtual void Sanduhr(bool an) = 0;
+  // Shows a help page (full path) in the help viewer.
+  virtual void HilfeSeiteZeigen(const std::string& pfad) = 0;
+};
+
+// The seam in force; without one, boxes are written to stderr and questions answer No/Cancel.
+OberflaechenSeam& Seam();
+void SeamSetzen(OberflaechenSeam* seam);
+
+const char* ProgrammTitel();  // "Zantro-Analyzer"
+
+void FehlerMeldung(const std::string& text);
+void InfoMeldung(const std::string& text);
+int JaNeinFrage(const std::string& text);             // kIdYes or kIdNo
+int JaNeinAbbrechenFrage(const std::string& text);    // kIdYes, kIdNo or kIdCancel
+
+// The same with a language text by number, formatted with the arguments.
+template <class... A>
+void FehlerMeldungNr(int nr, const A&... args) {
+  Seam().MeldungZeigen({MeldungsArt::Fehler, SprachTextF(nr, args...), nr});
+}
+template <class... A>
+void InfoMeldungNr(int nr, const A&... args) {
+  Seam().MeldungZeigen({MeldungsArt::Info, SprachTextF(nr, args...), nr});
+}
+template <class... A>
+int JaNeinFrageNr(int nr, const A&... args) {
+  return Seam().MeldungZeigen({MeldungsArt::JaNein, SprachTextF(nr, args...), nr});
+}
+template <class... A>
+int JaNeinAbbrechenFrageNr(int nr, const A&... args) {
+  return Seam().MeldungZeigen({MeldungsArt::JaNeinAbbrechen, SprachTextF(nr, args...), nr});
+}
+
+// Nested hourglass: the cursor stays busy until the outermost SanduhrAus.
+void SanduhrAn();
+void SanduhrAus();
+unsigned SanduhrZaehler();
+
+// True while the Esc key is held down; any thread may ask. The widget library keeps it current.
+bool EscGedrueckt();
+void EscZustandSetzen(bool gedrueckt);
+
+// The input dialog with the caption (the program title when empty), prompt and default text.
+// True when closed with OK; `ergebnis` then holds the text entered.
+bool EingabeDialog(const std::string& titel, const std::string& frage, const std::string& vorgabe,
+                   std::string& ergebnis);
+
+// "<system folder>HELP/<DE|EN|IT|FR|ES>/<page>" for the current language.
+std::string HilfeSeitenPfad(const std::string& seite);
+void HilfeAnzeigen(const std::string& seite);
+
+std::string ZahlZuText(int n);
+
+struct Rechteck {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+void RectKopieren(Rechteck& ziel, const Rechteck& quelle);
+void RectVergroessern(Rechteck& r, int n);
+
+}  // namespace core

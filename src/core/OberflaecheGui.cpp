@@ -1,0 +1,123 @@
+#include "OberflaecheGui.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace core {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QWidget* Besitzer() { return QApplication::activeWindow(); }
+
+}  // namespace
+
+QtOberflaechenSeam::QtOberflaechenSeam() {
+  SeamSetzen(this);
+  if (qApp != nullptr) qApp->installEventFilter(this);
+}
+
+QtOberflaechenSeam::~QtOberflaechenSeam() {
+  if (&Seam() == this) SeamSetzen(nullptr);
+}
+
+int QtOberflaechenSeam::MeldungZeigen(const Meldung& m) {
+  QCoreApplication::processEvents();
+  QMessageBox box(Besitzer());
+  box.setText(Q(m.text));
+  switch (m.art) {
+    case MeldungsArt::Fehler:
+    case MeldungsArt::Info:
+      box.setWindowTitle(ProgrammTitel());
+      box.setIcon(m.art == MeldungsArt::Fehler ? QMessageBox::Critical : QMessageBox::Information);
+      box.setStandardButtons(QMessageBox::Ok);
+      box.exec();
+      return 1;
+    case MeldungsArt::JaNein:
+    case MeldungsArt::JaNeinAbbrechen:
+      break;
+  }
+  box.setWindowTitle(Q(SprachText(1546)));
+  box.setIcon(QMessageBox::Question);
+  auto* ja = box.addButton(Q(SprachText(1547)), QMessageBox::YesRole);
+  auto* nein = box.addButton(Q(SprachText(1548)), QMessageBox::NoRole);
+  QPushButton* abbrechen = nullptr;
+  if (m.art == MeldungsArt::JaNeinAbbrechen) {
+    abbrechen = box.addButton(Q(SprachText(1549)), QMessageBox::RejectRole);
+    box.setEscapeButton(abbrechen);
+  } else {
+    box.setEscapeButton(nein);
+  }
+  box.setDefaultButton(ja);
+  box.exec();
+  if (box.clickedButton() == ja) return kIdYes;
+  if (box.clickedButton() == nein) return kIdNo;
+  return m.art == MeldungsArt::JaNeinAbbrechen ? kIdCancel : kIdNo;
+}
+
+std::optional<std::string> QtOberflaechenSeam::Eingabe(const std::string& titel, const std::string& frage,
+                                                       const std::string& vorgabe) {
+  bool ok = false;
+  QString text = QInputDialog::getText(Besitzer(), Q(titel), Q(frage), QLineEdit::Normal, Q(vorgabe), &ok);
+  if (!ok) return std::nullopt;
+  return text.toStdString();
+}
+
+std::optional<std::string> QtOberflaechenSeam::VerzeichnisWaehlen(const std::string& start) {
+  QString ordner = QFileDialog::getExistingDirectory(Besitzer(), QString(), Q(start));
+  if (ordner.isEmpty()) return std::nullopt;
+  return ordner.toStdString();
+}
+
+void QtOberflaechenSeam::Sanduhr(bool an) {
+  if (an) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+  }
+}
+
+void QtOberflaechenSeam::HilfeSeiteZeigen(const std::string&) {
+  // The help viewer window is not part of the program yet; help requests are ignored until then.
+}
+
+bool QtOberflaechenSeam::eventFilter(QObject* objekt, QEvent* ereignis) {
+  if (ereignis->type() == QEvent::KeyPress || ereignis->type() == QEvent::KeyRelease) {
+    auto* taste = static_cast<QKeyEvent*>(ereignis);
+    if (taste->key() == Qt::Key_Escape && !taste->isAutoRepeat()) {
+      EscZustandSetzen(ereignis->type() == QEvent::KeyPress);
+    }
+  } else if (ereignis->type() == QEvent::ApplicationDeactivate) {
+    EscZustandSetzen(false);
+  }
+  return QObject::eventFilter(objekt, ereignis);
+}
+
+void GridLeeren(QTableWidget* grid) {
+  for (int r = 1; r < grid->rowCount(); ++r) {
+    for (int c = 1; c < grid->columnCount(); ++c) {
+      if (auto* item = grid->item(r, c)) item->setText(QString());
+    }
+  }
+  grid->setRowCount(1);
+}
+
+void Rahmen3DZeichnen(QPainter& painter, const Rechteck& r) {
+  // Windows lines leave out their end pixel; the frame covers left..right-1 and top..bottom-1.
+  painter.save();
+  painter.setPen(Qt::white);
+  painter.drawLine(r.left, r.bottom - 1, r.left, r.top);
+  painter.drawLine(r.left, r.top, r.right - 1, r.top);
+  painter.setPen(Qt::black);
+  painter.drawLine(r.right - 1, r.top, r.right - 1, r.bottom - 1);
+  painter.drawLine(r.right - 1, r.bottom - 1, r.left, r.bottom - 1);
+  painter.restore();
+}
+
+}  // namespace core

@@ -1,0 +1,36 @@
+#pragma once
+// The widget side of the common helpers: the real seam behind message boxes and dialogs, the
+// Esc-key watch, and two small drawing and grid helpers.
+#include <QObject>
+
+#include "Oberflaeche.h"
+
+class QPainter;
+class QTableWidget;
+
+namespace core {
+
+class QtOberflaechenSeam : public QObject, public OberflaechenSeam {
+  Q_OBJECT
+ public:
+  // Installs itself as the seam and watches the Esc key on the whole application.
+  QtOberflaechenSeam();
+  ~QtOberflaechenSeam() override;
+
+  int MeldungZeigen(const Meldung& m) override;
+  std::optional<std::string> Eingabe(const std::string& titel, const std::string& frage,
+                                     const std::string& vorgabe) override;
+  std::optional<std::string> VerzeichnisWaehlen(const std::string& start) override;
+  void Sanduhr(bool an) override;
+  void HilfeSeiteZeigen(const std::string& pfad) override;
+
+ protected:
+  bool eventFilter(QObject* objekt, QEvent* ereignis) override;
+};
+
+// Empties every cell from column 1 and row 1 on and leaves one row.
+void GridLeeren(QTableWidget* grid);
+// A raised frame: white along the left and top edges, black along the right and bottom.
+void Rahmen3DZeichnen(QPainter& painter, const Rechteck& r);
+
+}  // namespace core

@@ -1,0 +1,25 @@
+#pragma once
+// The program folder, case-insensitive lookup of existing files, and the millisecond tick.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The program folder with a trailing '/': the folder of the executable, or the folder that the
+// environment variable ZANTRO_HOME names (tests use a temporary one).
+std::string ProgrammOrdner();
+// Sets the program folder for the rest of the run (tests); an empty text goes back to the default.
+void ProgrammOrdnerSetzen(const std::string& ordner);
+// "<program folder>__SYSTEM/", spelled as the folder on disk is spelled when it exists.
+std::string SystemOrdner();
+
+// The path of an existing file or folder whose components match `pfad` without regard to case
+// ("Kurvenfenster.CRV" finds "Kurvenfenster.crv"). When nothing matches, `pfad` comes back as it is,
+// so that a caller creating a new file uses the spelling it asked for. An exact match always wins.
+std::string PfadFinden(std::string_view pfad);
+
+// A steady millisecond counter that wraps at 2^32 like the Windows tick counter.
+std::uint32_t TickMs();
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+#include "TestUmgebung.h"
+
+#include <QDir>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Pfade.h"
+#include "Sprachen.h"
+
+namespace testhilfe {
+
+std::string QuellSystemOrdner() {
+  const char* quelle = std::getenv("ZANTRO_SOURCE_DIR");
+  std::string basis = quelle != nullptr ? quelle : ZANTRO_SOURCE_DIR_FALLBACK;
+  return basis + "/data/system";
+}
+
+TestUmgebung::TestUmgebung(bool mitSystemOrdner) {
+  ordner_ = QDir(dir_.path()).absolutePath().toStdString() + "/";
+  namespace fs = std::filesystem;
+  if (mitSystemOrdner) {
+    fs::copy(QuellSystemOrdner(), ordner_ + "__SYSTEM", fs::copy_options::recursive);
+  }
+  fs::create_directories(ordner_ + "config");
+  setenv("ZANTRO_HOME", ordner_.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (ordner_ + "config").c_str(), 1);
+  platform::ProgrammOrdnerSetzen(ordner_);
+  if (mitSystemOrdner) core::SpracheLaden("English", core::kEnglish);
+}
+
+TestUmgebung::~TestUmgebung() { platform::ProgrammOrdnerSetzen(""); }
+
+std::string DateiLesen(const std::string& pfad) {
+  std::ifstream in(pfad, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void DateiSchreiben(const std::string& pfad, const std::string& inhalt) {
+  std::ofstream out(pfad, std::ios::binary | std::ios::trunc);
+  out << inhalt;
+}
+
+}  // namespace testhilfe

@@ -1,0 +1,38 @@
+#pragma once
+// A temporary program folder for one test: ZANTRO_HOME and the user's config folder point into
+// it, __SYSTEM is copied from the source tree's data/system, and the language is English.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace testhilfe {
+
+class TestUmgebung {
+ public:
+  explicit TestUmgebung(bool mitSystemOrdner = true);
+  ~TestUmgebung();
+  // The program folder with a trailing '/'.
+  const std::string& Ordner() const { return ordner_; }
+  std::string Pfad(const std::string& relativ) const { return ordner_ + relativ; }
+
+ private:
+  QTemporaryDir dir_;
+  std::string ordner_;
+};
+
+// The source tree's data/system folder.
+std::string QuellSystemOrdner();
+
+// Reads and writes whole files as bytes.
+std::string DateiLesen(const std::string& pfad);
+void DateiSchreiben(const std::string& pfad, const std::string& inhalt);
+
+// A fixture that gives each test its own program folder.
+class ProgrammOrdnerTest : public ::testing::Test {
+ protected:
+  TestUmgebung umgebung;
+};
+
+}  // namespace testhilfe
