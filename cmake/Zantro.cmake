@@ -38,7 +38,7 @@ function(zantro_tests name)
     add_executable(${name} ${srcs})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} zantro_testsupport GTest::gtest GTest::gmock)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS logic
+    set_tests_properties(${name} PROPERTIES LABELS logic TIMEOUT 900
       ENVIRONMENT "LC_ALL=C;QT_QPA_PLATFORM=offscreen;ZANTRO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endif()
   file(GLOB guisrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_guitest.cpp)
@@ -46,7 +46,7 @@ function(zantro_tests name)
     add_executable(${name}_gui ${guisrcs})
     target_link_libraries(${name}_gui PRIVATE ${ARG_LIBS} ${ARG_GUILIBS} zantro_testsupport_gui GTest::gtest GTest::gmock)
     add_test(NAME ${name}_gui COMMAND ${name}_gui)
-    set_tests_properties(${name}_gui PROPERTIES LABELS gui
+    set_tests_properties(${name}_gui PROPERTIES LABELS gui TIMEOUT 900
       ENVIRONMENT "LC_ALL=C;QT_QPA_PLATFORM=offscreen;ZANTRO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endif()
 endfunction()

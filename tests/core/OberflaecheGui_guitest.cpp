@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <functional>
+
+#include "OberflaecheGui.h"
+#include "TestUmgebung.h"
+
+using namespace core;
+
+namespace {
+
+// Presses the button with the given caption in the next modal box and records what it showed.
+// Polls until the box is up, so a slow start of the box cannot leave the test waiting forever.
+void KnopfDruecken(const QString& beschriftung, QStringList* knoepfe, QString* titel) {
+  auto* uhr = new QTimer;
+  uhr->setInterval(5);
+  QObject::connect(uhr, &QTimer::timeout, [=] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    uhr->stop();
+    uhr->deleteLater();
+    *titel = box->windowTitle();
+    for (auto* b : box->buttons()) knoepfe->append(b->text());
+    for (auto* b : box->buttons()) {
+      if (b->text() == beschriftung) {
+        b->click();
+        return;
+      }
+    }
+    box->reject();
+  });
+  uhr->start();
+}
+
+class QtSeamTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  QtOberflaechenSeam seam;
+};
+
+TEST_F(QtSeamTest, QuestionsUseTheLanguageTextsAndReturnTheModalResult) {
+  struct Fall {
+    MeldungsArt art;
+    const char* knopf;
+    int erwartet;
+    int knopfZahl;
+  };
+  for (const Fall& f : {Fall{MeldungsArt::JaNein, "&Yes", kIdYes, 2}, Fall{MeldungsArt::JaNein, "&No", kIdNo, 2},
+                        Fall{MeldungsArt::JaNeinAbbrechen, "&Cancel", kIdCancel, 3}}) {
+    QStringList knoepfe;
+    QString titel;
+    KnopfDruecken(f.knopf, &knoepfe, &titel);
+    EXPECT_EQ(Seam().MeldungZeigen({f.art, "Really?", -1}), f.erwartet);
+    EXPECT_EQ(knoepfe.size(), f.knopfZahl);
+    EXPECT_TRUE(knoepfe.contains("&Yes"));
+    EXPECT_EQ(titel, "Confirmation");
+  }
+}
+
+TEST_F(QtSeamTest, ErrorBoxHasTheProgramTitle) {
+  QStringList knoepfe;
+  QString titel;
+  KnopfDruecken("OK", &knoepfe, &titel);
+  FehlerMeldung("Broken");
+  EXPECT_EQ(titel, "Zantro-Analyzer");
+}
+
+TEST_F(QtSeamTest, EscKeyStateFollowsPressAndRelease) {
+  QWidget w;
+  w.show();
+  QKeyEvent druck(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&w, &druck);
+  EXPECT_TRUE(EscGedrueckt());
+  QKeyEvent los(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&w, &los);
+  EXPECT_FALSE(EscGedrueckt());
+}
+
+TEST(GridLeeren, KeepsTheFixedRowAndColumn) {
+  QTableWidget grid(3, 3);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) grid.setItem(r, c, new QTableWidgetItem(QString("%1%2").arg(r).arg(c)));
+  GridLeeren(&grid);
+  EXPECT_EQ(grid.rowCount(), 1);
+  EXPECT_EQ(grid.item(0, 1)->text(), "01");
+  grid.setRowCount(3);
+  EXPECT_EQ(grid.item(1, 0), nullptr);
+}
+
+TEST(Rahmen3D, WhiteTopLeftBlackBottomRight) {
+  QImage bild(10, 10, QImage::Format_RGB32);
+  bild.fill(Qt::gray);
+  QPainter p(&bild);
+  Rahmen3DZeichnen(p, {0, 0, 10, 10});
+  p.end();
+  EXPECT_EQ(bild.pixel(0, 5), qRgb(255, 255, 255));
+  EXPECT_EQ(bild.pixel(5, 0), qRgb(255, 255, 255));
+  EXPECT_EQ(bild.pixel(9, 5), qRgb(0, 0, 0));
+  EXPECT_EQ(bild.pixel(5, 9), qRgb(0, 0, 0));
+  EXPECT_EQ(bild.pixel(5, 5), QColor(Qt::gray).rgb());
+}
+
+}  // namespace
