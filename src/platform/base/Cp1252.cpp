@@ -13,7 +13,49 @@ constexpr std::array<char32_t, 32> kOberesFeld = {
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-void Utf8Anhaengen(std::string& out, char32_t c) {
+char CodepunktZuCp1252(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+  for (std::size_t i = 0; i < kOberesFeld.size(); ++i) {
+    if (kOberesFeld[i] != 0 && kOberesFeld[i] == c) return static_cast<char>(0x80 + i);
+  }
+  return '?';
+}
+
+}  // namespace
+
+std::size_t Utf8Lesen(std::string_view s, std::size_t i, char32_t& c) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char b0 = b(i);
+  if (b0 < 0x80) {
+    c = b0;
+    return 1;
+  }
+  std::size_t n = 0;
+  char32_t wert = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    n = 2;
+    wert = b0 & 0x1F;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    n = 3;
+    wert = b0 & 0x0F;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    n = 4;
+    wert = b0 & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+    wert = (wert << 6) | (b(i + k) & 0x3F);
+  }
+  static constexpr char32_t kKleinstes[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (wert < kKleinstes[n] || wert > 0x10FFFF || (wert >= 0xD800 && wert <= 0xDFFF)) return 0;
+  c = wert;
+  return n;
+}
+
+void Utf8Schreiben(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -31,16 +73,6 @@ void Utf8Anhaengen(std::string& out, char32_t c) {
   }
 }
 
-char CodepunktZuCp1252(char32_t c) {
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
-  for (std::size_t i = 0; i < kOberesFeld.size(); ++i) {
-    if (kOberesFeld[i] != 0 && kOberesFeld[i] == c) return static_cast<char>(0x80 + i);
-  }
-  return '?';
-}
-
-}  // namespace
-
 std::string Cp1252ZuUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
@@ -50,9 +82,9 @@ std::string Cp1252ZuUtf8(std::string_view text) {
     } else if (b < 0xA0) {
       char32_t c = kOberesFeld[b - 0x80];
       // Undefined positions keep their byte value as a C1 control, like Windows does.
-      Utf8Anhaengen(out, c != 0 ? c : static_cast<char32_t>(b));
+      Utf8Schreiben(out, c != 0 ? c : static_cast<char32_t>(b));
     } else {
-      Utf8Anhaengen(out, b);
+      Utf8Schreiben(out, b);
     }
   }
   return out;
@@ -69,31 +101,16 @@ std::string Utf8ZuCp1252(std::string_view text) {
       ++i;
       continue;
     }
-    int folge = b >= 0xF8 ? -1 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : -1;
-    char32_t c = folge == 1 ? (b & 0x1F) : folge == 2 ? (b & 0x0F) : (b & 0x07);
-    bool gueltig = folge > 0;
-    if (gueltig) {
-      for (int k = 1; k <= folge; ++k) {
-        if (i + k >= text.size()) {
-          gueltig = false;
-          break;
-        }
-        auto f = static_cast<unsigned char>(text[i + k]);
-        if ((f & 0xC0) != 0x80) {
-          gueltig = false;
-          break;
-        }
-        c = (c << 6) | (f & 0x3F);
-      }
-    }
-    if (!gueltig) {
+    char32_t c = 0;
+    std::size_t laenge = Utf8Lesen(text, i, c);
+    if (laenge == 0) {
       out += static_cast<char>(b);
       ++i;
       continue;
     }
     // C1 controls that came from undefined Windows-1252 positions go back as their byte.
     out += (c >= 0x80 && c < 0xA0) ? static_cast<char>(c) : CodepunktZuCp1252(c);
-    i += folge + 1;
+    i += laenge;
   }
   return out;
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "Cp1252.h"
 #include "Pfade.h"
 
 namespace platform {
@@ -19,57 +20,6 @@ namespace {
 fs::path Gefunden(const std::string& pfad) { return fs::path(PfadFinden(pfad)); }
 
 // ---- UTF-8 -------------------------------------------------------------------------------------
-
-// Decodes the character at `i`; returns its length in bytes, 0 when the bytes are no valid UTF-8.
-std::size_t Utf8Lesen(std::string_view s, std::size_t i, char32_t& c) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b0 = b(i);
-  if (b0 < 0x80) {
-    c = b0;
-    return 1;
-  }
-  std::size_t n = 0;
-  char32_t wert = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    n = 2;
-    wert = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    n = 3;
-    wert = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    n = 4;
-    wert = b0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    wert = (wert << 6) | (b(i + k) & 0x3F);
-  }
-  static constexpr char32_t kKleinstes[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (wert < kKleinstes[n] || wert > 0x10FFFF || (wert >= 0xD800 && wert <= 0xDFFF)) return 0;
-  c = wert;
-  return n;
-}
-
-void Utf8Schreiben(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The upper-case letter of the Windows-1252 character set.
 char32_t Gross(char32_t c) {
