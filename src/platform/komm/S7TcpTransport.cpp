@@ -1,0 +1,192 @@
+// The library's own transport for kind 104: the S7 client over ISO-on-TCP.
+#include <cstring>
+
+#include "KommTransport.h"
+#include "MpiV2.h"
+
+#if ZANTRO_KOMM_MIT_S7TCP
+#include "S7Client.h"
+#endif
+
+namespace platform {
+namespace {
+
+#if ZANTRO_KOMM_MIT_S7TCP
+
+int Ergebnis(const s7::Ergebnis& e, std::uint16_t* status) {
+  int r = kMpiOk;
+  switch (e.fehler) {
+    case s7::Fehler::kKeiner:
+    case s7::Fehler::kElement:  // item codes are handed over per item
+      r = kMpiOk;
+      break;
+    case s7::Fehler::kNichtVerbunden:
+      r = kMpiFehlerNichtVerbunden;
+      break;
+    case s7::Fehler::kZeitueberschreitung:
+      r = kMpiFehlerZeitueberschreitung;
+      break;
+    case s7::Fehler::kVerbindungGeschlossen:
+    case s7::Fehler::kVerbindungsaufbau:
+      r = kMpiFehlerVerbindung;
+      break;
+    case s7::Fehler::kProtokoll:
+      r = kMpiFehlerProtokoll;
+      break;
+    case s7::Fehler::kS7:
+      r = kMpiFehlerSteuerung;
+      break;
+    case s7::Fehler::kPduZuKlein:
+    case s7::Fehler::kParameter:
+      r = kMpiFehlerParameter;
+      break;
+    case s7::Fehler::kPufferZuKlein:
+      r = kMpiFehlerPufferZuKlein;
+      break;
+  }
+  std::uint16_t s = 0;
+  if (r != kMpiOk) s = e.status != 0 ? e.status : MpiEigenerStatus(r);
+  *status = s;
+  return r;
+}
+
+s7::Variable Variable(const komm::Element& e) {
+  s7::Variable v;
+  v.bereich = e.bereich;
+  v.db = e.db;
+  v.start = e.start;
+  v.bit = e.bit;
+  v.anzahl = e.anzahl;
+  v.transport = e.transport;
+  return v;
+}
+
+int Millisekunden(std::uint32_t us) {
+  std::uint32_t ms = us / 1000;
+  return ms < 1 ? 1 : (ms > 600000 ? 600000 : static_cast<int>(ms));
+}
+
+class S7TcpTransport final : public komm::KommTransport {
+ public:
+  int Verbinden(const komm::VerbindungsZiel& ziel, std::uint16_t* status) override {
+    client_.ZeitlimitSetzen(Millisekunden(ziel.timeoutLesenUs), Millisekunden(ziel.timeoutSchreibenUs));
+    return Ergebnis(client_.Verbinden(ziel.ipAdresse, ziel.rack, ziel.slot,
+                                      Millisekunden(ziel.timeoutLesenUs), ziel.port),
+                    status);
+  }
+  void Trennen() override { client_.Trennen(); }
+  bool Verbunden() const override { return client_.Verbunden(); }
+  int Pdu() const override { return client_.PduGroesse(); }
+  void TimeoutsSetzen(std::uint32_t lesenUs, std::uint32_t schreibenUs) override {
+    client_.ZeitlimitSetzen(Millisekunden(lesenUs), Millisekunden(schreibenUs));
+  }
+
+  int Lesen(std::span<const komm::Element> elemente, std::vector<komm::ElementAntwort>& antworten,
+            std::uint16_t* status) override {
+    std::vector<s7::Variable> vars;
+    vars.reserve(elemente.size());
+    for (const auto& e : elemente) vars.push_back(Variable(e));
+    std::vector<s7::LeseAntwort> roh;
+    int r = Ergebnis(client_.Lesen(vars, roh), status);
+    antworten.clear();
+    if (r != kMpiOk) return r;
+    for (auto& a : roh) antworten.push_back({a.rueckgabe, std::move(a.daten)});
+    return kMpiOk;
+  }
+
+  int Schreiben(std::span<const komm::Element> elemente, std::span<const std::vector<std::uint8_t>> daten,
+                std::vector<std::uint8_t>& rueckgaben, std::uint16_t* status) override {
+    std::vector<s7::Variable> vars;
+    std::vector<std::span<const std::uint8_t>> bytes;
+    for (std::size_t k = 0; k < elemente.size(); ++k) {
+      vars.push_back(Variable(elemente[k]));
+      bytes.emplace_back(daten[k]);
+    }
+    return Ergebnis(client_.Schreiben(vars, bytes, rueckgaben), status);
+  }
+
+  int SzlLesen(std::uint16_t id, std::uint16_t index, std::vector<std::uint8_t>& daten,
+               std::uint16_t* status) override {
+    s7::SzlDaten szl;
+    int r = Ergebnis(client_.SzlLesen(id, index, szl), status);
+    daten.clear();
+    if (r != kMpiOk) return r;
+    daten.resize(8);
+    const std::uint16_t kopf[4] = {szl.kopf.id, szl.kopf.index, szl.kopf.satzLaenge, szl.kopf.satzAnzahl};
+    for (int k = 0; k < 4; ++k) {
+      daten[2 * k] = static_cast<std::uint8_t>(kopf[k] >> 8);
+      daten[2 * k + 1] = static_cast<std::uint8_t>(kopf[k]);
+    }
+    daten.insert(daten.end(), szl.saetze.begin(), szl.saetze.end());
+    return kMpiOk;
+  }
+
+  int BausteinListe(std::uint8_t typ, std::vector<std::uint16_t>& nummern, std::uint16_t* status) override {
+    return Ergebnis(client_.BausteinlisteLesen(typ, nummern), status);
+  }
+  int BausteinInfo(std::uint8_t typ, std::uint16_t nummer, bool* vorhanden, std::uint32_t* ladeLaenge,
+                   std::uint32_t* mc7Laenge, std::uint16_t* status) override {
+    s7::BausteinInfo info;
+    int r = Ergebnis(client_.BausteinInfoLesen(typ, nummer, info), status);
+    *vorhanden = r == kMpiOk && info.vorhanden;
+    *ladeLaenge = info.ladeLaenge;
+    *mc7Laenge = info.mc7Laenge;
+    return r;
+  }
+  int Hochladen(std::uint8_t typ, std::uint16_t nummer, std::vector<std::uint8_t>& daten,
+                std::uint16_t* status) override {
+    return Ergebnis(client_.BausteinHochladen(typ, nummer, daten), status);
+  }
+  int Herunterladen(std::span<const std::uint8_t> mc7, std::uint16_t* status) override {
+    // Type at byte 5 and number at bytes 6-7 of the block header.
+    const std::uint8_t typ = mc7[5];
+    const std::uint16_t nummer = static_cast<std::uint16_t>(mc7[6] << 8 | mc7[7]);
+    return Ergebnis(client_.BausteinLaden(typ, nummer, mc7), status);
+  }
+  int Loeschen(std::uint8_t typ, std::uint16_t nummer, std::uint16_t* status) override {
+    return Ergebnis(client_.BausteinLoeschen(typ, nummer), status);
+  }
+  int Komprimieren(std::uint16_t* status) override { return Ergebnis(client_.Komprimieren(), status); }
+  int Starten(std::uint16_t* status) override { return Ergebnis(client_.Neustart(), status); }
+  int Stoppen(std::uint16_t* status) override { return Ergebnis(client_.Stoppen(), status); }
+
+ private:
+  s7::S7Client client_;
+};
+
+#else
+
+// Without the S7 client every connect answers "not connected".
+class S7TcpTransport final : public komm::KommTransport {
+ public:
+  int Verbinden(const komm::VerbindungsZiel&, std::uint16_t* status) override {
+    *status = MpiEigenerStatus(kMpiFehlerNichtVerbunden);
+    return kMpiFehlerNichtVerbunden;
+  }
+  void Trennen() override {}
+  bool Verbunden() const override { return false; }
+  int Pdu() const override { return 0; }
+  void TimeoutsSetzen(std::uint32_t, std::uint32_t) override {}
+  int Lesen(std::span<const komm::Element>, std::vector<komm::ElementAntwort>&,
+            std::uint16_t* status) override {
+    *status = MpiEigenerStatus(kMpiFehlerNichtVerbunden);
+    return kMpiFehlerNichtVerbunden;
+  }
+  int Schreiben(std::span<const komm::Element>, std::span<const std::vector<std::uint8_t>>,
+                std::vector<std::uint8_t>&, std::uint16_t* status) override {
+    *status = MpiEigenerStatus(kMpiFehlerNichtVerbunden);
+    return kMpiFehlerNichtVerbunden;
+  }
+  int SzlLesen(std::uint16_t, std::uint16_t, std::vector<std::uint8_t>&, std::uint16_t* status) override {
+    *status = MpiEigenerStatus(kMpiFehlerNichtVerbunden);
+    return kMpiFehlerNichtVerbunden;
+  }
+};
+
+#endif
+
+}  // namespace
+
+std::unique_ptr<komm::KommTransport> komm::EigenerS7Transport() { return std::make_unique<S7TcpTransport>(); }
+
+}  // namespace platform

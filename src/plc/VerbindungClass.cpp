@@ -1,0 +1,642 @@
+#include "VerbindungClass.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include "AS511.h"
+#include "Brasko.h"
+#include "Oberflaeche.h"
+#include "Protokoll.h"
+#include "S7AGSimulator.h"
+#include "S7AGZugriff.h"
+
+namespace plc {
+
+using namespace platform;
+
+std::atomic<int> OffeneKommunikationen{0};
+std::atomic<bool> TraceAktiv{false};
+std::atomic<bool> SimaticNetVorhanden{false};
+
+namespace {
+
+// Language texts.
+constexpr int kTextPortFehler = 1573;        // %d COM
+constexpr int kTextPortNichtDa = 1574;       // %d COM
+constexpr int kTextBusStart = 1575;          // %d address
+constexpr int kTextKommunikation = 1576;     // %d address
+constexpr int kTextPortSchliessen = 1577;
+constexpr int kTextBausteinFehler = 1585;    // %s name
+constexpr int kTextBausteinFehlt = 1586;     // %s name
+constexpr int kTextBausteinLesen = 1587;     // %s name
+constexpr int kTextBausteinLoeschen = 1588;  // %s name
+constexpr int kTextSimaticNet = 1738;
+constexpr int kTextDownloadVerweigert = 1924;  // %s name
+constexpr int kTextKeinPasswort = 1946;
+constexpr int kTextPasswortFehler = 1947;
+constexpr int kTextPasswortFalsch = 1948;
+constexpr int kTextBausteinDatei = 9600;       // %s path: not an MC7 block file
+constexpr int kTextVerzeichnisZuLang = 9601;   // %d blocks, %d room
+
+// The PDU setting happens once per process, before the first instance.
+std::once_flag pduEinmal;
+
+// The instance cache with a count of live objects: the last object to go deletes the instances.
+struct Cache {
+  std::mutex sperre;  // guards paare, anzahl and objekte
+  std::array<std::pair<std::uint32_t, int>, kInstanzCacheGroesse> paare{};
+  int anzahl = 0;
+  int objekte = 0;
+};
+Cache& InstanzCache() {
+  static Cache c;
+  return c;
+}
+
+std::mutex seamSperre;  // guards the three seams
+std::function<bool(VerbindungsDaten&)> passwortAbfrage;
+std::function<bool(AGInfo&)> simulatorInfo;
+std::function<void(std::uint32_t)> warten;
+
+void Warten(std::uint32_t ms) {
+  std::function<void(std::uint32_t)> w;
+  {
+    std::lock_guard<std::mutex> l(seamSperre);
+    w = warten;
+  }
+  if (w) {
+    w(ms);
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+}
+
+bool SimulatorInfoStandard(AGInfo& info) {
+  info.eingangsBytes = simulator::SteuerungsKern::kProzessabbildGroesse;
+  info.ausgangsBytes = simulator::SteuerungsKern::kProzessabbildGroesse;
+  info.merkerBytes = static_cast<std::uint16_t>(simulator::kSimMerkerBytes);
+  info.zeiten = static_cast<std::uint16_t>(simulator::kSimZeiten);
+  info.zaehler = static_cast<std::uint16_t>(simulator::kSimZaehler);
+  info.peripherieGrenze = static_cast<std::uint16_t>(simulator::kSimPeripherieBytes - 1);
+  info.bausteinWerte[1] = simulator::kSimHoechsterDatenbaustein;
+  info.modulText = "S7-Simulator";
+  return true;
+}
+
+void Komu(const std::string& zeile) { core::KomuProtokoll(zeile); }
+
+std::string Format(const char* f, auto... a) {
+  char b[600];
+  std::snprintf(b, sizeof b, f, a...);
+  return b;
+}
+
+// The hourglass for the length of a scope.
+struct Sanduhr {
+  Sanduhr() { core::SanduhrAn(); }
+  ~Sanduhr() { core::SanduhrAus(); }
+};
+
+}  // namespace
+
+int InstanzCacheAnzahl() {
+  Cache& c = InstanzCache();
+  std::lock_guard<std::mutex> l(c.sperre);
+  return c.anzahl;
+}
+
+void PasswortAbfrageSetzen(std::function<bool(VerbindungsDaten&)> abfrage) {
+  std::lock_guard<std::mutex> l(seamSperre);
+  passwortAbfrage = std::move(abfrage);
+}
+void SimulatorAGInfoQuelleSetzen(std::function<bool(AGInfo&)> quelle) {
+  std::lock_guard<std::mutex> l(seamSperre);
+  simulatorInfo = std::move(quelle);
+}
+void VerbindungWartenSetzen(std::function<void(std::uint32_t)> w) {
+  std::lock_guard<std::mutex> l(seamSperre);
+  warten = std::move(w);
+}
+
+// ---- Life cycle ------------------------------------------------------------------------------
+
+VerbindungClass::VerbindungClass() : puffer_(kDatenPuffer, 0) {
+  std::call_once(pduEinmal, [] { MPI_V2_PDU_2_Festlegen(kMpiPduKennung, kMpiPdu); });
+  Cache& c = InstanzCache();
+  std::lock_guard<std::mutex> l(c.sperre);
+  ++c.objekte;
+}
+
+VerbindungClass::~VerbindungClass() {
+  if (verbunden_ || portOffen_) {
+    const bool k = keineBoxen_;
+    keineBoxen_ = true;
+    VerbindungAbbauen();
+    keineBoxen_ = k;
+  }
+  if (eigeneInstanz_ && handle_ != -1) MPI_V2_InstanzLoeschen(handle_);
+  Cache& c = InstanzCache();
+  std::lock_guard<std::mutex> l(c.sperre);
+  if (--c.objekte > 0) return;
+  // The last object: no live object uses a cached instance any more.
+  for (int k = 0; k < c.anzahl; ++k) {
+    if (c.paare[k].second != -1) MPI_V2_InstanzLoeschen(c.paare[k].second);
+    c.paare[k] = {0, -1};
+  }
+  c.anzahl = 0;
+}
+
+int VerbindungClass::Typ() const { return satz_ != nullptr ? satz_->typ : WegKeiner; }
+bool VerbindungClass::IstS7() const { return IstS7Verbindung(Typ()); }
+
+void VerbindungClass::InstanzAnlegen(VerbindungsDaten* satz) {
+  satz_ = satz;
+  if (satz == nullptr) return;
+  Cache& c = InstanzCache();
+  {
+    std::lock_guard<std::mutex> l(c.sperre);
+    for (int k = 0; k < c.anzahl; ++k) {
+      if (c.paare[k].first == satz->connectionId) {
+        handle_ = c.paare[k].second;
+        return;
+      }
+    }
+  }
+  int art = 0;
+  switch (satz->typ) {
+    case WegS7RS232: art = kMpiArtRS232; break;
+    case WegS7NetLink: art = kMpiArtNetLink; break;
+    case WegS7Ethernet: art = kMpiArtRFC1006; break;
+    case WegS7NetLinkPro: art = kMpiArtNetLinkPro; break;
+    case WegS7SimaticNet:
+      if (SimaticNetVorhanden) {
+        art = kMpiArtSimaticNet;
+      } else {
+        core::InfoMeldungNr(kTextSimaticNet);
+      }
+      break;
+    default: break;
+  }
+  handle_ = -1;
+  if (art != 0) {
+    int h = -1;
+    letztesErgebnis_ = MPI_V2_NeueInstanzAnlegen(&h, art, 0);
+    Komu("MPI_V2_NeueInstanzAnlegen");
+    if (letztesErgebnis_ == kMpiOk) handle_ = h;
+  }
+  std::lock_guard<std::mutex> l(c.sperre);
+  if (c.anzahl < kInstanzCacheGroesse) {
+    c.paare[c.anzahl++] = {satz->connectionId, handle_};
+  } else {
+    eigeneInstanz_ = true;  // the cache is full: this object keeps its own instance
+  }
+}
+
+void VerbindungClass::Fehler(const std::string& text, int ergebnis, std::uint16_t status) {
+  core::FehlerProtokoll(text + Format(" Errorcode=%d, %u", ergebnis, static_cast<unsigned>(status)));
+}
+
+// ---- Connecting ------------------------------------------------------------------------------
+
+bool VerbindungClass::SchnittstelleOeffnen() {
+  if (portOffen_) return true;
+  int portFehler = 0;
+  letztesErgebnis_ = MPI_V2_MPI_SchnittstelleOeffnen(handle_, static_cast<std::uint16_t>(satz_->com),
+                                                     satz_->baudrate, &portFehler);
+  Komu("MPI_V2_MPI_SchnittstelleOeffnen");
+  if (letztesErgebnis_ == kMpiOk) {
+    portOffen_ = true;
+    return true;
+  }
+  // Shown even when boxes are suppressed: the user must fix the port.
+  core::FehlerMeldungNr(portFehler != 0 ? kTextPortFehler : kTextPortNichtDa, satz_->com);
+  return false;
+}
+
+bool VerbindungClass::KommunikationZumAGAufbauen(bool bMitAG) {
+  if (verbunden_) return true;
+  int hoechste = static_cast<int>(satz_->mpiHoechsteAdresse);
+  int eigene = static_cast<int>(satz_->mpiPcAdresse);
+  int ag = static_cast<int>(satz_->mpiPlcAdresse);
+  if (Typ() == WegS7NetLinkPro) {
+    hoechste = satz_->netLinkProHsa;
+    eigene = satz_->netLinkProPgAdresse;
+    ag = satz_->netLinkProCpuAdresse;
+  }
+  std::uint16_t status = 0;
+  letztesErgebnis_ = MPI_V2_EinleitungsSequenz(handle_, hoechste, eigene, &status);
+  Komu("MPI_V2_EinleitungsSequenz");
+  if (letztesErgebnis_ != kMpiOk || status != 0) {
+    Fehler("Error MPI_V2_EinleitungsSequenz.", letztesErgebnis_, status);
+    if (!keineBoxen_) core::FehlerMeldungNr(kTextBusStart, ag);
+    return false;
+  }
+  if (!bMitAG) {
+    verbunden_ = true;
+    return true;
+  }
+  const int mitRouting = satz_->routingAktiv ? 1 : 0;
+  if (mitRouting) {
+    MPI_V2_MPIRoutingStructUebernehmen(handle_, &satz_->routing);
+    Komu("MPI_V2_MPIRoutingStructUebernehmen");
+  }
+  letztesErgebnis_ = MPI_V2_KommunikationZumAGAufbauen(handle_, ag, &status, -1, -1, mitRouting);
+  Komu("MPI_V2_KommunikationZumAGAufbauen");
+  if (letztesErgebnis_ != kMpiOk || status != 0) {
+    // Only a communication that opened is counted, so the counter shows real connections.
+    Fehler("Error MPI_V2_KommunikationZumAGAufbauen.", letztesErgebnis_, status);
+    if (!keineBoxen_) core::FehlerMeldungNr(kTextKommunikation, ag);
+    return false;
+  }
+  ++OffeneKommunikationen;
+  kommunikationGezaehlt_ = true;
+  verbunden_ = true;
+  return true;
+}
+
+// Closes a transport that opened while the link to the controller failed, so that an endless
+// reconnect leaks no sockets or ports.
+void VerbindungClass::TransportSchliessen() {
+  switch (Typ()) {
+    case WegS7RS232:
+      if (portOffen_) {
+        MPI_V2_MPI_SchnittstelleSchliessen(handle_);
+        Komu("MPI_V2_MPI_SchnittstelleSchliessen");
+        portOffen_ = false;
+      }
+      break;
+    case WegS7NetLink:
+      MPI_V2_VerbindungZuNetLinkAbbauen(handle_);
+      Komu("MPI_V2_VerbindungZuNetLinkAbbauen");
+      break;
+    case WegS7Ethernet:
+      MPI_V2_VerbindungZuCPAbbauen_Tarvo_RFC1006(handle_);
+      Komu("MPI_V2_VerbindungZuCPAbbauen_Tarvo_RFC1006");
+      break;
+    case WegS7NetLinkPro:
+      MPI_V2_VerbindungZuNetLinkProAbbauen(handle_);
+      Komu("MPI_V2_VerbindungZuNetLinkProAbbauen");
+      break;
+    case WegS7SimaticNet:
+      SimaticManager_CloseS7online(handle_);
+      Komu("SimaticManager_CloseS7online");
+      break;
+    default: break;
+  }
+}
+
+bool VerbindungClass::TryAufbauen(bool bMitAG, bool bVoll, int slot) {
+  switch (Typ()) {
+    case WegS7RS232:
+      if (SchnittstelleOeffnen() && KommunikationZumAGAufbauen(bMitAG)) return true;
+      break;
+    case WegS7NetLink:
+      if (bVoll) {
+        MPI_V2_SetNetLinkTimeOutLesen(handle_, leseTimeoutUs_);
+        Komu("MPI_V2_SetNetLinkTimeOutLesen");
+        MPI_V2_SetNetLinkTimeOutSchreiben(handle_, schreibTimeoutUs_);
+        Komu("MPI_V2_SetNetLinkTimeOutSchreiben");
+      }
+      letztesErgebnis_ = MPI_V2_VerbindungZuNetLinkAufbauen(handle_, satz_->ipAdresse.c_str());
+      Komu("MPI_V2_VerbindungZuNetLinkAufbauen");
+      if (letztesErgebnis_ == kMpiOk && KommunikationZumAGAufbauen(bMitAG)) return true;
+      break;
+    case WegS7Simulator:
+      return S7AGZugriff_DLLLaden();
+    case WegS7Ethernet:
+      if (bVoll) {
+        MPI_V2_SetTimeOutLesen_Tarvo_RFC1006(handle_, leseTimeoutUs_);
+        Komu("MPI_V2_SetTimeOutLesen_Tarvo_RFC1006");
+        MPI_V2_SetTimeOutSchreiben_Tarvo_RFC1006(handle_, schreibTimeoutUs_);
+        Komu("MPI_V2_SetTimeOutSchreiben_Tarvo_RFC1006");
+      }
+      if (s71200_) {
+        MPI_V2_KommunikationAufS7_1200Umstellen(handle_);
+        Komu("MPI_V2_KommunikationAufS7_1200Umstellen");
+      }
+      letztesErgebnis_ = MPI_V2_VerbindungZuCPAufbauen_Tarvo_RFC1006(handle_, satz_->ipAdresse.c_str(), slot, 0);
+      Komu("MPI_V2_VerbindungZuCPAufbauen_Tarvo_RFC1006");
+      if (letztesErgebnis_ != kMpiOk) {
+        Fehler("Error MPI_V2_VerbindungZuCPAufbauen_Tarvo_RFC1006.", letztesErgebnis_, 0);
+      } else if (KommunikationZumAGAufbauen(bMitAG)) {
+        return true;
+      }
+      break;
+    case WegS5RS232:
+      if (TraceAktiv && !traceOffen_) {
+        AS511_TraceSchalten(true);
+        traceOffen_ = true;
+      }
+      return iAS511_bVerbindungHerstellen(satz_->com);
+    case WegS7NetLinkPro:
+      if (bVoll) {
+        MPI_V2_SetNetLinkProTimeOutLesen(handle_, kTimeoutStandardUs);
+        Komu("MPI_V2_SetNetLinkProTimeOutLesen");
+        MPI_V2_SetNetLinkProTimeOutSchreiben(handle_, kTimeoutStandardUs);
+        Komu("MPI_V2_SetNetLinkProTimeOutSchreiben");
+      }
+      MPI_V2_SetPortNummer_NetLinkPro(handle_, satz_->netLinkProPort);
+      Komu("MPI_V2_SetPortNummer_NetLinkPro");
+      letztesErgebnis_ = MPI_V2_VerbindungZuNetLinkProAufbauen(handle_, satz_->netLinkProIp.c_str());
+      Komu("MPI_V2_VerbindungZuNetLinkProAufbauen");
+      if (letztesErgebnis_ == kMpiOk) {
+        MPI_V2_NetLinkPro_SetAutomatischeBaudratenErkennung(handle_, satz_->keineAutoBaudrate == 0);
+        Komu("MPI_V2_NetLinkPro_SetAutomatischeBaudratenErkennung");
+        MPI_V2_NetLinkPro_BusParamStructBeschreiben(handle_, &satz_->netLinkProBusParameter);
+        Komu("MPI_V2_NetLinkPro_BusParamStructBeschreiben");
+        if (KommunikationZumAGAufbauen(bMitAG)) return true;
+      }
+      break;
+    case WegS7SimaticNet: {
+      if (!SimaticNetVorhanden || handle_ == -1) return false;
+      int fehler = 0;
+      SimaticManager_OpenS7online(handle_, "S7Online", &fehler);
+      Komu("SimaticManager_OpenS7online");
+      if (fehler == 0 && KommunikationZumAGAufbauen(bMitAG)) return true;
+      break;
+    }
+    default: return false;
+  }
+  TransportSchliessen();
+  return false;
+}
+
+bool VerbindungClass::VerbindungAufbauen(bool bMitAG, bool bVoll, int nVersuche) {
+  if (verbunden_) return true;
+  if (satz_ == nullptr) return false;
+  int slot = static_cast<int>(satz_->slot);
+  s71200_ = Typ() == WegS7Ethernet && satz_->s71200 != 0;
+  if (s71200_) slot = 0;
+  Sanduhr sanduhr;
+  const int typ = Typ();
+  if (TraceAktiv && !traceOffen_ && typ != WegS7Simulator && typ != WegS5RS232 && handle_ != -1) {
+    MPI_V2_TraceFileOeffnen(handle_);
+    Komu("MPI_V2_TraceFileOeffnen");
+    traceOffen_ = true;
+  }
+  const bool boxenVorher = keineBoxen_;
+  const int versuche = std::max(1, nVersuche);
+  for (int versuch = 1;; ++versuch) {
+    keineBoxen_ = versuch < versuche ? true : boxenVorher;
+    verbunden_ = TryAufbauen(bMitAG, bVoll, slot);
+    if (verbunden_ && bMitAG && typ != WegS5RS232) {
+      passwortAkzeptiert_ = false;
+      AGInfo info;
+      bool ok = false;
+      if (s71200_) {
+        bool run = false;
+        ok = BetriebszustandLesen(&run);
+      } else {
+        ok = AGInfoLesen(info);
+      }
+      if (!ok) {
+        VerbindungAbbauen();
+      } else {
+        if (bVoll && !s71200_) VerbindungsRessourcenLesen(&pgVerbindungen_, &opVerbindungen_, &kommLast_);
+        for (std::uint16_t* w : {&info.eingangsBytes, &info.ausgangsBytes, &info.merkerBytes, &info.zeiten,
+                                 &info.zaehler, &info.peripherieGrenze}) {
+          if (*w == 0) *w = 32000;
+        }
+        if (info.merkerBytes < 120) info.merkerBytes = 32000;
+        if (info.peripherieGrenze < 127) info.peripherieGrenze = 127;
+        info_ = info;
+      }
+    }
+    if (verbunden_ || versuch >= versuche) {
+      if (!verbunden_ && traceOffen_) {
+        if (typ == WegS5RS232) {
+          AS511_TraceSchalten(false);
+        } else {
+          MPI_V2_TraceFileSchliessen(handle_);
+          Komu("MPI_V2_TraceFileSchliessen");
+        }
+        traceOffen_ = false;
+      }
+      keineBoxen_ = boxenVorher;
+      if (verbunden_ && bMitAG) {
+        std::string zeile = Format("Connection established. (%s, %s, Firmware=%s)", info_.bestellNummer.c_str(),
+                                   info_.modulText.c_str(), info_.firmware.c_str());
+        if (pgVerbindungen_ != -1) {
+          zeile += Format(" PG=%d, OP=%d, MAXK=%d%%", pgVerbindungen_, opVerbindungen_, kommLast_);
+        }
+        core::FehlerProtokoll(zeile);
+      }
+      snapshotNummer = 0;
+      letzteZustandsPruefung = 0;
+      letzterDienstErfolg = verbunden_;
+      return verbunden_;
+    }
+    Warten(500);
+  }
+}
+
+bool VerbindungClass::AGInfoLesen(AGInfo& info) {
+  if (!verbunden_) return false;
+  info = AGInfo{};
+  if (Typ() == WegS7Simulator) {
+    for (int k = 5; k < 10; ++k) info.bausteinWerte[k] = 64000;
+    std::function<bool(AGInfo&)> quelle;
+    {
+      std::lock_guard<std::mutex> l(seamSperre);
+      quelle = simulatorInfo;
+    }
+    return quelle ? quelle(info) : SimulatorInfoStandard(info);
+  }
+  if (!IstS7()) return true;
+  auto abfragen = [&](std::uint16_t id) -> std::span<const std::uint8_t> {
+    int laenge = 0;
+    std::uint16_t status = 0;
+    letztesErgebnis_ = MPI_V2_MPI_InfoUeberAGAbfragen(handle_, puffer_, id, 0, &laenge, &status);
+    Komu(Format("MPI_V2_MPI_InfoUeberAGAbfragen_%04X_0000", id));
+    if (letztesErgebnis_ != kMpiOk || status != 0 || laenge < 0 || laenge > static_cast<int>(puffer_.size())) {
+      Fehler(Format("Error SZL %04X 0000 info.", id), letztesErgebnis_, status);
+      return {};
+    }
+    return {puffer_.data(), static_cast<std::size_t>(laenge)};
+  };
+  auto a = abfragen(0x0014);
+  std::uint16_t w14[7] = {};
+  if (a.empty() || !MPI_V2_MPI_Auswerten_SZL_0014_0000(a, w14)) return false;
+  info.eingangsBytes = w14[0];
+  info.ausgangsBytes = w14[1];
+  info.merkerBytes = w14[2];
+  info.zeiten = w14[3];
+  info.zaehler = w14[4];
+  a = abfragen(0x0015);
+  std::uint16_t w15[10] = {};
+  if (a.empty() || !MPI_V2_MPI_Auswerten_SZL_0015_0000(a, w15)) return false;
+  for (int k = 0; k < 10; ++k) info.bausteinWerte[k] = k == 7 ? 0 : w15[k];
+  if (info.bausteinWerte[1] != 0) --info.bausteinWerte[1];
+  a = abfragen(0x0011);
+  std::uint8_t fw[4] = {};
+  if (a.empty() || !MPI_V2_MPI_Auswerten_SZL_0011_0000(a, &info.bestellNummer, &info.modulText, fw)) return false;
+  info.firmware = Format("%c%u.%u.%u", static_cast<char>(fw[0]), unsigned{fw[1]}, unsigned{fw[2]}, unsigned{fw[3]});
+  return true;
+}
+
+bool VerbindungClass::VerbindungsRessourcenLesen(int* pg, int* op, int* last) {
+  *pg = -1;
+  *op = -1;
+  *last = 0;
+  if (!IstS7()) return true;
+  if (!verbunden_) return false;
+  int laenge = 0;
+  std::uint16_t status = 0;
+  letztesErgebnis_ = MPI_V2_MPI_GetMoeglicheSZLs(handle_, std::span(puffer_.data(), 2000), &laenge, &status);
+  Komu("MPI_V2_MPI_GetMoeglicheSZLs");
+  std::uint16_t ids[1000] = {};
+  int n = 0;
+  if (letztesErgebnis_ != kMpiOk || status != 0 || laenge <= 0 || laenge > 2000 ||
+      !MPI_V2_MPI_Auswerten_SZL_0000_0000(std::span(puffer_.data(), static_cast<std::size_t>(laenge)), ids, 1000,
+                                          &n) ||
+      std::find(ids, ids + n, 0x0132) == ids + n) {
+    return true;
+  }
+  letztesErgebnis_ = MPI_V2_MPI_InfoUeberAGAbfragen(handle_, puffer_, 0x0132, 1, &laenge, &status);
+  Komu("MPI_V2_MPI_InfoUeberAGAbfragen_0132_0001");
+  std::uint8_t w[11] = {};
+  if (letztesErgebnis_ != kMpiOk || status != 0 || laenge <= 0 ||
+      !MPI_V2_Auswerten_SZL_0132_0001(std::span(puffer_.data(), static_cast<std::size_t>(laenge)), w)) {
+    Fehler("Error SZL 0132 0001 info.", letztesErgebnis_, status);
+    return false;
+  }
+  *pg = w[1];
+  *op = w[3];
+  *last = w[8];
+  return true;
+}
+
+bool VerbindungClass::VerbindungAbbauen() {
+  Sanduhr sanduhr;
+  switch (Typ()) {
+    case WegS7RS232:
+      if (verbunden_) {
+        MPI_V2_MPI_KommunikationAbschliessen(handle_);
+        Komu("MPI_V2_MPI_KommunikationAbschliessen");
+      }
+      if (portOffen_) {
+        letztesErgebnis_ = MPI_V2_MPI_SchnittstelleSchliessen(handle_);
+        Komu("MPI_V2_MPI_SchnittstelleSchliessen");
+        if (letztesErgebnis_ != kMpiOk) {
+          Komu("Fehler MPI_V2_MPI_SchnittstelleSchliessen");
+          if (!keineBoxen_) core::FehlerMeldungNr(kTextPortSchliessen);
+        }
+        portOffen_ = false;
+      }
+      break;
+    case WegS7NetLink:
+    case WegS7Ethernet:
+    case WegS7NetLinkPro:
+    case WegS7SimaticNet:
+      if (verbunden_) {
+        if (Typ() != WegS7SimaticNet) {
+          MPI_V2_MPI_KommunikationAbschliessen(handle_);
+          Komu("MPI_V2_MPI_KommunikationAbschliessen");
+        }
+        TransportSchliessen();
+      }
+      break;
+    case WegS5RS232:
+      iAS511_bVerbindungAbbauen();
+      break;
+    default: break;
+  }
+  if (kommunikationGezaehlt_) {
+    --OffeneKommunikationen;
+    kommunikationGezaehlt_ = false;
+  }
+  verbunden_ = false;
+  if (traceOffen_) {
+    if (Typ() == WegS5RS232) {
+      AS511_TraceSchalten(false);
+    } else if (handle_ != -1) {
+      MPI_V2_TraceFileSchliessen(handle_);
+      Komu("MPI_V2_TraceFileSchliessen");
+    }
+    traceOffen_ = false;
+  }
+  core::FehlerProtokoll("Connection closed.");
+  return true;
+}
+
+bool VerbindungClass::Testverbindung(std::string* text, bool bKurz) {
+  if (text != nullptr) text->clear();
+  if (satz_ == nullptr) return false;
+  const bool boxenVorher = keineBoxen_;
+  int versuche = 3;
+  if (bKurz) {
+    TimeoutZeitenAufKurzSetzen();
+    keineBoxen_ = true;
+    versuche = 1;
+  }
+  Sanduhr sanduhr;
+  Komu("---Testverbindung--- START");
+  bool ok = false;
+  switch (Typ()) {
+    case WegS7Simulator: ok = true; break;
+    case WegS5RS232:
+      ok = iAS511_bVerbindungHerstellen(satz_->com);
+      if (ok) iAS511_bVerbindungAbbauen();
+      break;
+    default:
+      if (IstS7()) {
+        ok = VerbindungAufbauen(true, !bKurz, versuche);
+        if (ok) VerbindungAbbauen();
+      }
+      break;
+  }
+  keineBoxen_ = boxenVorher;
+  Komu("---Testverbindung--- ENDE");
+  if (bKurz) TimeoutZeitenAufStandardSetzen();
+  return ok;
+}
+
+// ---- Time-outs -------------------------------------------------------------------------------
+
+namespace {
+void LeseTimeoutSetzen(int typ, int handle, std::uint32_t netLinkUs, std::uint32_t proUs, std::uint32_t rfcUs,
+                       std::uint32_t seriellMs) {
+  if (handle == -1) return;
+  switch (typ) {
+    case WegS7NetLink:
+      MPI_V2_SetNetLinkTimeOutLesen(handle, netLinkUs);
+      Komu("MPI_V2_SetNetLinkTimeOutLesen");
+      break;
+    case WegS7NetLinkPro:
+      MPI_V2_SetNetLinkProTimeOutLesen(handle, proUs);
+      Komu("MPI_V2_SetNetLinkProTimeOutLesen");
+      break;
+    case WegS7Ethernet:
+      MPI_V2_SetTimeOutLesen_Tarvo_RFC1006(handle, rfcUs);
+      Komu("MPI_V2_SetTimeOutLesen_Tarvo_RFC1006");
+      break;
+    case WegS7RS232:
+      MPI_V2_SetTimeOut_RS232(handle, seriellMs);
+      Komu("MPI_V2_SetTimeOut_RS232");
+      break;
+    default: break;
+  }
+}
+}  // namespace
+
+void VerbindungClass::TimeoutZeitenAufStandardSetzen() {
+  Komu("TimeoutZeitenAufStandardSetzen()");
+  LeseTimeoutSetzen(Typ(), handle_, leseTimeoutUs_, kTimeoutStandardUs, leseTimeoutUs_,
+                    satz_ != nullptr ? satz_->timeout : 0);
+}
+void VerbindungClass::TimeoutZeitenAufLangSetzen() {
+  Komu("TimeoutZeitenAufLangSetzen()");
+  LeseTimeoutSetzen(Typ(), handle_, kTimeoutLangUs, kTimeoutLangUs, kTimeoutLangUs, kTimeoutLangMs);
+}
+void VerbindungClass::TimeoutZeitenAufKurzSetzen() {
+  Komu("TimeoutZeitenAufKurzSetzen()");
+  LeseTimeoutSetzen(Typ(), handle_, kTimeoutKurzUs, kTimeoutKurzUs, kTimeoutKurzUs, kTimeoutKurzMs);
+}
+
+}  // namespace plc

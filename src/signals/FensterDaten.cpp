@@ -1,0 +1,262 @@
+#include "FensterDaten.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "Einstellungen.h"
+#include "GraDatei.h"
+#include "GraphClass.h"
+#include "Oberflaeche.h"
+#include "Pfade.h"
+
+namespace signale {
+
+void FensterRueckmeldung::SystemMeldung(int, const std::string&) {}
+void FensterRueckmeldung::Signalton() {}
+void FensterRueckmeldung::ZeitachseNeuZeichnen() {}
+void FensterRueckmeldung::AufzeichnungsSekunden(std::uint32_t) {}
+bool FensterRueckmeldung::FullDebug() const { return false; }
+
+FensterDaten::FensterDaten(std::string ordner, FensterRueckmeldung* rueckmeldung)
+    : ordner_(std::move(ordner)), rueckmeldung_(rueckmeldung ? rueckmeldung : &standard_) {
+  if (!ordner_.empty() && ordner_.back() != '/') ordner_ += '/';
+}
+
+FensterDaten::~FensterDaten() {
+  auto sperre = Sperren();
+  kurven_.clear();
+  hintergrund_.clear();
+}
+
+void FensterDaten::UmbauBeginnen() {
+  auto sperre = Sperren();
+  ++umbauTiefe_;
+}
+
+void FensterDaten::UmbauBeenden() {
+  auto sperre = Sperren();
+  if (umbauTiefe_ > 0) --umbauTiefe_;
+}
+
+bool FensterDaten::WirdUmgebaut() const {
+  auto sperre = Sperren();
+  return umbauTiefe_ > 0;
+}
+
+std::string FensterDaten::FlagsPfad() const { return platform::PfadFinden(ordner_ + "Flags.bin"); }
+
+std::string FensterDaten::BereichePfad() const {
+  return platform::PfadFinden(ordner_ + "bereiche.dat");
+}
+
+GraphClass* FensterDaten::KurveHinzufuegen(std::unique_ptr<GraphClass> kurve) {
+  auto sperre = Sperren();
+  GraphClass* k = kurve.get();
+  (k->Hintergrund ? hintergrund_ : kurven_).push_back(std::move(kurve));
+  return k;
+}
+
+std::unique_ptr<GraphClass> FensterDaten::KurveEntnehmen(std::uint32_t index) {
+  auto sperre = Sperren();
+  if (index >= kurven_.size()) return nullptr;
+  auto k = std::move(kurven_[index]);
+  kurven_.erase(kurven_.begin() + index);
+  return k;
+}
+
+std::unique_ptr<GraphClass> FensterDaten::HintergrundEntnehmen(std::uint32_t index) {
+  auto sperre = Sperren();
+  if (index >= hintergrund_.size()) return nullptr;
+  auto k = std::move(hintergrund_[index]);
+  hintergrund_.erase(hintergrund_.begin() + index);
+  return k;
+}
+
+void FensterDaten::KurveVerschieben(std::uint32_t ziel, std::uint32_t quelle) {
+  auto sperre = Sperren();
+  auto verschieben = [&](std::vector<std::unique_ptr<GraphClass>>& liste) {
+    if (ziel >= liste.size() || quelle >= liste.size() || ziel == quelle) return;
+    auto k = std::move(liste[quelle]);
+    liste.erase(liste.begin() + quelle);
+    liste.insert(liste.begin() + ziel, std::move(k));
+  };
+  const bool mitHintergrund = hintergrund_.size() == kurven_.size();
+  verschieben(kurven_);
+  if (mitHintergrund) verschieben(hintergrund_);
+}
+
+void FensterDaten::AlleKurvenEntfernen() {
+  auto sperre = Sperren();
+  kurven_.clear();
+  bereiche_.Zuruecksetzen();
+}
+
+void FensterDaten::AlleHintergrundEntfernen() {
+  auto sperre = Sperren();
+  hintergrund_.clear();
+}
+
+int FensterDaten::HintergrundVersatzErmitteln(const std::string& operand,
+                                              std::uint32_t kopieNummer, int unten) const {
+  for (const auto& k : kurven_) {
+    if (k->Operand == operand && k->KopieNummer == kopieNummer) {
+      return k->KurvenInnenRechteck.bottom - unten + 1;
+    }
+  }
+  return 0;
+}
+
+std::uint32_t FensterDaten::AufzeichnungsBuffer() const {
+  std::int64_t n = bufferVorgabe_.load();
+  if (n == 0) n = core::Globals().iAufzeichnungsBuffer.load();
+  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(n, core::kAufzeichnungsBufferMin,
+                                                              core::kAufzeichnungsBufferMax));
+}
+
+std::uint32_t FensterDaten::BereichAnzahl() const {
+  auto sperre = Sperren();
+  return bereiche_.Anzahl();
+}
+
+std::uint32_t FensterDaten::AngezeigterBereich() const {
+  auto sperre = Sperren();
+  return bereiche_.Angezeigt();
+}
+
+Bereich FensterDaten::BereichKopie(std::uint32_t index) const {
+  auto sperre = Sperren();
+  return index < bereiche_.Anzahl() ? bereiche_[index] : Bereich{};
+}
+
+bool FensterDaten::BereichHinzufuegen(std::uint32_t startMs, std::uint32_t ersterSatz) {
+  auto sperre = Sperren();
+  return BereichHinzufuegenGesperrt(startMs, ersterSatz);
+}
+
+bool FensterDaten::BereichHinzufuegenGesperrt(std::uint32_t startMs, std::uint32_t ersterSatz) {
+  if (bereiche_.Anzahl() + 1 > kMaxBereiche) return false;
+  // The stamp stays for whoever watches restructurings; no wait is needed after it, because
+  // this runs with the lock held and the GUI reads the table only with the lock or in an Umbau.
+  anfragen.umbauStempel = platform::TickMs();
+  bereiche_.Anhaengen(Bereich{ersterSatz, 0, startMs});
+  ansicht.horzScrollBereich = 1000;
+  rueckmeldung_->ZeitachseNeuZeichnen();
+  anfragen.umbauStempel = platform::TickMs();
+  return true;
+}
+
+bool FensterDaten::BereichLaden(std::uint32_t index, bool minMaxNeu) {
+  Umbau umbau(this);
+  if (index >= bereiche_.Anzahl()) return false;
+  bool ok = true;
+  for (const auto& k : kurven_) {
+    if (Aufzeichnung()) k->PufferSchreiben();
+    if (!k->BereichNeuLaden(index, minMaxNeu)) {
+      ok = false;
+      break;
+    }
+  }
+  if (!ok) return false;
+  for (const auto& h : hintergrund_) h->BereichNeuLaden(index, minMaxNeu);
+  auto sperre = Sperren();
+  bereiche_.AngezeigtSetzen(index);
+  return true;
+}
+
+bool FensterDaten::BereicheSpeichern() const {
+  BereichsTabelle kopie;
+  {
+    auto sperre = Sperren();
+    kopie = bereiche_;
+  }
+  return BereicheDateiSchreiben(BereichePfad(), kopie);
+}
+
+namespace {
+
+// Records of the value file that the ranges must cover exactly; unknown without one.
+std::uint32_t SatzAnzahlVon(const std::string& graPfad) {
+  if (graPfad.empty()) return 0xFFFFFFFFu;
+  auto groesse = DateiGroesse(graPfad);
+  if (!groesse) return 0xFFFFFFFFu;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(*groesse / kSatzGroesse, 0xFFFFFFFEu));
+}
+
+}  // namespace
+
+bool FensterDaten::BereicheLaden() {
+  const GraphClass* erste = ErsteKurve();
+  const std::uint32_t saetze = SatzAnzahlVon(erste ? erste->GraPfad() : std::string());
+  std::vector<Bereich> eintraege;
+  const BereicheLesen r = BereicheDateiLesen(BereichePfad(), saetze, eintraege);
+  Umbau umbau(this);
+  if (r == BereicheLesen::Ok) {
+    bereiche_.Ersetzen(std::move(eintraege));
+  } else {
+    bereiche_.Zuruecksetzen();
+    if (r == BereicheLesen::Fehlt) bereiche_.Leeren();  // an empty table: rebuild
+  }
+  if (bereiche_.Anzahl() > 0 && bereiche_.Angezeigt() >= bereiche_.Anzahl()) {
+    bereiche_.AngezeigtSetzen(bereiche_.Anzahl() - 1);
+  }
+  return r != BereicheLesen::Ungueltig;
+}
+
+bool FensterDaten::BereicheDateiVorhanden() const { return DateiGroesse(BereichePfad()).has_value(); }
+
+std::uint32_t FensterDaten::BereicheDateiVersion() const {
+  return signale::BereicheDateiVersion(BereichePfad());
+}
+
+bool FensterDaten::BereicheVorbereiten(GraphClass& kurve, const std::string& graPfad,
+                                       bool neuAufbauen) {
+  // The ranges follow the window's first signal: take its value file once it is open.
+  GraphClass* erste = ErsteKurve();
+  GraphClass* quelle = &kurve;
+  std::string pfad = graPfad;
+  if (erste && erste != &kurve && !erste->GraPfad().empty() &&
+      DateiGroesse(erste->GraPfad()).has_value()) {
+    quelle = erste;
+    pfad = erste->GraPfad();
+  }
+  if (!DateiGroesse(pfad)) return true;
+  std::vector<Bereich> eintraege;
+  const BereicheLesen r = neuAufbauen || BereicheDateiVersion() != kBereicheVersion
+                              ? BereicheLesen::Ungueltig
+                              : BereicheDateiLesen(BereichePfad(), SatzAnzahlVon(pfad), eintraege);
+  if (r == BereicheLesen::Ok) {
+    Umbau umbau(this);
+    bereiche_.Ersetzen(std::move(eintraege));
+    if (bereiche_.Angezeigt() >= bereiche_.Anzahl()) {
+      bereiche_.AngezeigtSetzen(bereiche_.Anzahl() - 1);
+    }
+    return true;
+  }
+  double mn = 0, mx = 0;
+  if (!quelle->BereicheErmitteln(pfad, kMaxLadeSaetze, 86400000u, mn, mx)) return false;
+  return BereicheSpeichern();
+}
+
+void FensterDaten::WerteLoeschen(const std::vector<std::string>& graPfade) {
+  Umbau umbau(this);
+  for (const std::string& p : graPfade) std::remove(platform::PfadFinden(p).c_str());
+  const std::string flags = FlagsPfad();
+  if (DateiGroesse(flags)) std::remove(flags.c_str());
+  for (const auto& k : kurven_) k->Zuruecksetzen();
+  auto sperre = Sperren();
+  bereiche_.Zuruecksetzen();
+}
+
+bool FensterDaten::ZeitpunktSichtbar(std::uint32_t relMs) const {
+  if (kurven_.empty()) return false;
+  const std::uint32_t r =
+      bereiche_.Angezeigt() < bereiche_.Anzahl() ? bereiche_[bereiche_.Angezeigt()].StartMs : 0;
+  double skala = ansicht.msProPixel.load();
+  if (!(skala > 0.0)) skala = 0.1;
+  const double px = std::trunc((static_cast<double>(relMs) - static_cast<double>(r)) / skala);
+  const double scroll = ansicht.horzScrollPos.load();
+  return scroll <= px && px < scroll + ansicht.clientBreite.load() - 50;
+}
+
+}  // namespace signale

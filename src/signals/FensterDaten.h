@@ -1,0 +1,211 @@
+#pragma once
+// The data of one signal window that its signals share: the signal lists, the range table, the
+// recording flags, the view state that the storing path reads, and the one lock that keeps the
+// storing thread and the GUI apart.
+//
+// Threads. Samples are stored by the communication thread (GraphClass::WertHinzufuegen), which
+// does all its work with the lock held. The GUI thread
+//  - takes the lock (Sperren) for every read of buffers, counts, statistics or the range table
+//    while a recording runs (painting, value texts, the range bar);
+//  - restructures (loads a range, changes the time scale, rebuilds the ranges) inside an Umbau:
+//    while one is open, the storing thread only puts its samples into each signal's queue (at
+//    most 499) and touches nothing else, so the restructuring code may work without the lock;
+//    the first sample after the Umbau ends drains the queue.
+// The storing thread never waits for the GUI: the lock is held for short stretches only and the
+// retries of a failing flush sleep without it.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Bereiche.h"
+
+namespace signale {
+
+class GraphClass;
+
+// What a window's data needs from the window that shows it. The storing thread calls these with
+// the lock held: an implementation must neither take the lock nor wait for the GUI thread; it
+// posts what it has to show.
+class FensterRueckmeldung {
+ public:
+  virtual ~FensterRueckmeldung() = default;
+  // A row for the window's system message list (priority 0: no colour mark). The text is a copy.
+  virtual void SystemMeldung(int prioritaet, const std::string& text);
+  // The default message beep.
+  virtual void Signalton();
+  // A range was added: the time-axis panel is to be repainted.
+  virtual void ZeitachseNeuZeichnen();
+  // Seconds since the recording's first sample (read by the continuous recording's roll-over).
+  virtual void AufzeichnungsSekunden(std::uint32_t sekunden);
+  // The process-wide FULLDEBUG flag.
+  virtual bool FullDebug() const;
+};
+
+class FensterDaten {
+ public:
+  // `ordner`: the window folder (a trailing '/' is added when missing). `rueckmeldung` may be
+  // null (then the defaults of FensterRueckmeldung apply); it must outlive this object.
+  explicit FensterDaten(std::string ordner, FensterRueckmeldung* rueckmeldung = nullptr);
+  ~FensterDaten();
+  FensterDaten(const FensterDaten&) = delete;
+  FensterDaten& operator=(const FensterDaten&) = delete;
+
+  // ---- The lock
+  std::unique_lock<std::mutex> Sperren() const { return std::unique_lock<std::mutex>(mutex_); }
+
+  // An open restructuring (see the comment at the top). Nests; the first one waits until the
+  // storing thread has finished the sample it is on.
+  class Umbau {
+   public:
+    explicit Umbau(FensterDaten* f) : f_(f) {
+      if (f_) f_->UmbauBeginnen();
+    }
+    ~Umbau() {
+      if (f_) f_->UmbauBeenden();
+    }
+    Umbau(const Umbau&) = delete;
+    Umbau& operator=(const Umbau&) = delete;
+
+   private:
+    FensterDaten* f_;
+  };
+  void UmbauBeginnen();
+  void UmbauBeenden();
+  bool WirdUmgebaut() const;
+
+  // ---- Folder and files
+  const std::string& Ordner() const { return ordner_; }
+  std::string FlagsPfad() const;
+  std::string BereichePfad() const;
+
+  // ---- Signals. Changes take the lock; index 0 is the first signal, whose time base, value file
+  // and marks the window's ranges follow.
+  GraphClass* KurveHinzufuegen(std::unique_ptr<GraphClass> kurve);  // by its Hintergrund flag
+  std::unique_ptr<GraphClass> KurveEntnehmen(std::uint32_t index);
+  std::unique_ptr<GraphClass> HintergrundEntnehmen(std::uint32_t index);
+  void KurveVerschieben(std::uint32_t ziel, std::uint32_t quelle);
+  void AlleKurvenEntfernen();
+  void AlleHintergrundEntfernen();
+  std::uint32_t KurvenAnzahl() const { return static_cast<std::uint32_t>(kurven_.size()); }
+  GraphClass* Kurve(std::uint32_t i) const { return i < kurven_.size() ? kurven_[i].get() : nullptr; }
+  GraphClass* ErsteKurve() const { return Kurve(0); }
+  std::uint32_t HintergrundAnzahl() const {
+    return static_cast<std::uint32_t>(hintergrund_.size());
+  }
+  GraphClass* Hintergrundkurve(std::uint32_t i) const {
+    return i < hintergrund_.size() ? hintergrund_[i].get() : nullptr;
+  }
+  // For the first signal with this operand text (case-sensitive) and copy number: the bottom of
+  // its inner curve rectangle - `unten` + 1; 0 when there is none.
+  int HintergrundVersatzErmitteln(const std::string& operand, std::uint32_t kopieNummer,
+                                  int unten) const;
+
+  // ---- Recording state (set by the GUI, read by the storing thread)
+  void WerteAnnehmen(bool an) { annahme_ = an; }
+  bool NimmtWerteAn() const { return annahme_; }
+  void AufzeichnungSetzen(bool an) { aufzeichnung_ = an; }
+  bool Aufzeichnung() const { return aufzeichnung_; }
+  void BeobachtenSetzen(bool an) { beobachten_ = an; }
+  bool Beobachten() const { return beobachten_; }
+  void AufzeichnungsModusSetzen(std::uint32_t modus) { modus_ = modus; }
+  std::uint32_t AufzeichnungsModus() const { return modus_; }
+  void LadenSetzen(bool an) { ladend_ = an; }
+  bool Ladend() const { return ladend_; }
+
+  // Samples per signal kept before the value file is written: the global setting
+  // iAufzeichnungsBuffer (10..5000) unless a value was set here.
+  std::uint32_t AufzeichnungsBuffer() const;
+  void AufzeichnungsBufferSetzen(std::uint32_t n) { bufferVorgabe_ = n; }
+  // Pause between two attempts to open a value file (200 ms; tests shorten it).
+  void SchreibWiederholPauseSetzen(std::chrono::milliseconds p) { wiederholPause_ = p.count(); }
+  std::chrono::milliseconds SchreibWiederholPause() const {
+    return std::chrono::milliseconds(wiederholPause_.load());
+  }
+
+  // ---- The range table. Read it with the lock held (or inside an Umbau) while samples arrive.
+  const BereichsTabelle& Bereiche() const { return bereiche_; }
+  BereichsTabelle& Bereiche() { return bereiche_; }
+  // The same, each taking the lock for itself.
+  std::uint32_t BereichAnzahl() const;
+  std::uint32_t AngezeigterBereich() const;
+  Bereich BereichKopie(std::uint32_t index) const;
+
+  // Appends the range {ersterSatz, 0, startMs} (takes the lock). False when 100000 are reached.
+  bool BereichHinzufuegen(std::uint32_t startMs, std::uint32_t ersterSatz);
+  // Loads range `index` into every signal (while recording, each signal writes its pending
+  // samples first) and, when all succeeded, into the background signals; then it is the shown
+  // range. False (shown range unchanged) when a signal fails.
+  bool BereichLaden(std::uint32_t index, bool minMaxNeu);
+  // bereiche.dat: write; read (a missing file gives true and an empty table, an unsound one, see
+  // BereicheDateiLesen, false and one empty range); present; version word (0 when missing).
+  bool BereicheSpeichern() const;
+  bool BereicheLaden();
+  bool BereicheDateiVorhanden() const;
+  std::uint32_t BereicheDateiVersion() const;
+  // What opening a signal does with the ranges: when the value file exists, rebuild them from it
+  // (29999 records, 86,400,000 ms per range) and write bereiche.dat when that file is missing, of
+  // another version, unsound (see BereicheDateiLesen), or `neuAufbauen` is set; else load it.
+  // `kurve` is the signal being opened and `graPfad` its value file; once the first signal's
+  // value file is known, that one counts instead.
+  bool BereicheVorbereiten(GraphClass& kurve, const std::string& graPfad, bool neuAufbauen);
+  // Deleting the recorded values: removes the given value files and Flags.bin, resets every
+  // signal and leaves one empty range, shown. bereiche.dat stays as it is.
+  void WerteLoeschen(const std::vector<std::string>& graPfade);
+
+  // ---- View state that the window keeps current (any thread may read it)
+  struct Ansicht {
+    std::atomic<double> msProPixel{30.0};
+    std::atomic<int> horzScrollPos{0};
+    std::atomic<int> clientBreite{0};
+    std::atomic<int> horzScrollBereich{0};  // the storing path may raise it
+  } ansicht;
+  // Requests that the window's timer takes up.
+  struct Anfragen {
+    std::atomic<bool> neuZeichnen{false};        // complete redraw
+    std::atomic<bool> horzScrollBereich{false};  // recompute the horizontal scroll range
+    std::atomic<std::int64_t> wertTextIndex{-1}; // value text at this sample of the first signal
+    std::atomic<std::uint32_t> umbauStempel{0};  // tick of the last restructuring
+  } anfragen;
+  // Whether relative time `relMs` lies in the visible part: with R the start of the shown range,
+  // px = (relMs - R) / ms per pixel; scroll <= px < scroll + client width - 50. Call it with the
+  // lock held (or inside an Umbau).
+  bool ZeitpunktSichtbar(std::uint32_t relMs) const;
+
+  FensterRueckmeldung& Rueckmeldung() const { return *rueckmeldung_; }
+
+ private:
+  friend class GraphClass;
+
+  // Range adding with the lock held.
+  bool BereichHinzufuegenGesperrt(std::uint32_t startMs, std::uint32_t ersterSatz);
+  // The work left over after a sample was stored, done once the lock is released: further
+  // attempts to write value files that could not be opened, and the box for a short write.
+  void NachzuholendesVormerken(GraphClass* kurve) { nachholen_.push_back(kurve); }
+  void KurzesSchreibenVormerken() { kurzGeschrieben_ = true; }
+  void NachzuholendesErledigen();
+
+  std::string ordner_;
+  FensterRueckmeldung standard_;
+  FensterRueckmeldung* rueckmeldung_;
+  mutable std::mutex mutex_;
+  std::uint32_t umbauTiefe_ = 0;  // guarded by mutex_
+  std::vector<std::unique_ptr<GraphClass>> kurven_;
+  std::vector<std::unique_ptr<GraphClass>> hintergrund_;
+  BereichsTabelle bereiche_;
+  std::vector<GraphClass*> nachholen_;  // guarded by mutex_
+  bool kurzGeschrieben_ = false;        // guarded by mutex_
+
+  std::atomic<bool> annahme_{false};
+  std::atomic<bool> aufzeichnung_{false};
+  std::atomic<bool> beobachten_{false};
+  std::atomic<bool> ladend_{false};
+  std::atomic<std::uint32_t> modus_{0};
+  std::atomic<std::uint32_t> bufferVorgabe_{0};
+  std::atomic<std::int64_t> wiederholPause_{200};
+};
+
+}  // namespace signale

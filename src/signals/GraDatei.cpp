@@ -1,0 +1,328 @@
+#include "GraDatei.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+namespace signale {
+
+namespace {
+
+constexpr std::uint32_t kBlockSaetze = 65536;  // 640 KiB per read of a sequential scan
+
+std::uint32_t AufU32(std::uint64_t n) {
+  return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(n);
+}
+
+// pread until `n` bytes or end of file / error; returns the bytes read.
+std::size_t AllesLesen(int fd, void* ziel, std::size_t n, std::uint64_t pos) {
+  auto* p = static_cast<std::uint8_t*>(ziel);
+  std::size_t gelesen = 0;
+  while (gelesen < n) {
+    ssize_t r = ::pread(fd, p + gelesen, n - gelesen, static_cast<off_t>(pos + gelesen));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    gelesen += static_cast<std::size_t>(r);
+  }
+  return gelesen;
+}
+
+// pwrite until `n` bytes or an error; returns the bytes written.
+std::size_t AllesSchreiben(int fd, const void* quelle, std::size_t n, std::uint64_t pos) {
+  const auto* p = static_cast<const std::uint8_t*>(quelle);
+  std::size_t geschrieben = 0;
+  while (geschrieben < n) {
+    ssize_t r = ::pwrite(fd, p + geschrieben, n - geschrieben, static_cast<off_t>(pos + geschrieben));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    geschrieben += static_cast<std::size_t>(r);
+  }
+  return geschrieben;
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::optional<std::uint64_t> DateiGroesse(const std::string& pfad) {
+  struct stat st {};
+  if (::stat(pfad.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+GraLeser::GraLeser(const std::string& pfad) {
+  fd_ = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  anzahl_ = AufU32(static_cast<std::uint64_t>(st.st_size) / kSatzGroesse);
+}
+
+GraLeser::~GraLeser() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool GraLeser::SatzLesen(std::uint32_t index, GraSatz& satz) const {
+  if (fd_ < 0 || index >= anzahl_) return false;
+  std::uint8_t b[kSatzGroesse];
+  if (AllesLesen(fd_, b, kSatzGroesse, std::uint64_t{index} * kSatzGroesse) != kSatzGroesse) {
+    return false;
+  }
+  satz = GraSatzDekodieren(b);
+  return true;
+}
+
+std::uint32_t GraLeser::SaetzeLesen(std::uint32_t index, std::uint32_t n,
+                                    std::uint8_t* puffer) const {
+  if (fd_ < 0 || index >= anzahl_) return 0;
+  n = std::min(n, anzahl_ - index);
+  std::size_t bytes =
+      AllesLesen(fd_, puffer, std::size_t{n} * kSatzGroesse, std::uint64_t{index} * kSatzGroesse);
+  return static_cast<std::uint32_t>(bytes / kSatzGroesse);
+}
+
+bool GraLeser::EchterSatzAb(std::uint32_t index, GraSatz& satz, std::uint32_t& gefunden,
+                            std::uint32_t suchen) const {
+  for (std::uint32_t i = index; i < anzahl_ && i - index < suchen; ++i) {
+    if (!SatzLesen(i, satz)) return false;
+    if (!IstPause(satz.sekunden)) {
+      gefunden = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool GraLeser::EchterSatzBis(std::uint32_t index, GraSatz& satz, std::uint32_t& gefunden,
+                             std::uint32_t suchen) const {
+  if (anzahl_ == 0) return false;
+  if (index >= anzahl_) index = anzahl_ - 1;
+  for (std::uint32_t k = 0; k < suchen && k <= index; ++k) {
+    std::uint32_t i = index - k;
+    if (!SatzLesen(i, satz)) return false;
+    if (!IstPause(satz.sekunden)) {
+      gefunden = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool GraDateiKopfLesen(const std::string& pfad, GraKopf& kopf) {
+  kopf = GraKopf{};
+  GraLeser leser(pfad);
+  if (!leser.Offen()) return false;
+  kopf.satzAnzahl = leser.SatzAnzahl();
+  if (kopf.satzAnzahl == 0) return true;
+  std::uint32_t i = 0;
+  // A file never starts with a pause marker when the program wrote it; look a little further
+  // for hand-made ones.
+  kopf.hatErsten = leser.EchterSatzAb(0, kopf.erster, i, 64);
+  leser.SatzLesen(kopf.satzAnzahl - 1, kopf.letzterSatz);
+  kopf.hatLetzten = leser.EchterSatzBis(kopf.satzAnzahl - 1, kopf.letzter, i);
+  // Below 21 bytes (fewer than three records) the file counts as empty for its time span.
+  if (kopf.satzAnzahl >= 3 && kopf.hatErsten && kopf.hatLetzten) {
+    kopf.spanneSekunden = kopf.letzter.sekunden - kopf.erster.sekunden;
+  }
+  return true;
+}
+
+namespace {
+
+// Relative time of the first real record at or after i; false when none remains.
+bool RelZeitAb(const GraLeser& leser, std::uint32_t i, std::uint32_t t0, std::uint32_t& rel,
+               std::uint32_t& index) {
+  GraSatz s;
+  if (!leser.EchterSatzAb(i, s, index)) return false;
+  rel = SatzZeitMs(s.sekunden, s.millisekunden) - t0;
+  return true;
+}
+
+bool ErsteZeit(const GraLeser& leser, std::uint32_t& t0) {
+  GraSatz s;
+  std::uint32_t i = 0;
+  if (!leser.EchterSatzAb(0, s, i, 64)) return false;
+  t0 = SatzZeitMs(s.sekunden, s.millisekunden);
+  return true;
+}
+
+}  // namespace
+
+bool GraDateiIndexZuZeit(const std::string& pfad, std::uint32_t relMs, std::uint32_t& index) {
+  GraLeser leser(pfad);
+  if (!leser.Offen()) return false;
+  const std::uint32_t n = leser.SatzAnzahl();
+  std::uint32_t t0 = 0;
+  if (n == 0 || !ErsteZeit(leser, t0)) return false;
+  const std::uint32_t schritt = n > 10000 ? 1000 : (n > 1000 ? 100 : 1);
+  // Coarse steps while the records stay before the target.
+  std::uint32_t von = 0;
+  if (schritt > 1) {
+    std::uint32_t p = 0;
+    while (true) {
+      std::uint32_t rel = 0, j = 0;
+      if (!RelZeitAb(leser, p, t0, rel, j) || rel >= relMs) break;
+      von = p;
+      if (n - p <= schritt) break;
+      p += schritt;
+    }
+  }
+  // Fine: record by record from the last probe before the target, a block at a time.
+  std::vector<std::uint8_t> puffer(std::size_t{4096} * kSatzGroesse);
+  for (std::uint32_t i = von; i < n;) {
+    std::uint32_t m = leser.SaetzeLesen(i, 4096, puffer.data());
+    if (m == 0) return false;
+    for (std::uint32_t k = 0; k < m; ++k) {
+      GraSatz s = GraSatzDekodieren(puffer.data() + std::size_t{k} * kSatzGroesse);
+      if (IstPause(s.sekunden)) continue;
+      if (SatzZeitMs(s.sekunden, s.millisekunden) - t0 >= relMs) {
+        index = i + k;
+        return true;
+      }
+    }
+    i += m;
+  }
+  return false;
+}
+
+bool GraDateiIndexZuZeitBinaer(const std::string& pfad, std::uint32_t relMs,
+                               std::uint32_t& index) {
+  GraLeser leser(pfad);
+  if (!leser.Offen()) return false;
+  const std::uint32_t n = leser.SatzAnzahl();
+  std::uint32_t t0 = 0;
+  if (n == 0 || !ErsteZeit(leser, t0)) return false;
+  // Lower bound: the first position whose next real record is at or after the target.
+  std::uint32_t lo = 0, hi = n;  // answer in [lo, hi]; hi = n means "past the end"
+  while (lo < hi) {
+    std::uint32_t mid = lo + (hi - lo) / 2;
+    std::uint32_t rel = 0, j = 0;
+    if (!RelZeitAb(leser, mid, t0, rel, j) || rel >= relMs) {
+      hi = mid;
+    } else {
+      lo = j + 1;
+    }
+  }
+  std::uint32_t rel = 0, j = 0;
+  if (lo >= n || !RelZeitAb(leser, lo, t0, rel, j) || rel < relMs) return false;
+  index = j;
+  return true;
+}
+
+bool GraDateiDurchlaufen(
+    const std::string& pfad,
+    const std::function<bool(const std::uint8_t* daten, std::uint32_t saetze)>& block) {
+  Fd fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  std::vector<std::uint8_t> puffer(std::size_t{kBlockSaetze} * kSatzGroesse);
+  std::size_t rest = 0;  // bytes of a partial record carried over
+  while (true) {
+    ssize_t r = ::read(fd.get(), puffer.data() + rest, puffer.size() - rest);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    std::size_t vorhanden = rest + static_cast<std::size_t>(r);
+    std::uint32_t saetze = static_cast<std::uint32_t>(vorhanden / kSatzGroesse);
+    if (saetze > 0 && !block(puffer.data(), saetze)) return false;
+    rest = vorhanden - std::size_t{saetze} * kSatzGroesse;
+    if (rest > 0) {
+      std::copy(puffer.begin() + static_cast<std::ptrdiff_t>(vorhanden - rest),
+                puffer.begin() + static_cast<std::ptrdiff_t>(vorhanden), puffer.begin());
+    }
+  }
+  return true;
+}
+
+AnhaengeErgebnis GraSaetzeAnhaengen(const std::string& pfad, const std::uint8_t* daten,
+                                    std::uint32_t saetze) {
+  AnhaengeErgebnis e;
+  Fd fd(::open(pfad.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  if (fd.get() < 0) return e;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return e;
+  std::uint64_t groesse = static_cast<std::uint64_t>(st.st_size);
+  std::uint64_t ganz = groesse / kSatzGroesse * kSatzGroesse;
+  if (ganz != groesse && ::ftruncate(fd.get(), static_cast<off_t>(ganz)) != 0) return e;
+  e.saetzeVorher = ganz / kSatzGroesse;
+  std::size_t soll = std::size_t{saetze} * kSatzGroesse;
+  std::size_t ist = AllesSchreiben(fd.get(), daten, soll, ganz);
+  e.geschrieben = ist / kSatzGroesse;
+  if (ist != soll) {
+    // Keep the whole records that arrived and nothing of the broken one.
+    if (ist % kSatzGroesse != 0) {
+      [[maybe_unused]] int r =
+          ::ftruncate(fd.get(), static_cast<off_t>(ganz + e.geschrieben * kSatzGroesse));
+    }
+    e.ergebnis = SchreibErgebnis::Kurz;
+  } else {
+    e.ergebnis = SchreibErgebnis::Ok;
+  }
+  return e;
+}
+
+SchreibErgebnis FlagsAnhaengen(const std::string& pfad, std::uint64_t vorher,
+                               const std::uint16_t* marken, std::uint32_t n) {
+  Fd fd(::open(pfad.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  if (fd.get() < 0) return SchreibErgebnis::NichtGeoeffnet;
+  const std::uint64_t soll = vorher * kMarkenGroesse;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return SchreibErgebnis::NichtGeoeffnet;
+  if (static_cast<std::uint64_t>(st.st_size) != soll &&
+      ::ftruncate(fd.get(), static_cast<off_t>(soll)) != 0) {
+    return SchreibErgebnis::Kurz;
+  }
+  std::vector<std::uint8_t> b(std::size_t{n} * kMarkenGroesse);
+  for (std::uint32_t i = 0; i < n; ++i) U16Schreiben(b.data() + std::size_t{i} * 2, marken[i]);
+  std::size_t ist = AllesSchreiben(fd.get(), b.data(), b.size(), soll);
+  if (ist != b.size()) {
+    if (ist % kMarkenGroesse != 0) {
+      [[maybe_unused]] int r = ::ftruncate(fd.get(), static_cast<off_t>(soll + ist / 2 * 2));
+    }
+    return SchreibErgebnis::Kurz;
+  }
+  return SchreibErgebnis::Ok;
+}
+
+bool FlagSetzen(const std::string& pfad, std::uint64_t index, std::uint16_t marke) {
+  Fd fd(::open(pfad.c_str(), O_WRONLY | O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return false;
+  if ((index + 1) * kMarkenGroesse > static_cast<std::uint64_t>(st.st_size)) return false;
+  std::uint8_t b[2];
+  U16Schreiben(b, marke);
+  return AllesSchreiben(fd.get(), b, 2, index * kMarkenGroesse) == 2;
+}
+
+bool FlagsLesen(const std::string& pfad, std::uint32_t erster, std::uint32_t n,
+                std::uint16_t* marken) {
+  std::fill(marken, marken + n, std::uint16_t{0});
+  Fd fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  std::vector<std::uint8_t> b(std::size_t{n} * kMarkenGroesse);
+  std::size_t ist = AllesLesen(fd.get(), b.data(), b.size(), std::uint64_t{erster} * 2);
+  for (std::size_t i = 0; i < ist / 2; ++i) marken[i] = U16Lesen(b.data() + i * 2);
+  return true;
+}
+
+}  // namespace signale

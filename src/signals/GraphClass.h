@@ -1,0 +1,242 @@
+#pragma once
+// One recorded signal of a signal window: an operand of one connection with its data type,
+// display and conversion settings, statistics, layout rectangles and three sample buffers
+// (display 30000, write 5000, a queue of 499 used while the window restructures). It keeps its
+// settings in the description file <base name>.INI and its samples in the value file
+// <base name>.GRA of the window folder, and holds no file open between calls.
+//
+// Painting lives elsewhere: it reads the buffers and settings through the accessors below, with
+// the window's lock held while a recording runs (see FensterDaten.h).
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FensterDaten.h"
+#include "Messpunkt.h"
+#include "Oberflaeche.h"
+#include "Umrechnung.h"
+
+namespace signale {
+
+// Where GraphClass::WertWeitergeben hands a value: the trigger soft controller's operand write
+// (code, width in bits, byte, bit, value). Process-wide; none by default.
+using OperandSchreibenZiel = void (*)(std::uint16_t kennung, std::uint16_t breite,
+                                      std::uint16_t byte, std::uint16_t bit, std::uint32_t wert);
+void WertWeitergebenZielSetzen(OperandSchreibenZiel ziel);
+
+// Bit width of an operand code: 1, 8, 16, 32, or 0 for codes without a width.
+std::uint16_t KennungBitBreite(std::uint16_t kennung);
+
+inline constexpr std::size_t kOperandLaenge = 19;   // characters of an operand text
+inline constexpr std::size_t kTextFeldLaenge = 254; // characters of unit, symbol, description
+
+class GraphClass {
+ public:
+  // `laden`: an existing description file is being opened (no search for a free name).
+  // `fenster`: the owning window's data (may be null for a signal on its own, such as one of the
+  // print preview's); `mitZeichenflaeche`: false for a signal without a drawing surface.
+  GraphClass(bool laden, FensterDaten* fenster, bool klein, bool druck, bool mitZeichenflaeche,
+             bool hintergrund, int y, const std::string& name, std::uint16_t dbNr,
+             std::uint32_t typ, std::uint32_t farbe, std::uint32_t connectionId,
+             const core::Rechteck* druckRechteck = nullptr);
+  ~GraphClass();
+  GraphClass(const GraphClass&) = delete;
+  GraphClass& operator=(const GraphClass&) = delete;
+
+  // ---- Settings (persisted in the description file unless noted)
+  std::string Operand;        // as the user wrote it, at most 19 characters
+  std::uint32_t D = 0;        // data type 1..7
+  bool Hintergrund = false;   // background (comparison) signal; not persisted
+  std::int32_t HintergrundVersatzY = 0;
+  bool Small = false;
+  bool MP = true;             // measured-point dots
+  bool Visible = true;
+  std::uint32_t ID = 0;
+  std::string Unity;
+  std::string Symbol;
+  bool YAuto = true;
+  double YMin = 0.0;
+  double YMax = 0.0;
+  std::string Description;
+  std::uint32_t SatzGroesse = kSatzGroesse;
+  bool Hex = false;
+  double UGR = 0.0;
+  double OGR = 0.0;
+  bool Bipolar = false;
+  std::uint32_t Color = 0;
+  std::uint32_t LD = 2;
+  std::uint32_t LA = 1;
+  std::uint32_t ConnectionID = 0;
+  std::uint32_t BitsIgnore = 0;
+  double AddToSignal = 0.0;
+  std::int32_t BitsShift = 0;
+  std::uint32_t KopieNummer = 1;
+
+  // ---- Operand decoded (not persisted)
+  std::uint8_t BitAdresse = 0;
+  std::uint16_t ByteAdresse = 0;
+  std::uint16_t DBNr = 0;
+  std::uint16_t Breite = 0;
+  std::uint16_t Kennung = 0;
+
+  // ---- Statistics of the loaded and stored values (by type: the signed pair for BOOL, BYTE,
+  // WORD, INT and DINT, the unsigned pair for DWORD, the floating pair for FLOAT and scaled INT)
+  std::int32_t MinWert = 0, MaxWert = 0;
+  std::uint32_t MinWertU = 0, MaxWertU = 0;
+  double MinWertF = 0.0, MaxWertF = 0.0;
+  double YSkalierung = 0.0;           // pixels per value unit
+  bool SkalierungGeaendert = false;   // cleared by the next curve drawing
+
+  // ---- Layout
+  core::Rechteck KurvenRechteck, KurvenInnenRechteck, TitelRechteck, TitelInnenRechteck;
+  core::Rechteck DruckRechteck;
+  std::uint32_t HoeheBit = 50, HoeheWert = 120;
+  bool OhneZeichenflaeche = false;
+  bool Druckmodus = false;
+  std::uint32_t ErsterGezeichneterIndex = 0;  // where the next incremental drawing starts
+
+  // Drawing requests set by the storing thread and cleared by the window's timer.
+  std::atomic<bool> NeueDaten{false};
+  std::atomic<bool> KomplettNeuZeichnen{false};
+
+  // ---- Description file and names
+  bool IniLaden(const std::string& pfad);
+  bool IniSpeichern();
+  void EindeutigerName(std::string& name);
+  void DateinamenSetzen(const std::string& basisName);
+  void OperandZerlegen(const std::string& operand);
+  void SetKlein(bool klein);
+  bool IstKlein() const { return HoeheBit == 18; }
+  void SetMesspunkte(bool an);
+  void SetPositionY(int y);
+  void Zuruecksetzen();
+  void EinstellungenKopieren(const GraphClass& quelle);
+  void MinMaxSpeichern();
+  bool MinMaxLesen();
+  const std::string& IniPfad() const { return iniPfad_; }
+  const std::string& GraPfad() const { return graPfad_; }
+
+  // ---- Conversion and statistics
+  Umrechnung UmrechnungsDaten() const {
+    return Umrechnung{D, BitsIgnore, BitsShift, AddToSignal, UGR, OGR, Bipolar};
+  }
+  void WertUmrechnen(std::uint32_t* wert) const { *wert = UmrechnungsDaten().Umrechnen(*wert); }
+  void Normieren(std::uint32_t* wert) const { *wert = UmrechnungsDaten().Normieren(*wert); }
+  bool IstNormiert() const { return UmrechnungsDaten().IstNormiert(); }
+  std::uint32_t AnzeigeTyp() const { return UmrechnungsDaten().AnzeigeTyp(); }
+  // Text of display sample `index` ("*" at or beyond the display count).
+  std::string WertText(std::uint32_t index) const;
+  // Label texts of minimum and maximum; unchanged for a hidden or background signal, while the
+  // window loads its signals, and for an unknown type.
+  void MinMaxTexte(std::string& min, std::string& max) const;
+  void SkalierungBerechnen();
+  bool MinMaxBerechnen();
+
+  // ---- Storing (any thread; takes the window's lock)
+  void WertHinzufuegen(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden);
+  bool WertInWarteschlange(std::uint32_t wert, std::uint32_t sekunden,
+                           std::uint16_t millisekunden);
+  void WarteschlangeAbarbeiten();
+  bool PufferSchreiben();
+  bool NeuerBereichNoetig() const;
+  void WertWeitergeben(std::uint32_t wert) const;
+  // Puts a mark (event, RUN, STOP, overflow) on the newest sample in both buffers; when that
+  // sample is already on disk, on its entry in Flags.bin.
+  void MarkeSetzen(std::uint16_t marke);
+
+  // ---- Reading the value file back
+  bool GraDateiZeitspanne(const std::string& pfad, std::uint32_t& spanneSekunden,
+                          GraSatz* letzterSatz = nullptr);
+  bool BereichLaden(const std::string& pfad, std::uint32_t erster, std::uint32_t anzahl,
+                    bool minMaxNeu);
+  bool BereichNeuLaden(std::uint32_t bereich, bool minMaxNeu);
+  bool BereicheErmitteln(const std::string& pfad, std::uint32_t maxSaetze, std::uint32_t maxMs,
+                         double& minimum, double& maximum);
+  bool ZeitZuIndex(const std::string& pfad, std::uint32_t relMs, std::uint32_t& index) const;
+  bool IndexZuZeitSuchen(std::uint32_t& index, std::uint32_t relMs) const;
+  bool BereichZuZeit(std::uint32_t relMs, std::uint32_t& bereich) const;
+  double ZeitachsenBreite(double msProPixel, bool ausPuffer) const;
+
+  // ---- Buffers and counters (read with the window's lock held while samples arrive)
+  FensterDaten* Fenster() const { return fenster_; }
+  bool IstErsteKurve() const { return fenster_ && fenster_->ErsteKurve() == this; }
+  const Messpunkt* Anzeigepuffer() const { return anzeige_.data(); }
+  std::uint32_t AnzeigeAnzahl() const { return anzeigeAnzahl_; }
+  const Messpunkt* Schreibpuffer() const { return schreib_.data(); }
+  std::uint32_t SchreibAnzahl() const { return schreibAnzahl_; }
+  std::uint32_t WarteschlangenAnzahl() const { return warteAnzahl_; }
+  std::uint32_t DauerSekunden() const { return dauerSekunden_; }
+  const std::string& DauerText() const { return dauerText_; }
+  std::uint32_t StartSekunden() const { return startSekunden_; }
+  std::uint32_t StartMs() const { return startMs_; }
+  std::uint32_t LetzteRelZeit() const { return letzteRelZeit_; }
+  std::uint32_t DateiSatzAnzahl() const { return dateiSatzAnzahl_; }
+  std::uint32_t ErsterGeladenerSatz() const { return ersterGeladenerSatz_; }
+  std::uint32_t EndeGeladenerSatz() const { return endeGeladenerSatz_; }
+  std::uint32_t LetzterRohwert() const { return letzterRohwert_; }
+  bool PauseGespeichert() const { return pauseGespeichert_; }
+  const std::string& MeldungsText() const { return meldungsText_; }
+  // Samples dropped because the queue was full or the write buffer could not be emptied.
+  std::uint64_t VerworfeneWerte() const { return verworfen_; }
+
+ private:
+  struct WarteEintrag {
+    std::uint32_t wert = 0;
+    std::uint32_t sekunden = 0;
+    std::uint16_t millisekunden = 0;
+    std::uint16_t marke = 0;
+  };
+  enum class Flush { Ok, NichtGeoeffnet, Kurz };
+
+  void Layout(int y);
+  void DateinamenAusOperand();
+  void WertHinzufuegenGesperrt(std::uint32_t wert, std::uint32_t sekunden,
+                               std::uint16_t millisekunden);
+  bool WertInWarteschlangeGesperrt(std::uint32_t wert, std::uint32_t sekunden,
+                                   std::uint16_t millisekunden);
+  void WarteschlangeAbarbeitenGesperrt();
+  Flush SchreibVersuch();                    // one attempt, lock held
+  // Further attempts with the beep and the pause before each; lock not held. From the storing
+  // path they give up while the window restructures.
+  bool PufferSchreibenMitWiederholung(int versuche, bool vomSpeicherpfad);
+  void MarkeSetzenGesperrt(std::uint16_t marke);
+  void SchreibFehlerMelden();                // lock held
+  bool StatistikAufnehmen(std::uint32_t c);  // lock held; true when min or max changed
+  void LueckenPruefen();
+  void NeuenBereichOeffnen();
+  void DauerSetzen(std::uint32_t sekunden);          // storing path
+  void DauerAusDateiSetzen(std::uint32_t sekunden);  // range loads
+  void MinMaxNachTyp();  // the reset values of the statistics
+  void YGrenzenAnwenden();
+  std::uint32_t LetzteEchteAnzeigeRelZeit() const;
+  std::uint32_t ErsteEchteAnzeigeRelZeit() const;
+
+  FensterDaten* fenster_ = nullptr;
+  std::string iniPfad_;
+  std::string graPfad_;
+  std::vector<Messpunkt> anzeige_;
+  std::vector<Messpunkt> schreib_;
+  std::vector<WarteEintrag> warteschlange_;
+  std::uint32_t anzeigeAnzahl_ = 0;
+  std::uint32_t schreibAnzahl_ = 0;
+  std::uint32_t warteAnzahl_ = 0;
+  std::uint32_t dauerSekunden_ = 0;
+  std::string dauerText_;
+  std::uint32_t startSekunden_ = 0;
+  std::uint32_t startMs_ = 0;
+  std::uint32_t letzteRelZeit_ = 0;
+  std::uint32_t letzteEchteRelZeit_ = 0;  // of the newest sample that is not a pause marker
+  std::uint32_t dateiSatzAnzahl_ = 0;
+  std::uint32_t ersterGeladenerSatz_ = 0;
+  std::uint32_t endeGeladenerSatz_ = 0;
+  std::uint32_t letzterRohwert_ = 0;
+  bool pauseGespeichert_ = false;
+  bool letzterInAnzeige_ = false;  // the newest sample went into the display buffer
+  std::string meldungsText_;
+  std::uint64_t verworfen_ = 0;
+  std::vector<std::uint8_t> kodiert_;  // encoded records of one flush
+  std::vector<std::uint16_t> marken_;  // marks of one flush
+};
+
+}  // namespace signale

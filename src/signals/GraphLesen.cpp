@@ -1,0 +1,457 @@
+// GraphClass: reading value files back (time span, range loads, the range rebuild, lookups),
+// value texts, the y scale and the statistics over a whole file.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "GraDatei.h"
+#include "GraphClass.h"
+#include "Oberflaeche.h"
+#include "Zeitstempel.h"
+
+namespace signale {
+
+namespace {
+
+// Running minimum and maximum of converted values by display type.
+struct LaufendesMinMax {
+  bool gesetzt = false;
+  std::int32_t mn = 0, mx = 0;
+  std::uint32_t mnU = 0, mxU = 0;
+  double mnF = 0, mxF = 0;
+
+  template <class T>
+  static void Aufnehmen(bool erster, T w, T& mn, T& mx) {
+    if (erster) {
+      mn = mx = w;
+    } else {
+      if (w < mn) mn = w;
+      if (w > mx) mx = w;
+    }
+  }
+  void Wert(std::uint32_t c, std::uint32_t typ) {
+    switch (typ) {
+      case kTypDword:
+        Aufnehmen(!gesetzt, c, mnU, mxU);
+        break;
+      case kTypFloat: {
+        const float x = BitsZuFloat(c);
+        if (std::isnan(x)) return;
+        Aufnehmen(!gesetzt, static_cast<double>(x), mnF, mxF);
+        break;
+      }
+      case kTypInt:
+        Aufnehmen(!gesetzt, static_cast<std::int32_t>(static_cast<std::int16_t>(c & 0xFFFFu)), mn,
+                  mx);
+        break;
+      default:
+        Aufnehmen(!gesetzt, static_cast<std::int32_t>(c), mn, mx);
+        break;
+    }
+    gesetzt = true;
+  }
+};
+
+bool TypBekannt(std::uint32_t d) { return d >= kTypBool && d <= kTypDint; }
+
+}  // namespace
+
+// ---- Texts and scale -------------------------------------------------------------------------
+
+std::string GraphClass::WertText(std::uint32_t index) const {
+  if (index >= anzeigeAnzahl_) return "*";
+  return WertZuText(anzeige_[index].Wert, AnzeigeTyp(), Hex);
+}
+
+void GraphClass::MinMaxTexte(std::string& min, std::string& max) const {
+  if (!Visible || Hintergrund || (fenster_ && fenster_->Ladend())) return;
+  char a[64], b[64];
+  switch (AnzeigeTyp()) {
+    case kTypBool:
+      min = "FALSE";
+      max = " TRUE";
+      return;
+    case kTypByte:
+    case kTypWord:
+    case kTypDint:
+      if (Hex && D == kTypByte) {
+        std::snprintf(a, sizeof a, "      Min: 0x%02X", static_cast<unsigned>(MinWert));
+        std::snprintf(b, sizeof b, "      Max: 0x%02X", static_cast<unsigned>(MaxWert));
+      } else if (Hex && D == kTypWord) {
+        std::snprintf(a, sizeof a, "      Min: 0x%04X", static_cast<unsigned>(MinWert));
+        std::snprintf(b, sizeof b, "      Max: 0x%04X", static_cast<unsigned>(MaxWert));
+      } else {
+        std::snprintf(a, sizeof a, "      Min: %d", MinWert);
+        std::snprintf(b, sizeof b, "      Max: %d", MaxWert);
+      }
+      break;
+    case kTypDword:
+      std::snprintf(a, sizeof a, Hex ? "      Min: 0x%08X" : "      Min: %u", MinWertU);
+      std::snprintf(b, sizeof b, Hex ? "      Max: 0x%08X" : "      Max: %u", MaxWertU);
+      break;
+    case kTypFloat:
+      min = "      Min: " + FestkommaText(MinWertF);
+      max = "      Max: " + FestkommaText(MaxWertF);
+      return;
+    case kTypInt:
+      std::snprintf(a, sizeof a, "      Min: %d",
+                    static_cast<int>(static_cast<std::int16_t>(MinWert & 0xFFFF)));
+      std::snprintf(b, sizeof b, "      Max: %d",
+                    static_cast<int>(static_cast<std::int16_t>(MaxWert & 0xFFFF)));
+      break;
+    default:
+      return;
+  }
+  min = a;
+  max = b;
+}
+
+void GraphClass::SkalierungBerechnen() {
+  if (fenster_) {
+    const BereichsTabelle& tab = fenster_->bereiche_;
+    if (tab.Anzahl() > 0 && tab.Angezeigt() >= tab.Anzahl()) return;
+  }
+  const double h = KurvenInnenRechteck.bottom - KurvenInnenRechteck.top;
+  double d = 0;
+  switch (AnzeigeTyp()) {
+    case kTypBool:
+      d = 1;
+      break;
+    case kTypByte:
+    case kTypWord:
+    case kTypInt:
+    case kTypDint:
+      // In 64 bits: the span of two DINT values does not fit 32.
+      d = static_cast<double>(std::int64_t{MaxWert} - std::int64_t{MinWert});
+      break;
+    case kTypDword:
+      d = static_cast<double>(std::int64_t{MaxWertU} - std::int64_t{MinWertU});
+      break;
+    case kTypFloat:
+      d = MaxWertF - MinWertF;
+      break;
+    default:
+      return;
+  }
+  double neu = d != 0 ? h / d : 0.0;
+  if (!std::isfinite(neu)) neu = 0.0;
+  if (neu != YSkalierung) {
+    YSkalierung = neu;
+    SkalierungGeaendert = true;
+  }
+}
+
+bool GraphClass::MinMaxBerechnen() {
+  if (!YAuto) {
+    FensterDaten::Umbau umbau(fenster_);
+    YGrenzenAnwenden();
+    return true;
+  }
+  GraLeser probe(graPfad_);
+  if (!probe.Offen()) return false;
+  if (probe.SatzAnzahl() == 0) return true;
+  if (!TypBekannt(D)) return false;
+
+  const Umrechnung u = UmrechnungsDaten();
+  const std::uint32_t typ = u.AnzeigeTyp();
+  LaufendesMinMax mm;
+  bool abgebrochen = false;
+  bool ok = GraDateiDurchlaufen(graPfad_, [&](const std::uint8_t* daten, std::uint32_t n) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if ((i & 1023u) == 0 && core::EscGedrueckt()) {
+        abgebrochen = true;
+        return false;
+      }
+      const GraSatz s = GraSatzDekodieren(daten + std::size_t{i} * kSatzGroesse);
+      if (IstPause(s.sekunden)) continue;
+      mm.Wert(u.Umrechnen(s.wert), typ);
+    }
+    return true;
+  });
+  if (abgebrochen || !ok) return false;
+  if (mm.gesetzt) {
+    FensterDaten::Umbau umbau(fenster_);
+    switch (typ) {
+      case kTypDword:
+        MinWertU = mm.mnU;
+        MaxWertU = mm.mxU;
+        break;
+      case kTypFloat:
+        MinWertF = mm.mnF;
+        MaxWertF = mm.mxF;
+        break;
+      default:
+        MinWert = mm.mn;
+        MaxWert = mm.mx;
+        break;
+    }
+  }
+  return true;
+}
+
+// ---- Reading ranges --------------------------------------------------------------------------
+
+bool GraphClass::GraDateiZeitspanne(const std::string& pfad, std::uint32_t& spanneSekunden,
+                                    GraSatz* letzterSatz) {
+  GraKopf kopf;
+  spanneSekunden = 0;
+  if (!GraDateiKopfLesen(pfad, kopf)) return false;
+  spanneSekunden = kopf.spanneSekunden;
+  // The time base is taken from any file with a record, also from one too short for a span:
+  // relative times of its records are measured from it.
+  if (kopf.hatErsten) {
+    startSekunden_ = kopf.erster.sekunden;
+    startMs_ = kopf.erster.millisekunden;
+  }
+  if (letzterSatz) *letzterSatz = kopf.letzterSatz;
+  return true;
+}
+
+bool GraphClass::BereichLaden(const std::string& pfad, std::uint32_t erster, std::uint32_t anzahl,
+                              bool minMaxNeu) {
+  FensterDaten::Umbau umbau(fenster_);
+  const auto groesse = DateiGroesse(pfad);
+  dateiSatzAnzahl_ = groesse ? static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                                   *groesse / kSatzGroesse, 0xFFFFFFFFull))
+                             : 0;
+  anzahl = std::min(anzahl, kMaxLadeSaetze);
+  anzeigeAnzahl_ = 0;
+  ErsterGezeichneterIndex = 0;
+  letzterInAnzeige_ = false;
+  if (!groesse || *groesse < kSatzGroesse) return true;
+
+  std::uint32_t spanne = 0;
+  GraDateiZeitspanne(pfad, spanne);
+  DauerAusDateiSetzen(spanne);
+
+  GraLeser leser(pfad);
+  if (!leser.Offen()) return false;
+  std::vector<std::uint8_t> puffer(std::size_t{anzahl} * kSatzGroesse);
+  const std::uint32_t n = leser.SaetzeLesen(erster, anzahl, puffer.data());
+  if (n > 0 && !TypBekannt(D)) return false;
+
+  std::vector<std::uint16_t> marken(n, 0);
+  if (n > 0 && IstErsteKurve()) {
+    const std::string flags = fenster_->FlagsPfad();
+    if (DateiGroesse(flags)) FlagsLesen(flags, erster, n, marken.data());
+  }
+
+  const Umrechnung u = UmrechnungsDaten();
+  const std::uint32_t typ = u.AnzeigeTyp();
+  LaufendesMinMax mm;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const GraSatz s = GraSatzDekodieren(puffer.data() + std::size_t{i} * kSatzGroesse);
+    Messpunkt& p = anzeige_[i];
+    p.Sekunden = s.sekunden;
+    p.Millisekunden = s.millisekunden;
+    p.Marke = marken[i];
+    const bool pause = IstPause(s.sekunden);
+    p.RelZeit = pause ? kKeineRelZeit
+                      : RelativeZeit(s.sekunden, s.millisekunden, startSekunden_, startMs_);
+    p.Wert = u.Umrechnen(s.wert);
+    if (typ == kTypFloat && std::isnan(BitsZuFloat(p.Wert))) {
+      p.Wert = i > 0 ? anzeige_[i - 1].Wert : 0u;
+    }
+    ++anzeigeAnzahl_;
+    if (!pause) mm.Wert(p.Wert, typ);
+  }
+
+  if (mm.gesetzt) {
+    switch (typ) {
+      case kTypDword:
+        MinWertU = minMaxNeu ? mm.mnU : std::min(MinWertU, mm.mnU);
+        MaxWertU = minMaxNeu ? mm.mxU : std::max(MaxWertU, mm.mxU);
+        break;
+      case kTypFloat:
+        MinWertF = minMaxNeu ? mm.mnF : std::min(MinWertF, mm.mnF);
+        MaxWertF = minMaxNeu ? mm.mxF : std::max(MaxWertF, mm.mxF);
+        break;
+      default:
+        MinWert = minMaxNeu ? mm.mn : std::min(MinWert, mm.mn);
+        MaxWert = minMaxNeu ? mm.mx : std::max(MaxWert, mm.mx);
+        break;
+    }
+  }
+  if (!YAuto) YGrenzenAnwenden();
+  ersterGeladenerSatz_ = erster;
+  endeGeladenerSatz_ = erster + n;
+  SkalierungBerechnen();
+  return true;
+}
+
+void GraphClass::DauerAusDateiSetzen(std::uint32_t sekunden) {
+  dauerSekunden_ = sekunden;
+  core::SekundenZuDauerText(dauerText_, sekunden);
+}
+
+bool GraphClass::BereichNeuLaden(std::uint32_t bereich, bool minMaxNeu) {
+  if (!fenster_) return false;
+  core::SanduhrAn();
+  bool ok = false;
+  {
+    FensterDaten::Umbau umbau(fenster_);
+    const BereichsTabelle& tab = fenster_->bereiche_;
+    if (bereich < tab.Anzahl()) {
+      if (bereich + 1 == tab.Anzahl() && fenster_->Aufzeichnung()) PufferSchreiben();
+      const Bereich b = tab[bereich];
+      ok = BereichLaden(graPfad_, b.ErsterSatz, b.SatzAnzahl, minMaxNeu);
+      fenster_->anfragen.horzScrollBereich = true;
+    }
+  }
+  core::SanduhrAus();
+  return ok;
+}
+
+bool GraphClass::BereicheErmitteln(const std::string& pfad, std::uint32_t maxSaetze,
+                                   std::uint32_t maxMs, double& minimum, double& maximum) {
+  FensterDaten::Umbau umbau(fenster_);
+  BereichsTabelle ersatz;
+  BereichsTabelle& tab = fenster_ ? fenster_->bereiche_ : ersatz;
+  tab.Leeren();
+  minimum = maximum = 0.0;
+  const auto groesse = DateiGroesse(pfad);
+  if (!groesse || *groesse < kSatzGroesse) {
+    tab.MindestensEiner();
+    if (tab.Angezeigt() >= tab.Anzahl()) tab.AngezeigtSetzen(0);
+    return true;
+  }
+  std::uint32_t spanne = 0;
+  GraDateiZeitspanne(pfad, spanne);
+  DauerAusDateiSetzen(spanne);
+
+  const std::uint32_t grenze = std::max<std::uint32_t>(maxSaetze, 2) - 1;
+  const Umrechnung u = UmrechnungsDaten();
+  const std::uint32_t typ = u.AnzeigeTyp();
+  std::vector<Bereich> neu;
+  std::uint32_t ersterSatz = 0, gesammelt = 0, start = 0, t0 = 0;
+  bool t0Gesetzt = false, mmGesetzt = false;
+  double mn = 0, mx = 0;
+  auto schliessen = [&](std::uint32_t naechsterStart) {
+    neu.push_back(Bereich{ersterSatz, gesammelt, start});
+    ersterSatz += gesammelt;
+    gesammelt = 0;
+    start = naechsterStart;
+  };
+  const bool ok = GraDateiDurchlaufen(pfad, [&](const std::uint8_t* daten, std::uint32_t n) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint8_t* p = daten + std::size_t{i} * kSatzGroesse;
+      const std::uint32_t sek = U32Lesen(p);
+      const bool platz = neu.size() + 1 < kMaxBereiche;  // another range may still be closed
+      if (IstPause(sek)) {
+        // A pause marker never starts a range unless the range is full to the last record.
+        if (gesammelt >= grenze + 1 && platz) schliessen(start);
+        ++gesammelt;
+        continue;
+      }
+      const std::uint32_t t = SatzZeitMs(sek, U16Lesen(p + 4));
+      if (!t0Gesetzt) {
+        t0 = t;
+        t0Gesetzt = true;
+      }
+      const std::uint32_t d = t - t0 - start;
+      if (gesammelt > 0 && platz && (d > maxMs || gesammelt >= grenze)) schliessen(t - t0);
+      ++gesammelt;
+      const double x = WertAlsZahl(u.Umrechnen(U32Lesen(p + 6)), typ);
+      if (std::isnan(x)) continue;
+      if (!mmGesetzt) {
+        mn = mx = x;
+        mmGesetzt = true;
+      } else {
+        mn = std::min(mn, x);
+        mx = std::max(mx, x);
+      }
+    }
+    return true;
+  });
+  if (!ok) {
+    tab.MindestensEiner();
+    if (tab.Angezeigt() >= tab.Anzahl()) tab.AngezeigtSetzen(0);
+    return false;
+  }
+  // The records after the last close form the final range, however few they are.
+  if (gesammelt > 0) schliessen(start);
+  tab.Ersetzen(std::move(neu));
+  tab.MindestensEiner();
+  if (tab.Angezeigt() >= tab.Anzahl()) tab.AngezeigtSetzen(tab.Anzahl() - 1);
+  minimum = mn;
+  maximum = mx;
+  return true;
+}
+
+// ---- Lookups ---------------------------------------------------------------------------------
+
+bool GraphClass::ZeitZuIndex(const std::string& pfad, std::uint32_t relMs,
+                             std::uint32_t& index) const {
+  return GraDateiIndexZuZeit(pfad, relMs, index);
+}
+
+bool GraphClass::IndexZuZeitSuchen(std::uint32_t& index, std::uint32_t relMs) const {
+  if (relMs == 0) {
+    GraLeser leser(graPfad_);
+    if (!leser.Offen() || leser.SatzAnzahl() == 0) return false;
+    index = 0;
+    return true;
+  }
+  return GraDateiIndexZuZeitBinaer(graPfad_, relMs, index);
+}
+
+bool GraphClass::BereichZuZeit(std::uint32_t relMs, std::uint32_t& bereich) const {
+  if (fenster_) {
+    auto sperre = fenster_->Sperren();
+    if (anzeigeAnzahl_ > 0) {
+      const std::uint32_t erste = ErsteEchteAnzeigeRelZeit();
+      const std::uint32_t letzte = LetzteEchteAnzeigeRelZeit();
+      if (erste != kKeineRelZeit && erste <= relMs && relMs <= letzte) {
+        bereich = fenster_->bereiche_.Angezeigt();
+        return true;
+      }
+    }
+  }
+  GraKopf kopf;
+  if (!GraDateiKopfLesen(graPfad_, kopf) || !kopf.hatErsten || !kopf.hatLetzten) return false;
+  const std::uint32_t gesamt = RelativeZeit(kopf.letzter.sekunden, kopf.letzter.millisekunden,
+                                            kopf.erster.sekunden, kopf.erster.millisekunden);
+  if (gesamt == 0 || relMs > gesamt || !fenster_) return false;
+  auto sperre = fenster_->Sperren();
+  return fenster_->bereiche_.BereichZuZeit(relMs, bereich);
+}
+
+std::uint32_t GraphClass::LetzteEchteAnzeigeRelZeit() const {
+  for (std::uint32_t i = anzeigeAnzahl_; i > 0; --i) {
+    if (!IstPause(anzeige_[i - 1].Sekunden)) return anzeige_[i - 1].RelZeit;
+  }
+  return kKeineRelZeit;
+}
+
+std::uint32_t GraphClass::ErsteEchteAnzeigeRelZeit() const {
+  for (std::uint32_t i = 0; i < anzeigeAnzahl_; ++i) {
+    if (!IstPause(anzeige_[i].Sekunden)) return anzeige_[i].RelZeit;
+  }
+  return kKeineRelZeit;
+}
+
+double GraphClass::ZeitachsenBreite(double msProPixel, bool ausPuffer) const {
+  auto spanneImPuffer = [](const GraphClass& k, double& d) {
+    const std::uint32_t erste = k.ErsteEchteAnzeigeRelZeit();
+    const std::uint32_t letzte = k.LetzteEchteAnzeigeRelZeit();
+    if (erste == kKeineRelZeit || letzte == kKeineRelZeit) return false;
+    d = static_cast<double>(letzte - erste);
+    return true;
+  };
+  double d = 1000.0;
+  if (ausPuffer) {
+    if (anzeigeAnzahl_ > 0) spanneImPuffer(*this, d);
+  } else {
+    d = static_cast<double>(dauerSekunden_) * 1000.0;
+  }
+  if (fenster_ && fenster_->HintergrundAnzahl() > 0) {
+    const GraphClass* h = fenster_->Hintergrundkurve(0);
+    double dh = 0;
+    if (h->anzeigeAnzahl_ > 0 && spanneImPuffer(*h, dh)) d = std::max(d, dh);
+  }
+  if (!(msProPixel > 0.0)) msProPixel = 0.1;
+  return std::max(d / msProPixel + 50.0, 100.0);
+}
+
+}  // namespace signale

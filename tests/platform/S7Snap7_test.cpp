@@ -1,0 +1,436 @@
+// The S7 client against a third-party peer: the open-source Snap7 server (npm package node-snap7,
+// started by tests/peers/snap7-server.js on a loopback address of its own), cross-checked with the
+// pure-JS client nodes7. Skipped with a message when tests/peers/node_modules is not installed
+// (scripts/peers-install.sh installs it; CI does).
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "S7Client.h"
+
+extern char** environ;
+
+using namespace platform::s7;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string PeerOrdner() {
+  if (const char* q = std::getenv("ZANTRO_SOURCE_DIR"); q && *q) return std::string(q) + "/tests/peers/";
+  std::string f = __FILE__;  // .../tests/platform/S7Snap7_test.cpp
+  return f.substr(0, f.rfind("/platform/")) + "/peers/";
+}
+
+bool Vorhanden(const std::string& pfad) {
+  struct stat st {};
+  return ::stat(pfad.c_str(), &st) == 0;
+}
+
+bool PeersInstalliert() {
+  const std::string o = PeerOrdner();
+  return Vorhanden(o + "node_modules/node-snap7/build/Release/node_snap7.node") &&
+         Vorhanden(o + "node_modules/nodes7/nodeS7.js");
+}
+
+// A node process with its standard input and output on pipes.
+class KnotenProzess {
+ public:
+  ~KnotenProzess() { Beenden(); }
+  bool Starten(const std::vector<std::string>& args) {
+    int ein[2], aus[2];
+    if (::pipe2(ein, O_CLOEXEC) != 0 || ::pipe2(aus, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, ein[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, aus[1], 1);
+    std::vector<char*> argv;
+    std::vector<std::string> alle = {"node"};
+    alle.insert(alle.end(), args.begin(), args.end());
+    for (auto& a : alle) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int r = ::posix_spawnp(&pid_, "node", &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(ein[0]);
+    ::close(aus[1]);
+    ein_ = ein[1];
+    aus_ = aus[0];
+    if (r != 0) {
+      pid_ = -1;
+      return false;
+    }
+    return true;
+  }
+  // One line of the process's output, waiting at most `ms`.
+  bool ZeileLesen(std::string& zeile, int ms) {
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      if (auto p = puffer_.find('\n'); p != std::string::npos) {
+        zeile = puffer_.substr(0, p);
+        puffer_.erase(0, p + 1);
+        return true;
+      }
+      const auto rest =
+          std::chrono::duration_cast<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
+      if (rest.count() <= 0) return false;
+      pollfd p{aus_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(rest.count())) <= 0) return false;
+      char b[4096];
+      const ssize_t n = ::read(aus_, b, sizeof b);
+      if (n <= 0) return false;
+      puffer_.append(b, static_cast<std::size_t>(n));
+    }
+  }
+  bool ZeileSchreiben(const std::string& zeile) {
+    const std::string z = zeile + "\n";
+    return ::write(ein_, z.data(), z.size()) == static_cast<ssize_t>(z.size());
+  }
+  void Beenden() {
+    if (ein_ >= 0) ::close(ein_);  // the server ends when its input closes
+    ein_ = -1;
+    if (pid_ > 0) {
+      for (int i = 0; i < 300; ++i) {
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+          pid_ = -1;
+          break;
+        }
+        pollfd p{aus_, POLLIN, 0};
+        ::poll(&p, 1, 10);  // output may still come; nothing else to wait on for a child
+        char b[256];
+        if (p.revents & POLLIN) [[maybe_unused]]
+          ssize_t n = ::read(aus_, b, sizeof b);
+      }
+      if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+      }
+    }
+    if (aus_ >= 0) ::close(aus_);
+    aus_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int ein_ = -1;
+  int aus_ = -1;
+  std::string puffer_;
+};
+
+// A loopback address of this process's own, so that test programs running at the same time don't
+// meet on one address and port.
+std::string EigeneAdresse() {
+  const unsigned pid = static_cast<unsigned>(::getpid());
+  return "127.0." + std::to_string(50 + (pid / 250) % 200) + "." + std::to_string(1 + pid % 250);
+}
+
+std::uint16_t FreierPort(const std::string& ip) {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  ::inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+  socklen_t l = sizeof a;
+  std::uint16_t port = 0;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l) == 0) {
+    port = ntohs(a.sin_port);
+  }
+  ::close(s);
+  return port;
+}
+
+// Byte i of an area holds (i * 7 + seed) & 0xFF, as the server script fills it.
+std::uint8_t Muster(std::size_t i, int saat) { return static_cast<std::uint8_t>((i * 7 + saat) & 0xFF); }
+Bytes Muster(std::size_t start, std::size_t n, int saat) {
+  Bytes b;
+  for (std::size_t i = 0; i < n; ++i) b.push_back(Muster(start + i, saat));
+  return b;
+}
+constexpr int kSaatPE = 1, kSaatPA = 2, kSaatMK = 3, kSaatTM = 4, kSaatCT = 5, kSaatDB1 = 6, kSaatDB10 = 7;
+
+Variable Var(std::uint8_t bereich, std::uint32_t start, std::uint8_t transport, std::uint16_t anzahl = 1,
+             std::uint16_t db = 0, std::uint8_t bit = 0) {
+  Variable v;
+  v.bereich = bereich;
+  v.start = start;
+  v.transport = transport;
+  v.anzahl = anzahl;
+  v.db = db;
+  v.bit = bit;
+  return v;
+}
+
+class Snap7Peer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!PeersInstalliert()) return;
+    ip_ = EigeneAdresse();
+    port_ = FreierPort(ip_);
+    server_ = new KnotenProzess;
+    if (!server_->Starten({PeerOrdner() + "snap7-server.js", "--ip", ip_, "--port", std::to_string(port_)}))
+      return;
+    std::string zeile;
+    bereit_ = server_->ZeileLesen(zeile, 20000) && zeile.rfind("READY", 0) == 0;
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (!PeersInstalliert()) {
+      GTEST_SKIP()
+          << "tests/peers/node_modules is missing: run scripts/peers-install.sh to test against Snap7";
+    }
+    ASSERT_TRUE(bereit_) << "the Snap7 server did not start on " << ip_ << ":" << port_;
+    client_.ZeitlimitSetzen(3000, 3000);
+    ASSERT_TRUE(client_.Verbinden(ip_, 0, 2, 3000, port_).Ok())
+        << FehlerName(client_.LetztesErgebnis().fehler);
+  }
+  // What the server itself holds (its own view, not through any S7 client).
+  Bytes Speicher(const std::string& bereich, int index, std::size_t start, std::size_t n) {
+    EXPECT_TRUE(server_->ZeileSchreiben("dump " + bereich + " " + std::to_string(index) + " " +
+                                        std::to_string(start) + " " + std::to_string(n)));
+    std::string zeile;
+    EXPECT_TRUE(server_->ZeileLesen(zeile, 5000));
+    Bytes b;
+    if (zeile.rfind("DATA ", 0) != 0) return b;
+    for (std::size_t i = 5; i + 1 < zeile.size(); i += 2) {
+      b.push_back(static_cast<std::uint8_t>(std::stoi(zeile.substr(i, 2), nullptr, 16)));
+    }
+    return b;
+  }
+  static inline KnotenProzess* server_ = nullptr;
+  static inline std::string ip_;
+  static inline std::uint16_t port_ = 0;
+  static inline bool bereit_ = false;
+  S7Client client_;
+};
+
+TEST_F(Snap7Peer, HandeltDieGroesstePduAus) {
+  EXPECT_EQ(client_.PduGroesse(), 960);
+  client_.PduWunschSetzen(240);
+  ASSERT_TRUE(client_.Verbinden(ip_, 0, 2, 3000, port_).Ok());
+  EXPECT_EQ(client_.PduGroesse(), 240);
+}
+
+TEST_F(Snap7Peer, LiestMerkerEingaengeAusgaengeDatenbausteineZeitenZaehler) {
+  // Snap7 keeps timer and counter n at byte n / 2 of their areas, so the runs start at 0.
+  const std::vector<Variable> vars = {
+      Var(kBereichMerker, 5, kTransportByte),       Var(kBereichMerker, 10, kTransportWort),
+      Var(kBereichMerker, 20, kTransportDWort),     Var(kBereichMerker, 1, kTransportBit, 1, 0, 1),
+      Var(kBereichEingaenge, 0, kTransportByte, 4), Var(kBereichEingaenge, 3, kTransportBit, 1, 0, 4),
+      Var(kBereichAusgaenge, 4, kTransportWort),    Var(kBereichDB, 100, kTransportByte, 8, 1),
+      Var(kBereichDB, 2, kTransportDWort, 1, 10),   Var(kBereichDB, 7, kTransportBit, 1, 1, 6),
+      Var(kBereichZeiten, 0, kTransportZeit, 4),    Var(kBereichZaehler, 0, kTransportZaehler, 2)};
+  const std::vector<Bytes> erwartet = {
+      Muster(5, 1, kSaatMK),   Muster(10, 2, kSaatMK),
+      Muster(20, 4, kSaatMK),  {static_cast<std::uint8_t>((Muster(1, kSaatMK) >> 1) & 1)},
+      Muster(0, 4, kSaatPE),   {static_cast<std::uint8_t>((Muster(3, kSaatPE) >> 4) & 1)},
+      Muster(4, 2, kSaatPA),   Muster(100, 8, kSaatDB1),
+      Muster(2, 4, kSaatDB10), {static_cast<std::uint8_t>((Muster(7, kSaatDB1) >> 6) & 1)},
+      Muster(0, 8, kSaatTM),   Muster(0, 4, kSaatCT)};
+  std::vector<LeseAntwort> a;
+  ASSERT_TRUE(client_.Lesen(vars, a).Ok());
+  for (std::size_t i = 0; i < vars.size(); ++i) {
+    EXPECT_EQ(a[i].rueckgabe, kElementOk) << i;
+    EXPECT_EQ(a[i].daten, erwartet[i]) << i;
+  }
+  // Each alone, too: one item per request.
+  for (std::size_t i = 0; i < vars.size(); ++i) {
+    ASSERT_TRUE(client_.Lesen({&vars[i], 1}, a).Ok()) << i;
+    EXPECT_EQ(a[0].daten, erwartet[i]) << i;
+  }
+}
+
+TEST_F(Snap7Peer, SchreibenKommtBeimServerAn) {
+  const std::vector<Variable> vars = {
+      Var(kBereichMerker, 900, kTransportWort),       Var(kBereichMerker, 910, kTransportBit, 1, 0, 5),
+      Var(kBereichAusgaenge, 200, kTransportByte, 3), Var(kBereichEingaenge, 200, kTransportDWort),
+      Var(kBereichDB, 200, kTransportDWort, 1, 10),   Var(kBereichDB, 500, kTransportByte, 5, 1),
+      Var(kBereichZeiten, 0, kTransportZeit, 2),      Var(kBereichZaehler, 0, kTransportZaehler)};
+  const Bytes w = {0xCA, 0xFE}, bit = {1}, ab = {1, 2, 3}, ed = {9, 8, 7, 6}, dd = {0x11, 0x22, 0x33, 0x44},
+              db = {5, 4, 3, 2, 1}, t = {0x10, 0x20, 0x30, 0x40}, z = {0x09, 0x99};
+  const std::vector<std::span<const std::uint8_t>> daten = {w, bit, ab, ed, dd, db, t, z};
+  const std::uint8_t m910 = Speicher("MK", 0, 910, 1).at(0);
+  std::vector<std::uint8_t> codes;
+  ASSERT_TRUE(client_.Schreiben(vars, daten, codes).Ok());
+  EXPECT_EQ(codes, Bytes(vars.size(), kElementOk));
+  EXPECT_EQ(Speicher("MK", 0, 900, 2), w);
+  EXPECT_EQ(Speicher("MK", 0, 910, 1), (Bytes{static_cast<std::uint8_t>(m910 | 0x20)}));
+  EXPECT_EQ(Speicher("PA", 0, 200, 3), ab);
+  EXPECT_EQ(Speicher("PE", 0, 200, 4), ed);
+  EXPECT_EQ(Speicher("DB", 10, 200, 4), dd);
+  EXPECT_EQ(Speicher("DB", 1, 500, 5), db);
+  EXPECT_EQ(Speicher("TM", 0, 0, 4), t);
+  EXPECT_EQ(Speicher("CT", 0, 0, 2), z);
+  // And back through our own client.
+  std::vector<LeseAntwort> a;
+  ASSERT_TRUE(client_.Lesen(vars, a).Ok());
+  for (std::size_t i = 0; i < vars.size(); ++i) {
+    if (vars[i].transport == kTransportBit) continue;
+    EXPECT_EQ(a[i].daten, Bytes(daten[i].begin(), daten[i].end())) << i;
+  }
+  EXPECT_EQ(a[1].daten, bit);
+  // A byte range longer than the PDU, written and read back in pieces.
+  Bytes lang(600);
+  for (std::size_t i = 0; i < lang.size(); ++i) lang[i] = static_cast<std::uint8_t>(255 - i % 251);
+  client_.PduWunschSetzen(240);
+  ASSERT_TRUE(client_.Verbinden(ip_, 0, 2, 3000, port_).Ok());
+  ASSERT_TRUE(client_.BereichSchreiben(kBereichDB, 1, 400, lang).Ok());
+  EXPECT_EQ(Speicher("DB", 1, 400, 600), lang);
+  Bytes zurueck(600);
+  ASSERT_TRUE(client_.DBBytesLesen(1, 400, zurueck).Ok());
+  EXPECT_EQ(zurueck, lang);
+}
+
+TEST_F(Snap7Peer, GruppeVon200OperandenInDenWenigstenAnfragen) {
+  std::vector<Variable> vars;
+  for (int i = 0; i < 200; ++i) {
+    const std::uint32_t a = static_cast<std::uint32_t>(i * 2);
+    if (i % 3 == 0)
+      vars.push_back(Var(kBereichDB, a, kTransportWort, 1, 1));
+    else if (i % 3 == 1)
+      vars.push_back(Var(kBereichMerker, a, kTransportByte));
+    else
+      vars.push_back(Var(kBereichMerker, a, kTransportBit, 1, 0, static_cast<std::uint8_t>(i % 8)));
+  }
+  for (const int pdu : {960, 240}) {
+    client_.PduWunschSetzen(pdu);
+    ASSERT_TRUE(client_.Verbinden(ip_, 0, 2, 3000, port_).Ok());
+    ASSERT_EQ(client_.PduGroesse(), pdu);
+    const std::uint64_t vorher = client_.AnfragenGesendet();
+    std::vector<LeseAntwort> a;
+    ASSERT_TRUE(client_.Lesen(vars, a).Ok());
+    // 200 items: 20 a request at 960 (Snap7 takes no more), 19 at 240 (12 + 12 x 19 = 240).
+    EXPECT_EQ(client_.AnfragenGesendet() - vorher, pdu == 960 ? 10u : 11u);
+    for (std::size_t i = 0; i < vars.size(); ++i) {
+      const Variable& v = vars[i];
+      const int saat = v.bereich == kBereichDB ? kSaatDB1 : kSaatMK;
+      const Bytes erwartet = v.transport == kTransportBit
+                                 ? Bytes{static_cast<std::uint8_t>((Muster(v.start, saat) >> v.bit) & 1)}
+                                 : Muster(v.start, VariableBytes(v), saat);
+      EXPECT_EQ(a[i].daten, erwartet) << i;
+    }
+  }
+}
+
+TEST_F(Snap7Peer, ZustandStartStopUndSystemzustandslisten) {
+  std::uint8_t z = 0;
+  ASSERT_TRUE(client_.BetriebszustandLesen(z).Ok());
+  EXPECT_EQ(z, 8);
+  ASSERT_TRUE(client_.Stoppen().Ok());
+  ASSERT_TRUE(client_.BetriebszustandLesen(z).Ok());
+  EXPECT_EQ(z, 4);
+  ASSERT_TRUE(client_.Neustart().Ok());
+  ASSERT_TRUE(client_.BetriebszustandLesen(z).Ok());
+  EXPECT_EQ(z, 8);
+  SzlDaten szl;
+  ASSERT_TRUE(client_.SzlLesen(0x0011, 0x0000, szl).Ok());
+  EXPECT_EQ(szl.kopf.id, 0x0011);
+  EXPECT_GT(szl.kopf.satzAnzahl, 0);
+  EXPECT_EQ(szl.saetze.size(), static_cast<std::size_t>(szl.kopf.satzAnzahl) * szl.kopf.satzLaenge);
+  EXPECT_EQ(client_.SzlLesen(0x7777, 0x0000, szl).fehler, Fehler::kS7);
+  std::uint16_t stufe = 0;
+  ASSERT_TRUE(client_.SchutzstufeLesen(stufe).Ok());
+  EXPECT_GE(stufe, 1);
+  EXPECT_TRUE(client_.PasswortSenden(PasswortKodieren("ABC")).Ok());  // Snap7 takes any
+  EXPECT_TRUE(client_.Verbunden());
+}
+
+TEST_F(Snap7Peer, BausteinverzeichnisUndVerweigerteUebertragung) {
+  std::vector<std::uint16_t> nummern;
+  ASSERT_TRUE(client_.BausteinlisteLesen(kBausteinDB, nummern).Ok());
+  EXPECT_EQ(nummern, (std::vector<std::uint16_t>{1, 10}));
+  ASSERT_TRUE(client_.BausteinlisteLesen(kBausteinFC, nummern).Ok());
+  EXPECT_TRUE(nummern.empty());
+  BausteinInfo info;
+  ASSERT_TRUE(client_.BausteinInfoLesen(kBausteinDB, 10, info).Ok());
+  EXPECT_TRUE(info.vorhanden);
+  // Snap7 answers a missing block without filling in the S7 header of its answer: whatever the
+  // bytes hold, the block must not come out as present.
+  const Ergebnis fehlt = client_.BausteinInfoLesen(kBausteinDB, 2, info);
+  EXPECT_FALSE(fehlt.Ok() && info.vorhanden);
+  if (!client_.Verbunden()) {
+    ASSERT_TRUE(client_.Verbinden(ip_, 0, 2, 3000, port_).Ok());
+  }
+  // Snap7 refuses block transfer as a controller that wants a password does.
+  Bytes block;
+  EXPECT_EQ(client_.BausteinHochladen(kBausteinDB, 1, block), Schlecht(Fehler::kS7, 0xD241));
+  Bytes datei(36 + 8 + 36, 0);
+  datei[0] = datei[1] = 0x70;
+  EXPECT_EQ(client_.BausteinLaden(kBausteinDB, 3, datei), Schlecht(Fehler::kS7, 0xD241));
+  EXPECT_TRUE(client_.Verbunden());
+}
+
+// The numbers of a nodes7 JSON array value "name":[1,2,3].
+Bytes JsonBytes(const std::string& json, const std::string& name) {
+  Bytes b;
+  const std::string schluessel = "\"" + name + "\":[";
+  const std::size_t p = json.find(schluessel);
+  if (p == std::string::npos) return b;
+  std::size_t i = p + schluessel.size();
+  while (i < json.size() && json[i] != ']') {
+    std::size_t gelesen = 0;
+    b.push_back(static_cast<std::uint8_t>(std::stoi(json.substr(i), &gelesen)));
+    i += gelesen;
+    if (i < json.size() && json[i] == ',') ++i;
+  }
+  return b;
+}
+
+TEST_F(Snap7Peer, Nodes7LiestDasSelbe) {
+  KnotenProzess nodes7;
+  ASSERT_TRUE(nodes7.Starten({PeerOrdner() + "nodes7-read.js", "--ip", ip_, "--port", std::to_string(port_),
+                              "MB40.16", "DB1,BYTE300.8", "IB16.4", "QB24.4", "DB10,BYTE40.6"}));
+  std::string json;
+  ASSERT_TRUE(nodes7.ZeileLesen(json, 15000));
+  ASSERT_EQ(json.rfind("{", 0), 0u) << json;
+  const std::vector<Variable> vars = {
+      Var(kBereichMerker, 40, kTransportByte, 16), Var(kBereichDB, 300, kTransportByte, 8, 1),
+      Var(kBereichEingaenge, 16, kTransportByte, 4), Var(kBereichAusgaenge, 24, kTransportByte, 4),
+      Var(kBereichDB, 40, kTransportByte, 6, 10)};
+  std::vector<LeseAntwort> a;
+  ASSERT_TRUE(client_.Lesen(vars, a).Ok());
+  const char* namen[] = {"MB40.16", "DB1,BYTE300.8", "IB16.4", "QB24.4", "DB10,BYTE40.6"};
+  for (std::size_t i = 0; i < vars.size(); ++i) {
+    EXPECT_EQ(a[i].daten, JsonBytes(json, namen[i])) << namen[i];
+    EXPECT_EQ(a[i].daten.size(), VariableBytes(vars[i]));
+  }
+}
+
+// Connection records carry no port: a recording through a connection file reaches port 102,
+// which only root may open.
+TEST(Snap7PeerPort102, VerbindetOhnePortangabe) {
+  if (!PeersInstalliert())
+    GTEST_SKIP() << "tests/peers/node_modules is missing: run scripts/peers-install.sh";
+  if (::geteuid() != 0) GTEST_SKIP() << "port 102 needs root";
+  const unsigned pid = static_cast<unsigned>(::getpid());
+  const std::string ip =
+      "127.1." + std::to_string(50 + (pid / 250) % 200) + "." + std::to_string(1 + pid % 250);
+  KnotenProzess server;
+  ASSERT_TRUE(server.Starten({PeerOrdner() + "snap7-server.js", "--ip", ip, "--port", "102"}));
+  std::string zeile;
+  ASSERT_TRUE(server.ZeileLesen(zeile, 20000));
+  ASSERT_EQ(zeile, "READY 102");
+  S7Client c;
+  ASSERT_TRUE(c.Verbinden(ip, 0, 2, 3000).Ok());
+  Bytes mb(4);
+  ASSERT_TRUE(c.BereichLesen(kBereichMerker, 0, 0, mb).Ok());
+  EXPECT_EQ(mb, Muster(0, 4, kSaatMK));
+}
+
+}  // namespace

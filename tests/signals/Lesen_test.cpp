@@ -1,0 +1,489 @@
+// Reading value files back: time span, range loads, the range rebuild, bereiche.dat, lookups,
+// value texts and statistics over a file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "Oberflaeche.h"
+#include "SignalTesthilfe.h"
+
+namespace {
+
+using signale::Bereich;
+using signale::GraphClass;
+using signale::GraSatz;
+using signale::kPauseSekunden;
+using signaltest::FensterTest;
+using signaltest::GraSchreiben;
+using signaltest::kBasis;
+
+constexpr GraSatz kPause{kPauseSekunden, 0xFFFF, 0};
+
+// n records `schritt` ms apart from kBasis; value = wert0 + index.
+std::vector<GraSatz> Saetze(std::uint32_t n, std::uint32_t schritt = 100, std::uint32_t wert0 = 0,
+                            std::uint64_t startMs = 0) {
+  std::vector<GraSatz> r;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    std::uint64_t t = startMs + std::uint64_t{i} * schritt;
+    r.push_back(GraSatz{kBasis + static_cast<std::uint32_t>(t / 1000),
+                        static_cast<std::uint16_t>(t % 1000), wert0 + i});
+  }
+  return r;
+}
+
+class Lesen : public FensterTest {
+ protected:
+  // A signal with a value file of these records, as the first signal of the window.
+  GraphClass* MitDatei(const std::vector<GraSatz>& saetze, std::uint32_t typ = 7,
+                       const std::string& operand = "MD10", const std::string& anhang = "") {
+    GraphClass* k = Neu(operand, typ);
+    GraSchreiben(k->GraPfad(), saetze, anhang);
+    return k;
+  }
+  std::vector<Bereich> Tabelle() {
+    auto s = fenster->Sperren();
+    return fenster->Bereiche().Eintraege();
+  }
+};
+
+TEST_F(Lesen, Zeitspanne) {
+  GraphClass* k = Neu("MD10", 7);
+  std::uint32_t spanne = 99;
+  EXPECT_FALSE(k->GraDateiZeitspanne(k->GraPfad(), spanne));
+  EXPECT_EQ(spanne, 0u);
+
+  GraSchreiben(k->GraPfad(), Saetze(2, 5000));  // 20 bytes: too short for a span
+  EXPECT_TRUE(k->GraDateiZeitspanne(k->GraPfad(), spanne));
+  EXPECT_EQ(spanne, 0u);
+  EXPECT_EQ(k->StartSekunden(), kBasis);  // the time base is still taken
+
+  auto s = Saetze(10, 1000, 0, 250);
+  s.push_back(kPause);
+  GraSchreiben(k->GraPfad(), s);
+  GraSatz letzter;
+  EXPECT_TRUE(k->GraDateiZeitspanne(k->GraPfad(), spanne, &letzter));
+  EXPECT_EQ(spanne, 9u);  // ends at the record before the pause marker
+  EXPECT_EQ(letzter.sekunden, kPauseSekunden);
+  EXPECT_EQ(k->StartMs(), 250u);
+}
+
+TEST_F(Lesen, BereichLadenLiestHoechstens29999Saetze) {
+  GraphClass* k = MitDatei(Saetze(40000, 10));
+  ASSERT_TRUE(k->BereichLaden(k->GraPfad(), 0, 40000, true));
+  EXPECT_EQ(k->AnzeigeAnzahl(), 29999u);
+  EXPECT_EQ(k->DateiSatzAnzahl(), 40000u);
+  EXPECT_EQ(k->EndeGeladenerSatz(), 29999u);
+  EXPECT_EQ(k->DauerSekunden(), 399u);
+  EXPECT_EQ(k->DauerText(), "6 min 39 s");
+  ASSERT_TRUE(k->BereichLaden(k->GraPfad(), 35000, 29999, true));
+  EXPECT_EQ(k->AnzeigeAnzahl(), 5000u);
+  EXPECT_EQ(k->ErsterGeladenerSatz(), 35000u);
+  EXPECT_EQ(k->Anzeigepuffer()[0].RelZeit, 350000u);
+  EXPECT_EQ(k->MinWert, 35000);
+  EXPECT_EQ(k->MaxWert, 39999);
+  // Without reset the stored minimum and maximum only widen.
+  k->MinWert = 100;
+  ASSERT_TRUE(k->BereichLaden(k->GraPfad(), 200, 10, false));
+  EXPECT_EQ(k->MinWert, 100);
+  EXPECT_EQ(k->MaxWert, 39999);
+}
+
+TEST_F(Lesen, BereichLadenMitMarkenPausenUndUmrechnung) {
+  auto s = Saetze(6, 100, 0x10);
+  s[3] = kPause;
+  GraphClass* k = MitDatei(s, 3, "MW4");
+  GraphClass* zweite = MitDatei(s, 3, "MW6");
+  k->BitsShift = 4;
+  zweite->BitsShift = 4;
+  testhilfe::DateiSchreiben(fenster->FlagsPfad(), std::string("\0\0\1\0\0\0\0\0\2\0", 10));
+  ASSERT_TRUE(k->BereichLaden(k->GraPfad(), 0, 6, true));
+  ASSERT_TRUE(zweite->BereichLaden(zweite->GraPfad(), 0, 6, true));
+  const signale::Messpunkt* p = k->Anzeigepuffer();
+  EXPECT_EQ(p[1].Marke, 1);
+  EXPECT_EQ(p[4].Marke, 2);
+  EXPECT_EQ(p[5].Marke, 0);  // Flags.bin holds 5 entries: the rest read 0
+  EXPECT_EQ(zweite->Anzeigepuffer()[1].Marke, 0);  // marks belong to the first signal
+  EXPECT_EQ(p[3].RelZeit, signale::kKeineRelZeit);
+  EXPECT_EQ(p[4].RelZeit, 400u);
+  EXPECT_EQ(p[2].Wert, 0x12u >> 4);
+  EXPECT_EQ(k->WertText(2), "1");
+  EXPECT_EQ(k->WertText(6), "*");
+  EXPECT_EQ(k->MaxWert, 0x15 >> 4);  // the pause marker's value is no sample
+}
+
+TEST_F(Lesen, FloatOhneZahlWirdDurchDenVorigenWertErsetzt) {
+  std::vector<GraSatz> s = Saetze(3);
+  s[0].wert = signale::FloatZuBits(std::nanf(""));
+  s[1].wert = signale::FloatZuBits(2.5f);
+  s[2].wert = signale::FloatZuBits(std::nanf(""));
+  GraphClass* k = MitDatei(s, 5, "MD20");
+  ASSERT_TRUE(k->BereichLaden(k->GraPfad(), 0, 3, true));
+  EXPECT_EQ(k->Anzeigepuffer()[0].Wert, 0u);
+  EXPECT_EQ(k->Anzeigepuffer()[2].Wert, signale::FloatZuBits(2.5f));
+  EXPECT_DOUBLE_EQ(k->MinWertF, 0.0);  // the stand-in 0 is drawn, so it counts
+  EXPECT_DOUBLE_EQ(k->MaxWertF, 2.5);
+}
+
+struct KaputtFall {
+  const char* name;
+  std::uint32_t saetze;
+  std::string anhang;  // bytes after the whole records
+  std::uint32_t geladen;
+};
+
+class KaputteWertdatei : public Lesen, public ::testing::WithParamInterface<KaputtFall> {};
+
+TEST_P(KaputteWertdatei, LaedtOhneGuteSaetzeZuVerlieren) {
+  const KaputtFall& f = GetParam();
+  GraphClass* k = MitDatei(Saetze(f.saetze), 7, "MD10", f.anhang);
+  EXPECT_TRUE(k->BereichLaden(k->GraPfad(), 0, 29999, true)) << f.name;
+  EXPECT_EQ(k->AnzeigeAnzahl(), f.geladen) << f.name;
+  double mn, mx;
+  EXPECT_TRUE(k->BereicheErmitteln(k->GraPfad(), 29999, 86400000, mn, mx)) << f.name;
+  std::uint32_t summe = 0;
+  for (const Bereich& b : Tabelle()) summe += b.SatzAnzahl;
+  EXPECT_EQ(summe, f.geladen) << f.name;
+  EXPECT_GE(Tabelle().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dateien, KaputteWertdatei,
+                         ::testing::Values(KaputtFall{"partial last record", 25, "\x01\x02\x03", 25},
+                                           KaputtFall{"zero bytes", 0, "", 0},
+                                           KaputtFall{"only a partial record", 0, "abcdefg", 0},
+                                           KaputtFall{"one record", 1, "", 1}));
+
+TEST_F(Lesen, UnbekannterTypLaedtNicht) {
+  GraphClass* k = MitDatei(Saetze(5), 9);
+  EXPECT_FALSE(k->BereichLaden(k->GraPfad(), 0, 5, true));
+}
+
+TEST_F(Lesen, FehlendeDateiIstLeer) {
+  GraphClass* k = Neu("MD10", 7);
+  EXPECT_TRUE(k->BereichLaden(k->GraPfad(), 0, 100, true));
+  EXPECT_EQ(k->AnzeigeAnzahl(), 0u);
+}
+
+// ---- The range rebuild -------------------------------------------------------------------------
+
+TEST_F(Lesen, BereicheNachSatzgrenzeUndLetzteSaetzeAbgedeckt) {
+  GraphClass* k = MitDatei(Saetze(95, 100, 10));
+  double mn = 0, mx = 0;
+  ASSERT_TRUE(k->BereicheErmitteln(k->GraPfad(), 30, 86400000, mn, mx));
+  EXPECT_EQ(Tabelle(), (std::vector<Bereich>{{0, 29, 0}, {29, 29, 2900}, {58, 29, 5800},
+                                             {87, 8, 8700}}));
+  EXPECT_EQ(mn, 10.0);
+  EXPECT_EQ(mx, 104.0);
+  EXPECT_EQ(k->DauerSekunden(), 9u);
+}
+
+TEST_F(Lesen, BereicheNachZeitluecke) {
+  auto s = Saetze(20, 1000);
+  auto spaeter = Saetze(5, 1000, 100, 20000 + 3600000);
+  s.insert(s.end(), spaeter.begin(), spaeter.end());
+  GraphClass* k = MitDatei(s);
+  double mn, mx;
+  ASSERT_TRUE(k->BereicheErmitteln(k->GraPfad(), 29999, 60000, mn, mx));
+  EXPECT_EQ(Tabelle(), (std::vector<Bereich>{{0, 20, 0}, {20, 5, 3620000}}));
+}
+
+TEST_F(Lesen, PausenBeginnenKeinenBereich) {
+  // A pause marker where a range is full, and a pause followed by a resume a day later.
+  auto s = Saetze(29, 100);
+  s.push_back(kPause);
+  auto weiter = Saetze(10, 100, 50, 2900 + 90000000);
+  s.insert(s.end(), weiter.begin(), weiter.end());
+  GraphClass* k = MitDatei(s);
+  double mn, mx;
+  ASSERT_TRUE(k->BereicheErmitteln(k->GraPfad(), 30, 86400000, mn, mx));
+  EXPECT_EQ(Tabelle(), (std::vector<Bereich>{{0, 30, 0}, {30, 10, 90002900}}));
+  EXPECT_EQ(mx, 59.0);  // the pause marker's value does not count
+}
+
+TEST_F(Lesen, LeereDateiErgibtEinenLeerenBereich) {
+  GraphClass* k = MitDatei({});
+  double mn, mx;
+  ASSERT_TRUE(k->BereicheErmitteln(k->GraPfad(), 29999, 86400000, mn, mx));
+  EXPECT_EQ(Tabelle(), (std::vector<Bereich>{{0, 0, 0}}));
+}
+
+// ---- bereiche.dat ------------------------------------------------------------------------------
+
+TEST_F(Lesen, BereicheDateiSchreibenUndLesen) {
+  GraphClass* k = MitDatei(Saetze(70, 100));
+  double mn, mx;
+  ASSERT_TRUE(k->BereicheErmitteln(k->GraPfad(), 30, 86400000, mn, mx));
+  ASSERT_TRUE(fenster->BereicheSpeichern());
+  const std::string datei = testhilfe::DateiLesen(fenster->BereichePfad());
+  ASSERT_EQ(datei.size(), 48u);
+  EXPECT_EQ(datei.substr(0, 12), std::string("\x0C\0\0\0\x03\0\0\0\x03\0\0\0", 12));
+  EXPECT_EQ(datei.substr(36, 12), std::string("\x3A\0\0\0\x0C\0\0\0\xA8\x16\0\0", 12));
+  EXPECT_EQ(fenster->BereicheDateiVersion(), 3u);
+  fenster->Bereiche().Zuruecksetzen();
+  EXPECT_TRUE(fenster->BereicheLaden());
+  EXPECT_EQ(Tabelle().size(), 3u);
+}
+
+struct BereicheDateiFall {
+  const char* name;
+  std::string inhalt;
+};
+
+std::string Kopf(std::uint32_t satz, std::uint32_t version, std::uint32_t n) {
+  std::string b(12, '\0');
+  signale::U32Schreiben(reinterpret_cast<std::uint8_t*>(&b[0]), satz);
+  signale::U32Schreiben(reinterpret_cast<std::uint8_t*>(&b[4]), version);
+  signale::U32Schreiben(reinterpret_cast<std::uint8_t*>(&b[8]), n);
+  return b;
+}
+
+std::string Eintrag(std::uint32_t erster, std::uint32_t anzahl, std::uint32_t start) {
+  std::string b(12, '\0');
+  signale::BereichKodieren(Bereich{erster, anzahl, start}, reinterpret_cast<std::uint8_t*>(&b[0]));
+  return b;
+}
+
+class SchlechteBereicheDatei : public Lesen,
+                               public ::testing::WithParamInterface<BereicheDateiFall> {};
+
+TEST_P(SchlechteBereicheDatei, WirdAusDerWertdateiNeuAufgebaut) {
+  GraphClass* k = MitDatei(Saetze(40000, 10));
+  testhilfe::DateiSchreiben(fenster->BereichePfad(), GetParam().inhalt);
+  EXPECT_TRUE(fenster->BereicheVorbereiten(*k, k->GraPfad(), false)) << GetParam().name;
+  EXPECT_EQ(Tabelle(), (std::vector<Bereich>{{0, 29998, 0}, {29998, 10002, 299980}}))
+      << GetParam().name;
+  // And the rebuilt table was written.
+  EXPECT_EQ(signaltest::Groesse(fenster->BereichePfad()), 12u + 2 * 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dateien, SchlechteBereicheDatei,
+    ::testing::Values(
+        BereicheDateiFall{"version 2", Kopf(12, 2, 1) + Eintrag(0, 40000, 0)},
+        BereicheDateiFall{"zero bytes", ""},
+        BereicheDateiFall{"half a header", Kopf(12, 3, 1).substr(0, 7)},
+        BereicheDateiFall{"record size 16", Kopf(16, 3, 2) + Eintrag(0, 29998, 0) +
+                                                 Eintrag(29998, 10002, 299980)},
+        BereicheDateiFall{"count above the entries", Kopf(12, 3, 3) + Eintrag(0, 29998, 0) +
+                                                         Eintrag(29998, 10002, 299980)},
+        BereicheDateiFall{"count 0", Kopf(12, 3, 0)},
+        BereicheDateiFall{"count above 100000", Kopf(12, 3, 100001)},
+        BereicheDateiFall{"ranges with a hole", Kopf(12, 3, 2) + Eintrag(0, 20000, 0) +
+                                                    Eintrag(29998, 10002, 299980)},
+        BereicheDateiFall{"beyond the value file", Kopf(12, 3, 2) + Eintrag(0, 29998, 0) +
+                                                       Eintrag(29998, 20000, 299980)},
+        BereicheDateiFall{"last records not covered", Kopf(12, 3, 1) + Eintrag(0, 29998, 0)},
+        BereicheDateiFall{"range larger than a display buffer",
+                          Kopf(12, 3, 1) + Eintrag(0, 40000, 0)}));
+
+TEST_F(Lesen, GesundeBereicheDateiWirdGenommen) {
+  GraphClass* k = MitDatei(Saetze(40000, 10));
+  testhilfe::DateiSchreiben(fenster->BereichePfad(), Kopf(12, 3, 2) + Eintrag(0, 20000, 0) +
+                                                        Eintrag(20000, 20000, 123));
+  EXPECT_TRUE(fenster->BereicheVorbereiten(*k, k->GraPfad(), false));
+  EXPECT_EQ(Tabelle(), (std::vector<Bereich>{{0, 20000, 0}, {20000, 20000, 123}}));
+  // The rebuild request of the loader rebuilds it all the same.
+  EXPECT_TRUE(fenster->BereicheVorbereiten(*k, k->GraPfad(), true));
+  EXPECT_EQ(Tabelle().size(), 2u);
+  EXPECT_EQ(Tabelle()[0].SatzAnzahl, 29998u);
+}
+
+TEST_F(Lesen, FehlendeBereicheDatei) {
+  EXPECT_TRUE(fenster->BereicheLaden());
+  EXPECT_EQ(fenster->BereichAnzahl(), 0u);
+  EXPECT_FALSE(fenster->BereicheDateiVorhanden());
+  EXPECT_EQ(fenster->BereicheDateiVersion(), 0u);
+}
+
+// ---- Switching the shown range -----------------------------------------------------------------
+
+TEST_F(Lesen, BereichWechselnLaedtJedeKurve) {
+  GraphClass* k = MitDatei(Saetze(100, 100));
+  GraphClass* zweite = MitDatei(Saetze(100, 100, 1000), 7, "MD14");
+  double mn, mx;
+  ASSERT_TRUE(k->BereicheErmitteln(k->GraPfad(), 30, 86400000, mn, mx));
+  ASSERT_TRUE(fenster->BereichLaden(2, true));
+  EXPECT_EQ(fenster->AngezeigterBereich(), 2u);
+  EXPECT_EQ(zweite->ErsterGeladenerSatz(), 58u);
+  EXPECT_EQ(zweite->AnzeigeAnzahl(), 29u);
+  EXPECT_EQ(zweite->Anzeigepuffer()[0].Wert, 1058u);
+  EXPECT_FALSE(fenster->BereichLaden(9, true));
+  EXPECT_EQ(fenster->AngezeigterBereich(), 2u);
+  // A signal that cannot load keeps the shown range.
+  zweite->D = 0;
+  EXPECT_FALSE(fenster->BereichLaden(1, true));
+  EXPECT_EQ(fenster->AngezeigterBereich(), 2u);
+}
+
+// ---- Lookups -----------------------------------------------------------------------------------
+
+struct IndexFall {
+  const char* name;
+  std::uint32_t saetze;
+  std::uint32_t zeit;
+  bool gefunden;
+  std::uint32_t index;
+};
+
+class IndexZuZeit : public Lesen, public ::testing::WithParamInterface<IndexFall> {};
+
+TEST_P(IndexZuZeit, SchrittweiseUndBinaer) {
+  const IndexFall& f = GetParam();
+  auto s = Saetze(f.saetze, 100);
+  if (f.saetze > 40) s[40] = kPause;  // a pause marker never answers
+  GraphClass* k = MitDatei(s);
+  std::uint32_t a = 12345, b = 12345;
+  EXPECT_EQ(signale::GraDateiIndexZuZeit(k->GraPfad(), f.zeit, a), f.gefunden) << f.name;
+  EXPECT_EQ(k->IndexZuZeitSuchen(b, f.zeit), f.gefunden) << f.name;
+  if (f.gefunden) {
+    EXPECT_EQ(a, f.index) << f.name;
+    EXPECT_EQ(b, f.index) << f.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dateien, IndexZuZeit,
+    ::testing::Values(IndexFall{"record 7 of 50", 50, 700, true, 7},
+                      IndexFall{"between records", 50, 650, true, 7},
+                      IndexFall{"on a pause marker", 50, 4000, true, 41},
+                      IndexFall{"last record", 50, 4900, true, 49},
+                      IndexFall{"past the end", 50, 4901, false, 0},
+                      IndexFall{"empty file", 0, 0, false, 0},
+                      IndexFall{"one record, time 0", 1, 0, true, 0},
+                      IndexFall{"one record, later", 1, 1, false, 0},
+                      IndexFall{"steps of 100", 5000, 123450, true, 1235},
+                      IndexFall{"steps of 1000", 25000, 2412300, true, 24123},
+                      IndexFall{"steps of 1000, first", 25000, 1, true, 1},
+                      IndexFall{"steps of 1000, past the end", 25000, 2500000, false, 0}));
+
+TEST_F(Lesen, BereichZuZeitSuchtBinaerUndLaesstDieAnzeige) {
+  GraphClass* k = MitDatei(Saetze(1000, 100));
+  {
+    auto s = fenster->Sperren();
+    fenster->Bereiche().Ersetzen({{0, 300, 0}, {300, 300, 30000}, {600, 400, 60000}});
+  }
+  ASSERT_TRUE(fenster->BereichLaden(1, true));
+  std::uint32_t b = 99;
+  EXPECT_TRUE(k->BereichZuZeit(31000, b));  // in the loaded range
+  EXPECT_EQ(b, 1u);
+  EXPECT_TRUE(k->BereichZuZeit(70000, b));
+  EXPECT_EQ(b, 2u);
+  EXPECT_TRUE(k->BereichZuZeit(60000, b));  // a range starting at the time itself
+  EXPECT_EQ(b, 2u);
+  EXPECT_TRUE(k->BereichZuZeit(5, b));
+  EXPECT_EQ(b, 0u);
+  EXPECT_FALSE(k->BereichZuZeit(99901, b));  // after the last record
+  EXPECT_EQ(k->ErsterGeladenerSatz(), 300u);  // the shown data stayed
+  EXPECT_EQ(fenster->AngezeigterBereich(), 1u);
+}
+
+TEST_F(Lesen, ZeitachsenBreite) {
+  GraphClass* k = Neu("MD10", 7);
+  EXPECT_EQ(k->ZeitachsenBreite(10, true), 150.0);
+  EXPECT_EQ(k->ZeitachsenBreite(100, true), 100.0);
+  auto s = Saetze(20, 1000);
+  s.push_back(kPause);
+  GraSchreiben(k->GraPfad(), s);
+  ASSERT_TRUE(k->BereichLaden(k->GraPfad(), 0, 100, true));
+  EXPECT_EQ(k->ZeitachsenBreite(10, true), 19000 / 10 + 50.0);  // the pause marker has no time
+  EXPECT_EQ(k->ZeitachsenBreite(10, false), 19000 / 10 + 50.0);
+  EXPECT_EQ(k->ZeitachsenBreite(0, true), 19000 / 0.1 + 50.0);
+  // A longer background signal widens the axis.
+  auto h = std::make_unique<GraphClass>(true, fenster.get(), false, false, true, true, 15,
+                                        "MD10", 0, 7, 255, 0);
+  std::filesystem::create_directories(ordner + "_background_");
+  GraSchreiben(ordner + "_background_/MD10.GRA", Saetze(50, 1000));
+  GraphClass* hg = fenster->KurveHinzufuegen(std::move(h));
+  ASSERT_TRUE(hg->BereichLaden(ordner + "_background_/MD10.GRA", 0, 100, true));
+  EXPECT_EQ(k->ZeitachsenBreite(10, true), 49000 / 10 + 50.0);
+}
+
+// ---- Statistics and texts ----------------------------------------------------------------------
+
+TEST_F(Lesen, MinMaxUeberDieGanzeDatei) {
+  std::vector<GraSatz> s = Saetze(5);
+  s[0].wert = 5;
+  s[1].wert = static_cast<std::uint32_t>(-3);
+  s[2] = GraSatz{kPauseSekunden, 0xFFFF, static_cast<std::uint32_t>(-100)};
+  s[3].wert = 7;
+  s[4].wert = static_cast<std::uint32_t>(-1);
+  GraphClass* k = MitDatei(s);
+  ASSERT_TRUE(k->MinMaxBerechnen());
+  EXPECT_EQ(k->MinWert, -3);
+  EXPECT_EQ(k->MaxWert, 7);
+  core::EscZustandSetzen(true);
+  EXPECT_FALSE(k->MinMaxBerechnen());
+  core::EscZustandSetzen(false);
+  k->YAuto = false;
+  k->YMin = -1.9;
+  k->YMax = 1e12;
+  ASSERT_TRUE(k->MinMaxBerechnen());
+  EXPECT_EQ(k->MinWert, -1);
+  EXPECT_EQ(k->MaxWert, std::numeric_limits<std::int32_t>::max());
+}
+
+TEST_F(Lesen, SkalierungOhneUeberlauf) {
+  GraphClass* k = Neu("MD10", 7);
+  k->MinWert = std::numeric_limits<std::int32_t>::min();
+  k->MaxWert = std::numeric_limits<std::int32_t>::max();
+  k->SkalierungBerechnen();
+  const double h = k->KurvenInnenRechteck.bottom - k->KurvenInnenRechteck.top;
+  EXPECT_EQ(h, 100.0);
+  EXPECT_DOUBLE_EQ(k->YSkalierung, h / 4294967295.0);
+  EXPECT_TRUE(k->SkalierungGeaendert);
+  k->MinWert = k->MaxWert = 4;
+  k->SkalierungBerechnen();
+  EXPECT_EQ(k->YSkalierung, 0.0);
+}
+
+struct MinMaxTextFall {
+  std::uint32_t typ;
+  bool hex;
+  const char* min;
+  const char* max;
+};
+
+class MinMaxTexte : public Lesen, public ::testing::WithParamInterface<MinMaxTextFall> {};
+
+TEST_P(MinMaxTexte, NachTyp) {
+  const auto& f = GetParam();
+  GraphClass* k = Neu("MW10", f.typ);
+  k->Hex = f.hex;
+  k->MinWert = -2;
+  k->MaxWert = 0x1AB;
+  k->MinWertU = 1;
+  k->MaxWertU = 0xFFFFFFFFu;
+  k->MinWertF = -0.5;
+  k->MaxWertF = 2;
+  std::string min = "alt", max = "alt";
+  k->MinMaxTexte(min, max);
+  EXPECT_EQ(min, f.min);
+  EXPECT_EQ(max, f.max);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typen, MinMaxTexte,
+    ::testing::Values(MinMaxTextFall{1, false, "FALSE", " TRUE"},
+                      MinMaxTextFall{3, false, "      Min: -2", "      Max: 427"},
+                      MinMaxTextFall{3, true, "      Min: 0xFFFFFFFE", "      Max: 0x01AB"},
+                      MinMaxTextFall{2, true, "      Min: 0xFFFFFFFE", "      Max: 0x1AB"},
+                      MinMaxTextFall{4, false, "      Min: 1", "      Max: 4294967295"},
+                      MinMaxTextFall{4, true, "      Min: 0x00000001", "      Max: 0xFFFFFFFF"},
+                      MinMaxTextFall{5, false, "      Min: -0.500000", "      Max: 2.000000"},
+                      MinMaxTextFall{6, false, "      Min: -2", "      Max: 427"},
+                      MinMaxTextFall{0, false, "alt", "alt"}));
+
+TEST_F(Lesen, MinMaxTexteNurFuerSichtbareVordergrundsignale) {
+  GraphClass* k = Neu("MW10", 1);
+  std::string min = "alt", max = "alt";
+  k->Visible = false;
+  k->MinMaxTexte(min, max);
+  EXPECT_EQ(min, "alt");
+  k->Visible = true;
+  fenster->LadenSetzen(true);
+  k->MinMaxTexte(min, max);
+  EXPECT_EQ(min, "alt");
+}
+
+}  // namespace

@@ -1,0 +1,359 @@
+// Storing samples: pause markers, the write buffer and its flush, gap marks, the queue, new
+// ranges, and what happens when the value file cannot be written.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "SignalTesthilfe.h"
+#include "Protokoll.h"
+#include "SkriptSeam.h"
+#include "Zeitstempel.h"
+
+namespace {
+
+using signale::GraphClass;
+using signale::kPauseSekunden;
+using signaltest::FensterTest;
+using signaltest::FlagsLesenAlle;
+using signaltest::GraLesen;
+using signaltest::Groesse;
+using signaltest::kBasis;
+
+class Speichern : public FensterTest {
+ protected:
+  // n samples, `schritt` ms apart, from kBasis seconds + `startMs`; value = index.
+  void Reihe(GraphClass* k, std::uint32_t n, std::uint32_t schritt = 100,
+             std::uint64_t startMs = 0, std::uint32_t wert0 = 0) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      std::uint64_t t = startMs + std::uint64_t{i} * schritt;
+      k->WertHinzufuegen(wert0 + i, kBasis + static_cast<std::uint32_t>(t / 1000),
+                         static_cast<std::uint16_t>(t % 1000));
+    }
+  }
+};
+
+TEST_F(Speichern, PausenWerdenEinmalUndNichtAmAnfangGespeichert) {
+  fenster->AufzeichnungsBufferSetzen(10);
+  GraphClass* k = Neu("MW10", 3);
+  k->WertHinzufuegen(1, kPauseSekunden, 0xFFFF);  // before the first sample: not stored
+  EXPECT_EQ(k->SchreibAnzahl(), 0u);
+  k->WertHinzufuegen(5, kBasis, 0);
+  k->WertHinzufuegen(6, kBasis + 2, 500);
+  const std::uint32_t dauer = k->DauerSekunden();
+  const std::string dauerText = k->DauerText();
+  k->WertHinzufuegen(7, kPauseSekunden, 0xFFFF);
+  k->WertHinzufuegen(8, kPauseSekunden, 0xFFFF);  // a second one in a row: not stored
+  EXPECT_EQ(k->SchreibAnzahl(), 3u);
+  EXPECT_EQ(k->Schreibpuffer()[2].RelZeit, signale::kKeineRelZeit);
+  EXPECT_EQ(k->LetzteRelZeit(), signale::kKeineRelZeit);
+  // The duration, its text and the published seconds keep the sample before the pause.
+  EXPECT_EQ(dauer, 2u);
+  EXPECT_EQ(k->DauerSekunden(), dauer);
+  EXPECT_EQ(k->DauerText(), dauerText);
+  EXPECT_EQ(k->DauerText(), "2 s");
+  EXPECT_EQ(rueck.sekunden.load(), 2u);
+  k->WertHinzufuegen(9, kBasis + 5, 0);
+  ASSERT_TRUE(k->PufferSchreiben());
+  auto saetze = GraLesen(k->GraPfad());
+  ASSERT_EQ(saetze.size(), 4u);
+  EXPECT_EQ(saetze[2].sekunden, kPauseSekunden);
+  EXPECT_EQ(saetze[2].millisekunden, 0xFFFF);
+  EXPECT_EQ(saetze[2].wert, 7u);
+  EXPECT_EQ(k->Anzeigepuffer()[3].RelZeit, 5000u);
+}
+
+TEST_F(Speichern, DieDateiWaechstAlleNPufferWerte) {
+  fenster->AufzeichnungsBufferSetzen(10);
+  GraphClass* k = Neu("MW10", 3);
+  for (int i = 1; i <= 35; ++i) {
+    k->WertHinzufuegen(static_cast<std::uint32_t>(i), kBasis + static_cast<std::uint32_t>(i), 0);
+    EXPECT_EQ(Groesse(k->GraPfad()), static_cast<std::uint64_t>(i / 10 * 100)) << i;
+    EXPECT_EQ(Groesse(fenster->FlagsPfad()), static_cast<std::uint64_t>(i / 10 * 20)) << i;
+  }
+  EXPECT_EQ(k->DateiSatzAnzahl(), 30u);
+}
+
+TEST_F(Speichern, ZeitenUndZaehlerBehaltenNurZehnBit) {
+  GraphClass* t = Neu("T5", 3);
+  GraphClass* z = Neu("Z7", 3);
+  t->WertHinzufuegen(0x1FFF, kBasis, 0);
+  z->WertHinzufuegen(0xFFFF, kBasis, 0);
+  EXPECT_EQ(t->Schreibpuffer()[0].Wert, 0x03FFu);
+  EXPECT_EQ(z->Schreibpuffer()[0].Wert, 0x03FFu);
+  EXPECT_EQ(t->LetzterRohwert(), 0x03FFu);
+}
+
+TEST_F(Speichern, SekundenNullNimmtDieUhrDesPc) {
+  core::UhrSetzen([] {
+    core::LokaleZeit z;
+    z.datum = core::DatumUhrzeit{3, 5, 2023, 12, 30, 15};
+    z.millisekunden = 470;
+    return z;
+  });
+  GraphClass* k = Neu("MW10", 3);
+  k->WertHinzufuegen(1, 0, 0);
+  core::UhrSetzen({});
+  EXPECT_EQ(k->Schreibpuffer()[0].Sekunden, core::DatumZuSekunden(3, 5, 2023, 12, 30, 15));
+  EXPECT_EQ(k->Schreibpuffer()[0].Millisekunden, 470);
+  EXPECT_EQ(k->StartSekunden(), k->Schreibpuffer()[0].Sekunden);
+}
+
+struct LueckenFall {
+  std::uint32_t letzterAbstand;
+  bool markiert;
+};
+
+class Luecken : public Speichern, public ::testing::WithParamInterface<LueckenFall> {};
+
+TEST_P(Luecken, ErsteKurveMarkiertEineLuecke) {
+  GraphClass* k = Neu("MW10", 3);
+  GraphClass* zweite = Neu("MW12", 3);
+  Reihe(k, 50, 100);
+  Reihe(zweite, 50, 100);
+  const std::uint64_t t = 49 * 100 + GetParam().letzterAbstand;
+  k->WertHinzufuegen(1, kBasis + static_cast<std::uint32_t>(t / 1000),
+                     static_cast<std::uint16_t>(t % 1000));
+  zweite->WertHinzufuegen(1, kBasis + static_cast<std::uint32_t>(t / 1000),
+                          static_cast<std::uint16_t>(t % 1000));
+  const std::uint16_t m = GetParam().markiert ? signale::kMarkeLuecke : 0;
+  EXPECT_EQ(k->Schreibpuffer()[50].Marke, m);
+  EXPECT_EQ(k->Schreibpuffer()[49].Marke, m);
+  EXPECT_EQ(k->Schreibpuffer()[48].Marke, 0);
+  EXPECT_EQ(k->Anzeigepuffer()[50].Marke, m);
+  EXPECT_EQ(k->Anzeigepuffer()[49].Marke, m);
+  EXPECT_EQ(zweite->Schreibpuffer()[50].Marke, 0);  // only the first signal marks
+  ASSERT_TRUE(k->PufferSchreiben());
+  auto marken = FlagsLesenAlle(fenster->FlagsPfad());
+  ASSERT_EQ(marken.size(), 51u);
+  EXPECT_EQ(marken[50], m);
+  EXPECT_EQ(marken[49], m);
+}
+
+INSTANTIATE_TEST_SUITE_P(Abstaende, Luecken,
+                         ::testing::Values(LueckenFall{3500, true}, LueckenFall{2900, false}));
+
+TEST_F(Speichern, MarkeAnDenNeuestenWertAuchWennErSchonGeschriebenIst) {
+  fenster->AufzeichnungsBufferSetzen(10);
+  GraphClass* k = Neu("MW10", 3);
+  Reihe(k, 9);
+  k->MarkeSetzen(signale::kMarkeEreignis);
+  EXPECT_EQ(k->Schreibpuffer()[8].Marke, signale::kMarkeEreignis);
+  EXPECT_EQ(k->Anzeigepuffer()[8].Marke, signale::kMarkeEreignis);
+  Reihe(k, 1, 100, 900, 9);  // the tenth sample flushes the buffer
+  ASSERT_EQ(k->SchreibAnzahl(), 0u);
+  k->MarkeSetzen(signale::kMarkeStop);
+  auto marken = FlagsLesenAlle(fenster->FlagsPfad());
+  ASSERT_EQ(marken.size(), 10u);
+  EXPECT_EQ(marken[8], signale::kMarkeEreignis);
+  EXPECT_EQ(marken[9], signale::kMarkeStop);
+  EXPECT_EQ(k->Anzeigepuffer()[9].Marke, signale::kMarkeStop);
+}
+
+TEST_F(Speichern, WarteschlangeWaehrendDesUmbausUndIhreReihenfolge) {
+  GraphClass* k = Neu("MW10", 3);
+  std::vector<std::uint32_t> weitergegeben;
+  static std::vector<std::uint32_t>* ziel = nullptr;
+  ziel = &weitergegeben;
+  signale::WertWeitergebenZielSetzen(
+      [](std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t, std::uint32_t w) {
+        ziel->push_back(w);
+      });
+  Reihe(k, 3);
+  {
+    signale::FensterDaten::Umbau umbau(fenster.get());
+    Reihe(k, 500, 100, 300, 100);  // 499 wait, the 500th is dropped
+    EXPECT_EQ(k->WarteschlangenAnzahl(), 499u);
+    EXPECT_FALSE(k->WertInWarteschlange(1, kBasis, 0));
+    EXPECT_EQ(k->SchreibAnzahl(), 3u);
+    EXPECT_EQ(k->AnzeigeAnzahl(), 3u);
+  }
+  EXPECT_EQ(k->VerworfeneWerte(), 1u);
+  EXPECT_EQ(k->WarteschlangenAnzahl(), 499u);  // drained by the next sample, not before
+  Reihe(k, 1, 100, 80000, 7777);
+  signale::WertWeitergebenZielSetzen(nullptr);
+  EXPECT_EQ(k->WarteschlangenAnzahl(), 0u);
+  ASSERT_EQ(k->SchreibAnzahl(), 3u + 499u + 1u);
+  for (std::uint32_t i = 0; i < 499; ++i) EXPECT_EQ(k->Schreibpuffer()[3 + i].Wert, 100 + i);
+  EXPECT_EQ(k->Schreibpuffer()[502].Wert, 7777u);
+  // The queued samples go to the soft controller once more when they are stored.
+  ASSERT_EQ(weitergegeben.size(), 499u);
+  EXPECT_EQ(weitergegeben.front(), 100u);
+}
+
+TEST_F(Speichern, NeuerBereichBei29980AnzeigewertenUndBeiAelteremBereich) {
+  GraphClass* k = Neu("MW10", 3);
+  GraphClass* zweite = Neu("MW12", 3);
+  for (std::uint32_t i = 0; i < 29979; ++i) {
+    k->WertHinzufuegen(i, kBasis + i / 10, static_cast<std::uint16_t>(i % 10 * 100));
+    zweite->WertHinzufuegen(i, kBasis + i / 10, static_cast<std::uint16_t>(i % 10 * 100));
+  }
+  EXPECT_EQ(fenster->BereichAnzahl(), 1u);
+  EXPECT_EQ(fenster->BereichKopie(0).SatzAnzahl, 29979u);
+  k->WertHinzufuegen(29979, kBasis + 2997, 900);
+  ASSERT_EQ(fenster->BereichAnzahl(), 2u);
+  EXPECT_EQ(fenster->BereichKopie(0), (signale::Bereich{0, 29980, 0}));
+  EXPECT_EQ(fenster->BereichKopie(1), (signale::Bereich{29980, 0, 2997900}));
+  // Every signal wrote what it had when the range opened; the first has nothing left.
+  EXPECT_EQ(Groesse(k->GraPfad()), 29980u * 10);
+  EXPECT_EQ(Groesse(zweite->GraPfad()), 29979u * 10);
+  EXPECT_EQ(rueck.zeitachse.load(), 1);
+  EXPECT_TRUE(fenster->anfragen.horzScrollBereich.load());
+  // Range 0 stays shown: nothing more goes into the display buffer, and the newest range is
+  // closed when its count passes 29000.
+  for (std::uint32_t i = 29980; i < 29980 + 29001; ++i) {
+    k->WertHinzufuegen(i, kBasis + i / 10, static_cast<std::uint16_t>(i % 10 * 100));
+    if (i == 29980 + 29000 - 1) {
+      EXPECT_EQ(fenster->BereichAnzahl(), 2u);
+      EXPECT_EQ(fenster->BereichKopie(1).SatzAnzahl, 29000u);
+    }
+  }
+  EXPECT_EQ(k->AnzeigeAnzahl(), 29980u);
+  ASSERT_EQ(fenster->BereichAnzahl(), 3u);
+  EXPECT_EQ(fenster->BereichKopie(1).SatzAnzahl, 29001u);
+  EXPECT_EQ(fenster->BereichKopie(2).ErsterSatz, 29980u + 29001u);
+}
+
+TEST_F(Speichern, AndereKurveUeberschreitetIhrenAnzeigepufferNicht) {
+  // The first signal misses cycles, so it opens no range; the other one goes on.
+  GraphClass* k = Neu("MW10", 3);
+  GraphClass* zweite = Neu("MW12", 3);
+  k->WertHinzufuegen(1, kBasis, 0);
+  Reihe(zweite, 30500, 10);
+  EXPECT_EQ(fenster->BereichAnzahl(), 1u);
+  EXPECT_EQ(zweite->AnzeigeAnzahl(), signale::kAnzeigeGroesse);
+  ASSERT_TRUE(zweite->PufferSchreiben());
+  EXPECT_EQ(Groesse(zweite->GraPfad()), 30500u * 10);  // every sample is on disk
+  EXPECT_GT(rueck.signaltoene.load(), 0);
+}
+
+TEST_F(Speichern, StatistikBeimSpeichern) {
+  GraphClass* k = Neu("MW10", 6);  // INT
+  for (std::uint32_t v : {5u, 0xFFFDu, 7u, 0xFFFFu}) k->WertHinzufuegen(v, kBasis + v % 7, 0);
+  EXPECT_EQ(k->MinWert, -3);
+  EXPECT_EQ(k->MaxWert, 7);
+  EXPECT_TRUE(k->KomplettNeuZeichnen.load());
+  k->YAuto = false;
+  k->YMin = -10.7;
+  k->YMax = 20.2;
+  k->WertHinzufuegen(1, kBasis + 9, 0);
+  EXPECT_EQ(k->MinWert, -10);
+  EXPECT_EQ(k->MaxWert, 20);
+}
+
+TEST_F(Speichern, OhneAnnahmeWirdNichtsGespeichert) {
+  fenster->WerteAnnehmen(false);
+  GraphClass* k = Neu("MW10", 3);
+  k->WertHinzufuegen(1, kBasis, 0);
+  EXPECT_EQ(k->SchreibAnzahl(), 0u);
+}
+
+TEST_F(Speichern, WertdateiNichtZuOeffnen) {
+  testhilfe::SkriptSeam seam;
+  fenster->AufzeichnungsBufferSetzen(10);
+  GraphClass* k = Neu("MW10", 3);
+  // A folder where the value file should be: every attempt to open it fails.
+  std::filesystem::create_directories(k->GraPfad());
+  Reihe(k, 10);
+  EXPECT_EQ(k->SchreibAnzahl(), 10u);  // the samples stay
+  EXPECT_EQ(rueck.Meldungen(),
+            (std::vector<std::string>{"0:Error writing into the test point file!"}));
+  EXPECT_EQ(k->MeldungsText(), "Error writing into the test point file!");
+  EXPECT_EQ(rueck.signaltoene.load(), 4);  // a beep before each further attempt
+  std::filesystem::remove(k->GraPfad());
+  Reihe(k, 1, 100, 1000, 10);  // the next sample tries again
+  EXPECT_EQ(k->SchreibAnzahl(), 0u);
+  EXPECT_EQ(GraLesen(k->GraPfad()).size(), 11u);
+  EXPECT_TRUE(seam.meldungen.empty());
+}
+
+TEST_F(Speichern, VollerSchreibpufferVerwirftNeueWerte) {
+  GraphClass* k = Neu("MW10", 3);
+  std::filesystem::create_directories(k->GraPfad());
+  fenster->AufzeichnungsBufferSetzen(5000);
+  Reihe(k, 5003);
+  EXPECT_EQ(k->SchreibAnzahl(), signale::kSchreibGroesse);
+  EXPECT_EQ(k->VerworfeneWerte(), 3u);
+  std::filesystem::remove(k->GraPfad());
+  ASSERT_TRUE(k->PufferSchreiben());
+  auto saetze = GraLesen(k->GraPfad());
+  ASSERT_EQ(saetze.size(), 5000u);
+  EXPECT_EQ(saetze.back().wert, 4999u);
+}
+
+TEST_F(Speichern, KurzesSchreibenHinterlaesstNurGanzeSaetze) {
+  testhilfe::SkriptSeam seam;
+  GraphClass* k = Neu("MW10", 3);
+  Reihe(k, 200);
+  // The disk takes only 1005 bytes: 100 whole records and half of one more.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit alt{};
+  getrlimit(RLIMIT_FSIZE, &alt);
+  rlimit neu = alt;
+  neu.rlim_cur = 1005;
+  setrlimit(RLIMIT_FSIZE, &neu);
+  const bool ok = k->PufferSchreiben();
+  setrlimit(RLIMIT_FSIZE, &alt);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(Groesse(k->GraPfad()), 1000u);
+  EXPECT_EQ(Groesse(fenster->FlagsPfad()), 200u);
+  EXPECT_EQ(k->DateiSatzAnzahl(), 100u);
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1559});
+  // Later records follow on whole-record boundaries.
+  Reihe(k, 3, 100, 50000, 900);
+  ASSERT_TRUE(k->PufferSchreiben());
+  auto saetze = GraLesen(k->GraPfad());
+  ASSERT_EQ(saetze.size(), 103u);
+  EXPECT_EQ(saetze[99].wert, 99u);
+  EXPECT_EQ(saetze[100].wert, 900u);
+  EXPECT_EQ(FlagsLesenAlle(fenster->FlagsPfad()).size(), 103u);
+}
+
+TEST_F(Speichern, FlagsBleibtImSchrittMitDerErstenWertdatei) {
+  fenster->AufzeichnungsBufferSetzen(10);
+  GraphClass* k = Neu("MW10", 3);
+  Reihe(k, 20);
+  std::filesystem::remove(fenster->FlagsPfad());  // deleted behind the recording's back
+  Reihe(k, 10, 100, 2000, 20);
+  auto marken = FlagsLesenAlle(fenster->FlagsPfad());
+  EXPECT_EQ(marken.size(), 30u);
+  // A partial record left at the end of a value file is cut before records are appended.
+  std::filesystem::resize_file(k->GraPfad(), 30 * 10 + 4);
+  Reihe(k, 10, 100, 3000, 30);
+  auto saetze = GraLesen(k->GraPfad());
+  ASSERT_EQ(saetze.size(), 40u);
+  EXPECT_EQ(saetze[30].wert, 30u);
+  EXPECT_EQ(Groesse(k->GraPfad()), 400u);
+  EXPECT_EQ(FlagsLesenAlle(fenster->FlagsPfad()).size(), 40u);
+}
+
+TEST_F(Speichern, WerteLoeschenLeertAllesUndFlagsBeginntNeu) {
+  fenster->AufzeichnungsBufferSetzen(10);
+  GraphClass* k = Neu("MW10", 3);
+  Reihe(k, 25);
+  fenster->WerteLoeschen({k->GraPfad()});
+  EXPECT_FALSE(signale::DateiGroesse(k->GraPfad()).has_value());
+  EXPECT_FALSE(signale::DateiGroesse(fenster->FlagsPfad()).has_value());
+  EXPECT_EQ(k->AnzeigeAnzahl(), 0u);
+  EXPECT_EQ(k->SchreibAnzahl(), 0u);
+  EXPECT_EQ(k->StartSekunden(), 0u);
+  EXPECT_EQ(fenster->BereichAnzahl(), 1u);
+  Reihe(k, 10, 100, 90000);
+  EXPECT_EQ(GraLesen(k->GraPfad()).size(), 10u);
+  EXPECT_EQ(FlagsLesenAlle(fenster->FlagsPfad()).size(), 10u);
+  EXPECT_EQ(k->Anzeigepuffer()[0].RelZeit, 0u);
+}
+
+TEST_F(Speichern, FullDebugProtokolliertDenNeuenBereich) {
+  rueck.fullDebug = true;
+  GraphClass* k = Neu("MW10", 3);
+  Reihe(k, 29980, 10);
+  ASSERT_EQ(fenster->BereichAnzahl(), 2u);
+  const std::string log = testhilfe::DateiLesen(core::FehlerProtokollPfad());
+  EXPECT_NE(log.find("Create new area [Begin]"), std::string::npos);
+  EXPECT_NE(log.find("Create new area [End]"), std::string::npos);
+}
+
+}  // namespace
