@@ -1,28 +1,156 @@
 // Zantro-Analyzer: records the operands of S7 and S5 controllers over time and shows the
 // recorded signals.
 #include <QApplication>
-#include <QMainWindow>
+#include <QMessageBox>
+#include <QSocketNotifier>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 
+#include "Brasko.h"
+#include "HauptformularForm.h"
 #include "OberflaecheGui.h"
+#include "Pfade.h"
+#include "Programmstart.h"
+#include "Protokoll.h"
+#include "Registry.h"
 #include "Sprachen.h"
 
+namespace {
+
+// SIGTERM and SIGINT only write a byte here; the GUI thread reads it and closes the program the
+// way closing its window does.
+int g_beendenRohr[2] = {-1, -1};
+
+void BeendenSignal(int) {
+  char b = 1;
+  [[maybe_unused]] auto n = ::write(g_beendenRohr[1], &b, 1);
+}
+
+std::atomic<bool> g_absturzGemeldet{false};
+
+// A crash still leaves "PRG BEENDET-ERROR-ABNORMAL" where the system lets us: the log line is
+// written from the handler as a last attempt, with an alarm that ends the process should the
+// attempt hang, and the signal then ends the process as it would have.
+void AbsturzSignal(int signal) {
+  std::signal(signal, SIG_DFL);
+  if (!g_absturzGemeldet.exchange(true)) {
+    std::signal(SIGALRM, SIG_DFL);
+    ::alarm(2);
+    core::NormalesEndeSetzen(false);
+    core::ProgrammEndeProtokollieren();
+  }
+  std::raise(signal);
+}
+
+void SignaleEinrichten() {
+  if (::pipe2(g_beendenRohr, O_CLOEXEC | O_NONBLOCK) == 0) {
+    struct sigaction sa {};
+    sa.sa_handler = BeendenSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+  }
+}
+
+void AbsturzSignaleEinrichten() {
+  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(s, AbsturzSignal);
+}
+
+void SystemBeenden() {
+  if (auto* h = core::HauptForm(); h != nullptr && h->isVisible()) {
+    h->SystemBeenden();
+    return;
+  }
+  // Before the main window exists (a box of the start): close the box and end.
+  if (auto* box = QApplication::activeModalWidget()) box->close();
+  QCoreApplication::exit(1);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  SignaleEinrichten();
   QApplication app(argc, argv);
   // Numbers in files and texts are written with the C locale whatever the desktop uses.
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(core::ProgrammTitel());
+  QApplication::setQuitOnLastWindowClosed(true);
   core::QtOberflaechenSeam seam;
 
-  core::SprachPoolAnlegen();
-  if (!core::SpracheLaden("English", core::kEnglish)) return 1;
+  QSocketNotifier* beenden = nullptr;
+  if (g_beendenRohr[0] >= 0) {
+    beenden = new QSocketNotifier(g_beendenRohr[0], QSocketNotifier::Read, &app);
+    QObject::connect(beenden, &QSocketNotifier::activated, &app, [] {
+      char puffer[16];
+      while (::read(g_beendenRohr[0], puffer, sizeof puffer) > 0) {
+      }
+      SystemBeenden();
+    });
+  }
 
-  QMainWindow hauptfenster;
-  hauptfenster.setWindowTitle(core::ProgrammTitel());
-  hauptfenster.resize(1024, 700);
-  hauptfenster.show();
-  int ergebnis = QApplication::exec();
-  core::SprachPoolFreigeben();
-  return ergebnis;
+  try {
+    core::SprachPoolAnlegen();
+
+    // The one-shot language choice of the registry; it is blanked only once this process is the
+    // running instance, so a second start never uses it up.
+    std::string registrySprache;
+    bool registryGelesen = platform::RegistryLesen("Language", registrySprache);
+    bool spracheAusRegistry = false;
+    if (int id = core::SprachIdAusRegistryWert(registrySprache); id != 0) {
+      spracheAusRegistry = core::SpracheLaden(core::SprachDateiName(id), id);
+    }
+    if (!spracheAusRegistry && !core::SpracheLaden("English", core::kEnglish)) {
+      core::SprachPoolFreigeben();
+      return 1;
+    }
+
+    core::EinzelInstanz instanz(core::EinzelInstanzPfad());
+    if (!instanz.Erwerben()) {
+      core::FehlerProtokollStummSetzen(true);
+      std::string text = core::SprachText(1634);
+      std::fprintf(stderr, "%s: %s\n", core::ProgrammTitel(), text.c_str());
+      std::fflush(stderr);
+      QMessageBox box(QMessageBox::Information, core::ProgrammTitel(), QString::fromStdString(text),
+                      QMessageBox::Ok);
+      box.exec();
+      core::SprachPoolFreigeben();
+      return 2;
+    }
+    if (registryGelesen && core::RegistrySpracheGilt(registrySprache)) {
+      platform::RegistrySchreiben("Language", " ");
+    }
+
+    if (platform::U_10() != 0) {
+      QMessageBox::critical(nullptr, core::ProgrammTitel(),
+                            QString::fromUtf8("Fehler: Das Betriebsystem wurde nicht erkannt.\n\n"
+                                              "Error: Unknown Operating System."));
+      return 1;
+    }
+
+    std::atexit(core::ProgrammEndeProtokollieren);
+    AbsturzSignaleEinrichten();
+
+    int ergebnis = 0;
+    {
+      core::THauptForm hauptfenster({}, spracheAusRegistry);
+      hauptfenster.show();
+      ergebnis = QApplication::exec();
+      // An exit without the window's close (should not happen) still stops the threads.
+      if (!hauptfenster.Geschlossen()) hauptfenster.close();
+    }
+    core::SprachPoolFreigeben();
+    return ergebnis;
+  } catch (const std::exception& e) {
+    QMessageBox::critical(nullptr, core::ProgrammTitel(), QString::fromUtf8(e.what()));
+    return 1;
+  }
 }

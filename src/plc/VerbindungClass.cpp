@@ -32,17 +32,7 @@ constexpr int kTextPortNichtDa = 1574;       // %d COM
 constexpr int kTextBusStart = 1575;          // %d address
 constexpr int kTextKommunikation = 1576;     // %d address
 constexpr int kTextPortSchliessen = 1577;
-constexpr int kTextBausteinFehler = 1585;    // %s name
-constexpr int kTextBausteinFehlt = 1586;     // %s name
-constexpr int kTextBausteinLesen = 1587;     // %s name
-constexpr int kTextBausteinLoeschen = 1588;  // %s name
 constexpr int kTextSimaticNet = 1738;
-constexpr int kTextDownloadVerweigert = 1924;  // %s name
-constexpr int kTextKeinPasswort = 1946;
-constexpr int kTextPasswortFehler = 1947;
-constexpr int kTextPasswortFalsch = 1948;
-constexpr int kTextBausteinDatei = 9600;       // %s path: not an MC7 block file
-constexpr int kTextVerzeichnisZuLang = 9601;   // %d blocks, %d room
 
 // The PDU setting happens once per process, before the first instance.
 std::once_flag pduEinmal;
@@ -105,6 +95,14 @@ struct Sanduhr {
 
 }  // namespace
 
+namespace dienste {
+std::function<bool(VerbindungsDaten&)> PasswortAbfrage() {
+  std::lock_guard<std::mutex> l(seamSperre);
+  return passwortAbfrage;
+}
+void Warten(std::uint32_t ms) { plc::Warten(ms); }
+}  // namespace dienste
+
 int InstanzCacheAnzahl() {
   Cache& c = InstanzCache();
   std::lock_guard<std::mutex> l(c.sperre);
@@ -152,7 +150,7 @@ VerbindungClass::~VerbindungClass() {
   c.anzahl = 0;
 }
 
-int VerbindungClass::Typ() const { return satz_ != nullptr ? satz_->typ : WegKeiner; }
+int VerbindungClass::Typ() const { return satz_ != nullptr ? static_cast<int>(satz_->typ) : 0; }
 bool VerbindungClass::IstS7() const { return IstS7Verbindung(Typ()); }
 
 void VerbindungClass::InstanzAnlegen(VerbindungsDaten* satz) {

@@ -1,0 +1,812 @@
+#include "HauptformularForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "Brasko.h"
+#include "Dateihilfen.h"
+#include "Einstellungen.h"
+#include "KleineDialogeDlg.h"
+#include "OberflaecheGui.h"
+#include "Pfade.h"
+#include "Protokoll.h"
+#include "ProjektOeffnenDlg.h"
+#include "Projekte.h"
+#include "Sprachen.h"
+#include "Zeitstempel.h"
+
+namespace core {
+
+namespace {
+
+THauptForm* g_hauptForm = nullptr;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString T(int nr) { return Q(SprachText(nr)); }
+
+constexpr int kRolleKnoten = Qt::UserRole + 1;
+
+}  // namespace
+
+THauptForm* HauptForm() { return g_hauptForm; }
+
+// The owner-drawn status bar: paints the main window's fields.
+class StatusLeisteWidget : public QWidget {
+ public:
+  explicit StatusLeisteWidget(THauptForm* form) : QWidget(form), form_(form) {
+    setObjectName("PaintBoxStatus");
+    setMinimumHeight(fontMetrics().height() + 10);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { form_->StatusFeldLayout(); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const auto& felder = form_->StatusFelder();
+    for (int i = 0; i < static_cast<int>(felder.size()); ++i) {
+      const auto& f = felder[i];
+      QRect r(f.left, f.top, f.right - f.left, f.bottom - f.top);
+      p.fillRect(r, palette().window());
+      if (i == form_->feldKomm) {
+        int x = f.left + 3;
+        for (int k = 0; k < std::clamp(form_->aktivitaet.load(), 0, 13); ++k) {
+          p.fillRect(QRect(x, r.top() + 4, 5, std::max(1, r.height() - 8)), QColor(0, 160, 0));
+          x += 5 + 2;
+        }
+      } else if (i == form_->feldMeldung) {
+        p.drawText(r.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Q(f.text));
+      } else {
+        QRect textRect = r;
+        if (i == form_->feldIntervall && form_->aufzeichnungsFenster != nullptr) {
+          p.setBrush(Qt::red);
+          p.setPen(Qt::NoPen);
+          p.drawEllipse(QRect(r.left() + 3, r.center().y() - 4, 8, 8));
+          p.setPen(palette().windowText().color());
+          p.setBrush(Qt::NoBrush);
+          textRect.setLeft(r.left() + 12);
+        }
+        p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, Q(f.text));
+      }
+      Rahmen3DZeichnen(p, {f.left, f.top, f.right, f.bottom});
+    }
+  }
+
+ private:
+  THauptForm* form_;
+};
+
+// ---- Construction and creation -------------------------------------------------------------------
+
+THauptForm::THauptForm(KurvenfensterFabrik fabrik, bool spracheAusRegistry)
+    : QMainWindow(nullptr), fabrik_(fabrik ? std::move(fabrik) : PlatzhalterFabrik()),
+      spracheAusRegistry_(spracheAusRegistry) {
+  g_hauptForm = this;
+  besetzt = true;
+  setObjectName("HauptForm");
+  setWindowTitle(ProgrammTitel());
+
+  // Project storage folder: "<program folder>Projects/", or the last one chosen when it exists.
+  ablageOrdner_ = platform::ProgrammOrdner() + "Projects/";
+  std::string letzte;
+  if (LetzteEinstellungLesen("cProjektAblagePfad", letzte) && platform::U_VerzeichnisVorhanden(letzte)) {
+    if (letzte.back() != '/') letzte += '/';
+    ablageOrdner_ = letzte;
+  } else if (!platform::U_VerzeichnisVorhanden(ablageOrdner_)) {
+    // A new installation starts with its storage folder, so the first project needs no setup.
+    std::error_code ec;
+    std::filesystem::create_directories(ablageOrdner_, ec);
+  }
+  ProtokollAblageOrdnerSetzen(ablageOrdner_);
+
+  // Central area: the project tree on the left, the MDI area with the big logo on the right.
+  auto* zentral = new QWidget(this);
+  auto* layout = new QHBoxLayout(zentral);
+  layout->setContentsMargins(0, 0, 0, 0);
+  panelProjektBaum_ = new QWidget(zentral);
+  panelProjektBaum_->setObjectName("PanelProjektBaum");
+  auto* baumLayout = new QHBoxLayout(panelProjektBaum_);
+  baumLayout->setContentsMargins(0, 0, 0, 0);
+  baumAnsicht_ = new QTreeWidget(panelProjektBaum_);
+  baumAnsicht_->setObjectName("ProjektBaum");
+  baumAnsicht_->setHeaderHidden(true);
+  baumAnsicht_->setContextMenuPolicy(Qt::CustomContextMenu);
+  baumAnsicht_->installEventFilter(this);
+  baumLayout->addWidget(baumAnsicht_);
+  panelProjektBaum_->setFixedWidth(240);
+  mdi_ = new QMdiArea(zentral);
+  mdi_->setObjectName("MdiBereich");
+  mdi_->installEventFilter(this);
+  layout->addWidget(panelProjektBaum_);
+  layout->addWidget(mdi_, 1);
+  setCentralWidget(zentral);
+  panelBigLogo_ = new QPushButton(mdi_);
+  panelBigLogo_->setObjectName("PanelBigLogo");
+  panelBigLogo_->setFlat(true);
+  QFont schrift = panelBigLogo_->font();
+  schrift.setPointSize(schrift.pointSize() * 2);
+  panelBigLogo_->setFont(schrift);
+  connect(panelBigLogo_, &QPushButton::clicked, this, [this] { ProjektOeffnenErzeugen(false); });
+
+  connect(baumAnsicht_, &QTreeWidget::customContextMenuRequested, this, &THauptForm::BaumPopup);
+  connect(baumAnsicht_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { KnotenOeffnen(); });
+
+  // Placement from the registry.
+  FensterPlatz platz = FensterPlatzLesen();
+  resize(1024, 700);
+  if (platz.art == FensterPlatz::Art::Gesetzt) {
+    QRect r = geometry();
+    if (platz.links) r.moveLeft(*platz.links);
+    if (platz.oben) r.moveTop(*platz.oben);
+    if (platz.breite) r.setWidth(*platz.breite);
+    if (platz.hoehe) r.setHeight(*platz.hoehe);
+    setGeometry(r);
+  } else if (platz.art == FensterPlatz::Art::Maximiert) {
+    move(0, 0);
+    setWindowState(Qt::WindowMaximized);
+  }
+  besetzt = false;
+  FormCreate();
+}
+
+THauptForm::~THauptForm() {
+  // A window destroyed without its close (tests, an exception) still joins its threads first.
+  if (komuThread_) komuThread_->Beenden();
+  if (modemThread_) modemThread_->Beenden();
+  for (auto* f : offeneFenster_) disconnect(f->Unterfenster(), nullptr, this, nullptr);
+  if (g_hauptForm == this) g_hauptForm = nullptr;
+}
+
+void THauptForm::FormCreate() {
+  MenuesAnlegen();
+  ProjektElementeSichtbar(false);
+  FehlerProtokoll("PRG START");
+  TitelAktualisieren();
+
+  statusLeiste_ = new StatusLeisteWidget(this);
+  statusBar()->addWidget(statusLeiste_, 1);
+  statusBar()->setSizeGripEnabled(true);
+  feldZeit = StatusFeldHinzufuegen(0, 0, platform::U_GetAktuelleSystemZeitStr());
+  feldDatum = StatusFeldHinzufuegen(0, 0, platform::U_GetAktuellesSystemDatumStr());
+  feldKomm = StatusFeldHinzufuegen(0, 100, "");
+  feldFrei = StatusFeldHinzufuegen(0, 0, "100.222 GB frei");
+  feldIntervall = StatusFeldHinzufuegen(0, 0, "000 ms = xxxxx Hz");
+  feldMeldung = StatusFeldHinzufuegen(0, 0, "00001/00001");
+
+  kritischerAbschnitt_ = std::make_unique<std::mutex>();
+  // The communication and modem threads run idle until their subsystems give them work.
+  komuThread_ = std::make_unique<ArbeitsThread>("Komu");
+  modemThread_ = std::make_unique<ArbeitsThread>("Modem");
+
+  int sprache = GlobaleEinstellungenLesen(spracheAusRegistry_);
+  if (!spracheAusRegistry_ && sprache >= 1 && sprache <= 5 && sprache != AktuelleSprache()) {
+    SpracheLaden(SprachDateiName(sprache), sprache);
+  }
+  CaptionsSetzen();
+
+  timer800_ = new QTimer(this);
+  timer800_->setInterval(800);
+  connect(timer800_, &QTimer::timeout, this, &THauptForm::TimerTimer);
+  timer800_->start();
+  timer200_ = new QTimer(this);
+  timer200_->setInterval(200);
+  connect(timer200_, &QTimer::timeout, this, &THauptForm::Timer200msTimer);
+  timer200_->start();
+}
+
+void THauptForm::MenuesAnlegen() {
+  auto* st = style();
+  menuProjekt_ = menuBar()->addMenu(QString());
+  aProjektOeffnenErzeugen_ = menuProjekt_->addAction(QString(), this, [this] { ProjektOeffnenErzeugen(false); });
+  aProjektOeffnenErzeugen_->setObjectName("aProjektOeffnenErzeugen");
+  aProjektSchliessen_ = menuProjekt_->addAction(QString(), this, [this] { ProjektSchliessen(); });
+  aProjektSchliessen_->setObjectName("aProjektSchliessen");
+  aNeuesKurvenfenster_ = menuProjekt_->addAction(QString(), this, [this] { NeuesKurvenfenster(); });
+  aNeuesKurvenfenster_->setObjectName("aNeuesKurvenfenster");
+  aNeuesKurvenfenster_->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+  aAsciiExport_ = new QAction(this);  // the text export comes with the analysis subsystem
+  aAsciiExport_->setObjectName("aAsciiExport");
+  menuProjekt_->addSeparator();
+  aBeenden_ = menuProjekt_->addAction(QString(), this, [this] { close(); });
+  menuSortieren_ = menuBar()->addMenu(QString());
+  for (int i = 0; i < 3; ++i) {
+    sortieren_[i] = menuSortieren_->addAction(QString(), this, [this, i] { SortierungSetzen(i); });
+    sortieren_[i]->setCheckable(true);
+  }
+  sortieren_[0]->setObjectName("SortierenAlphabet");
+  sortieren_[1]->setObjectName("SortierenDatumNeueAmAnfang");
+  sortieren_[2]->setObjectName("SortierenDatumNeueAmEnde");
+  menuFenster_ = menuBar()->addMenu(QString());
+  menuFenster_->setObjectName("Menu_Fenster");
+  menuHilfe_ = menuBar()->addMenu(QString());
+  aInfoUeber_ = menuHilfe_->addAction(QString(), this, [this] {
+    TDlgInfoUeberForm info(this);
+    info.exec();
+  });
+  aInfoUeber_->setObjectName("aInfoUeber");
+
+  werkzeuge_ = addToolBar("Werkzeuge");
+  werkzeuge_->setObjectName("ToolBar");
+  auto* knopfOeffnen = werkzeuge_->addAction(st->standardIcon(QStyle::SP_DirOpenIcon), QString(), this,
+                                             [this] { ProjektOeffnenErzeugen(false); });
+  knopfOeffnen->setObjectName("Mausbutton_ProjektOeffnen");
+  werkzeuge_->addAction(aNeuesKurvenfenster_);
+  projektWerkzeuge_.push_back(aNeuesKurvenfenster_);
+
+  popup_ = new QMenu(this);
+  popupOeffnen_ = popup_->addAction(QString(), this, [this] { KnotenOeffnen(); });
+  popupOeffnen_->setObjectName("PopUpKurvenfensterOeffnen");
+  popupSchliessen_ = popup_->addAction(QString(), this, [this] { KnotenSchliessen(); });
+  popupSchliessen_->setObjectName("PopUpSchliessen");
+  popupNeu_ = popup_->addAction(QString(), this, [this] { KnotenAlsNeuKennzeichnen(true); });
+  popupNeu_->setObjectName("PopUpAlsNeuKennzeichnen");
+  popupAlt_ = popup_->addAction(QString(), this, [this] { KnotenAlsNeuKennzeichnen(false); });
+  popupAlt_->setObjectName("PopUpAlsAltKennzeichnen");
+  popupUmbenennen_ = popup_->addAction(QString(), this, [this] { KnotenUmbenennen(); });
+  popupUmbenennen_->setObjectName("PopUpUmbenennen");
+  popupLoeschen_ = popup_->addAction(QString(), this, [this] { KnotenLoeschen(); });
+  popupLoeschen_->setObjectName("PopUpLoeschen");
+  popupSortieren_ = popup_->addMenu(QString());
+  popupSortieren_->setObjectName("SubSortieren");
+  for (auto* a : sortieren_) popupSortieren_->addAction(a);
+  popup_->addSeparator();
+  popupNeuesFenster_ = popup_->addAction(QString(), this, [this] { NeuesKurvenfenster(); });
+  popupNeuesFenster_->setObjectName("PopUpNeuesFensterErzeugen");
+}
+
+void THauptForm::CaptionsSetzen() {
+  menuProjekt_->setTitle(T(9401));
+  aProjektOeffnenErzeugen_->setText(T(9402));
+  aProjektSchliessen_->setText(T(9403));
+  aNeuesKurvenfenster_->setText(T(9404));
+  aBeenden_->setText(T(9405));
+  menuFenster_->setTitle(T(9406));
+  menuSortieren_->setTitle(T(9407));
+  popupSortieren_->setTitle(T(9407));
+  for (int i = 0; i < 3; ++i) sortieren_[i]->setText(T(9408 + i));
+  menuHilfe_->setTitle(T(9411));
+  aInfoUeber_->setText(T(9412));
+  popupOeffnen_->setText(T(9413));
+  popupSchliessen_->setText(T(9414));
+  popupLoeschen_->setText(T(9415));
+  popupUmbenennen_->setText(T(9416));
+  popupNeu_->setText(T(9417));
+  popupAlt_->setText(T(9418));
+  popupNeuesFenster_->setText(T(9404));
+  panelBigLogo_->setText(QString("%1\n\n%2").arg(ProgrammTitel(), T(9420)));
+  panelBigLogo_->adjustSize();
+  LogoZentrieren();
+  TitelAktualisieren();
+}
+
+bool THauptForm::eventFilter(QObject* objekt, QEvent* ereignis) {
+  if (objekt == mdi_ && ereignis->type() == QEvent::Resize) LogoZentrieren();
+  if (objekt == baumAnsicht_ && ereignis->type() == QEvent::KeyPress) {
+    auto* taste = static_cast<QKeyEvent*>(ereignis);
+    switch (taste->key()) {
+      case Qt::Key_Delete:
+        KnotenLoeschen();
+        return true;
+      case Qt::Key_Insert:
+        NeuesKurvenfenster();
+        return true;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        KnotenOeffnen();
+        return true;
+      default:
+        break;
+    }
+  }
+  return QMainWindow::eventFilter(objekt, ereignis);
+}
+
+void THauptForm::LogoZentrieren() {
+  if (!panelBigLogo_ || !mdi_) return;
+  panelBigLogo_->move((mdi_->width() - panelBigLogo_->width()) / 2, (mdi_->height() - panelBigLogo_->height()) / 2);
+}
+
+// ---- Critical section --------------------------------------------------------------------------
+
+void THauptForm::KritischenAbschnittBetreten() {
+  if (kritischerAbschnitt_) kritischerAbschnitt_->lock();
+}
+
+void THauptForm::KritischenAbschnittVerlassen() {
+  if (kritischerAbschnitt_) kritischerAbschnitt_->unlock();
+}
+
+// ---- Status bar --------------------------------------------------------------------------------
+
+int THauptForm::StatusFeldHinzufuegen(int, int breite, const std::string& musterText) {
+  if (static_cast<int>(felder_.size()) >= kMaxStatusFelder) return -1;
+  StatusFeld f;
+  f.farbe = palette().window().color().rgb() & 0xFFFFFF;
+  f.breite = breite;
+  if (!musterText.empty() && statusLeiste_) {
+    auto fm = statusLeiste_->fontMetrics();
+    f.breite = fm.horizontalAdvance(Q(musterText)) + fm.horizontalAdvance("W");
+  }
+  felder_.push_back(f);
+  StatusFeldLayout();
+  return static_cast<int>(felder_.size()) - 1;
+}
+
+void THauptForm::StatusFeldLayout() {
+  if (!statusLeiste_) return;
+  core::StatusFeldLayout(felder_, 0, statusLeiste_->width(), statusLeiste_->height());
+  statusLeiste_->update();
+}
+
+void THauptForm::StatusFeldTextSetzen(int feld, const std::string& text) {
+  if (feld < 0 || feld >= static_cast<int>(felder_.size())) return;
+  felder_[feld].text = text.substr(0, 302);
+  if (statusLeiste_) {
+    const auto& f = felder_[feld];
+    statusLeiste_->update(QRect(f.left, f.top, f.right - f.left + 1, f.bottom - f.top + 1));
+  }
+}
+
+std::string THauptForm::StatusFeldText(int feld) const {
+  if (feld < 0 || feld >= static_cast<int>(felder_.size())) return {};
+  return felder_[feld].text;
+}
+
+void THauptForm::TimerTimer() {
+  if (besetzt) return;
+  try {
+    StatusFeldTextSetzen(feldDatum, platform::U_GetAktuellesSystemDatumStr());
+    StatusFeldTextSetzen(feldZeit, platform::U_GetAktuelleSystemZeitStr());
+    StatusFeldTextSetzen(feldKomm, "Kommu-Balken");
+    std::string frei;
+    std::uint64_t bytes = 0;
+    FreierSpeicherText(ablageOrdner_, frei, bytes);
+    StatusFeldTextSetzen(feldFrei, frei);
+    std::uint32_t intervall = aufzeichnungsFenster ? aufzeichnungsFenster->AbtastIntervallMs() : 0;
+    StatusFeldTextSetzen(feldIntervall, aufzeichnungsFenster && aufzeichnungsFenster->Aufzeichnend() && intervall
+                                            ? IntervallText(intervall)
+                                            : "-");
+    if (statusLeiste_) statusLeiste_->update();
+    if (spaeterTick_ != 0 && platform::TickMs() - spaeterTick_ > 2000) {
+      spaeterTick_ = 0;
+      std::string pfad;
+      pfad.swap(spaeterPfad_);
+      Kurvenfenster* offen = nullptr;
+      if (FensterOffen(pfad, &offen)) {
+        mdi_->setActiveSubWindow(offen->Unterfenster());
+      } else {
+        KurvenfensterLaden(pfad);
+      }
+      if (offeneFenster_.size() == 1) mdi_->tileSubWindows();
+    }
+  } catch (...) {
+    // A failing refresh must never take the timer down.
+  }
+}
+
+void THauptForm::Timer200msTimer() {
+  if (auto text = ausstehenderText.Abholen()) StatusFeldTextSetzen(feldMeldung, *text);
+  GecachtesDatumSetzen(LokaleZeitLesen().datum);
+}
+
+void THauptForm::SpaeterOeffnen(const std::string& crvPfad) {
+  spaeterPfad_ = crvPfad;
+  spaeterTick_ = platform::TickMs();
+  if (spaeterTick_ == 0) spaeterTick_ = 1;
+}
+
+// ---- Projects ----------------------------------------------------------------------------------
+
+void THauptForm::AblageOrdnerSetzen(const std::string& ordner) {
+  ablageOrdner_ = ordner;
+  if (!ablageOrdner_.empty() && ablageOrdner_.back() != '/') ablageOrdner_ += '/';
+  ProtokollAblageOrdnerSetzen(ablageOrdner_);
+}
+
+void THauptForm::TitelAktualisieren() {
+  if (projektOffen_) {
+    setWindowTitle(QString("%1 %2 - %3").arg(ProgrammTitel(), kProgrammVersion, Q(projektDateiName_)));
+  } else {
+    setWindowTitle(Q(SprachTextF(1075, ProgrammTitel(), kProgrammVersion)));
+  }
+}
+
+void THauptForm::ProjektElementeSichtbar(bool sichtbar) {
+  for (auto* a : projektWerkzeuge_) a->setVisible(sichtbar);
+  aProjektSchliessen_->setEnabled(sichtbar);
+  aNeuesKurvenfenster_->setEnabled(sichtbar);
+  aAsciiExport_->setEnabled(sichtbar);
+  menuSortieren_->menuAction()->setVisible(sichtbar);
+  menuFenster_->menuAction()->setVisible(sichtbar);
+  panelProjektBaum_->setVisible(sichtbar);
+  panelBigLogo_->setVisible(!sichtbar);
+}
+
+bool THauptForm::ProjektOeffnen(const std::string& projektDatei) {
+  if (projektOffen_ && !ProjektSchliessen()) return false;
+  std::string datei = platform::PfadFinden(projektDatei);
+  if (!platform::U_DateiVorhanden(datei)) {
+    FehlerMeldungNr(1074, projektDatei);
+    return false;
+  }
+  projektOrdner_ = platform::U_FilenameVonPfadEntfernen(datei);
+  projektDateiName_ = platform::U_GetFilenameVonPfad(datei);
+  projektDatei_ = datei;
+  projektOffen_ = true;
+  ProjektDateiPfadSetzen(datei);
+  TitelAktualisieren();
+  ProjektbaumAufbauen();
+  ProjektElementeSichtbar(true);
+  Globals().LetztesProjekt = datei;
+  OffeneFensterOeffnen();
+  return true;
+}
+
+bool THauptForm::ProjektSchliessen() {
+  if (!projektOffen_) return true;
+  projektOffen_ = false;
+  std::vector<std::string> pfade;
+  for (auto* f : offeneFenster_) pfade.push_back(f->CrvPfad());
+  OffeneFensterSchreiben(projektDatei_, pfade);
+  AlleKurvenfensterSchliessen();
+  baum_.Leeren();
+  baumAnsicht_->clear();
+  ProjektElementeSichtbar(false);
+  projektOrdner_.clear();
+  projektDateiName_.clear();
+  projektDatei_.clear();
+  ProjektDateiPfadSetzen("");
+  TitelAktualisieren();
+  return true;
+}
+
+void THauptForm::ProjektOeffnenErzeugen(bool neuesProjekt) {
+  ProjektDialogPartner partner;
+  partner.ablageOrdner = [this] { return ablageOrdner_; };
+  partner.ablageOrdnerSetzen = [this](const std::string& o) { AblageOrdnerSetzen(o); };
+  partner.offeneProjektDatei = [this] { return projektDatei_; };
+  partner.oeffnen = [this](const std::string& d) { return ProjektOeffnen(d); };
+  TDlgProjektOeffnenForm dlg(this, partner, neuesProjekt);
+  dlg.exec();
+}
+
+// ---- Project tree ------------------------------------------------------------------------------
+
+void THauptForm::ProjektbaumAufbauen() {
+  baum_.Aufbauen(projektOrdner_, Globals().SortierungSignalFenster);
+  baumAnsicht_->clear();
+  BaumAnsichtAbgleichen();
+  for (int i = 0; i < 3; ++i) sortieren_[i]->setChecked(Globals().SortierungSignalFenster == i);
+}
+
+void THauptForm::BaumAnsichtAbgleichen() {
+  // The view holds one item per node, in node order; new nodes are appended to their parents.
+  std::vector<QTreeWidgetItem*> items;
+  std::function<void(QTreeWidgetItem*)> sammeln = [&](QTreeWidgetItem* it) {
+    items.push_back(it);
+    for (int k = 0; k < it->childCount(); ++k) sammeln(it->child(k));
+  };
+  for (int k = 0; k < baumAnsicht_->topLevelItemCount(); ++k) sammeln(baumAnsicht_->topLevelItem(k));
+  std::vector<QTreeWidgetItem*> nachKnoten(baum_.Anzahl(), nullptr);
+  bool passt = true;
+  for (auto* it : items) {
+    int k = it->data(0, kRolleKnoten).toInt();
+    if (k < 0 || k >= baum_.Anzahl() || nachKnoten[k] != nullptr ||
+        it->text(0) != Q(baum_.Eintraege()[k].text)) {
+      passt = false;
+      break;
+    }
+    nachKnoten[k] = it;
+  }
+  if (!passt) {
+    baumAnsicht_->clear();
+    std::fill(nachKnoten.begin(), nachKnoten.end(), nullptr);
+  }
+  auto* st = style();
+  for (int k = 0; k < baum_.Anzahl(); ++k) {
+    if (nachKnoten[k]) continue;
+    const auto& e = baum_.Eintraege()[k];
+    QTreeWidgetItem* it = e.eltern >= 0 && nachKnoten[e.eltern] ? new QTreeWidgetItem(nachKnoten[e.eltern])
+                                                                : new QTreeWidgetItem(baumAnsicht_);
+    it->setText(0, Q(e.text));
+    it->setData(0, kRolleKnoten, k);
+    it->setIcon(0, st->standardIcon(e.art == KnotenArt::Signal ? QStyle::SP_FileIcon : QStyle::SP_DirIcon));
+    nachKnoten[k] = it;
+  }
+}
+
+int THauptForm::ProjektbaumFensterEinfuegen(const std::string& ordnerName) {
+  int k = baum_.FensterEinfuegen(projektOrdner_, ordnerName);
+  BaumAnsichtAbgleichen();
+  return k;
+}
+
+void THauptForm::SortierungSetzen(int sortierung) {
+  Globals().SortierungSignalFenster = sortierung;
+  if (projektOffen_) ProjektbaumAufbauen();
+}
+
+int THauptForm::SelektierterKnoten() const {
+  auto* it = baumAnsicht_->currentItem();
+  return it ? it->data(0, kRolleKnoten).toInt() : -1;
+}
+
+void THauptForm::SelektiertenKnotenSetzen(int knoten) {
+  QTreeWidgetItemIterator iter(baumAnsicht_);
+  while (*iter) {
+    if ((*iter)->data(0, kRolleKnoten).toInt() == knoten) {
+      baumAnsicht_->setCurrentItem(*iter);
+      return;
+    }
+    ++iter;
+  }
+}
+
+void THauptForm::BaumPopup(const QPoint& pos) {
+  if (auto* it = baumAnsicht_->itemAt(pos)) baumAnsicht_->setCurrentItem(it);
+  int k = SelektierterKnoten();
+  bool fenster = k >= 0 && baum_.Eintraege()[k].art == KnotenArt::Fenster;
+  bool keineAufzeichnung = std::none_of(offeneFenster_.begin(), offeneFenster_.end(),
+                                        [](Kurvenfenster* f) { return f->Aufzeichnend(); });
+  for (auto* a : popup_->actions()) a->setVisible(false);
+  popupNeuesFenster_->setVisible(true);
+  if (fenster) {
+    for (auto* a : {popupOeffnen_, popupSchliessen_, popupNeu_, popupAlt_}) a->setVisible(true);
+    popupSortieren_->menuAction()->setVisible(true);
+    popupUmbenennen_->setVisible(keineAufzeichnung);
+    popupLoeschen_->setVisible(keineAufzeichnung);
+  }
+  popup_->popup(baumAnsicht_->viewport()->mapToGlobal(pos));
+}
+
+void THauptForm::KnotenOeffnen() {
+  int k = baum_.FensterVon(SelektierterKnoten());
+  const auto* e = baum_.FensterPfad(k);
+  if (!e) return;
+  Kurvenfenster* offen = nullptr;
+  if (FensterOffen(e->pfad, &offen)) {
+    mdi_->setActiveSubWindow(offen->Unterfenster());
+  } else {
+    KurvenfensterLaden(e->pfad);
+  }
+}
+
+void THauptForm::KnotenSchliessen() {
+  const auto* e = baum_.FensterPfad(baum_.FensterVon(SelektierterKnoten()));
+  Kurvenfenster* offen = nullptr;
+  if (e && FensterOffen(e->pfad, &offen)) offen->Unterfenster()->close();
+}
+
+void THauptForm::KnotenLoeschen() {
+  const auto* e = baum_.FensterPfad(SelektierterKnoten());
+  if (!e || OrdnerNamePruefen(e->text) != NamensFehler::Ok) return;
+  std::string ordner = projektOrdner_ + e->text + "/";
+  for (auto* f : std::vector<Kurvenfenster*>(offeneFenster_)) {
+    if (TextGleich(platform::U_FilenameVonPfadEntfernen(f->CrvPfad()), ordner)) f->Unterfenster()->close();
+  }
+  VerzeichnisLoeschen(ordner, true);
+  if (!platform::U_VerzeichnisVorhanden(ordner)) ProjektbaumAufbauen();
+}
+
+void THauptForm::KnotenUmbenennen() {
+  int k = SelektierterKnoten();
+  const auto* e = baum_.FensterPfad(k);
+  if (!e) return;
+  std::string alt = e->text;
+  std::string neu = alt;
+  for (;;) {
+    if (!EingabeDialog(SprachText(1087), SprachText(1088), neu, neu)) return;
+    if (!OrdnerNameMelden(neu)) continue;
+    if (platform::U_VerzeichnisVorhanden(projektOrdner_ + neu)) {
+      FehlerMeldungNr(1089, neu);
+      continue;
+    }
+    break;
+  }
+  std::error_code ec;
+  std::filesystem::rename(projektOrdner_ + alt, projektOrdner_ + neu, ec);
+  if (ec) {
+    FehlerMeldungNr(1090, neu);
+    return;
+  }
+  std::string altCrv = e->pfad;
+  std::string neuCrv = platform::PfadFinden(projektOrdner_ + neu + "/" + kKurvenfensterDatei);
+  baum_.FensterUmbenennen(k, neu, neuCrv);
+  if (auto* it = baumAnsicht_->currentItem()) it->setText(0, Q(neu));
+  Kurvenfenster* offen = nullptr;
+  if (FensterOffen(altCrv, &offen)) {
+    offen->CrvPfadSetzen(neuCrv);
+    FenstermenueAktualisieren();
+  }
+}
+
+void THauptForm::KnotenAlsNeuKennzeichnen(bool neu) {
+  const auto* e = baum_.FensterPfad(SelektierterKnoten());
+  if (!e) return;
+  std::string crv = ErsteKurvenfensterDatei(projektOrdner_ + e->text + "/");
+  if (crv.empty()) return;
+  IniSchreiben("INIT", "CreateTicks", neu ? std::to_string(JetztInSekunden()) : "10", crv);
+  IniSchreiben("INIT", "CreateTicksNeu", "1", crv);
+  ProjektbaumAufbauen();
+}
+
+// ---- Signal windows ----------------------------------------------------------------------------
+
+bool THauptForm::FensterOffen(const std::string& crvPfad, Kurvenfenster** fenster) const {
+  for (auto* f : offeneFenster_) {
+    if (TextGleich(f->CrvPfad(), crvPfad)) {
+      if (fenster) *fenster = f;
+      return true;
+    }
+  }
+  return false;
+}
+
+Kurvenfenster* THauptForm::NeuesKurvenfenster(const std::string& crvPfadVorgabe) {
+  if (!projektOffen_ || static_cast<int>(offeneFenster_.size()) >= kMaxOffeneFenster) return nullptr;
+  std::string crvPfad = crvPfadVorgabe;
+  std::string name;
+  if (crvPfad.empty()) {
+    if (!EingabeDialog(SprachText(1065), SprachText(1483), "", name)) return nullptr;
+    platform::U_LeerzeichenAmAnfangUndEndeEntfernen(name);
+    if (!OrdnerNameMelden(name)) return nullptr;
+    std::string ordner = projektOrdner_ + name + "/";
+    if (platform::U_VerzeichnisVorhanden(platform::PfadFinden(projektOrdner_ + name))) {
+      FehlerMeldungNr(1066, name);
+      return nullptr;
+    }
+    std::error_code ec;
+    if (!std::filesystem::create_directory(ordner, ec) || ec) {
+      FehlerMeldungNr(1067, name);
+      return nullptr;
+    }
+    crvPfad = ordner + kKurvenfensterDatei;
+  }
+  Kurvenfenster* f = fabrik_(mdi_, crvPfad);
+  if (!f) return nullptr;
+  offeneFenster_.push_back(f);
+  connect(f->Unterfenster(), &QObject::destroyed, this, [this, f] { KurvenfensterAusListeEntfernen(f); });
+  f->Unterfenster()->show();
+  f->EinstellungenSpeichern();
+  if (!name.empty()) {
+    int k = ProjektbaumFensterEinfuegen(name);
+    SelektiertenKnotenSetzen(k);
+  }
+  FenstermenueAktualisieren();
+  return f;
+}
+
+bool THauptForm::KurvenfensterLaden(const std::string& crvPfad, Kurvenfenster* fenster) {
+  auto kurven = KurvenReihenfolgeLesen(crvPfad);
+  if (IniLesen("RECORDING", "Aktiv", crvPfad) == "1") {
+    if (JaNeinFrageNr(2032) != kIdYes) return false;
+    aufzeichnungFortsetzen = true;
+  }
+  if (kurven.size() >= 99) {
+    if (kurven.size() > 99) FehlerMeldungNr(1063, 99);
+    kurven.resize(99);
+  }
+  if (!fenster) fenster = NeuesKurvenfenster(crvPfad);
+  if (!fenster) return false;
+  TDlgFortschrittForm fortschritt(this, SprachText(1064), 0, static_cast<int>(kurven.size()));
+  fortschritt.show();
+  bool ok = fenster->Laden(kurven, [&](int i) { fortschritt.FortschrittSetzen(i); });
+  return ok;
+}
+
+void THauptForm::KurvenfensterAusListeEntfernen(Kurvenfenster* fenster) {
+  auto it = std::find(offeneFenster_.begin(), offeneFenster_.end(), fenster);
+  if (it == offeneFenster_.end()) return;
+  offeneFenster_.erase(it);
+  if (aufzeichnungsFenster == fenster) aufzeichnungsFenster = nullptr;
+  FenstermenueAktualisieren();
+}
+
+void THauptForm::AlleKurvenfensterSchliessen() {
+  auto kopie = offeneFenster_;
+  for (auto* f : kopie) {
+    disconnect(f->Unterfenster(), &QObject::destroyed, this, nullptr);
+    f->Unterfenster()->close();
+    delete f->Unterfenster();
+  }
+  offeneFenster_.clear();
+  aufzeichnungsFenster = nullptr;
+  FenstermenueAktualisieren();
+}
+
+void THauptForm::OffeneFensterOeffnen() {
+  for (const auto& pfad : OffeneFensterLesen(projektDatei_)) {
+    Kurvenfenster* offen = nullptr;
+    if (FensterOffen(pfad, &offen)) {
+      mdi_->setActiveSubWindow(offen->Unterfenster());
+    } else {
+      KurvenfensterLaden(pfad);
+    }
+  }
+}
+
+void THauptForm::FenstermenueAktualisieren() {
+  menuFenster_->clear();
+  for (auto* f : offeneFenster_) {
+    auto* a = menuFenster_->addAction(Q(f->Name()));
+    a->setData(1111);
+    connect(a, &QAction::triggered, this, [this, f] {
+      if (std::find(offeneFenster_.begin(), offeneFenster_.end(), f) != offeneFenster_.end()) {
+        mdi_->setActiveSubWindow(f->Unterfenster());
+      }
+    });
+  }
+}
+
+// ---- Closing -----------------------------------------------------------------------------------
+
+void THauptForm::SystemBeenden() {
+  // A logout or service stop cannot be refused: recordings are stopped and flushed first.
+  for (auto* f : std::vector<Kurvenfenster*>(offeneFenster_)) {
+    if (f->Aufzeichnend()) f->AufzeichnungStoppen();
+  }
+  close();
+}
+
+void THauptForm::closeEvent(QCloseEvent* ereignis) {
+  if (geschlossen_ || FormClose()) {
+    ereignis->accept();
+  } else {
+    ereignis->ignore();
+  }
+}
+
+bool THauptForm::FormClose() {
+  DebugDateiSchreiben("Schließe Hauptform");
+  DebugDateiSchreiben("Schließe Hauptform:Globale Einstellungen schreiben");
+  GlobaleEinstellungenSchreiben();
+  if (unbeaufsichtigt && aufzeichnungsFenster && offeneFenster_.size() == 1) {
+    aufzeichnungsFenster->AufzeichnungStoppen();
+  }
+  for (auto* f : offeneFenster_) {
+    if (f->Aufzeichnend()) {
+      FehlerMeldungNr(1062);
+      return false;
+    }
+  }
+  DebugDateiSchreiben("Schließe Hauptform:Projekt schließen, wenn geöffnet");
+  ProjektSchliessen();
+  DebugDateiSchreiben("Schließe Hauptform:Alle Fenster schließen, falls geöffnet");
+  AlleKurvenfensterSchliessen();
+  timer800_->stop();
+  timer200_->stop();
+  // The threads end before the critical section goes, so none of them can still enter it.
+  DebugDateiSchreiben("Schließe Hauptform:Beenden des Komu-Threads");
+  if (komuThread_) komuThread_->Beenden();
+  komuThread_.reset();
+  DebugDateiSchreiben("Schließe Hauptform:Beenden des Modem-Threads");
+  if (modemThread_) modemThread_->Beenden();
+  modemThread_.reset();
+  DebugDateiSchreiben("Schließe Hauptform:CriticalSection");
+  kritischerAbschnitt_.reset();
+  DebugDateiSchreiben("Schließe Hauptform:Pos des Hauptfensters in die Reg schreiben");
+  QRect r = geometry();
+  FensterPlatzSchreiben(isMaximized(), r.left(), r.top(), r.width(), r.height());
+  DebugDateiSchreiben("Schließe Hauptform:Exit");
+  geschlossen_ = true;
+  NormalesEndeSetzen(true);
+  return true;
+}
+
+}  // namespace core

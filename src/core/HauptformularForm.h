@@ -1,0 +1,176 @@
+#pragma once
+// THauptForm: the program's MDI frame. It holds the project tree, the signal windows, the status
+// bar and two timers, and the state that the GUI thread and the worker threads share.
+#include <QMainWindow>
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "KurvenfensterSeamForm.h"
+#include "Programmstart.h"
+#include "ProjektBaum.h"
+
+class QAction;
+class QMdiArea;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace core {
+
+class StatusLeisteWidget;
+
+class THauptForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  // Constructor and creation; `fabrik` creates signal windows (the placeholder when empty).
+  explicit THauptForm(KurvenfensterFabrik fabrik = {}, bool spracheAusRegistry = false);
+  ~THauptForm() override;
+
+  // ---- Shared state ----------------------------------------------------------------------------
+  std::atomic<bool> besetzt{true};           // the 800 ms timer and window timers return at once
+  std::atomic<int> stopCode{0};
+  std::atomic<bool> stopAnforderung{false};
+  std::atomic<int> aktivitaet{0};            // squares in the communication field, 0..13
+  AusstehenderStatusText ausstehenderText;   // left by any thread for the message field
+  Kurvenfenster* aufzeichnungsFenster = nullptr;  // GUI thread only
+  bool unbeaufsichtigt = false;              // the unattended mode
+
+  void KritischenAbschnittBetreten();
+  void KritischenAbschnittVerlassen();
+
+  ArbeitsThread* KomuThread() { return komuThread_.get(); }
+  ArbeitsThread* ModemThread() { return modemThread_.get(); }
+
+  // ---- Status bar ------------------------------------------------------------------------------
+  int StatusFeldHinzufuegen(int art, int breite, const std::string& musterText);
+  void StatusFeldTextSetzen(int feld, const std::string& text);
+  std::string StatusFeldText(int feld) const;
+  const std::vector<StatusFeld>& StatusFelder() const { return felder_; }
+  int feldZeit = -1, feldDatum = -1, feldKomm = -1, feldFrei = -1, feldIntervall = -1, feldMeldung = -1;
+  void StatusFeldLayout();
+  void TimerTimer();        // the 800 ms step
+  void Timer200msTimer();   // the 200 ms step
+
+  // ---- Projects --------------------------------------------------------------------------------
+  const std::string& AblageOrdner() const { return ablageOrdner_; }
+  void AblageOrdnerSetzen(const std::string& ordner);
+  bool ProjektOffen() const { return projektOffen_; }
+  const std::string& ProjektDatei() const { return projektDatei_; }
+  const std::string& ProjektOrdner() const { return projektOrdner_; }
+  bool ProjektOeffnen(const std::string& projektDatei);
+  bool ProjektSchliessen();
+  void TitelAktualisieren();
+  void ProjektElementeSichtbar(bool sichtbar);
+  void ProjektOeffnenErzeugen(bool neuesProjekt = false);  // the project dialog
+
+  // ---- Project tree ----------------------------------------------------------------------------
+  void ProjektbaumAufbauen();
+  int ProjektbaumFensterEinfuegen(const std::string& ordnerName);
+  const Projektbaum& Baum() const { return baum_; }
+  QTreeWidget* BaumAnsicht() { return baumAnsicht_; }
+  void SortierungSetzen(int sortierung);
+  void SelektiertenKnotenSetzen(int knoten);
+  int SelektierterKnoten() const;
+  void KnotenOeffnen();
+  void KnotenSchliessen();
+  void KnotenLoeschen();
+  void KnotenUmbenennen();
+  void KnotenAlsNeuKennzeichnen(bool neu);
+
+  // ---- Signal windows --------------------------------------------------------------------------
+  const std::vector<Kurvenfenster*>& OffeneFenster() const { return offeneFenster_; }
+  Kurvenfenster* NeuesKurvenfenster(const std::string& crvPfad = {});
+  bool KurvenfensterLaden(const std::string& crvPfad, Kurvenfenster* fenster = nullptr);
+  bool FensterOffen(const std::string& crvPfad, Kurvenfenster** fenster = nullptr) const;
+  void KurvenfensterAusListeEntfernen(Kurvenfenster* fenster);
+  void AlleKurvenfensterSchliessen();
+  void OffeneFensterOeffnen();
+  QMdiArea* MdiBereich() { return mdi_; }
+  // Continues a recording of a window loaded with Aktiv=1 (the recording subsystem reads it).
+  bool aufzeichnungFortsetzen = false;
+
+  // ---- Deferred reopen -------------------------------------------------------------------------
+  void SpaeterOeffnen(const std::string& crvPfad);
+
+  // ---- Closing ---------------------------------------------------------------------------------
+  // The close steps; false when the close was refused (a window records).
+  bool FormClose();
+  // Closing asked for by the system (SIGTERM, SIGINT): running recordings are stopped first.
+  void SystemBeenden();
+  bool Geschlossen() const { return geschlossen_; }
+
+ protected:
+  void closeEvent(QCloseEvent* ereignis) override;
+  bool eventFilter(QObject* objekt, QEvent* ereignis) override;
+
+ private:
+  void FormCreate();
+  void MenuesAnlegen();
+  void BaumAnsichtAbgleichen();
+  void BaumPopup(const QPoint& pos);
+  void FenstermenueAktualisieren();
+  void LogoZentrieren();
+  void CaptionsSetzen();
+
+  KurvenfensterFabrik fabrik_;
+  bool spracheAusRegistry_ = false;
+  std::unique_ptr<std::mutex> kritischerAbschnitt_;
+  std::unique_ptr<ArbeitsThread> komuThread_;
+  std::unique_ptr<ArbeitsThread> modemThread_;
+
+  std::vector<StatusFeld> felder_;
+  StatusLeisteWidget* statusLeiste_ = nullptr;
+  QTimer* timer800_ = nullptr;
+  QTimer* timer200_ = nullptr;
+
+  std::string ablageOrdner_;
+  bool projektOffen_ = false;
+  std::string projektOrdner_, projektDateiName_, projektDatei_;
+
+  Projektbaum baum_;
+  QTreeWidget* baumAnsicht_ = nullptr;
+  QWidget* panelProjektBaum_ = nullptr;
+  QPushButton* panelBigLogo_ = nullptr;
+  QMdiArea* mdi_ = nullptr;
+  std::vector<Kurvenfenster*> offeneFenster_;
+
+  QToolBar* werkzeuge_ = nullptr;
+  QMenu* menuProjekt_ = nullptr;
+  QMenu* menuFenster_ = nullptr;
+  QMenu* menuSortieren_ = nullptr;
+  QMenu* menuHilfe_ = nullptr;
+  QMenu* popup_ = nullptr;
+  QAction* aProjektOeffnenErzeugen_ = nullptr;
+  QAction* aProjektSchliessen_ = nullptr;
+  QAction* aNeuesKurvenfenster_ = nullptr;
+  QAction* aAsciiExport_ = nullptr;
+  QAction* aBeenden_ = nullptr;
+  QAction* aInfoUeber_ = nullptr;
+  QAction* sortieren_[3] = {nullptr, nullptr, nullptr};
+  std::vector<QAction*> projektWerkzeuge_;
+  QAction* popupOeffnen_ = nullptr;
+  QAction* popupSchliessen_ = nullptr;
+  QAction* popupLoeschen_ = nullptr;
+  QAction* popupUmbenennen_ = nullptr;
+  QAction* popupNeu_ = nullptr;
+  QAction* popupAlt_ = nullptr;
+  QAction* popupNeuesFenster_ = nullptr;
+  QMenu* popupSortieren_ = nullptr;
+
+  std::uint32_t spaeterTick_ = 0;
+  std::string spaeterPfad_;
+  bool geschlossen_ = false;
+};
+
+// The one main window of the run (null before it exists and after it is gone).
+THauptForm* HauptForm();
+
+}  // namespace core

@@ -1,0 +1,177 @@
+#include "Programmstart.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "Brasko.h"
+#include "Pfade.h"
+#include "Registry.h"
+#include "Sprachen.h"
+
+namespace core {
+
+int SprachIdAusRegistryWert(const std::string& wert) {
+  if (!RegistrySpracheGilt(wert)) return 0;
+  struct Paar {
+    const char* name;
+    int id;
+  };
+  static const Paar paare[] = {{"Deutsch", kDeutsch},
+                               {"Italiano", kItaliano},
+                               {"Français", kFrancais},
+                               {"Español", kEspanol},
+                               {"U.S. English", kEnglish}};
+  for (const auto& p : paare) {
+    if (platform::U_StringVergleichrossKlein(wert, p.name)) return p.id;
+  }
+  return 0;
+}
+
+bool RegistrySpracheGilt(const std::string& wert) { return wert.size() > 3; }
+
+std::string SprachDateiName(int id) {
+  for (const auto& s : Sprachen()) {
+    if (s.id == id) return s.name;
+  }
+  return "English";
+}
+
+// ---- Single instance -------------------------------------------------------------------------
+
+EinzelInstanz::EinzelInstanz(std::string pfad) : pfad_(std::move(pfad)) {}
+EinzelInstanz::~EinzelInstanz() { Freigeben(); }
+
+bool EinzelInstanz::Erwerben() {
+  if (fd_ >= 0) return true;
+  int fd = ::open(pfad_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+void EinzelInstanz::Freigeben() {
+  if (fd_ < 0) return;
+  ::flock(fd_, LOCK_UN);
+  ::close(fd_);
+  fd_ = -1;
+}
+
+std::string EinzelInstanzPfad() { return platform::ProgrammOrdner() + "Zantro-Analyzer.lock"; }
+
+// ---- Window placement ------------------------------------------------------------------------
+
+FensterPlatz FensterPlatzLesen() {
+  FensterPlatz platz;
+  int maximiert = 0;
+  if (!platform::RegistryLesenInt("AppMaximized", maximiert)) return platz;
+  if (maximiert != 0) {
+    platz.art = FensterPlatz::Art::Maximiert;
+    return platz;
+  }
+  platz.art = FensterPlatz::Art::Gesetzt;
+  int wert = 0;
+  if (platform::RegistryLesenInt("AppLeft", wert)) platz.links = wert;
+  if (platform::RegistryLesenInt("AppTop", wert)) platz.oben = wert;
+  if (platform::RegistryLesenInt("AppWidth", wert)) platz.breite = wert;
+  if (platform::RegistryLesenInt("AppHeight", wert)) platz.hoehe = wert;
+  return platz;
+}
+
+void FensterPlatzSchreiben(bool maximiert, int links, int oben, int breite, int hoehe) {
+  platform::RegistrySchreibenInt("AppMaximized", maximiert ? 1 : 0);
+  if (maximiert) return;
+  platform::RegistrySchreibenInt("AppLeft", links);
+  platform::RegistrySchreibenInt("AppTop", oben);
+  platform::RegistrySchreibenInt("AppWidth", breite);
+  platform::RegistrySchreibenInt("AppHeight", hoehe);
+}
+
+// ---- Status bar ------------------------------------------------------------------------------
+
+void StatusFeldLayout(std::vector<StatusFeld>& felder, int left, int breite, int hoehe) {
+  int rechts = left + breite - 5;
+  for (std::size_t i = 0; i < felder.size(); ++i) {
+    auto& f = felder[i];
+    f.top = 2;
+    f.bottom = 2 + std::max(0, hoehe - 4);
+    f.right = rechts;
+    f.left = (i + 1 == felder.size()) ? 5 : rechts - f.breite;
+    rechts = f.left - 5;
+  }
+}
+
+std::string IntervallText(std::uint32_t ms) {
+  char puffer[32];
+  if (ms > 60000 && ms % 60000 == 0) {
+    std::snprintf(puffer, sizeof puffer, "%u Min", ms / 60000);
+  } else if (ms > 1000 && ms % 1000 == 0) {
+    std::snprintf(puffer, sizeof puffer, "%u Sec", ms / 1000);
+  } else {
+    std::snprintf(puffer, sizeof puffer, "%u ms", ms);
+  }
+  return puffer;
+}
+
+// ---- Pending status text ---------------------------------------------------------------------
+
+void AusstehenderStatusText::Setzen(const std::string& text) {
+  std::lock_guard<std::mutex> sperre(textSperre_);
+  text_ = text.substr(0, 499);
+}
+
+std::optional<std::string> AusstehenderStatusText::Abholen() {
+  std::lock_guard<std::mutex> sperre(textSperre_);
+  if (text_.empty()) return std::nullopt;
+  std::string text;
+  text.swap(text_);
+  return text;
+}
+
+// ---- Worker threads --------------------------------------------------------------------------
+
+ArbeitsThread::ArbeitsThread(std::string name, std::function<void()> schritt)
+    : name_(std::move(name)), schritt_(std::move(schritt)) {
+  thread_ = std::thread([this] { Schleife(); });
+}
+
+ArbeitsThread::~ArbeitsThread() { Beenden(); }
+
+void ArbeitsThread::AktivSetzen(bool aktiv) {
+  aktiv_.store(aktiv);
+  wecker_.notify_all();
+}
+
+void ArbeitsThread::Beenden() {
+  {
+    std::lock_guard<std::mutex> sperre(zustandSperre_);
+    stopp_ = true;
+  }
+  wecker_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void ArbeitsThread::Schleife() {
+  std::unique_lock<std::mutex> sperre(zustandSperre_);
+  while (!stopp_) {
+    if (aktiv_.load() && schritt_) {
+      sperre.unlock();
+      schritt_();
+      sperre.lock();
+      // One step after another, 1 ms apart, as long as nobody asks to stop.
+      wecker_.wait_for(sperre, std::chrono::milliseconds(1), [this] { return stopp_; });
+    } else {
+      wecker_.wait(sperre, [this] { return stopp_ || (aktiv_.load() && schritt_); });
+    }
+  }
+}
+
+}  // namespace core

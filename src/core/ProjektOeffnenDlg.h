@@ -1,0 +1,74 @@
+#pragma once
+// The project dialog: lists the projects of the storage folder, creates, opens, deletes and marks
+// them, edits their comments and changes the storage folder.
+#include <QDialog>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Projekte.h"
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTableWidget;
+
+namespace core {
+
+// What the dialog needs of the main window.
+struct ProjektDialogPartner {
+  std::function<std::string()> ablageOrdner;
+  std::function<void(const std::string&)> ablageOrdnerSetzen;
+  std::function<std::string()> offeneProjektDatei;
+  std::function<bool(const std::string&)> oeffnen;
+};
+
+class TDlgProjektOeffnenForm : public QDialog {
+  Q_OBJECT
+ public:
+  TDlgProjektOeffnenForm(QWidget* owner, ProjektDialogPartner partner, bool neuesProjekt);
+
+  // Fills the list from the storage folder and selects the row of `auswahl` (case ignored), else
+  // the first row.
+  void ProjektListeFuellen(const std::string& auswahl = {});
+  const std::vector<ProjektEintrag>& Liste() const { return liste_; }
+
+  void bNeuesProjektClick();
+  void bLoeschenClick();
+  void bOeffnenClick();
+  void bPrjAblagepfadAendernClick();
+  void Kennzeichnen(bool neu);
+
+  QTableWidget* sg = nullptr;
+  QComboBox* cbSortierung = nullptr;
+  QLabel* PanelKeineProjekteMeldung = nullptr;
+  QLabel* lInhaltProjektAblagePfad = nullptr;
+  QPushButton* bNeuesProjekt = nullptr;
+  QPushButton* bLoeschen = nullptr;
+  QPushButton* bOeffnen = nullptr;
+  QPushButton* bHilfe = nullptr;
+  QPushButton* bSchliessen = nullptr;
+  QPushButton* bPrjAblagepfadAendern = nullptr;
+  QPushButton* bZIPLaden = nullptr;
+  QPushButton* bZIPSpeichern = nullptr;
+  QMenu* popup = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* ereignis) override;
+  void keyPressEvent(QKeyEvent* ereignis) override;
+
+ private:
+  std::string AusgewaehlteDatei() const;
+  ProjektDialogPartner partner_;
+  bool neuesProjekt_ = false;
+  bool erstesZeigen_ = true;
+  bool fuellen_ = false;
+  std::vector<ProjektEintrag> liste_;
+};
+
+// The sort mode stored in [INIT] SortierungPrjOeffnen; 1 when the key is missing.
+int ProjektSortierungLesen();
+
+}  // namespace core

@@ -1,0 +1,69 @@
+#pragma once
+// The S5 back end: an S5 controller on the AS511 programming interface of a serial port. One S5
+// link at a time; the process-wide state below is guarded by a lock of its own (the GUI thread
+// connects, the communication thread runs the status job).
+//
+// The wire protocol is ours: the AS511 framing at 9600 baud, 8 data bits, even parity, one stop
+// bit. Every job of the programming device starts with STX, the controller answers DLE ACK,
+// sends its own STX for the answer, the data (DLE doubled) and DLE ETX, which the programming
+// device acknowledges with DLE ACK. Every length and count the controller sends is checked.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The device of COM port `com` ("/dev/ttyS<com - 1>" unless the function below says otherwise).
+std::string AS511_PortPfad(std::uint32_t com);
+// Maps COM numbers to device paths (tests: the pseudo-terminal); empty restores the default.
+void AS511_PortPfadSetzen(std::function<std::string(std::uint32_t)> pfad);
+// The time to wait for each byte of an answer, in milliseconds (1000 unless set).
+void AS511_ZeitlimitSetzen(int ms);
+// The wait before the second attempt to open the port (1000 ms; tests record it).
+void AS511_WartenSetzen(std::function<void(std::uint32_t ms)> warten);
+
+// The controller's system data (68 bytes) as words. Base addresses: +8 input image (outputs at
+// +0x80 from it), +16 flags, +20 timers, +24 counters; +44..+56 the block counts DB, SB, PB, FB,
+// OB, FX, DX; +60 the CPU variant.
+struct AS511Systemdaten {
+  std::array<std::uint8_t, 68> bytes{};
+  std::uint16_t Wort(std::size_t offset) const {
+    return offset + 1 < bytes.size() ? static_cast<std::uint16_t>(bytes[offset] << 8 | bytes[offset + 1]) : 0;
+  }
+  void WortSetzen(std::size_t offset, std::uint16_t w) {
+    bytes[offset] = static_cast<std::uint8_t>(w >> 8);
+    bytes[offset + 1] = static_cast<std::uint8_t>(w);
+  }
+};
+AS511Systemdaten AS511_AGParameter();
+int AS511_Wortgroesse();       // 1 or 2; 0 while not connected
+bool AS511_Paragraphen();      // addresses are 16-byte paragraphs
+bool AS511_Adresseinheit2();   // timer and counter numbers count double
+bool AS511_Verbunden();
+bool AS511_StatusJobLaeuft();
+
+// Opens the port at 9600 baud (a second attempt after 1000 ms), reads the system data, the three
+// address flags and the word size. With word size 1 and more than 256 PBs every block count is
+// halved. True when the link is up.
+bool iAS511_bVerbindungHerstellen(std::uint32_t com);
+// Ends a running status job and closes the port.
+bool iAS511_bVerbindungAbbauen();
+// Starts the status job with a request list of `bytes` bytes (code and address words,
+// big-endian). False for an empty, odd or over-long list.
+bool iAS511_bStatusVarStarten(const std::uint16_t* liste, std::uint16_t bytes);
+// One answer of the status job into the 50-byte buffer (filled with 0xAB first). An answer longer
+// than the buffer is refused, never written past it. *flag: the controller's status flag.
+inline constexpr std::size_t kAS511StatusPuffer = 50;
+bool iAS511_bStatusVarLesen(std::uint8_t puffer[kAS511StatusPuffer], bool* flag);
+void iAS511_StatusVarBeenden();
+// The start address of a data block (0 on failure), plus `wortOffset` words.
+std::uint32_t iAS511_DBAnfangsAdresse(std::uint16_t db, std::uint16_t wortOffset);
+// RUN: with word size 2 bit 6 of byte 2 clear, else bit 7 of byte 0 clear.
+bool iAS511_bBetriebszustand(bool* run);
+// Switches the back end's trace (lines in the communication protocol).
+void AS511_TraceSchalten(bool an);
+
+}  // namespace platform

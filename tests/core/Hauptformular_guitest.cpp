@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QMdiArea>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+#include "Einstellungen.h"
+#include "HauptformularForm.h"
+#include "KleineDialogeDlg.h"
+#include "Pfade.h"
+#include "ProjektOeffnenDlg.h"
+#include "Projekte.h"
+#include "Protokoll.h"
+#include "Registry.h"
+#include "SkriptSeam.h"
+#include "TestUmgebung.h"
+
+using namespace core;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A signal window that records until it is told to stop.
+class AufzeichnendesFenster : public PlatzhalterKurvenfensterForm {
+ public:
+  using PlatzhalterKurvenfensterForm::PlatzhalterKurvenfensterForm;
+  bool Aufzeichnend() const override { return aufzeichnend; }
+  void AufzeichnungStoppen() override { aufzeichnend = false; }
+  bool aufzeichnend = true;
+};
+
+class HauptformTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  testhilfe::SkriptSeam seam;
+  std::string ablage = umgebung.Pfad("Projects/");
+
+  std::string Projekt(const std::string& name, const std::string& ticks) {
+    std::string datei;
+    EXPECT_EQ(ProjektAnlegen(ablage, name, datei), AnlegeErgebnis::Ok);
+    IniSchreiben("PRJ", "CreateTicks", ticks, datei);
+    return datei;
+  }
+  void Fenster(const std::string& projekt, const std::string& name, const std::string& ticks) {
+    fs::create_directories(ablage + projekt + "/" + name);
+    testhilfe::DateiSchreiben(ablage + projekt + "/" + name + "/Kurvenfenster.CRV",
+                              "[INIT]\r\nCreateTicks=" + ticks + "\r\n");
+  }
+  static std::vector<std::string> Spalte(QTableWidget* sg, int spalte) {
+    std::vector<std::string> werte;
+    for (int r = 0; r < sg->rowCount(); ++r) werte.push_back(sg->item(r, spalte)->text().toStdString());
+    return werte;
+  }
+  ProjektDialogPartner Partner(std::string* geoeffnet) {
+    ProjektDialogPartner p;
+    p.ablageOrdner = [this] { return ablage; };
+    p.ablageOrdnerSetzen = [this](const std::string& o) { ablage = o; };
+    p.offeneProjektDatei = [] { return std::string(); };
+    p.oeffnen = [geoeffnet](const std::string& d) {
+      *geoeffnet = d;
+      return true;
+    };
+    return p;
+  }
+};
+
+TEST_F(HauptformTest, ProjectDialogListsAndSortsAndStoresTheMode) {
+  Projekt("Beta", "300");
+  Projekt("alpha", "120");
+  Projekt("Gamma", "200");
+  std::string geoeffnet;
+  TDlgProjektOeffnenForm dlg(nullptr, Partner(&geoeffnet), false);
+  EXPECT_EQ(dlg.cbSortierung->currentIndex(), 1);  // newest first without a stored mode
+  EXPECT_EQ(Spalte(dlg.sg, 0), (std::vector<std::string>{"Beta", "Gamma", "alpha"}));
+  dlg.cbSortierung->setCurrentIndex(0);
+  EXPECT_EQ(Spalte(dlg.sg, 0), (std::vector<std::string>{"alpha", "Beta", "Gamma"}));
+  EXPECT_EQ(IniLesen("INIT", "SortierungPrjOeffnen", EinstellungsDateiPfad()), "0");
+  dlg.cbSortierung->setCurrentIndex(2);
+  EXPECT_EQ(Spalte(dlg.sg, 0), (std::vector<std::string>{"alpha", "Gamma", "Beta"}));
+  EXPECT_FALSE(dlg.PanelKeineProjekteMeldung->isVisibleTo(&dlg));
+
+  // A comment edit goes to the project file at once; an empty one shows as "-".
+  dlg.sg->item(1, 1)->setText("Halle 2");
+  EXPECT_EQ(IniLesen("PRJ", "Comment", ablage + "Gamma/Gamma.ZA7"), "Halle 2");
+  dlg.sg->item(1, 1)->setText("");
+  dlg.ProjektListeFuellen(ablage + "GAMMA/gamma.za7");
+  EXPECT_EQ(dlg.sg->item(1, 1)->text(), "-");
+  EXPECT_EQ(dlg.sg->currentRow(), 1);
+  EXPECT_FALSE(dlg.sg->item(1, 0)->flags() & Qt::ItemIsEditable);
+
+  // Marking as old moves Beta to the front of "oldest first".
+  dlg.sg->setCurrentCell(2, 0);
+  dlg.Kennzeichnen(false);
+  EXPECT_EQ(Spalte(dlg.sg, 0).front(), "Beta");
+  dlg.bOeffnenClick();
+  EXPECT_TRUE(TextGleich(geoeffnet, ablage + "Beta/Beta.ZA7"));
+}
+
+TEST_F(HauptformTest, EmptyStorageFolderShowsTheHintAndDisablesOpenAndDelete) {
+  fs::create_directories(ablage);
+  std::string geoeffnet;
+  TDlgProjektOeffnenForm dlg(nullptr, Partner(&geoeffnet), false);
+  EXPECT_TRUE(dlg.PanelKeineProjekteMeldung->isVisibleTo(&dlg));
+  EXPECT_FALSE(dlg.bOeffnen->isEnabled());
+  EXPECT_FALSE(dlg.bLoeschen->isEnabled());
+}
+
+TEST_F(HauptformTest, NewProjectAsksAgainForBadOrExistingNamesThenOpensIt) {
+  Projekt("Anlage 3", "1");
+  seam.eingaben = {std::string("../Fremd"), std::string(" anlage 3.txt "), std::string(" Linie 7.txt ")};
+  std::string geoeffnet;
+  TDlgProjektOeffnenForm dlg(nullptr, Partner(&geoeffnet), false);
+  dlg.bNeuesProjektClick();
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{9400, 1293}));
+  EXPECT_EQ(geoeffnet, ablage + "Linie 7/Linie 7.ZA7");
+  EXPECT_FALSE(fs::exists(umgebung.Pfad("Fremd")));
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST_F(HauptformTest, DeletingAsksAndRefusesTheOpenProject) {
+  std::string offen = Projekt("Offen", "2");
+  Projekt("Weg", "1");
+  std::string geoeffnet;
+  auto partner = Partner(&geoeffnet);
+  partner.offeneProjektDatei = [offen] { return offen; };
+  TDlgProjektOeffnenForm dlg(nullptr, partner, false);
+  dlg.sg->setCurrentCell(0, 0);  // Offen, newest first
+  dlg.bLoeschenClick();
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{2006});
+  dlg.sg->setCurrentCell(1, 0);
+  dlg.bLoeschenClick();  // answered No
+  EXPECT_TRUE(fs::exists(ablage + "Weg"));
+  seam.antworten = {kIdYes};
+  dlg.bLoeschenClick();
+  EXPECT_FALSE(fs::exists(ablage + "Weg"));
+  EXPECT_EQ(Spalte(dlg.sg, 0), std::vector<std::string>{"Offen"});
+}
+
+TEST_F(HauptformTest, TreeGroupsDateWindowsAndFollowsTheSortOrder) {
+  std::string datei = Projekt("P", "1");
+  Fenster("P", "2024-05-07-Tag", "10");
+  Fenster("P", "2024-05-08-Tag", "20");
+  Fenster("P", "Linie", "5");
+  Fenster("P", "Band", "30");
+  THauptForm form;
+  ASSERT_TRUE(form.ProjektOeffnen(datei));
+  auto* baum = form.BaumAnsicht();
+  auto oben = [&] {
+    std::vector<std::string> t;
+    for (int i = 0; i < baum->topLevelItemCount(); ++i) t.push_back(baum->topLevelItem(i)->text(0).toStdString());
+    return t;
+  };
+  EXPECT_EQ(oben(), (std::vector<std::string>{"Linie", "2024", "Band"}));
+  auto* monat = baum->topLevelItem(1)->child(0);
+  ASSERT_NE(monat, nullptr);
+  EXPECT_EQ(monat->text(0), "05-2024");
+  ASSERT_EQ(monat->childCount(), 2);
+  EXPECT_EQ(monat->child(0)->text(0), "2024-05-07-Tag");
+  form.SortierungSetzen(1);
+  EXPECT_EQ(oben(), (std::vector<std::string>{"Band", "2024", "Linie"}));
+  form.SortierungSetzen(0);
+  EXPECT_EQ(oben(), (std::vector<std::string>{"2024", "Band", "Linie"}));
+  EXPECT_TRUE(form.findChild<QWidget*>("PanelProjektBaum")->isVisibleTo(&form));
+  EXPECT_TRUE(form.windowTitle().endsWith(" - P.ZA7"));
+  form.ProjektSchliessen();
+  EXPECT_EQ(baum->topLevelItemCount(), 0);
+  EXPECT_FALSE(form.findChild<QWidget*>("PanelProjektBaum")->isVisibleTo(&form));
+}
+
+TEST_F(HauptformTest, NewWindowChecksItsNameAndClosedProjectReopensItsWindowsInOrder) {
+  std::string datei = Projekt("P", "1");
+  Fenster("P", "A", "1");
+  Fenster("P", "B", "2");
+  THauptForm form;
+  ASSERT_TRUE(form.ProjektOeffnen(datei));
+  seam.eingaben = {std::string("..\\x"), std::string("A"), std::string("C")};
+  EXPECT_EQ(form.NeuesKurvenfenster(), nullptr);
+  EXPECT_EQ(form.NeuesKurvenfenster(), nullptr);
+  Kurvenfenster* c = form.NeuesKurvenfenster();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{9400, 1066}));
+  EXPECT_EQ(c->Unterfenster()->windowTitle(), "C");
+  EXPECT_GE(form.Baum().FensterKnoten(ablage + "P/C/Kurvenfenster.CRV"), 0);
+  ASSERT_TRUE(form.KurvenfensterLaden(ablage + "P/B/Kurvenfenster.CRV"));
+  ASSERT_TRUE(form.KurvenfensterLaden(ablage + "P/A/Kurvenfenster.CRV"));
+  ASSERT_EQ(form.OffeneFenster().size(), 3u);
+  form.ProjektSchliessen();
+  EXPECT_TRUE(form.OffeneFenster().empty());
+  ASSERT_TRUE(form.ProjektOeffnen(datei));
+  std::vector<std::string> namen;
+  for (auto* f : form.OffeneFenster()) namen.push_back(f->Name());
+  EXPECT_EQ(namen, (std::vector<std::string>{"C", "B", "A"}));
+  // Closing a window by its own close button takes it out of the list.
+  form.OffeneFenster()[1]->Unterfenster()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(form.OffeneFenster().size(), 2u);
+}
+
+TEST_F(HauptformTest, NoMoreThanNineWindows) {
+  std::string datei = Projekt("P", "1");
+  THauptForm form;
+  ASSERT_TRUE(form.ProjektOeffnen(datei));
+  for (int i = 0; i < 9; ++i) {
+    seam.eingaben.push_back("W" + std::to_string(i));
+    ASSERT_NE(form.NeuesKurvenfenster(), nullptr);
+  }
+  seam.eingaben.push_back(std::string("W9"));
+  EXPECT_EQ(form.NeuesKurvenfenster(), nullptr);
+  EXPECT_EQ(seam.eingaben.size(), 1u);  // the tenth did not even ask
+}
+
+TEST_F(HauptformTest, CloseIsRefusedWhileAWindowRecordsAndSettingsAreWrittenFirst) {
+  std::string datei = Projekt("P", "1");
+  Fenster("P", "W", "1");
+  AufzeichnendesFenster* fenster = nullptr;
+  THauptForm form([&](QMdiArea* bereich, const std::string& crv) -> Kurvenfenster* {
+    fenster = new AufzeichnendesFenster(bereich, crv);
+    return fenster;
+  });
+  ASSERT_TRUE(form.ProjektOeffnen(datei));
+  ASSERT_TRUE(form.KurvenfensterLaden(ablage + "P/W/Kurvenfenster.CRV"));
+  form.show();
+  EXPECT_FALSE(form.close());
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1062});
+  EXPECT_TRUE(fs::exists(EinstellungsDateiPfad()));
+  EXPECT_TRUE(form.ProjektOffen());
+  EXPECT_FALSE(NormalesEnde());
+  ASSERT_NE(form.KomuThread(), nullptr);
+  EXPECT_TRUE(form.KomuThread()->Laeuft());
+
+  // Asked by the system, the recording is stopped first and the close goes through.
+  form.SystemBeenden();
+  EXPECT_TRUE(form.Geschlossen());
+  EXPECT_TRUE(NormalesEnde());
+  EXPECT_EQ(form.KomuThread(), nullptr);
+  EXPECT_EQ(OffeneFensterLesen(datei), std::vector<std::string>{ablage + "P/W/Kurvenfenster.CRV"});
+  std::string spur = testhilfe::DateiLesen(DebugDateiPfad());
+  auto thread = spur.find("Beenden des Modem-Threads");
+  auto abschnitt = spur.find("CriticalSection");
+  ASSERT_NE(thread, std::string::npos);
+  EXPECT_LT(thread, abschnitt);
+  NormalesEndeSetzen(false);
+}
+
+TEST_F(HauptformTest, PendingStatusTextAppearsOnceAndBusyFlagStopsTheClockFields) {
+  THauptForm form;
+  form.ausstehenderText.Setzen("Verbunden");
+  form.Timer200msTimer();
+  EXPECT_EQ(form.StatusFeldText(form.feldMeldung), "Verbunden");
+  form.StatusFeldTextSetzen(form.feldMeldung, "anders");
+  form.Timer200msTimer();
+  EXPECT_EQ(form.StatusFeldText(form.feldMeldung), "anders");
+  form.besetzt = true;
+  form.TimerTimer();
+  EXPECT_EQ(form.StatusFeldText(form.feldZeit), "");
+  form.besetzt = false;
+  form.TimerTimer();
+  EXPECT_FALSE(form.StatusFeldText(form.feldZeit).empty());
+  EXPECT_EQ(form.StatusFeldText(form.feldIntervall), "-");
+  EXPECT_EQ(form.StatusFelder().size(), 6u);
+}
+
+TEST_F(HauptformTest, SmallDialogs) {
+  bool bestaetigt = true;
+  TDlgStopSchildForm stopp(nullptr, "MW10 löschen?", &bestaetigt);
+  EXPECT_FALSE(bestaetigt);
+  EXPECT_TRUE(stopp.bAbbruch->isDefault());
+  EXPECT_FALSE(stopp.bLoeschen->isDefault());
+  stopp.bLoeschen->click();
+  EXPECT_TRUE(bestaetigt);
+
+  std::string ergebnis = "alt";
+  TDlgInputForm eingabe(nullptr, "", "Name:", "Vorgabe", &ergebnis);
+  EXPECT_EQ(eingabe.windowTitle(), "Zantro-Analyzer");
+  eingabe.bAbbruch->click();
+  EXPECT_EQ(ergebnis, "alt");
+  eingabe.eText->setText("neu");
+  eingabe.bOK->click();
+  EXPECT_EQ(ergebnis, "neu");
+
+  TDlgInfoUeberForm info(nullptr);
+  EXPECT_FALSE(info.bVideos->isVisibleTo(&info));  // English: no video button
+
+  TDlgFortschrittForm fortschritt(nullptr, "Lade", 0, 9);
+  fortschritt.FortschrittSetzen(3, "Signal 3");
+  EXPECT_EQ(fortschritt.LabelProzent->text(), "33%");
+  EXPECT_EQ(fortschritt.LabelMeldung->text(), "Signal 3");
+}
+
+// ---- The program itself ------------------------------------------------------------------------
+
+std::string ProgrammPfad() { return QCoreApplication::applicationDirPath().toStdString() + "/Zantro-Analyzer"; }
+
+bool Warten(const std::function<bool()>& bedingung, int ms = 20000) {
+  QElapsedTimer uhr;
+  uhr.start();
+  while (!bedingung()) {
+    if (uhr.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+TEST_F(HauptformTest, SecondInstanceEndsWithItsMessageAndTheFirstClosesOnSigterm) {
+  if (!fs::exists(ProgrammPfad())) GTEST_SKIP() << "program not built";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("ZANTRO_HOME", QString::fromStdString(umgebung.Ordner()));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  std::string protokoll = umgebung.Pfad("Error-protocol.txt");
+  platform::RegistrySchreiben("Language", "U.S. English");
+
+  QProcess erste;
+  erste.setProcessEnvironment(env);
+  erste.start(QString::fromStdString(ProgrammPfad()));
+  ASSERT_TRUE(erste.waitForStarted());
+  ASSERT_TRUE(Warten([&] { return testhilfe::DateiLesen(protokoll).find("PRG START") != std::string::npos; }));
+  std::string sprache;
+  platform::RegistryLesen("Language", sprache);
+  EXPECT_EQ(sprache, " ");  // used once by the first
+  platform::RegistrySchreiben("Language", "Deutsch");
+  std::string protokollVorher = testhilfe::DateiLesen(protokoll);
+
+  QProcess zweite;
+  zweite.setProcessEnvironment(env);
+  zweite.start(QString::fromStdString(ProgrammPfad()));
+  ASSERT_TRUE(zweite.waitForStarted());
+  QByteArray fehler;
+  ASSERT_TRUE(Warten([&] {
+    fehler += zweite.readAllStandardError();
+    return fehler.contains("Zantro-Analyzer: ");
+  }));
+  zweite.terminate();  // the box of the second instance closes on SIGTERM as well
+  ASSERT_TRUE(zweite.waitForFinished(20000));
+  EXPECT_NE(zweite.exitCode(), 0);
+  EXPECT_EQ(testhilfe::DateiLesen(protokoll), protokollVorher);
+  EXPECT_FALSE(fs::exists(EinstellungsDateiPfad()));
+  platform::RegistryLesen("Language", sprache);
+  EXPECT_EQ(sprache, "Deutsch");  // the second start did not use up the choice
+
+  erste.terminate();
+  ASSERT_TRUE(erste.waitForFinished(20000));
+  EXPECT_EQ(erste.exitStatus(), QProcess::NormalExit);
+  std::string ende = testhilfe::DateiLesen(protokoll);
+  EXPECT_NE(ende.find("PRG BEENDET-NORMAL"), std::string::npos);
+  EXPECT_TRUE(fs::exists(EinstellungsDateiPfad()));
+  EXPECT_TRUE(fs::is_directory(umgebung.Pfad("Projects")));
+  std::string platz;
+  EXPECT_TRUE(platform::RegistryLesen("AppMaximized", platz));
+}
+
+}  // namespace

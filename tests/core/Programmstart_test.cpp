@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "KleineDialoge.h"
+#include "Programmstart.h"
+#include "Registry.h"
+#include "TestUmgebung.h"
+
+using namespace core;
+
+namespace {
+
+TEST(RegistrySprache, OneShotValueChoosesTheLanguage) {
+  struct Fall {
+    const char* wert;
+    int id;
+  } faelle[] = {{"Deutsch", 1},  {"u.s. english", 2}, {"ITALIANO", 3}, {"Français", 4}, {"Español", 5},
+                {"Eng", 0},      {" ", 0},            {"", 0},         {"Klingon", 0}};
+  for (const auto& f : faelle) EXPECT_EQ(SprachIdAusRegistryWert(f.wert), f.id) << f.wert;
+  EXPECT_FALSE(RegistrySpracheGilt("Eng"));
+  EXPECT_TRUE(RegistrySpracheGilt("Klingon"));
+  EXPECT_EQ(SprachDateiName(2), "English");
+  EXPECT_EQ(SprachDateiName(4), "Français");
+}
+
+TEST(Intervall, TextUsesSecondsAndMinutesOnlyAboveTheirUnit) {
+  struct Fall {
+    std::uint32_t ms;
+    const char* text;
+  } faelle[] = {{2000, "2 Sec"}, {120000, "2 Min"}, {60000, "60 Sec"}, {1500, "1500 ms"}, {1000, "1000 ms"}};
+  for (const auto& f : faelle) EXPECT_EQ(IntervallText(f.ms), f.text);
+}
+
+TEST(StatusLeiste, FieldsArePlacedFromTheRightAndTheLastTakesTheRest) {
+  std::vector<StatusFeld> felder(3);
+  felder[0].breite = 50;
+  felder[1].breite = 100;
+  felder[2].breite = 30;
+  StatusFeldLayout(felder, 0, 400, 24);
+  EXPECT_EQ(felder[0].right, 395);
+  EXPECT_EQ(felder[0].left, 345);
+  EXPECT_EQ(felder[1].right, 340);
+  EXPECT_EQ(felder[1].left, 240);
+  EXPECT_EQ(felder[2].right, 235);
+  EXPECT_EQ(felder[2].left, 5);
+  EXPECT_EQ(felder[2].bottom - felder[2].top, 20);
+}
+
+class StartTest : public testhilfe::ProgrammOrdnerTest {};
+
+TEST_F(StartTest, LockIsHeldOnceAndFreedWithItsHolder) {
+  EinzelInstanz erste(EinzelInstanzPfad());
+  ASSERT_TRUE(erste.Erwerben());
+  {
+    EinzelInstanz zweite(EinzelInstanzPfad());
+    EXPECT_FALSE(zweite.Erwerben());
+  }
+  erste.Freigeben();
+  EinzelInstanz dritte(EinzelInstanzPfad());
+  EXPECT_TRUE(dritte.Erwerben());
+}
+
+TEST_F(StartTest, WindowPlacementComesBackFromTheRegistry) {
+  EXPECT_EQ(FensterPlatzLesen().art, FensterPlatz::Art::Zentriert);
+  FensterPlatzSchreiben(false, 10, 20, 800, 600);
+  auto platz = FensterPlatzLesen();
+  EXPECT_EQ(platz.art, FensterPlatz::Art::Gesetzt);
+  EXPECT_EQ(platz.links.value_or(-1), 10);
+  EXPECT_EQ(platz.hoehe.value_or(-1), 600);
+  FensterPlatzSchreiben(true, 0, 0, 0, 0);
+  EXPECT_EQ(FensterPlatzLesen().art, FensterPlatz::Art::Maximiert);
+}
+
+TEST(AusstehenderText, IsTakenOnceAndNeverHalfWritten) {
+  AusstehenderStatusText ablage;
+  EXPECT_FALSE(ablage.Abholen());
+  std::atomic<bool> ende{false};
+  std::thread schreiber([&] {
+    for (int i = 0; !ende; ++i) ablage.Setzen(i % 2 ? std::string(300, 'a') : std::string(300, 'b'));
+  });
+  for (int i = 0; i < 2000; ++i) {
+    if (auto t = ablage.Abholen()) {
+      ASSERT_EQ(t->size(), 300u);
+      ASSERT_TRUE(t->find_first_not_of(t->front()) == std::string::npos);
+    }
+  }
+  ende = true;
+  schreiber.join();
+  ablage.Setzen("x");
+  EXPECT_EQ(ablage.Abholen().value_or(""), "x");
+  EXPECT_FALSE(ablage.Abholen());
+}
+
+TEST(Arbeitsthread, RunsStepsWhileActiveAndJoinsOnEnd) {
+  std::atomic<int> schritte{0};
+  ArbeitsThread t("Test", [&] { ++schritte; });
+  EXPECT_TRUE(t.Laeuft());
+  EXPECT_EQ(schritte.load(), 0);  // idle until active
+  t.AktivSetzen(true);
+  while (schritte.load() < 3) std::this_thread::yield();
+  t.Beenden();
+  EXPECT_FALSE(t.Laeuft());
+  int danach = schritte.load();
+  EXPECT_EQ(schritte.load(), danach);
+  ArbeitsThread leer("Leer");  // an idle worker without a step ends at once as well
+  leer.Beenden();
+  EXPECT_FALSE(leer.Laeuft());
+}
+
+TEST(StrcpyBisToken, StopsAtAnyGivenDelimiter) {
+  struct Fall {
+    const char* quelle;
+    char d1, d2, d3;
+    const char* ziel;
+  } faelle[] = {{"DB10_DBW4", '_', 0, 0, "DB10"},
+                {"ohne", '_', 0, 0, "ohne"},
+                {"", '_', 0, 0, ""},
+                {"12.05.2024 10:00", ' ', 0, 0, "12.05.2024"},
+                {"text<b>", '<', '>', '\n', "text"},
+                {"zeile\nzwei", '<', '>', '\n', "zeile"},
+                {"a_b", 0, 0, 0, "a_b"}};
+  for (const auto& f : faelle) {
+    char ziel[64];
+    std::memset(ziel, 'x', sizeof ziel);
+    EXPECT_EQ(U_strcpyBisToken(ziel, f.quelle, f.d1, f.d2, f.d3, 0, 0), ziel);
+    EXPECT_STREQ(ziel, f.ziel) << f.quelle;
+    EXPECT_EQ(StrcpyBisToken(f.quelle, f.d1, f.d2, f.d3), f.ziel);
+  }
+}
+
+TEST(Fortschritt, PercentText) {
+  EXPECT_EQ(FortschrittProzentText(3, 0, 9), "33%");
+  EXPECT_EQ(FortschrittProzentText(9, 0, 9), "100%");
+  EXPECT_EQ(FortschrittProzentText(0, 0, 9), " 0%");
+  EXPECT_EQ(FortschrittProzentText(1, 0, 0), "");
+}
+
+}  // namespace
