@@ -1,0 +1,123 @@
+#pragma once
+// The trigger soft controller: an S7 controller engine of its own (SteuerungsKern, a separate
+// instance from the simulated controller of simulator connections) that runs MC7 blocks.
+//
+// Blocks are loaded as block files and decoded once into an instruction list; a cycle runs OB1
+// over that list without allocating. A cycle copies the peripheral inputs into the input image
+// first and the output image to the peripheral outputs last. Timers run on the clock the owner
+// sets (the recording's clock); counters and timers 0..255.
+//
+// Every memory access is checked against its area: a read past an area gives 0 and a write past
+// it writes nothing (both counted in Zugriffsfehler()). UC of a block that is not loaded does
+// nothing. Not locked: one owner feeds it (the recording), as the controller library was.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "SteuerungsKern.h"
+
+namespace platform::softsps {
+
+namespace detail {
+// A decoded instruction.
+enum class Art : std::uint8_t {
+  Nop, Bit, BitZeit, BitZaehler, Zuw, Setzen, Ruecksetzen, FP, FN, KlAuf, KlZu, OderOhne,
+  Not, Set, Clr, Save, LadenKonst, Laden, Transfer, LadenZeit, LadenZeitBcd, LadenZaehler,
+  LadenZaehlerBcd, ZeitStart, ZeitRuecksetzen, ZeitFreigabe, ZaehlerVor, ZaehlerRueck,
+  ZaehlerSetzen, ZaehlerRuecksetzen, VglI, VglD, VglR, ArithI, ArithD, ArithR, WortLogik,
+  Wandeln, Tak, Inc, Dec, Sprung, BE, BEA, BEB, Aufruf,
+};
+
+struct Befehl {
+  Art art = Art::Nop;
+  std::uint8_t fkt = 0;      // logic function, comparison, arithmetic, timer kind, ...
+  std::uint8_t bereich = 0;  // area
+  std::uint8_t bit = 0;
+  std::uint8_t breite = 0;   // bytes
+  std::uint32_t adresse = 0; // byte address, timer/counter number, block key
+  std::uint32_t wert = 0;    // constant
+  std::int32_t ziel = -1;    // jump target (instruction index)
+};
+}  // namespace detail
+
+class SoftSps {
+ public:
+  using Uhr = std::function<std::uint32_t()>;
+
+  SoftSps();
+
+  // Removes every loaded block and goes to STOP (memory stays).
+  void BausteineLoeschen();
+  // Loads one block file (with its 'pp' header). A block of the same type and number is
+  // replaced. After the controller was started, the first load removes every earlier block:
+  // a new program replaces the old one. False (nothing loaded) for a damaged file, a wrong
+  // checksum, an unknown instruction or a jump that does not land on an instruction.
+  bool BausteinLaden(std::uint8_t typ, std::uint16_t nummer, const std::uint8_t* datei,
+                     std::size_t laenge);
+  bool BausteinVorhanden(std::uint8_t typ, std::uint16_t nummer) const;
+
+  void Starten();
+  void Stoppen();
+  bool ImRun() const { return kern_.ImRun(); }
+
+  // One cycle: input image from the peripheral inputs, OB1, output image to the peripheral
+  // outputs. Nothing while in STOP. A cycle that runs more than a million instructions (an endless
+  // loop) is cut off and the controller goes to STOP, as a cycle-time watchdog would.
+  void Zyklus();
+
+  void UhrSetzen(Uhr uhr);  // empty: platform::TickMs
+
+  simulator::SteuerungsKern& Kern() { return kern_; }
+  std::uint64_t Zugriffsfehler() const { return zugriffsFehler_; }
+
+  // The soft controller's state of timer/counter `nummer` (for tests and the information call).
+  bool ZeitLaeuft(std::uint16_t nummer) const;
+
+  using Befehl = detail::Befehl;
+  struct Klammer {
+    bool vke, er, oder;
+    std::uint8_t art;
+  };
+
+ private:
+  struct Programm {
+    std::vector<Befehl> befehle;
+  };
+  struct Zeit {
+    std::uint32_t start = 0, dauer = 0;
+    std::uint16_t s5 = 0;
+    std::uint8_t art = 0;
+    bool laeuft = false, q = false, flanke = false, frFlanke = false, freigabe = false;
+  };
+  struct Zaehler {
+    std::uint16_t wert = 0;
+    bool fZv = false, fZr = false, fS = false;
+  };
+
+  void Ausfuehren(const Programm& p, int tiefe);
+  std::uint8_t* Bereich(std::uint8_t bereich, std::uint32_t adresse, std::uint32_t anzahl);
+  std::uint32_t Lesen(std::uint8_t bereich, std::uint32_t adresse, std::uint32_t anzahl);
+  void Schreiben(std::uint8_t bereich, std::uint32_t adresse, std::uint32_t anzahl, std::uint32_t wert);
+  bool BitLesen(std::uint8_t bereich, std::uint32_t adresse, std::uint8_t bit);
+  void BitSchreiben(std::uint8_t bereich, std::uint32_t adresse, std::uint8_t bit, bool wert);
+  void ZeitAktualisieren(Zeit& z);
+
+  simulator::SteuerungsKern kern_;
+  std::map<std::uint32_t, Programm> bausteine_;  // key: type << 16 | number
+  bool nachStartGeladen_ = false;
+  std::array<Zeit, 256> zeiten_{};
+  std::array<Zaehler, 256> zaehler_{};
+  Uhr uhr_;
+  std::uint32_t jetzt_ = 0;
+  std::uint64_t zugriffsFehler_ = 0;
+  std::uint32_t schritte_ = 0;  // instructions run in this cycle (watchdog)
+  // status word and accumulators
+  bool vke_ = false, er_ = false, oder_ = false, ov_ = false, os_ = false, cc0_ = false, cc1_ = false,
+       br_ = false;
+  std::uint32_t akku1_ = 0, akku2_ = 0;
+};
+
+}  // namespace platform::softsps

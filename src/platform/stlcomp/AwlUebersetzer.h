@@ -1,0 +1,85 @@
+#pragma once
+// Statement list (German or English mnemonics) to MC7, the machine code of S7 controllers.
+//
+// One statement line is translated on its own (ZeileUebersetzen); a whole source with block
+// frames ("FUNCTION FC3" ... "BEGIN" ... "END_FUNCTION") becomes one block per frame
+// (QuelleUebersetzen), with its jumps resolved and a closing BE. Mc7Datei.h writes the blocks
+// as block files.
+//
+// Encodings: the general (long) forms of bit and load/transfer operations are used for every
+// address, the short two-byte forms for timers and counters below 256; UC FC n is 3D nn 700B
+// 0002 (FB70 nnnn for n >= 256), as the programming tools emit it.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::stlcomp {
+
+enum class Mnemonik : std::uint8_t { Deutsch, Englisch };
+
+// Reasons for a refused line or source.
+enum class Fehler : int {
+  Keiner = 0,
+  UnbekannteOperation = 1,
+  FalscherOperand = 2,
+  AdresseZuGross = 3,
+  OperandFehlt = 4,
+  OperandZuviel = 5,
+  FalscheMarke = 6,
+  UnbekannteMarke = 7,
+  DoppelteMarke = 8,
+  Klammerfehler = 9,
+  Bausteinrahmen = 10,
+  SprungZuWeit = 11,
+};
+
+struct ZeilenErgebnis {
+  Fehler fehler = Fehler::Keiner;
+  int fehlerSpalte = 0;            // 1-based column where the fault was found
+  bool istAnweisung = false;       // false for empty and comment lines
+  std::string marke;               // label defined on the line ("M001")
+  std::string sprungZiel;          // label a jump goes to; its offset word is left 0
+  std::vector<std::uint16_t> code; // the MC7 words in host order
+  std::string text;                // the line as the compiler writes it
+  int klammerTiefe = 0;            // +1 for an opening bracket, -1 for ')'
+  bool istBausteinEnde = false;    // BE
+};
+
+// Translates one statement line. Blank lines and "//" comment lines are valid, without code.
+ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik mnemonik);
+
+// Block types as block files and the soft controller number them.
+inline constexpr std::uint8_t kBausteinOB = 8;
+inline constexpr std::uint8_t kBausteinDB = 10;
+inline constexpr std::uint8_t kBausteinFC = 12;
+inline constexpr std::uint8_t kBausteinFB = 14;
+
+struct Baustein {
+  std::uint8_t typ = kBausteinFC;
+  std::uint16_t nummer = 0;
+  std::uint16_t lokaldaten = 0;               // bytes of VAR_TEMP
+  std::vector<std::uint16_t> code;            // host-order words, ending in BE
+  std::vector<std::uint16_t> anweisungsWorte; // word offset of every statement
+};
+
+struct QuellFehler {
+  int zeile = 0;   // 1-based
+  int spalte = 0;  // 1-based, 0 when the whole line is meant
+  Fehler fehler = Fehler::Keiner;
+};
+
+struct QuellErgebnis {
+  std::vector<Baustein> bausteine;
+  std::vector<QuellFehler> fehler;
+};
+
+// Translates a statement-list source with one or more block frames (OB, FC, FB).
+QuellErgebnis QuelleUebersetzen(std::string_view quelle, Mnemonik mnemonik);
+
+// S5TIME (BCD value with time base in bits 12-13) <-> milliseconds.
+std::uint32_t S5ZeitZuMs(std::uint16_t s5zeit);
+// The smallest time base that holds `ms` (rounded down to it); false beyond 9990 s.
+bool MsZuS5Zeit(std::uint64_t ms, std::uint16_t* s5zeit);
+
+}  // namespace platform::stlcomp
