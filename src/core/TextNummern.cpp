@@ -7,8 +7,12 @@ namespace core {
 
 const std::vector<TextNummer>& TextNummern() {
   static const std::vector<TextNummer> liste = {
+      {1000, ""},
       {1001, ""},
       {1002, ""},
+      {1003, ""},
+      {1007, ""},
+      {1008, ""},
       {1010, ""},
       {1011, ""},
       {1012, ""},
@@ -63,6 +67,11 @@ const std::vector<TextNummer>& TextNummern() {
       {1556, "f"},
       {1557, "f"},
       {1559, ""},
+      {1562, ""},
+      {1563, "ddd"},
+      {1564, "dddd"},
+      {1565, ""},
+      {1566, ""},
       {1573, "d"},
       {1574, "d"},
       {1575, "d"},
@@ -72,6 +81,7 @@ const std::vector<TextNummer>& TextNummern() {
       {1586, "s"},
       {1587, "s"},
       {1588, "s"},
+      {1633, "dd"},
       {1634, ""},
       {1667, ""},
       {1668, ""},

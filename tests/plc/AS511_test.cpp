@@ -1,6 +1,7 @@
 // The S5 back end against a scripted AS511 peer on a pseudo-terminal (both ends raw): connect with
 // system data and word size, the block-count halving, the status job and its bounded buffer.
 #include "AS511.h"
+#include "AS511LeseListe.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,6 +14,8 @@
 #include <map>
 #include <thread>
 #include <vector>
+
+#include "SkriptSeam.h"
 
 namespace {
 
@@ -155,6 +158,122 @@ TEST_F(AS511Test, GeschlossenerPortScheitertNachZweitemVersuch) {
   platform::AS511_PortPfadSetzen([](std::uint32_t) { return std::string("/nonexistent/tty"); });
   EXPECT_FALSE(platform::iAS511_bVerbindungHerstellen(3));
   EXPECT_EQ(warten, (std::vector<std::uint32_t>{1000}));
+}
+
+// Connects with input base 0x1000, flags 0x2000, timers 0x3000, counters 0x4000 and the given
+// address flags and word size; data blocks start at 0x0500.
+void Verbinden(AS511Peer& peer, std::uint8_t paragraphen, std::uint8_t einheit2, std::uint8_t wortgroesse) {
+  Bytes s = Systemdaten(10);
+  s[20] = 0x30;
+  s[24] = 0x40;
+  peer.antworten[0x18] = s;
+  peer.antworten[0x19] = {0, paragraphen, einheit2, wortgroesse};
+  peer.antworten[0x1A] = {0x05, 0x00};
+  ASSERT_TRUE(platform::iAS511_bVerbindungHerstellen(1));
+}
+
+// The words of a request list as the host reads them back (they lie big-endian in memory).
+std::vector<std::uint16_t> Worte(const std::vector<std::uint16_t>& liste) {
+  std::vector<std::uint16_t> r;
+  for (std::uint16_t w : liste) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(&w);
+    r.push_back(static_cast<std::uint16_t>(b[0] << 8 | b[1]));
+  }
+  return r;
+}
+
+struct ListenFall {
+  const char* name;
+  std::uint8_t paragraphen, einheit2, wortgroesse;
+  std::vector<std::string> operanden;
+  std::vector<std::uint16_t> worte;
+  std::vector<int> positionen;  // per operand as given
+};
+
+class AS511ListeTest : public AS511Test, public ::testing::WithParamInterface<ListenFall> {};
+
+TEST_P(AS511ListeTest, AnfrageUndAntwortpositionen) {
+  const ListenFall& f = GetParam();
+  Verbinden(peer_, f.paragraphen, f.einheit2, f.wortgroesse);
+  std::vector<plc::AS511Signal> signale;
+  for (const auto& o : f.operanden) signale.push_back({o, true, -1});
+  std::vector<std::uint16_t> liste;
+  int bytes = 0;
+  ASSERT_TRUE(plc::AS511_LeseListeAufbauen(signale, liste, &bytes));
+  EXPECT_EQ(Worte(liste), f.worte);
+  EXPECT_EQ(bytes, static_cast<int>(2 * f.worte.size()));
+  for (std::size_t i = 0; i < signale.size(); ++i) EXPECT_EQ(signale[i].antwortPosition, f.positionen[i]) << i;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, AS511ListeTest,
+    ::testing::Values(
+        ListenFall{"MW4", 0, 0, 1, {"MW4"}, {0x1032, 0x2004, 0x1032, 0x2005}, {3}},
+        ListenFall{"SortiertAusgangUndEingang", 0, 0, 1, {"MB1", "AB2", "EB3"},
+                   {0x1031, 0x1082, 0x1030, 0x1003, 0x1032, 0x2001}, {11, 3, 7}},
+        ListenFall{"DB5DBD2Wortgroesse1", 0, 0, 1, {"DB5.DBD2"}, {0x1037, 0x0502, 0x1037, 0x0503}, {4}},
+        ListenFall{"DBWortgroesse2", 0, 0, 2, {"DB5.DBW3"}, {0x1034, 0x0506}, {4}},
+        ListenFall{"ZeitMitEinheit2", 0, 1, 2, {"T3", "Z2"}, {0x1034, 0x3006, 0x1033, 0x4004}, {4, 10}},
+        ListenFall{"Paragraphen", 1, 0, 1, {"MB1", "DB5.DBW0"}, {0x1037, 0x0000, 0x5000, 0x1032, 0x0000, 0x2001},
+                   {9, 4}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AS511Test, ListeJenseitsDesStatuspuffersWirdAbgewiesen) {
+  Verbinden(peer_, 0, 0, 1);
+  std::vector<plc::AS511Signal> signale;
+  for (int i = 0; i < 12; ++i) signale.push_back({"MB" + std::to_string(10 + i), true, -1});
+  std::vector<std::uint16_t> liste;
+  int bytes = 0;
+  ASSERT_TRUE(plc::AS511_LeseListeAufbauen(signale, liste, &bytes));  // 12 x 4 = 48 bytes of answer
+  EXPECT_EQ(signale[11].antwortPosition, 47);
+  signale.push_back({"MB30", true, -1});  // the 13th would end at byte 52
+  EXPECT_FALSE(plc::AS511_LeseListeAufbauen(signale, liste, &bytes));
+  EXPECT_TRUE(liste.empty());
+  EXPECT_EQ(bytes, 0);
+}
+
+TEST_F(AS511Test, DatenbausteinOhneAnfangMeldet1633) {
+  testhilfe::SkriptSeam seam;
+  Verbinden(peer_, 0, 0, 1);
+  peer_.antworten[0x1A] = {0x00, 0x00};
+  std::vector<plc::AS511Signal> signale = {{"DB7.DBW4", true, -1}};
+  std::vector<std::uint16_t> liste;
+  int bytes = 0;
+  EXPECT_FALSE(plc::AS511_LeseListeAufbauen(signale, liste, &bytes));
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{1633}));
+  // A signal without its connection, or an operand S5 cannot read, fails without a box.
+  std::vector<plc::AS511Signal> ohne = {{"MW2", false, -1}};
+  EXPECT_FALSE(plc::AS511_LeseListeAufbauen(ohne, liste, &bytes));
+  std::vector<plc::AS511Signal> peripherie = {{"PEW256", true, -1}};
+  EXPECT_FALSE(plc::AS511_LeseListeAufbauen(peripherie, liste, &bytes));
+  EXPECT_EQ(seam.Nummern().size(), 1u);
+}
+
+struct ZustandFall {
+  std::uint8_t wortgroesse;
+  Bytes status;
+  bool run;
+};
+class AS511ZustandTest : public AS511Test, public ::testing::WithParamInterface<ZustandFall> {};
+TEST_P(AS511ZustandTest, RunBitJeWortgroesse) {
+  Verbinden(peer_, 0, 0, GetParam().wortgroesse);
+  peer_.antworten[0x1D] = GetParam().status;
+  bool run = !GetParam().run;
+  ASSERT_TRUE(platform::iAS511_bBetriebszustand(&run));
+  EXPECT_EQ(run, GetParam().run);
+}
+INSTANTIATE_TEST_SUITE_P(Faelle, AS511ZustandTest,
+                         ::testing::Values(ZustandFall{2, {0x80, 0, 0x00}, true}, ZustandFall{2, {0x00, 0, 0x40}, false},
+                                           ZustandFall{1, {0x00, 0, 0x40}, true},
+                                           ZustandFall{1, {0x80, 0, 0x00}, false}));
+
+TEST_F(AS511Test, DBAnfangInParagraphenUndWortversatz) {
+  Verbinden(peer_, 1, 0, 2);
+  EXPECT_EQ(platform::iAS511_DBAnfangsAdresse(5, 3), 0x5000u + 6u);
+  peer_.antworten[0x1A] = {0x00, 0x00};
+  EXPECT_EQ(platform::iAS511_DBAnfangsAdresse(5, 3), 0u) << "no start stays 0, not the offset";
+  peer_.antworten[0x1D] = {0x00};  // too short to tell the state
+  bool run = false;
+  EXPECT_FALSE(platform::iAS511_bBetriebszustand(&run));
 }
 
 }  // namespace

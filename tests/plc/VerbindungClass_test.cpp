@@ -447,8 +447,8 @@ TEST_F(VerbindungS7Test, OhneSchutzWirdNichtGefragt) {
   EXPECT_FALSE(v.PasswortAkzeptiert());
 }
 
-// The S7 client does not transfer passwords yet; a scripted transport stands in for a
-// controller that protects its blocks.
+// A scripted transport stands in for a controller that protects its blocks and keeps refusing
+// compress jobs, which the fake server cannot be made to do.
 struct PasswortSkript {
   Bytes richtig;
   int versuche = 0;
@@ -565,6 +565,41 @@ TEST_F(VerbindungSkriptTest, KomprimierenDasImmerWiederD240MeldetVierVersucheUnd
   EXPECT_TRUE(objekt_->AGKomprimieren());
   EXPECT_EQ(skript_->komprimiert, 4);
   EXPECT_EQ(wartezeiten_, (std::vector<std::uint32_t>{2000, 2000, 2000, 2000}));
+}
+
+// Over the real S7 client: a wrong password is refused by the controller and forgotten, the
+// right one opens the block services; neither appears in a log or the library's trace.
+TEST_F(VerbindungS7Test, PasswortGehtUeberDenS7ClientZurSteuerung) {
+  server_.SzlAblegen(0x0232, 4, 40, Schutz(3));
+  std::uint8_t richtig[8] = {};
+  ASSERT_TRUE(platform::MPI_V2_MPI_PasswortStringToBin("Lager7", richtig, platform::kMpiPasswortKodierung));
+  server_.PasswortSetzen(Bytes(richtig, richtig + 8));
+  std::vector<std::string> eingaben = {"Lager8", "Lager7"};
+  PasswortAbfrageSetzen([&](VerbindungsDaten& d) {
+    const std::string t = eingaben.front();
+    eingaben.erase(eingaben.begin());
+    return platform::MPI_V2_MPI_PasswortStringToBin(t.c_str(), d.passwort.data(), platform::kMpiPasswortKodierung);
+  });
+  TraceAktiv = true;
+  VerbindungClass& v = Objekt();
+  ASSERT_TRUE(v.VerbindungAufbauen(true, false, 1));
+  Bytes puffer(256);
+  std::uint32_t laenge = 0;
+  EXPECT_FALSE(v.BausteinEmpfangen(platform::kBausteinDB, 1, puffer.data(), 256, &laenge));
+  EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1948}));
+  EXPECT_FALSE(server_.PasswortAngenommen());
+  EXPECT_EQ(satz_.passwort[0], 0);
+  EXPECT_TRUE(v.PasswortPruefen('R', &satz_, false));
+  EXPECT_TRUE(server_.PasswortAngenommen());
+  EXPECT_TRUE(v.PasswortAkzeptiert());
+  v.VerbindungAbbauen();
+  TraceAktiv = false;
+  const std::string spur = testhilfe::DateiLesen(platform::MPI_V2_TraceDateiPfad());
+  EXPECT_NE(spur.find("MPI_V2_MPI_PasswortUebergeben"), std::string::npos) << "the trace was not written";
+  for (const std::string& log : {Komuprotokoll(), Fehlerprotokoll(), spur}) {
+    EXPECT_EQ(log.find("Lager"), std::string::npos);
+    EXPECT_EQ(log.find(std::string(reinterpret_cast<const char*>(richtig), 8)), std::string::npos);
+  }
 }
 
 TEST_F(VerbindungS7Test, OhnePasswortMeldet1946) {

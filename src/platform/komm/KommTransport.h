@@ -87,6 +87,8 @@ class KommTransport {
   virtual int Komprimieren(std::uint16_t* status);
   virtual int Starten(std::uint16_t* status);
   virtual int Stoppen(std::uint16_t* status);
+  // The password in its 8-byte form for this connection; a wrong one gives kMpiFehlerSteuerung
+  // with the controller's code. Implementations keep and trace nothing of it.
   virtual int PasswortSetzen(std::span<const std::uint8_t, 8> kodiert, std::uint16_t* status);
 };
 

@@ -1,4 +1,6 @@
 // The library's own transport for kind 104: the S7 client over ISO-on-TCP.
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "KommTransport.h"
@@ -149,6 +151,15 @@ class S7TcpTransport final : public komm::KommTransport {
   int Komprimieren(std::uint16_t* status) override { return Ergebnis(client_.Komprimieren(), status); }
   int Starten(std::uint16_t* status) override { return Ergebnis(client_.Neustart(), status); }
   int Stoppen(std::uint16_t* status) override { return Ergebnis(client_.Stoppen(), status); }
+  // A wrong password comes back as the controller's refusal (kMpiFehlerSteuerung with its code).
+  // Only the 8-byte form passes here; it is traced by no one.
+  int PasswortSetzen(std::span<const std::uint8_t, 8> kodiert, std::uint16_t* status) override {
+    std::array<std::uint8_t, 8> k{};
+    std::copy(kodiert.begin(), kodiert.end(), k.begin());
+    const int r = Ergebnis(client_.PasswortSenden(k), status);
+    k.fill(0);
+    return r;
+  }
 
  private:
   s7::S7Client client_;

@@ -1,0 +1,160 @@
+#pragma once
+// Starting the third-party S7 peers of the tests: the open-source Snap7 server (npm package
+// node-snap7, run by tests/peers/snap7-server.js) and the pure-JS client nodes7, each as a node
+// process with its standard input and output on pipes. Header-only: the platform tests and the
+// connection tests include it. Tests skip with a message when tests/peers/node_modules is not
+// installed (scripts/peers-install.sh installs it; CI does).
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace s7test {
+
+inline std::string PeerOrdner() {
+  if (const char* q = std::getenv("ZANTRO_SOURCE_DIR"); q && *q) return std::string(q) + "/tests/peers/";
+  std::string f = __FILE__;  // .../tests/platform/Snap7Peer.h
+  return f.substr(0, f.rfind("/platform/")) + "/peers/";
+}
+
+inline bool Vorhanden(const std::string& pfad) {
+  struct stat st {};
+  return ::stat(pfad.c_str(), &st) == 0;
+}
+
+inline bool PeersInstalliert() {
+  const std::string o = PeerOrdner();
+  return Vorhanden(o + "node_modules/node-snap7/build/Release/node_snap7.node") &&
+         Vorhanden(o + "node_modules/nodes7/nodeS7.js");
+}
+
+// A node process with its standard input and output on pipes.
+class KnotenProzess {
+ public:
+  ~KnotenProzess() { Beenden(); }
+  bool Starten(const std::vector<std::string>& args) {
+    int ein[2], aus[2];
+    if (::pipe2(ein, O_CLOEXEC) != 0 || ::pipe2(aus, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, ein[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, aus[1], 1);
+    std::vector<char*> argv;
+    std::vector<std::string> alle = {"node"};
+    alle.insert(alle.end(), args.begin(), args.end());
+    for (auto& a : alle) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int r = ::posix_spawnp(&pid_, "node", &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(ein[0]);
+    ::close(aus[1]);
+    ein_ = ein[1];
+    aus_ = aus[0];
+    if (r != 0) {
+      pid_ = -1;
+      return false;
+    }
+    return true;
+  }
+  // One line of the process's output, waiting at most `ms`.
+  bool ZeileLesen(std::string& zeile, int ms) {
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      if (auto p = puffer_.find('\n'); p != std::string::npos) {
+        zeile = puffer_.substr(0, p);
+        puffer_.erase(0, p + 1);
+        return true;
+      }
+      const auto rest =
+          std::chrono::duration_cast<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
+      if (rest.count() <= 0) return false;
+      pollfd p{aus_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(rest.count())) <= 0) return false;
+      char b[4096];
+      const ssize_t n = ::read(aus_, b, sizeof b);
+      if (n <= 0) return false;
+      puffer_.append(b, static_cast<std::size_t>(n));
+    }
+  }
+  bool ZeileSchreiben(const std::string& zeile) {
+    const std::string z = zeile + "\n";
+    return ::write(ein_, z.data(), z.size()) == static_cast<ssize_t>(z.size());
+  }
+  void Beenden() {
+    if (ein_ >= 0) ::close(ein_);  // the server ends when its input closes
+    ein_ = -1;
+    if (pid_ > 0) {
+      for (int i = 0; i < 300; ++i) {
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+          pid_ = -1;
+          break;
+        }
+        pollfd p{aus_, POLLIN, 0};
+        ::poll(&p, 1, 10);  // output may still come; nothing else to wait on for a child
+        char b[256];
+        if (p.revents & POLLIN) [[maybe_unused]]
+          ssize_t n = ::read(aus_, b, sizeof b);
+      }
+      if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+      }
+    }
+    if (aus_ >= 0) ::close(aus_);
+    aus_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int ein_ = -1;
+  int aus_ = -1;
+  std::string puffer_;
+};
+
+// A loopback address of this process's own, so that test programs running at the same time don't
+// meet on one address and port.
+inline std::string EigeneAdresse() {
+  const unsigned pid = static_cast<unsigned>(::getpid());
+  return "127.0." + std::to_string(50 + (pid / 250) % 200) + "." + std::to_string(1 + pid % 250);
+}
+
+inline std::uint16_t FreierPort(const std::string& ip) {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  ::inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+  socklen_t l = sizeof a;
+  std::uint16_t port = 0;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l) == 0) {
+    port = ntohs(a.sin_port);
+  }
+  ::close(s);
+  return port;
+}
+
+// Starts snap7-server.js on `ip`:`port` and waits for its "READY" line (at most 20 s).
+inline bool Snap7ServerStarten(KnotenProzess& server, const std::string& ip, std::uint16_t port) {
+  if (!server.Starten({PeerOrdner() + "snap7-server.js", "--ip", ip, "--port", std::to_string(port)})) {
+    return false;
+  }
+  std::string zeile;
+  return server.ZeileLesen(zeile, 20000) && zeile.rfind("READY", 0) == 0;
+}
+
+}  // namespace s7test
