@@ -1,27 +1,30 @@
 // Zantro-Analyzer: records the operands of S7 and S5 controllers over time and shows the
 // recorded signals.
-#include <QApplication>
-#include <QMessageBox>
-#include <QSocketNotifier>
-
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
 #include <atomic>
-#include <csignal>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include "Brasko.h"
 #include "HauptformularForm.h"
+#include "MpiV2.h"
 #include "OberflaecheGui.h"
 #include "Pfade.h"
 #include "Programmstart.h"
 #include "Protokoll.h"
 #include "Registry.h"
+#include "S7AGZugriff.h"
 #include "Sprachen.h"
+#include "Verbindungen.h"
 
 namespace {
 
@@ -138,6 +141,13 @@ int main(int argc, char** argv) {
 
     std::atexit(core::ProgrammEndeProtokollieren);
     AbsturzSignaleEinrichten();
+
+    core::ProgrammHaken haken;
+    haken.simaticManagerLaden = [] { return platform::MPI_V2_SimaticManagerDLLFunktionenLaden(); };
+    haken.verbindungenLaden = [] { plc::VerbindungsTabelleLaden(); };
+    haken.simulatorFreigeben = [] { platform::S7AGZugriff_DLLFreigeben(); };
+    haken.simaticManagerFreigeben = [] { platform::MPI_V2_SimaticManagerDLLFreigeben(); };
+    core::ProgrammHakenSetzen(std::move(haken));
 
     int ergebnis = 0;
     {

@@ -5,18 +5,20 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -26,9 +28,9 @@
 #include "KleineDialogeDlg.h"
 #include "OberflaecheGui.h"
 #include "Pfade.h"
-#include "Protokoll.h"
 #include "ProjektOeffnenDlg.h"
 #include "Projekte.h"
+#include "Protokoll.h"
 #include "Sprachen.h"
 #include "Zeitstempel.h"
 
@@ -37,6 +39,7 @@ namespace core {
 namespace {
 
 THauptForm* g_hauptForm = nullptr;
+ProgrammHaken g_haken;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString T(int nr) { return Q(SprachText(nr)); }
@@ -46,6 +49,8 @@ constexpr int kRolleKnoten = Qt::UserRole + 1;
 }  // namespace
 
 THauptForm* HauptForm() { return g_hauptForm; }
+
+void ProgrammHakenSetzen(ProgrammHaken haken) { g_haken = std::move(haken); }
 
 // The owner-drawn status bar: paints the main window's fields.
 class StatusLeisteWidget : public QWidget {
@@ -95,7 +100,9 @@ class StatusLeisteWidget : public QWidget {
 // ---- Construction and creation -------------------------------------------------------------------
 
 THauptForm::THauptForm(KurvenfensterFabrik fabrik, bool spracheAusRegistry)
-    : QMainWindow(nullptr), fabrik_(fabrik ? std::move(fabrik) : PlatzhalterFabrik()),
+    : QMainWindow(nullptr),
+      fabrik_(fabrik ? std::move(fabrik) : PlatzhalterFabrik()),
+      haken_(g_haken),
       spracheAusRegistry_(spracheAusRegistry) {
   g_hauptForm = this;
   besetzt = true;
@@ -145,7 +152,8 @@ THauptForm::THauptForm(KurvenfensterFabrik fabrik, bool spracheAusRegistry)
   connect(panelBigLogo_, &QPushButton::clicked, this, [this] { ProjektOeffnenErzeugen(false); });
 
   connect(baumAnsicht_, &QTreeWidget::customContextMenuRequested, this, &THauptForm::BaumPopup);
-  connect(baumAnsicht_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { KnotenOeffnen(); });
+  connect(baumAnsicht_, &QTreeWidget::itemDoubleClicked, this,
+          [this](QTreeWidgetItem*, int) { KnotenOeffnen(); });
 
   // Placement from the registry.
   FensterPlatz platz = FensterPlatzLesen();
@@ -160,7 +168,12 @@ THauptForm::THauptForm(KurvenfensterFabrik fabrik, bool spracheAusRegistry)
   } else if (platz.art == FensterPlatz::Art::Maximiert) {
     move(0, 0);
     setWindowState(Qt::WindowMaximized);
+  } else if (auto* bildschirm = QGuiApplication::primaryScreen()) {
+    // No placement stored yet: centred on the screen.
+    QRect frei = bildschirm->availableGeometry();
+    move(frei.center() - QPoint(width() / 2, height() / 2));
   }
+  if (haken_.simaticManagerLaden) simaticManagerGeladen_ = haken_.simaticManagerLaden();
   besetzt = false;
   FormCreate();
 }
@@ -178,6 +191,15 @@ void THauptForm::FormCreate() {
   ProjektElementeSichtbar(false);
   FehlerProtokoll("PRG START");
   TitelAktualisieren();
+
+  OpProtokollAusEinstellungLesen();
+
+  // The program's icon, when the program folder has one.
+  std::string symbol = platform::PfadFinden(platform::ProgrammOrdner() + "Zantro-Analyzer-small.ico");
+  if (platform::U_DateiVorhanden(symbol)) QApplication::setWindowIcon(QIcon(Q(symbol)));
+
+  // The connection table is there before any window can open.
+  if (haken_.verbindungenLaden) haken_.verbindungenLaden();
 
   statusLeiste_ = new StatusLeisteWidget(this);
   statusBar()->addWidget(statusLeiste_, 1);
@@ -213,7 +235,8 @@ void THauptForm::FormCreate() {
 void THauptForm::MenuesAnlegen() {
   auto* st = style();
   menuProjekt_ = menuBar()->addMenu(QString());
-  aProjektOeffnenErzeugen_ = menuProjekt_->addAction(QString(), this, [this] { ProjektOeffnenErzeugen(false); });
+  aProjektOeffnenErzeugen_ =
+      menuProjekt_->addAction(QString(), this, [this] { ProjektOeffnenErzeugen(false); });
   aProjektOeffnenErzeugen_->setObjectName("aProjektOeffnenErzeugen");
   aProjektSchliessen_ = menuProjekt_->addAction(QString(), this, [this] { ProjektSchliessen(); });
   aProjektSchliessen_->setObjectName("aProjektSchliessen");
@@ -248,6 +271,51 @@ void THauptForm::MenuesAnlegen() {
   knopfOeffnen->setObjectName("Mausbutton_ProjektOeffnen");
   werkzeuge_->addAction(aNeuesKurvenfenster_);
   projektWerkzeuge_.push_back(aNeuesKurvenfenster_);
+  // The signal-window buttons: shown with an open project; they act on the active signal window
+  // and stay disabled until the signal windows bind them.
+  struct Knopf {
+    const char* name;
+    const char* thema;
+    QStyle::StandardPixmap ersatz;
+    bool umschaltbar;
+    bool trennerDavor;
+  };
+  static const Knopf knoepfe[] = {
+      {"Mausbutton_NeueKurveErstellen", "list-add", QStyle::SP_FileDialogNewFolder, false, true},
+      {"Mausbutton_SelKurveBearbeiten", "document-properties", QStyle::SP_FileDialogDetailedView, false,
+       false},
+      {"Mausbutton_Kurvenverwalten", "view-list-details", QStyle::SP_FileDialogListView, false, false},
+      {"Mausbutton_GeheZuZeitangabe", "go-jump", QStyle::SP_FileDialogContentsView, false, false},
+      {"Mausbutton_FirstBereich", "go-first", QStyle::SP_MediaSkipBackward, false, true},
+      {"Mausbutton_PriorBereich", "go-previous", QStyle::SP_MediaSeekBackward, false, false},
+      {"Mausbutton_NextBereich", "go-next", QStyle::SP_MediaSeekForward, false, false},
+      {"Mausbutton_LastBereich", "go-last", QStyle::SP_MediaSkipForward, false, false},
+      {"Mausbutton_KurveninhaltLoeschen", "edit-clear", QStyle::SP_DialogResetButton, false, true},
+      {"Mausbutton_KurvenKomplettLoeschen", "edit-delete", QStyle::SP_TrashIcon, false, false},
+      {"Mausbutton_AufzeichnungStarten", "media-record", QStyle::SP_MediaPlay, true, true},
+      {"Mausbutton_SignalBeobachten", "view-preview", QStyle::SP_ComputerIcon, true, false},
+      {"Mausbutton_Raster_Horz", "view-grid", QStyle::SP_ToolBarHorizontalExtensionButton, true, true},
+      {"Mausbutton_Raster_Vert", "view-grid", QStyle::SP_ToolBarVerticalExtensionButton, true, false},
+      {"Mausbutton_Zeitmessen", "measure", QStyle::SP_FileDialogInfoView, true, false},
+      {"Mausbutton_Seitezurueck", "go-previous-view", QStyle::SP_ArrowBack, false, false},
+      {"Mausbutton_Seitevor", "go-next-view", QStyle::SP_ArrowForward, false, false},
+      {"Mausbutton_Drucken", "document-print", QStyle::SP_DialogSaveButton, false, false},
+  };
+  for (const auto& k : knoepfe) {
+    if (k.trennerDavor) projektWerkzeuge_.push_back(werkzeuge_->addSeparator());
+    auto* a = werkzeuge_->addAction(QIcon::fromTheme(k.thema, st->standardIcon(k.ersatz)), QString());
+    a->setObjectName(k.name);
+    a->setCheckable(k.umschaltbar);
+    a->setEnabled(false);
+    projektWerkzeuge_.push_back(a);
+  }
+  panelBereiche_ = new QLabel(werkzeuge_);
+  panelBereiche_->setObjectName("PanelBereiche");
+  panelBereiche_->setMinimumWidth(panelBereiche_->fontMetrics().horizontalAdvance("00000/00000") + 12);
+  panelBereiche_->setAlignment(Qt::AlignCenter);
+  panelBereiche_->setFrameShape(QFrame::StyledPanel);
+  projektWerkzeuge_.push_back(werkzeuge_->addSeparator());
+  projektWerkzeuge_.push_back(werkzeuge_->addWidget(panelBereiche_));
 
   popup_ = new QMenu(this);
   popupOeffnen_ = popup_->addAction(QString(), this, [this] { KnotenOeffnen(); });
@@ -262,6 +330,17 @@ void THauptForm::MenuesAnlegen() {
   popupUmbenennen_->setObjectName("PopUpUmbenennen");
   popupLoeschen_ = popup_->addAction(QString(), this, [this] { KnotenLoeschen(); });
   popupLoeschen_->setObjectName("PopUpLoeschen");
+  // Commands of a window node that come with their own subsystems, and those of a signal node,
+  // which act inside the signal window: present, disabled until those are there.
+  popupHintergrund_ = popup_->addAction(QString());
+  popupHintergrund_->setObjectName("PopUpAlsHintergrundSignalVerwenden");
+  popupKopieren_ = popup_->addAction(QString());
+  popupKopieren_->setObjectName("PopUpKopieren");
+  popupGeheZu_ = popup_->addAction(QString());
+  popupGeheZu_->setObjectName("PopUpGeheZu");
+  popupEigenschaften_ = popup_->addAction(QString());
+  popupEigenschaften_->setObjectName("PopUpEigenschaften");
+  for (auto* a : {popupHintergrund_, popupKopieren_, popupGeheZu_, popupEigenschaften_}) a->setEnabled(false);
   popupSortieren_ = popup_->addMenu(QString());
   popupSortieren_->setObjectName("SubSortieren");
   for (auto* a : sortieren_) popupSortieren_->addAction(a);
@@ -289,6 +368,10 @@ void THauptForm::CaptionsSetzen() {
   popupNeu_->setText(T(9417));
   popupAlt_->setText(T(9418));
   popupNeuesFenster_->setText(T(9404));
+  popupKopieren_->setText(T(1000));
+  popupGeheZu_->setText(T(1003));
+  popupHintergrund_->setText(T(1007));
+  popupEigenschaften_->setText(T(1008));
   panelBigLogo_->setText(QString("%1\n\n%2").arg(ProgrammTitel(), T(9420)));
   panelBigLogo_->adjustSize();
   LogoZentrieren();
@@ -319,7 +402,8 @@ bool THauptForm::eventFilter(QObject* objekt, QEvent* ereignis) {
 
 void THauptForm::LogoZentrieren() {
   if (!panelBigLogo_ || !mdi_) return;
-  panelBigLogo_->move((mdi_->width() - panelBigLogo_->width()) / 2, (mdi_->height() - panelBigLogo_->height()) / 2);
+  panelBigLogo_->move((mdi_->width() - panelBigLogo_->width()) / 2,
+                      (mdi_->height() - panelBigLogo_->height()) / 2);
 }
 
 // ---- Critical section --------------------------------------------------------------------------
@@ -373,15 +457,22 @@ void THauptForm::TimerTimer() {
   try {
     StatusFeldTextSetzen(feldDatum, platform::U_GetAktuellesSystemDatumStr());
     StatusFeldTextSetzen(feldZeit, platform::U_GetAktuelleSystemZeitStr());
+    Kurvenfenster* aktiv = AktivesKurvenfenster();
+    QString bereiche;
+    if (aktiv && aktiv->BereichAnzahl() > 0) {
+      bereiche = QString::asprintf("%05d/%05d", aktiv->AngezeigterBereich() + 1, aktiv->BereichAnzahl());
+    }
+    if (panelBereiche_->text() != bereiche) panelBereiche_->setText(bereiche);
     StatusFeldTextSetzen(feldKomm, "Kommu-Balken");
     std::string frei;
     std::uint64_t bytes = 0;
     FreierSpeicherText(ablageOrdner_, frei, bytes);
     StatusFeldTextSetzen(feldFrei, frei);
     std::uint32_t intervall = aufzeichnungsFenster ? aufzeichnungsFenster->AbtastIntervallMs() : 0;
-    StatusFeldTextSetzen(feldIntervall, aufzeichnungsFenster && aufzeichnungsFenster->Aufzeichnend() && intervall
-                                            ? IntervallText(intervall)
-                                            : "-");
+    StatusFeldTextSetzen(feldIntervall,
+                         aufzeichnungsFenster && aufzeichnungsFenster->Aufzeichnend() && intervall
+                             ? IntervallText(intervall)
+                             : "-");
     if (statusLeiste_) statusLeiste_->update();
     if (spaeterTick_ != 0 && platform::TickMs() - spaeterTick_ > 2000) {
       spaeterTick_ = 0;
@@ -431,7 +522,7 @@ void THauptForm::ProjektElementeSichtbar(bool sichtbar) {
   for (auto* a : projektWerkzeuge_) a->setVisible(sichtbar);
   aProjektSchliessen_->setEnabled(sichtbar);
   aNeuesKurvenfenster_->setEnabled(sichtbar);
-  aAsciiExport_->setEnabled(sichtbar);
+  aAsciiExport_->setEnabled(false);  // until the text export binds it
   menuSortieren_->menuAction()->setVisible(sichtbar);
   menuFenster_->menuAction()->setVisible(sichtbar);
   panelProjektBaum_->setVisible(sichtbar);
@@ -567,10 +658,15 @@ void THauptForm::BaumPopup(const QPoint& pos) {
   for (auto* a : popup_->actions()) a->setVisible(false);
   popupNeuesFenster_->setVisible(true);
   if (fenster) {
-    for (auto* a : {popupOeffnen_, popupSchliessen_, popupNeu_, popupAlt_}) a->setVisible(true);
+    for (auto* a : {popupHintergrund_, popupOeffnen_, popupSchliessen_, popupNeu_, popupAlt_})
+      a->setVisible(true);
     popupSortieren_->menuAction()->setVisible(true);
+    popupKopieren_->setVisible(keineAufzeichnung);
     popupUmbenennen_->setVisible(keineAufzeichnung);
     popupLoeschen_->setVisible(keineAufzeichnung);
+  } else if (k >= 0 && baum_.Eintraege()[k].art == KnotenArt::Signal) {
+    popupGeheZu_->setVisible(true);
+    popupEigenschaften_->setVisible(true);
   }
   popup_->popup(baumAnsicht_->viewport()->mapToGlobal(pos));
 }
@@ -647,6 +743,14 @@ void THauptForm::KnotenAlsNeuKennzeichnen(bool neu) {
 }
 
 // ---- Signal windows ----------------------------------------------------------------------------
+
+Kurvenfenster* THauptForm::AktivesKurvenfenster() const {
+  auto* unter = mdi_->activeSubWindow();
+  for (auto* f : offeneFenster_) {
+    if (f->Unterfenster() == unter) return f;
+  }
+  return nullptr;
+}
 
 bool THauptForm::FensterOffen(const std::string& crvPfad, Kurvenfenster** fenster) const {
   for (auto* f : offeneFenster_) {
@@ -803,6 +907,13 @@ bool THauptForm::FormClose() {
   DebugDateiSchreiben("Schließe Hauptform:Pos des Hauptfensters in die Reg schreiben");
   QRect r = geometry();
   FensterPlatzSchreiben(isMaximized(), r.left(), r.top(), r.width(), r.height());
+  DebugDateiSchreiben("Schließe Hauptform:S7AG_DLL_Freigeben");
+  if (haken_.simulatorFreigeben) haken_.simulatorFreigeben();
+  if (simaticManagerGeladen_) {
+    DebugDateiSchreiben("Schließe Hauptform:MPI_V2_SimaticManagerDLLFreigeben");
+    if (haken_.simaticManagerFreigeben) haken_.simaticManagerFreigeben();
+    simaticManagerGeladen_ = false;
+  }
   DebugDateiSchreiben("Schließe Hauptform:Exit");
   geschlossen_ = true;
   NormalesEndeSetzen(true);

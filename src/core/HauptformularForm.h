@@ -3,8 +3,8 @@
 // bar and two timers, and the state that the GUI thread and the worker threads share.
 #include <QMainWindow>
 #include <QPointer>
-
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +15,7 @@
 #include "ProjektBaum.h"
 
 class QAction;
+class QLabel;
 class QMdiArea;
 class QMenu;
 class QPushButton;
@@ -27,6 +28,23 @@ namespace core {
 
 class StatusLeisteWidget;
 
+// What the executable adds to the main window's start and close: the subsystems that the program
+// core does not link (connections, communication library, simulator). Set before the main window
+// is created; an empty entry is skipped.
+struct ProgrammHaken {
+  // Construction: loads the SIMATIC Manager functions of the communication library; the result is
+  // kept and decides whether they are released at the close.
+  std::function<bool()> simaticManagerLaden;
+  // Creation: fills the connection table from the connection folder (a new installation gets its
+  // simulator connection there).
+  std::function<void()> verbindungenLaden;
+  // Close, after the worker threads have ended: unbinds the simulator library.
+  std::function<void()> simulatorFreigeben;
+  // Close: releases the SIMATIC Manager functions (only when they were loaded).
+  std::function<void()> simaticManagerFreigeben;
+};
+void ProgrammHakenSetzen(ProgrammHaken haken);
+
 class THauptForm : public QMainWindow {
   Q_OBJECT
  public:
@@ -35,13 +53,13 @@ class THauptForm : public QMainWindow {
   ~THauptForm() override;
 
   // ---- Shared state ----------------------------------------------------------------------------
-  std::atomic<bool> besetzt{true};           // the 800 ms timer and window timers return at once
+  std::atomic<bool> besetzt{true};  // the 800 ms timer and window timers return at once
   std::atomic<int> stopCode{0};
   std::atomic<bool> stopAnforderung{false};
-  std::atomic<int> aktivitaet{0};            // squares in the communication field, 0..13
-  AusstehenderStatusText ausstehenderText;   // left by any thread for the message field
+  std::atomic<int> aktivitaet{0};                 // squares in the communication field, 0..13
+  AusstehenderStatusText ausstehenderText;        // left by any thread for the message field
   Kurvenfenster* aufzeichnungsFenster = nullptr;  // GUI thread only
-  bool unbeaufsichtigt = false;              // the unattended mode
+  bool unbeaufsichtigt = false;                   // the unattended mode
 
   void KritischenAbschnittBetreten();
   void KritischenAbschnittVerlassen();
@@ -56,8 +74,8 @@ class THauptForm : public QMainWindow {
   const std::vector<StatusFeld>& StatusFelder() const { return felder_; }
   int feldZeit = -1, feldDatum = -1, feldKomm = -1, feldFrei = -1, feldIntervall = -1, feldMeldung = -1;
   void StatusFeldLayout();
-  void TimerTimer();        // the 800 ms step
-  void Timer200msTimer();   // the 200 ms step
+  void TimerTimer();       // the 800 ms step
+  void Timer200msTimer();  // the 200 ms step
 
   // ---- Projects --------------------------------------------------------------------------------
   const std::string& AblageOrdner() const { return ablageOrdner_; }
@@ -94,6 +112,8 @@ class THauptForm : public QMainWindow {
   void AlleKurvenfensterSchliessen();
   void OffeneFensterOeffnen();
   QMdiArea* MdiBereich() { return mdi_; }
+  // The open window whose MDI child is active; null when none.
+  Kurvenfenster* AktivesKurvenfenster() const;
   // Continues a recording of a window loaded with Aktiv=1 (the recording subsystem reads it).
   bool aufzeichnungFortsetzen = false;
 
@@ -106,6 +126,7 @@ class THauptForm : public QMainWindow {
   // Closing asked for by the system (SIGTERM, SIGINT): running recordings are stopped first.
   void SystemBeenden();
   bool Geschlossen() const { return geschlossen_; }
+  bool SimaticManagerGeladen() const { return simaticManagerGeladen_; }
 
  protected:
   void closeEvent(QCloseEvent* ereignis) override;
@@ -121,7 +142,9 @@ class THauptForm : public QMainWindow {
   void CaptionsSetzen();
 
   KurvenfensterFabrik fabrik_;
+  ProgrammHaken haken_;
   bool spracheAusRegistry_ = false;
+  bool simaticManagerGeladen_ = false;
   std::unique_ptr<std::mutex> kritischerAbschnitt_;
   std::unique_ptr<ArbeitsThread> komuThread_;
   std::unique_ptr<ArbeitsThread> modemThread_;
@@ -163,6 +186,11 @@ class THauptForm : public QMainWindow {
   QAction* popupNeu_ = nullptr;
   QAction* popupAlt_ = nullptr;
   QAction* popupNeuesFenster_ = nullptr;
+  QAction* popupHintergrund_ = nullptr;
+  QAction* popupKopieren_ = nullptr;
+  QAction* popupGeheZu_ = nullptr;
+  QAction* popupEigenschaften_ = nullptr;
+  QLabel* panelBereiche_ = nullptr;
   QMenu* popupSortieren_ = nullptr;
 
   std::uint32_t spaeterTick_ = 0;

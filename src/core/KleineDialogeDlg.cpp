@@ -37,6 +37,7 @@ TDlgInputForm::TDlgInputForm(QWidget* owner, const std::string& caption, const s
   eText->setObjectName("eText");
   // The callers keep names and short texts: no entry longer than an INI value.
   eText->setMaxLength(199);
+  eText->setMinimumWidth(eText->fontMetrics().horizontalAdvance(QString(40, QChar('x'))));
   layout->addWidget(labelPrompt);
   layout->addWidget(eText);
   auto* knoepfe = new QHBoxLayout;
@@ -109,10 +110,12 @@ TDlgInfoUeberForm::TDlgInfoUeberForm(QWidget* owner) : QDialog(owner) {
   gbLayout->addWidget(lAppName);
   std::string vertrieb;
   bool drevon = platform::RegistryLesen("Vertrieb", vertrieb) && vertrieb == "Drevon";
-  static const char* const hersteller[6] = {"Tarvo-Software",      "Werkstraße 7",         "12345 Musterstadt",
-                                            "Tel. +49 0000 000000", "Fax +49 0000 000001", "https://tarvo-software.example"};
-  static const char* const haendler[6] = {"Drevon Vertrieb",     "Handelsweg 3",         "54321 Beispielstadt",
-                                          "Tel. +49 0000 111111", "Fax +49 0000 111112", "https://drevon.example"};
+  static const char* const hersteller[6] = {"Tarvo-Software",      "Werkstraße 7",
+                                            "12345 Musterstadt",   "Tel. +49 0000 000000",
+                                            "Fax +49 0000 000001", "https://tarvo-software.example"};
+  static const char* const haendler[6] = {"Drevon Vertrieb",     "Handelsweg 3",
+                                          "54321 Beispielstadt", "Tel. +49 0000 111111",
+                                          "Fax +49 0000 111112", "https://drevon.example"};
   const char* const* zeilen = drevon ? haendler : hersteller;
   for (int i = 0; i < 5; ++i) {
     auto* l = new QLabel(QString::fromUtf8(zeilen[i]), gb);
@@ -167,7 +170,8 @@ TDlgFortschrittForm::~TDlgFortschrittForm() {
 void TDlgFortschrittForm::FortschrittSetzen(int position, const char* text) {
   ProgressBar->setValue(position);
   if (ProgressBar->maximum() != 0) {
-    LabelProzent->setText(Q(FortschrittProzentText(position, ProgressBar->minimum(), ProgressBar->maximum())));
+    LabelProzent->setText(
+        Q(FortschrittProzentText(position, ProgressBar->minimum(), ProgressBar->maximum())));
     LabelProzent->repaint();
   }
   if (text) {

@@ -1,6 +1,7 @@
 #include "KurvenfensterSeamForm.h"
 
 #include <QMdiArea>
+#include <QStyle>
 #include <QWidget>
 
 #include "Brasko.h"
@@ -14,6 +15,7 @@ PlatzhalterKurvenfensterForm::PlatzhalterKurvenfensterForm(QMdiArea* bereich, co
     : QMdiSubWindow(nullptr), crvPfad_(crvPfad) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWidget(new QWidget);
+  setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
   setWindowTitle(QString::fromStdString(Name()));
   resize(500, 300);
   bereich->addSubWindow(this);

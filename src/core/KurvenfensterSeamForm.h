@@ -2,7 +2,6 @@
 // How the main window sees a signal window. The signal window itself comes with its own
 // subsystem; until then a placeholder shows an empty MDI child titled with the window's name.
 #include <QMdiSubWindow>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,7 +25,8 @@ class Kurvenfenster {
   // The window's name (its folder's name), also its caption.
   virtual std::string Name() const = 0;
   // Reads the window's settings and loads its signals; `fortschritt(i)` after each signal.
-  virtual bool Laden(const std::vector<KurvenEintrag>& kurven, const std::function<void(int)>& fortschritt) = 0;
+  virtual bool Laden(const std::vector<KurvenEintrag>& kurven,
+                     const std::function<void(int)>& fortschritt) = 0;
   // Writes the window's settings file.
   virtual void EinstellungenSpeichern() = 0;
   // Recording state as far as the main window needs it.
@@ -35,6 +35,9 @@ class Kurvenfenster {
   virtual void AufzeichnungStoppen() = 0;
   // The sampling interval in ms, 0 when the window has none.
   virtual std::uint32_t AbtastIntervallMs() const = 0;
+  // The shown range (counted from 0) and the number of ranges; a window without ranges has 0.
+  virtual int AngezeigterBereich() const { return 0; }
+  virtual int BereichAnzahl() const { return 0; }
 };
 
 // Creates the window for a settings file as a child of the MDI area.

@@ -2,12 +2,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
+
+#include "KleineDialogeDlg.h"
 
 namespace core {
 namespace {
@@ -63,10 +64,10 @@ int QtOberflaechenSeam::MeldungZeigen(const Meldung& m) {
 
 std::optional<std::string> QtOberflaechenSeam::Eingabe(const std::string& titel, const std::string& frage,
                                                        const std::string& vorgabe) {
-  bool ok = false;
-  QString text = QInputDialog::getText(Besitzer(), Q(titel), Q(frage), QLineEdit::Normal, Q(vorgabe), &ok);
-  if (!ok) return std::nullopt;
-  return text.toStdString();
+  std::string ergebnis;
+  TDlgInputForm dlg(Besitzer(), titel, frage, vorgabe, &ergebnis);
+  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  return ergebnis;
 }
 
 std::optional<std::string> QtOberflaechenSeam::VerzeichnisWaehlen(const std::string& start) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "Brasko.h"
+#include "Einstellungen.h"
 #include "Pfade.h"
 #include "Registry.h"
 #include "Sprachen.h"
@@ -39,6 +40,22 @@ std::string SprachDateiName(int id) {
     if (s.id == id) return s.name;
   }
   return "English";
+}
+
+// ---- OP protocol ---------------------------------------------------------------------------
+
+namespace {
+std::atomic<bool> g_opProtokoll{false};
+}  // namespace
+
+bool OpProtokollAktiv() { return g_opProtokoll.load(); }
+void OpProtokollAktivSetzen(bool aktiv) { g_opProtokoll.store(aktiv); }
+
+void OpProtokollAusEinstellungLesen() {
+  std::string wert;
+  if (LetzteEinstellungLesen("AbtastprotokollOP", wert) && !wert.empty() && wert[0] == '1') {
+    OpProtokollAktivSetzen(true);
+  }
 }
 
 // ---- Single instance -------------------------------------------------------------------------

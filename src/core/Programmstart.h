@@ -24,6 +24,16 @@ bool RegistrySpracheGilt(const std::string& wert);
 // The language file's name of an id ("English" for 2).
 std::string SprachDateiName(int id);
 
+// ---- OP protocol ---------------------------------------------------------------------------
+
+// The process-wide flag of the sampling protocol through the OP channel; false at start. The main
+// window sets it at creation from the last setting "AbtastprotokollOP" (a value beginning with
+// '1'); the connection subsystem reads it.
+bool OpProtokollAktiv();
+void OpProtokollAktivSetzen(bool aktiv);
+// Reads "AbtastprotokollOP" of the last settings and sets the flag when it begins with '1'.
+void OpProtokollAusEinstellungLesen();
+
 // ---- Single instance -------------------------------------------------------------------------
 
 // A lock file in the program folder, held with flock for the life of the process; the system

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMdiArea>
 #include <QProcess>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
-
 #include <filesystem>
 
 #include "Einstellungen.h"
@@ -155,7 +155,8 @@ TEST_F(HauptformTest, TreeGroupsDateWindowsAndFollowsTheSortOrder) {
   auto* baum = form.BaumAnsicht();
   auto oben = [&] {
     std::vector<std::string> t;
-    for (int i = 0; i < baum->topLevelItemCount(); ++i) t.push_back(baum->topLevelItem(i)->text(0).toStdString());
+    for (int i = 0; i < baum->topLevelItemCount(); ++i)
+      t.push_back(baum->topLevelItem(i)->text(0).toStdString());
     return t;
   };
   EXPECT_EQ(oben(), (std::vector<std::string>{"Linie", "2024", "Band"}));
@@ -250,6 +251,103 @@ TEST_F(HauptformTest, CloseIsRefusedWhileAWindowRecordsAndSettingsAreWrittenFirs
   NormalesEndeSetzen(false);
 }
 
+// The executable's hooks: the connection table is loaded during creation, after "PRG START"; the
+// libraries are released at the close after the worker threads have ended, the SIMATIC Manager
+// functions only when they were loaded.
+TEST_F(HauptformTest, StartHooksLoadTheConnectionsAndTheCloseReleasesTheLibraries) {
+  for (bool geladen : {true, false}) {
+    SCOPED_TRACE(geladen);
+    ProtokollZuruecksetzen();
+    fs::remove(DebugDateiPfad());
+    int ladungen = 0, freigaben = 0;
+    bool startSchonProtokolliert = false;
+    bool threadsLiefen = true;
+    THauptForm* waehrendLaden = nullptr;
+    ProgrammHaken haken;
+    haken.simaticManagerLaden = [&] { return geladen; };
+    haken.verbindungenLaden = [&] {
+      ++ladungen;
+      startSchonProtokolliert =
+          testhilfe::DateiLesen(FehlerProtokollPfad()).find("PRG START") != std::string::npos;
+      waehrendLaden = HauptForm();
+    };
+    haken.simulatorFreigeben = [&] { threadsLiefen = HauptForm()->KomuThread() != nullptr; };
+    haken.simaticManagerFreigeben = [&] { ++freigaben; };
+    ProgrammHakenSetzen(haken);
+    {
+      THauptForm form;
+      ProgrammHakenSetzen({});
+      EXPECT_EQ(ladungen, 1);
+      EXPECT_TRUE(startSchonProtokolliert);
+      EXPECT_EQ(waehrendLaden, &form);
+      EXPECT_EQ(form.SimaticManagerGeladen(), geladen);
+      ASSERT_TRUE(form.FormClose());
+    }
+    EXPECT_FALSE(threadsLiefen);
+    EXPECT_EQ(freigaben, geladen ? 1 : 0);
+    std::string spur = testhilfe::DateiLesen(DebugDateiPfad());
+    auto modem = spur.find("Beenden des Modem-Threads");
+    auto s7ag = spur.find("S7AG_DLL_Freigeben");
+    auto ende = spur.find("Hauptform:Exit");
+    ASSERT_NE(s7ag, std::string::npos);
+    EXPECT_LT(modem, s7ag);
+    EXPECT_LT(s7ag, ende);
+    EXPECT_EQ(spur.find("MPI_V2_SimaticManagerDLLFreigeben") != std::string::npos, geladen);
+    NormalesEndeSetzen(false);
+  }
+}
+
+// The project's controls show only with an open project; those that act on a signal window are
+// there but stay disabled until a signal window can carry them out.
+TEST_F(HauptformTest, ProjectControlsShowWithTheProjectAndSignalWindowButtonsStayDisabled) {
+  std::string datei = Projekt("P", "1");
+  THauptForm form;
+  const char* const signalKnoepfe[] = {"Mausbutton_NeueKurveErstellen",   "Mausbutton_SelKurveBearbeiten",
+                                       "Mausbutton_Kurvenverwalten",      "Mausbutton_GeheZuZeitangabe",
+                                       "Mausbutton_NextBereich",          "Mausbutton_LastBereich",
+                                       "Mausbutton_PriorBereich",         "Mausbutton_FirstBereich",
+                                       "Mausbutton_KurveninhaltLoeschen", "Mausbutton_KurvenKomplettLoeschen",
+                                       "Mausbutton_AufzeichnungStarten",  "Mausbutton_SignalBeobachten",
+                                       "Mausbutton_Raster_Horz",          "Mausbutton_Raster_Vert",
+                                       "Mausbutton_Zeitmessen",           "Mausbutton_Seitevor",
+                                       "Mausbutton_Seitezurueck",         "Mausbutton_Drucken"};
+  auto* neu = form.findChild<QAction*>("aNeuesKurvenfenster");
+  auto* bereiche = form.findChild<QLabel*>("PanelBereiche");
+  ASSERT_NE(neu, nullptr);
+  ASSERT_NE(bereiche, nullptr);
+  form.show();
+  for (bool offen : {false, true, false}) {
+    SCOPED_TRACE(offen);
+    if (offen) {
+      ASSERT_TRUE(form.ProjektOeffnen(datei));
+    } else {
+      form.ProjektSchliessen();
+    }
+    EXPECT_EQ(neu->isVisible(), offen);
+    EXPECT_EQ(neu->isEnabled(), offen);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bereiche->isVisible(), offen);
+    for (const char* name : signalKnoepfe) {
+      auto* knopf = form.findChild<QAction*>(name);
+      ASSERT_NE(knopf, nullptr) << name;
+      EXPECT_EQ(knopf->isVisible(), offen) << name;
+      EXPECT_FALSE(knopf->isEnabled()) << name;
+    }
+    for (const char* name : {"aAsciiExport", "PopUpGeheZu", "PopUpEigenschaften", "PopUpKopieren",
+                             "PopUpAlsHintergrundSignalVerwenden"}) {
+      auto* a = form.findChild<QAction*>(name);
+      ASSERT_NE(a, nullptr) << name;
+      EXPECT_FALSE(a->isEnabled()) << name;
+    }
+  }
+  // The placeholder window has no ranges: the range panel stays empty.
+  ASSERT_TRUE(form.ProjektOeffnen(datei));
+  seam.eingaben = {std::string("W")};
+  ASSERT_NE(form.NeuesKurvenfenster(), nullptr);
+  form.TimerTimer();
+  EXPECT_EQ(bereiche->text(), "");
+}
+
 TEST_F(HauptformTest, PendingStatusTextAppearsOnceAndBusyFlagStopsTheClockFields) {
   THauptForm form;
   form.ausstehenderText.Setzen("Verbunden");
@@ -297,7 +395,9 @@ TEST_F(HauptformTest, SmallDialogs) {
 
 // ---- The program itself ------------------------------------------------------------------------
 
-std::string ProgrammPfad() { return QCoreApplication::applicationDirPath().toStdString() + "/Zantro-Analyzer"; }
+std::string ProgrammPfad() {
+  return QCoreApplication::applicationDirPath().toStdString() + "/Zantro-Analyzer";
+}
 
 bool Warten(const std::function<bool()>& bedingung, int ms = 20000) {
   QElapsedTimer uhr;
@@ -321,7 +421,8 @@ TEST_F(HauptformTest, SecondInstanceEndsWithItsMessageAndTheFirstClosesOnSigterm
   erste.setProcessEnvironment(env);
   erste.start(QString::fromStdString(ProgrammPfad()));
   ASSERT_TRUE(erste.waitForStarted());
-  ASSERT_TRUE(Warten([&] { return testhilfe::DateiLesen(protokoll).find("PRG START") != std::string::npos; }));
+  ASSERT_TRUE(
+      Warten([&] { return testhilfe::DateiLesen(protokoll).find("PRG START") != std::string::npos; }));
   std::string sprache;
   platform::RegistryLesen("Language", sprache);
   EXPECT_EQ(sprache, " ");  // used once by the first
@@ -352,6 +453,12 @@ TEST_F(HauptformTest, SecondInstanceEndsWithItsMessageAndTheFirstClosesOnSigterm
   EXPECT_NE(ende.find("PRG BEENDET-NORMAL"), std::string::npos);
   EXPECT_TRUE(fs::exists(EinstellungsDateiPfad()));
   EXPECT_TRUE(fs::is_directory(umgebung.Pfad("Projects")));
+  // A new installation has its simulator connection, so that a first project can record at once.
+  int verbindungen = 0;
+  for (const auto& e : fs::directory_iterator(umgebung.Pfad("__SYSTEM/CONNECTIONS"))) {
+    if (e.path().extension() == ".con") ++verbindungen;
+  }
+  EXPECT_EQ(verbindungen, 1);
   std::string platz;
   EXPECT_TRUE(platform::RegistryLesen("AppMaximized", platz));
 }

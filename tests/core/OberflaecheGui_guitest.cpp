@@ -2,15 +2,18 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
-
 #include <functional>
 
+#include "KleineDialogeDlg.h"
 #include "OberflaecheGui.h"
+#include "Sprachen.h"
 #include "TestUmgebung.h"
 
 using namespace core;
@@ -52,8 +55,9 @@ TEST_F(QtSeamTest, QuestionsUseTheLanguageTextsAndReturnTheModalResult) {
     int erwartet;
     int knopfZahl;
   };
-  for (const Fall& f : {Fall{MeldungsArt::JaNein, "&Yes", kIdYes, 2}, Fall{MeldungsArt::JaNein, "&No", kIdNo, 2},
-                        Fall{MeldungsArt::JaNeinAbbrechen, "&Cancel", kIdCancel, 3}}) {
+  for (const Fall& f :
+       {Fall{MeldungsArt::JaNein, "&Yes", kIdYes, 2}, Fall{MeldungsArt::JaNein, "&No", kIdNo, 2},
+        Fall{MeldungsArt::JaNeinAbbrechen, "&Cancel", kIdCancel, 3}}) {
     QStringList knoepfe;
     QString titel;
     KnopfDruecken(f.knopf, &knoepfe, &titel);
@@ -81,6 +85,64 @@ TEST_F(QtSeamTest, EscKeyStateFollowsPressAndRelease) {
   QKeyEvent los(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(&w, &los);
   EXPECT_FALSE(EscGedrueckt());
+}
+
+// What the program's own input dialog showed, and what the test typed into it.
+struct EingabeBlick {
+  QString titel, frage, vorgabe, ok, abbruch;
+  int laenge = 0;
+};
+
+// Answers the next input dialog: types `text` into it and presses OK, or Cancel when `ok` is false.
+void EingabeBeantworten(const QString& text, bool ok, EingabeBlick* blick) {
+  auto* uhr = new QTimer;
+  uhr->setInterval(5);
+  QObject::connect(uhr, &QTimer::timeout, [=] {
+    auto* dlg = qobject_cast<TDlgInputForm*>(QApplication::activeModalWidget());
+    if (dlg == nullptr) return;
+    uhr->stop();
+    uhr->deleteLater();
+    blick->titel = dlg->windowTitle();
+    blick->frage = dlg->findChild<QLabel*>("LabelPrompt")->text();
+    blick->vorgabe = dlg->eText->text();
+    blick->ok = dlg->bOK->text();
+    blick->abbruch = dlg->bAbbruch->text();
+    blick->laenge = dlg->eText->maxLength();
+    dlg->eText->clear();
+    dlg->eText->insert(text);  // as typed: the edit's limit applies
+    (ok ? dlg->bOK : dlg->bAbbruch)->click();
+  });
+  uhr->start();
+}
+
+TEST_F(QtSeamTest, InputGoesThroughTheProgramsOwnDialog) {
+  struct Fall {
+    const char* titel;
+    QString getippt;
+    bool ok;
+    bool erwartetOk;
+    std::string erwartet;
+    const char* erwarteterTitel;
+  };
+  const QString lang(300, QChar('x'));
+  for (const Fall& f :
+       {Fall{"New signal window", "Linie 3", true, true, "Linie 3", "New signal window"},
+        Fall{"", QString::fromUtf8("Prüfstand €"), true, true, "Prüfstand €", "Zantro-Analyzer"},
+        Fall{"Rename", "egal", false, false, "vorher", "Rename"},
+        Fall{"Long", lang, true, true, std::string(199, 'x'), "Long"}}) {
+    SCOPED_TRACE(f.titel);
+    EingabeBlick blick;
+    EingabeBeantworten(f.getippt, f.ok, &blick);
+    std::string ergebnis = "vorher";
+    EXPECT_EQ(EingabeDialog(f.titel, "Name:", "Vorgabe", ergebnis), f.erwartetOk);
+    EXPECT_EQ(ergebnis, f.erwartet);
+    EXPECT_EQ(blick.titel, f.erwarteterTitel);
+    EXPECT_EQ(blick.frage, "Name:");
+    EXPECT_EQ(blick.vorgabe, "Vorgabe");
+    EXPECT_EQ(blick.ok, QString::fromStdString(SprachText(1213)));
+    EXPECT_EQ(blick.abbruch, QString::fromStdString(SprachText(1214)));
+    EXPECT_EQ(blick.laenge, 199);
+  }
 }
 
 TEST(GridLeeren, KeepsTheFixedRowAndColumn) {

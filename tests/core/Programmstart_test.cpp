@@ -1,3 +1,5 @@
+#include "Programmstart.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -5,8 +7,8 @@
 #include <cstring>
 #include <thread>
 
+#include "Einstellungen.h"
 #include "KleineDialoge.h"
-#include "Programmstart.h"
 #include "Registry.h"
 #include "TestUmgebung.h"
 
@@ -18,8 +20,9 @@ TEST(RegistrySprache, OneShotValueChoosesTheLanguage) {
   struct Fall {
     const char* wert;
     int id;
-  } faelle[] = {{"Deutsch", 1},  {"u.s. english", 2}, {"ITALIANO", 3}, {"Français", 4}, {"Español", 5},
-                {"Eng", 0},      {" ", 0},            {"", 0},         {"Klingon", 0}};
+  } faelle[] = {{"Deutsch", 1}, {"u.s. english", 2}, {"ITALIANO", 3}, {"Français", 4},
+                {"Español", 5}, {"Eng", 0},          {" ", 0},        {"", 0},
+                {"Klingon", 0}};
   for (const auto& f : faelle) EXPECT_EQ(SprachIdAusRegistryWert(f.wert), f.id) << f.wert;
   EXPECT_FALSE(RegistrySpracheGilt("Eng"));
   EXPECT_TRUE(RegistrySpracheGilt("Klingon"));
@@ -73,6 +76,22 @@ TEST_F(StartTest, WindowPlacementComesBackFromTheRegistry) {
   EXPECT_EQ(platz.hoehe.value_or(-1), 600);
   FensterPlatzSchreiben(true, 0, 0, 0, 0);
   EXPECT_EQ(FensterPlatzLesen().art, FensterPlatz::Art::Maximiert);
+}
+
+TEST_F(StartTest, OpProtocolFlagFollowsTheLastSettingsFirstCharacter) {
+  struct Fall {
+    const char* wert;  // nullptr: key missing
+    bool aktiv;
+  };
+  for (const Fall& f :
+       {Fall{nullptr, false}, Fall{"1", true}, Fall{"10", true}, Fall{"0", false}, Fall{"", false}}) {
+    SCOPED_TRACE(f.wert ? f.wert : "(missing)");
+    OpProtokollAktivSetzen(false);
+    if (f.wert) LetzteEinstellungSchreiben("AbtastprotokollOP", f.wert);
+    OpProtokollAusEinstellungLesen();
+    EXPECT_EQ(OpProtokollAktiv(), f.aktiv);
+  }
+  OpProtokollAktivSetzen(false);
 }
 
 TEST(AusstehenderText, IsTakenOnceAndNeverHalfWritten) {
