@@ -313,6 +313,10 @@ bool SoftSps::BausteinLaden(std::uint8_t typ, std::uint16_t nummer, const std::u
 }
 
 void SoftSps::Starten() {
+  // A start from STOP is a warm restart: timers begin anew. A timer left running by the last
+  // program would otherwise be measured against a clock that may have begun again at 0 (the next
+  // recording's clock) and run out at once.
+  if (!kern_.ImRun()) zeiten_.fill(Zeit{});
   kern_.Starten();
   nachStartGeladen_ = true;
   jetzt_ = uhr_ ? uhr_() : platform::TickMs();
