@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
 
 #include "KleineDialogeDlg.h"
 
@@ -29,6 +30,17 @@ QtOberflaechenSeam::~QtOberflaechenSeam() {
 }
 
 int QtOberflaechenSeam::MeldungZeigen(const Meldung& m) {
+  if (QThread::currentThread() != thread()) {
+    // A worker thread never waits on a box: errors and notes are shown by the GUI thread later;
+    // a question from a worker is answered there while the worker waits for its answer.
+    if (m.art == MeldungsArt::Fehler || m.art == MeldungsArt::Info) {
+      QMetaObject::invokeMethod(this, [this, m] { MeldungZeigen(m); }, Qt::QueuedConnection);
+      return 1;
+    }
+    int antwort = kIdNo;
+    QMetaObject::invokeMethod(this, [&] { antwort = MeldungZeigen(m); }, Qt::BlockingQueuedConnection);
+    return antwort;
+  }
   QCoreApplication::processEvents();
   QMessageBox box(Besitzer());
   box.setText(Q(m.text));

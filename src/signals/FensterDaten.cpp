@@ -19,7 +19,9 @@ void FensterRueckmeldung::AufzeichnungsSekunden(std::uint32_t) {}
 bool FensterRueckmeldung::FullDebug() const { return false; }
 
 FensterDaten::FensterDaten(std::string ordner, FensterRueckmeldung* rueckmeldung)
-    : ordner_(std::move(ordner)), rueckmeldung_(rueckmeldung ? rueckmeldung : &standard_) {
+    : ordner_(std::move(ordner)),
+      rueckmeldung_(rueckmeldung ? rueckmeldung : &standard_),
+      globalerBuffer_(&core::Globals().iAufzeichnungsBuffer) {
   if (!ordner_.empty() && ordner_.back() != '/') ordner_ += '/';
 }
 
@@ -46,9 +48,7 @@ bool FensterDaten::WirdUmgebaut() const {
 
 std::string FensterDaten::FlagsPfad() const { return platform::PfadFinden(ordner_ + "Flags.bin"); }
 
-std::string FensterDaten::BereichePfad() const {
-  return platform::PfadFinden(ordner_ + "bereiche.dat");
-}
+std::string FensterDaten::BereichePfad() const { return platform::PfadFinden(ordner_ + "bereiche.dat"); }
 
 GraphClass* FensterDaten::KurveHinzufuegen(std::unique_ptr<GraphClass> kurve) {
   auto sperre = Sperren();
@@ -97,21 +97,14 @@ void FensterDaten::AlleHintergrundEntfernen() {
   hintergrund_.clear();
 }
 
-int FensterDaten::HintergrundVersatzErmitteln(const std::string& operand,
-                                              std::uint32_t kopieNummer, int unten) const {
+int FensterDaten::HintergrundVersatzErmitteln(const std::string& operand, std::uint32_t kopieNummer,
+                                              int unten) const {
   for (const auto& k : kurven_) {
     if (k->Operand == operand && k->KopieNummer == kopieNummer) {
       return k->KurvenInnenRechteck.bottom - unten + 1;
     }
   }
   return 0;
-}
-
-std::uint32_t FensterDaten::AufzeichnungsBuffer() const {
-  std::int64_t n = bufferVorgabe_.load();
-  if (n == 0) n = core::Globals().iAufzeichnungsBuffer.load();
-  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(n, core::kAufzeichnungsBufferMin,
-                                                              core::kAufzeichnungsBufferMax));
 }
 
 std::uint32_t FensterDaten::BereichAnzahl() const {
@@ -209,14 +202,12 @@ std::uint32_t FensterDaten::BereicheDateiVersion() const {
   return signale::BereicheDateiVersion(BereichePfad());
 }
 
-bool FensterDaten::BereicheVorbereiten(GraphClass& kurve, const std::string& graPfad,
-                                       bool neuAufbauen) {
+bool FensterDaten::BereicheVorbereiten(GraphClass& kurve, const std::string& graPfad, bool neuAufbauen) {
   // The ranges follow the window's first signal: take its value file once it is open.
   GraphClass* erste = ErsteKurve();
   GraphClass* quelle = &kurve;
   std::string pfad = graPfad;
-  if (erste && erste != &kurve && !erste->GraPfad().empty() &&
-      DateiGroesse(erste->GraPfad()).has_value()) {
+  if (erste && erste != &kurve && !erste->GraPfad().empty() && DateiGroesse(erste->GraPfad()).has_value()) {
     quelle = erste;
     pfad = erste->GraPfad();
   }

@@ -13,6 +13,7 @@
 //    the first sample after the Umbau ends drains the queue.
 // The storing thread never waits for the GUI: the lock is held for short stretches only and the
 // retries of a failing flush sleep without it.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -93,16 +94,13 @@ class FensterDaten {
   std::uint32_t KurvenAnzahl() const { return static_cast<std::uint32_t>(kurven_.size()); }
   GraphClass* Kurve(std::uint32_t i) const { return i < kurven_.size() ? kurven_[i].get() : nullptr; }
   GraphClass* ErsteKurve() const { return Kurve(0); }
-  std::uint32_t HintergrundAnzahl() const {
-    return static_cast<std::uint32_t>(hintergrund_.size());
-  }
+  std::uint32_t HintergrundAnzahl() const { return static_cast<std::uint32_t>(hintergrund_.size()); }
   GraphClass* Hintergrundkurve(std::uint32_t i) const {
     return i < hintergrund_.size() ? hintergrund_[i].get() : nullptr;
   }
   // For the first signal with this operand text (case-sensitive) and copy number: the bottom of
   // its inner curve rectangle - `unten` + 1; 0 when there is none.
-  int HintergrundVersatzErmitteln(const std::string& operand, std::uint32_t kopieNummer,
-                                  int unten) const;
+  int HintergrundVersatzErmitteln(const std::string& operand, std::uint32_t kopieNummer, int unten) const;
 
   // ---- Recording state (set by the GUI, read by the storing thread)
   void WerteAnnehmen(bool an) { annahme_ = an; }
@@ -118,7 +116,11 @@ class FensterDaten {
 
   // Samples per signal kept before the value file is written: the global setting
   // iAufzeichnungsBuffer (10..5000) unless a value was set here.
-  std::uint32_t AufzeichnungsBuffer() const;
+  std::uint32_t AufzeichnungsBuffer() const {
+    std::int64_t n = bufferVorgabe_.load(std::memory_order_relaxed);
+    if (n == 0) n = globalerBuffer_->load(std::memory_order_relaxed);
+    return n < 10 ? 10u : (n > 5000 ? 5000u : static_cast<std::uint32_t>(n));
+  }
   void AufzeichnungsBufferSetzen(std::uint32_t n) { bufferVorgabe_ = n; }
   // Pause between two attempts to open a value file (200 ms; tests shorten it).
   void SchreibWiederholPauseSetzen(std::chrono::milliseconds p) { wiederholPause_ = p.count(); }
@@ -156,19 +158,22 @@ class FensterDaten {
   // signal and leaves one empty range, shown. bereiche.dat stays as it is.
   void WerteLoeschen(const std::vector<std::string>& graPfade);
 
-  // ---- View state that the window keeps current (any thread may read it)
+  // ---- View state: the window writes its time scale, horizontal scroll position and the
+  // drawing surface's client width here whenever they change, and takes the horizontal scroll
+  // range from here (the storing path raises it while the newest range grows; a new range sets
+  // it to 1000). Any thread may read it.
   struct Ansicht {
     std::atomic<double> msProPixel{30.0};
     std::atomic<int> horzScrollPos{0};
     std::atomic<int> clientBreite{0};
-    std::atomic<int> horzScrollBereich{0};  // the storing path may raise it
+    std::atomic<int> horzScrollBereich{0};
   } ansicht;
   // Requests that the window's timer takes up.
   struct Anfragen {
-    std::atomic<bool> neuZeichnen{false};        // complete redraw
-    std::atomic<bool> horzScrollBereich{false};  // recompute the horizontal scroll range
-    std::atomic<std::int64_t> wertTextIndex{-1}; // value text at this sample of the first signal
-    std::atomic<std::uint32_t> umbauStempel{0};  // tick of the last restructuring
+    std::atomic<bool> neuZeichnen{false};         // complete redraw
+    std::atomic<bool> horzScrollBereich{false};   // recompute the horizontal scroll range
+    std::atomic<std::int64_t> wertTextIndex{-1};  // value text at this sample of the first signal
+    std::atomic<std::uint32_t> umbauStempel{0};   // tick of the last restructuring
   } anfragen;
   // Whether relative time `relMs` lies in the visible part: with R the start of the shown range,
   // px = (relMs - R) / ms per pixel; scroll <= px < scroll + client width - 50. Call it with the
@@ -184,9 +189,16 @@ class FensterDaten {
   bool BereichHinzufuegenGesperrt(std::uint32_t startMs, std::uint32_t ersterSatz);
   // The work left over after a sample was stored, done once the lock is released: further
   // attempts to write value files that could not be opened, and the box for a short write.
-  void NachzuholendesVormerken(GraphClass* kurve) { nachholen_.push_back(kurve); }
-  void KurzesSchreibenVormerken() { kurzGeschrieben_ = true; }
-  void NachzuholendesErledigen();
+  void NachzuholendesVormerken(GraphClass* kurve) {
+    if (std::find(nachholen_.begin(), nachholen_.end(), kurve) == nachholen_.end()) {
+      nachholen_.push_back(kurve);
+    }
+    nachzuholen_ = true;
+  }
+  void KurzesSchreibenVormerken() {
+    kurzGeschrieben_ = true;
+    nachzuholen_ = true;
+  }
 
   std::string ordner_;
   FensterRueckmeldung standard_;
@@ -196,8 +208,10 @@ class FensterDaten {
   std::vector<std::unique_ptr<GraphClass>> kurven_;
   std::vector<std::unique_ptr<GraphClass>> hintergrund_;
   BereichsTabelle bereiche_;
-  std::vector<GraphClass*> nachholen_;  // guarded by mutex_
-  bool kurzGeschrieben_ = false;        // guarded by mutex_
+  std::vector<GraphClass*> nachholen_;      // guarded by mutex_
+  bool kurzGeschrieben_ = false;            // guarded by mutex_
+  bool nachzuholen_ = false;                // guarded by mutex_: one of the two above is set
+  const std::atomic<int>* globalerBuffer_;  // the global setting iAufzeichnungsBuffer
 
   std::atomic<bool> annahme_{false};
   std::atomic<bool> aufzeichnung_{false};

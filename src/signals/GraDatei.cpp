@@ -92,8 +92,7 @@ bool GraLeser::SatzLesen(std::uint32_t index, GraSatz& satz) const {
   return true;
 }
 
-std::uint32_t GraLeser::SaetzeLesen(std::uint32_t index, std::uint32_t n,
-                                    std::uint8_t* puffer) const {
+std::uint32_t GraLeser::SaetzeLesen(std::uint32_t index, std::uint32_t n, std::uint8_t* puffer) const {
   if (fd_ < 0 || index >= anzahl_) return 0;
   n = std::min(n, anzahl_ - index);
   std::size_t bytes =
@@ -205,8 +204,7 @@ bool GraDateiIndexZuZeit(const std::string& pfad, std::uint32_t relMs, std::uint
   return false;
 }
 
-bool GraDateiIndexZuZeitBinaer(const std::string& pfad, std::uint32_t relMs,
-                               std::uint32_t& index) {
+bool GraDateiIndexZuZeitBinaer(const std::string& pfad, std::uint32_t relMs, std::uint32_t& index) {
   GraLeser leser(pfad);
   if (!leser.Offen()) return false;
   const std::uint32_t n = leser.SatzAnzahl();
@@ -229,9 +227,8 @@ bool GraDateiIndexZuZeitBinaer(const std::string& pfad, std::uint32_t relMs,
   return true;
 }
 
-bool GraDateiDurchlaufen(
-    const std::string& pfad,
-    const std::function<bool(const std::uint8_t* daten, std::uint32_t saetze)>& block) {
+bool GraDateiDurchlaufen(const std::string& pfad,
+                         const std::function<bool(const std::uint8_t* daten, std::uint32_t saetze)>& block) {
   Fd fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return false;
   ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -270,8 +267,7 @@ AnhaengeErgebnis GraSaetzeAnhaengen(const std::string& pfad, const std::uint8_t*
   if (ist != soll) {
     // Keep the whole records that arrived and nothing of the broken one.
     if (ist % kSatzGroesse != 0) {
-      [[maybe_unused]] int r =
-          ::ftruncate(fd.get(), static_cast<off_t>(ganz + e.geschrieben * kSatzGroesse));
+      [[maybe_unused]] int r = ::ftruncate(fd.get(), static_cast<off_t>(ganz + e.geschrieben * kSatzGroesse));
     }
     e.ergebnis = SchreibErgebnis::Kurz;
   } else {
@@ -280,8 +276,8 @@ AnhaengeErgebnis GraSaetzeAnhaengen(const std::string& pfad, const std::uint8_t*
   return e;
 }
 
-SchreibErgebnis FlagsAnhaengen(const std::string& pfad, std::uint64_t vorher,
-                               const std::uint16_t* marken, std::uint32_t n) {
+SchreibErgebnis FlagsAnhaengen(const std::string& pfad, std::uint64_t vorher, const std::uint16_t* marken,
+                               std::uint32_t n) {
   Fd fd(::open(pfad.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
   if (fd.get() < 0) return SchreibErgebnis::NichtGeoeffnet;
   const std::uint64_t soll = vorher * kMarkenGroesse;
@@ -314,8 +310,7 @@ bool FlagSetzen(const std::string& pfad, std::uint64_t index, std::uint16_t mark
   return AllesSchreiben(fd.get(), b, 2, index * kMarkenGroesse) == 2;
 }
 
-bool FlagsLesen(const std::string& pfad, std::uint32_t erster, std::uint32_t n,
-                std::uint16_t* marken) {
+bool FlagsLesen(const std::string& pfad, std::uint32_t erster, std::uint32_t n, std::uint16_t* marken) {
   std::fill(marken, marken + n, std::uint16_t{0});
   Fd fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return false;

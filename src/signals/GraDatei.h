@@ -45,10 +45,10 @@ class GraLeser {
 struct GraKopf {
   std::uint32_t satzAnzahl = 0;
   bool hatErsten = false;
-  GraSatz erster;                 // the first record that is not a pause marker
-  GraSatz letzterSatz;            // the file's last record as it stands
+  GraSatz erster;       // the first record that is not a pause marker
+  GraSatz letzterSatz;  // the file's last record as it stands
   bool hatLetzten = false;
-  GraSatz letzter;                // the last record that is not a pause marker
+  GraSatz letzter;                   // the last record that is not a pause marker
   std::uint32_t spanneSekunden = 0;  // 0 for a file below 21 bytes
 };
 // False when the file does not exist or cannot be opened.
@@ -66,33 +66,30 @@ bool GraDateiIndexZuZeitBinaer(const std::string& pfad, std::uint32_t relMs, std
 // (`saetze` records of 10 bytes each). The callback returns false to stop early; then the
 // result is false too. False when the file cannot be opened.
 bool GraDateiDurchlaufen(const std::string& pfad,
-                         const std::function<bool(const std::uint8_t* daten, std::uint32_t saetze)>&
-                             block);
+                         const std::function<bool(const std::uint8_t* daten, std::uint32_t saetze)>& block);
 
 enum class SchreibErgebnis { Ok, NichtGeoeffnet, Kurz };
 
 struct AnhaengeErgebnis {
   SchreibErgebnis ergebnis = SchreibErgebnis::NichtGeoeffnet;
-  std::uint64_t saetzeVorher = 0;   // whole records before the write
-  std::uint64_t geschrieben = 0;    // whole records added
+  std::uint64_t saetzeVorher = 0;  // whole records before the write
+  std::uint64_t geschrieben = 0;   // whole records added
 };
 
 // Appends `saetze` encoded records to a value file, creating it when missing. A partial record
 // at the end of the file (left by an earlier crash) is cut off first, and a short write is cut
 // back to its whole records, so no later record is ever shifted.
-AnhaengeErgebnis GraSaetzeAnhaengen(const std::string& pfad, const std::uint8_t* daten,
-                                    std::uint32_t saetze);
+AnhaengeErgebnis GraSaetzeAnhaengen(const std::string& pfad, const std::uint8_t* daten, std::uint32_t saetze);
 
 // Appends the marks of records [vorher, vorher + n) to Flags.bin. The file is first brought to
 // exactly `vorher` entries (cut, or filled with 0), so it stays one entry per record of the
 // first signal's value file. Ok only when all n entries were written.
-SchreibErgebnis FlagsAnhaengen(const std::string& pfad, std::uint64_t vorher,
-                               const std::uint16_t* marken, std::uint32_t n);
+SchreibErgebnis FlagsAnhaengen(const std::string& pfad, std::uint64_t vorher, const std::uint16_t* marken,
+                               std::uint32_t n);
 // Overwrites the mark of one record that is already in Flags.bin.
 bool FlagSetzen(const std::string& pfad, std::uint64_t index, std::uint16_t marke);
 // Reads the marks of records [erster, erster + n) into `marken`; entries the file does not hold
 // are 0. Returns false when the file cannot be opened.
-bool FlagsLesen(const std::string& pfad, std::uint32_t erster, std::uint32_t n,
-                std::uint16_t* marken);
+bool FlagsLesen(const std::string& pfad, std::uint32_t erster, std::uint32_t n, std::uint16_t* marken);
 
 }  // namespace signale

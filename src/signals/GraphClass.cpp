@@ -87,26 +87,44 @@ void WertWeitergebenZielSetzen(OperandSchreibenZiel ziel) { gWeitergabeZiel = zi
 
 std::uint16_t KennungBitBreite(std::uint16_t kennung) {
   switch (kennung) {
-    case 0x0001: case 0x1001: case 0x2001: case 0x7001:
+    case 0x0001:
+    case 0x1001:
+    case 0x2001:
+    case 0x7001:
       return 1;
-    case 0x0101: case 0x1101: case 0x2101: case 0x7101: case 0x3101:
+    case 0x0101:
+    case 0x1101:
+    case 0x2101:
+    case 0x7101:
+    case 0x3101:
       return 8;
-    case 0x0201: case 0x1201: case 0x2201: case 0x7201: case 0x3201: case 0x5401: case 0x6401:
+    case 0x0201:
+    case 0x1201:
+    case 0x2201:
+    case 0x7201:
+    case 0x3201:
+    case 0x5401:
+    case 0x6401:
       return 16;
-    case 0x0301: case 0x1301: case 0x2301: case 0x7301: case 0x3301:
+    case 0x0301:
+    case 0x1301:
+    case 0x2301:
+    case 0x7301:
+    case 0x3301:
       return 32;
     default:
       return 0;
   }
 }
 
-GraphClass::GraphClass(bool laden, FensterDaten* fenster, bool klein, bool druck,
-                       bool mitZeichenflaeche, bool hintergrund, int y, const std::string& name,
-                       std::uint16_t dbNr, std::uint32_t typ, std::uint32_t farbe,
-                       std::uint32_t connectionId, const core::Rechteck* druckRechteck)
+GraphClass::GraphClass(bool laden, FensterDaten* fenster, bool klein, bool druck, bool mitZeichenflaeche,
+                       bool hintergrund, int y, const std::string& name, std::uint16_t dbNr,
+                       std::uint32_t typ, std::uint32_t farbe, std::uint32_t connectionId,
+                       const core::Rechteck* druckRechteck)
     : fenster_(fenster),
       anzeige_(kAnzeigeGroesse),
-      schreib_(kSchreibGroesse),
+      schreibSaetze_(std::size_t{kSchreibGroesse} * kSatzGroesse),
+      schreibMarken_(kSchreibGroesse),
       warteschlange_(kWarteschlangeGroesse) {
   Small = klein;
   Hintergrund = hintergrund;
@@ -205,19 +223,24 @@ void GraphClass::MinMaxNachTyp() {
 
 void GraphClass::Zuruecksetzen() {
   FensterDaten::Umbau umbau(fenster_);
+  std::unique_lock<std::mutex> sperre;  // the write buffer is the storing thread's too
+  if (fenster_) sperre = fenster_->Sperren();
   anzeigeAnzahl_ = 0;
   schreibAnzahl_ = 0;
   startSekunden_ = 0;
   startMs_ = 0;
   dauerSekunden_ = 0;
   dauerText_.clear();
+  dauerTextSekunden_ = 0;
   letzteRelZeit_ = 0;
   letzteEchteRelZeit_ = 0;
   dateiSatzAnzahl_ = 0;
+  geschriebeneSaetze_ = 0;
   ersterGeladenerSatz_ = 0;
   endeGeladenerSatz_ = 0;
   pauseGespeichert_ = false;
   letzterInAnzeige_ = false;
+  vorigePause_ = true;
   ErsterGezeichneterIndex = 0;
   if (!OhneZeichenflaeche && !Druckmodus) {
     MinMaxNachTyp();
@@ -406,7 +429,11 @@ void GraphClass::MinMaxSpeichern() {
     std::unique_lock<std::mutex> sperre;
     if (fenster_) sperre = fenster_->Sperren();
     switch (D) {
-      case kTypBool: case kTypByte: case kTypWord: case kTypInt: case kTypDint:
+      case kTypBool:
+      case kTypByte:
+      case kTypWord:
+      case kTypInt:
+      case kTypDint:
         min = std::to_string(MinWert);
         max = std::to_string(MaxWert);
         break;
@@ -442,7 +469,11 @@ bool GraphClass::MinMaxLesen() {
   const std::string max = platform::ProfilLesen("INIT", "Max", "", 256, iniPfad_);
   if (min.empty() || max.empty()) return false;
   switch (D) {
-    case kTypBool: case kTypByte: case kTypWord: case kTypInt: case kTypDint:
+    case kTypBool:
+    case kTypByte:
+    case kTypWord:
+    case kTypInt:
+    case kTypDint:
       MinWert = TextZuInt(min);
       MaxWert = TextZuInt(max);
       return true;

@@ -7,6 +7,13 @@
 //
 // Painting lives elsewhere: it reads the buffers and settings through the accessors below, with
 // the window's lock held while a recording runs (see FensterDaten.h).
+//
+// Which operations take the window's lock themselves (never call them with it held):
+// WertHinzufuegen, WertInWarteschlange, WarteschlangeAbarbeiten, PufferSchreiben, MarkeSetzen,
+// MinMaxSpeichern, BereichZuZeit. Which open an Umbau of their own (likewise): IniLaden,
+// Zuruecksetzen, MinMaxBerechnen, BereichLaden, BereichNeuLaden, BereicheErmitteln. Everything
+// else expects the caller to hold the lock or an Umbau while samples may arrive; settings are
+// changed the same way.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -21,15 +28,15 @@ namespace signale {
 
 // Where GraphClass::WertWeitergeben hands a value: the trigger soft controller's operand write
 // (code, width in bits, byte, bit, value). Process-wide; none by default.
-using OperandSchreibenZiel = void (*)(std::uint16_t kennung, std::uint16_t breite,
-                                      std::uint16_t byte, std::uint16_t bit, std::uint32_t wert);
+using OperandSchreibenZiel = void (*)(std::uint16_t kennung, std::uint16_t breite, std::uint16_t byte,
+                                      std::uint16_t bit, std::uint32_t wert);
 void WertWeitergebenZielSetzen(OperandSchreibenZiel ziel);
 
 // Bit width of an operand code: 1, 8, 16, 32, or 0 for codes without a width.
 std::uint16_t KennungBitBreite(std::uint16_t kennung);
 
-inline constexpr std::size_t kOperandLaenge = 19;   // characters of an operand text
-inline constexpr std::size_t kTextFeldLaenge = 254; // characters of unit, symbol, description
+inline constexpr std::size_t kOperandLaenge = 19;    // characters of an operand text
+inline constexpr std::size_t kTextFeldLaenge = 254;  // characters of unit, symbol, description
 
 class GraphClass {
  public:
@@ -37,20 +44,19 @@ class GraphClass {
   // `fenster`: the owning window's data (may be null for a signal on its own, such as one of the
   // print preview's); `mitZeichenflaeche`: false for a signal without a drawing surface.
   GraphClass(bool laden, FensterDaten* fenster, bool klein, bool druck, bool mitZeichenflaeche,
-             bool hintergrund, int y, const std::string& name, std::uint16_t dbNr,
-             std::uint32_t typ, std::uint32_t farbe, std::uint32_t connectionId,
-             const core::Rechteck* druckRechteck = nullptr);
+             bool hintergrund, int y, const std::string& name, std::uint16_t dbNr, std::uint32_t typ,
+             std::uint32_t farbe, std::uint32_t connectionId, const core::Rechteck* druckRechteck = nullptr);
   ~GraphClass();
   GraphClass(const GraphClass&) = delete;
   GraphClass& operator=(const GraphClass&) = delete;
 
   // ---- Settings (persisted in the description file unless noted)
-  std::string Operand;        // as the user wrote it, at most 19 characters
-  std::uint32_t D = 0;        // data type 1..7
-  bool Hintergrund = false;   // background (comparison) signal; not persisted
+  std::string Operand;       // as the user wrote it, at most 19 characters
+  std::uint32_t D = 0;       // data type 1..7
+  bool Hintergrund = false;  // background (comparison) signal; not persisted
   std::int32_t HintergrundVersatzY = 0;
   bool Small = false;
-  bool MP = true;             // measured-point dots
+  bool MP = true;  // measured-point dots
   bool Visible = true;
   std::uint32_t ID = 0;
   std::string Unity;
@@ -85,8 +91,8 @@ class GraphClass {
   std::int32_t MinWert = 0, MaxWert = 0;
   std::uint32_t MinWertU = 0, MaxWertU = 0;
   double MinWertF = 0.0, MaxWertF = 0.0;
-  double YSkalierung = 0.0;           // pixels per value unit
-  bool SkalierungGeaendert = false;   // cleared by the next curve drawing
+  double YSkalierung = 0.0;          // pixels per value unit
+  bool SkalierungGeaendert = false;  // cleared by the next curve drawing
 
   // ---- Layout
   core::Rechteck KurvenRechteck, KurvenInnenRechteck, TitelRechteck, TitelInnenRechteck;
@@ -135,8 +141,7 @@ class GraphClass {
 
   // ---- Storing (any thread; takes the window's lock)
   void WertHinzufuegen(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden);
-  bool WertInWarteschlange(std::uint32_t wert, std::uint32_t sekunden,
-                           std::uint16_t millisekunden);
+  bool WertInWarteschlange(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden);
   void WarteschlangeAbarbeiten();
   bool PufferSchreiben();
   bool NeuerBereichNoetig() const;
@@ -148,8 +153,7 @@ class GraphClass {
   // ---- Reading the value file back
   bool GraDateiZeitspanne(const std::string& pfad, std::uint32_t& spanneSekunden,
                           GraSatz* letzterSatz = nullptr);
-  bool BereichLaden(const std::string& pfad, std::uint32_t erster, std::uint32_t anzahl,
-                    bool minMaxNeu);
+  bool BereichLaden(const std::string& pfad, std::uint32_t erster, std::uint32_t anzahl, bool minMaxNeu);
   bool BereichNeuLaden(std::uint32_t bereich, bool minMaxNeu);
   bool BereicheErmitteln(const std::string& pfad, std::uint32_t maxSaetze, std::uint32_t maxMs,
                          double& minimum, double& maximum);
@@ -163,11 +167,13 @@ class GraphClass {
   bool IstErsteKurve() const { return fenster_ && fenster_->ErsteKurve() == this; }
   const Messpunkt* Anzeigepuffer() const { return anzeige_.data(); }
   std::uint32_t AnzeigeAnzahl() const { return anzeigeAnzahl_; }
-  const Messpunkt* Schreibpuffer() const { return schreib_.data(); }
+  // Entry i of the write buffer (kept as the value file's records and their marks).
+  Messpunkt SchreibEintrag(std::uint32_t i) const;
   std::uint32_t SchreibAnzahl() const { return schreibAnzahl_; }
   std::uint32_t WarteschlangenAnzahl() const { return warteAnzahl_; }
   std::uint32_t DauerSekunden() const { return dauerSekunden_; }
-  const std::string& DauerText() const { return dauerText_; }
+  // The duration as text (formatted when asked for, from DauerSekunden).
+  const std::string& DauerText() const;
   std::uint32_t StartSekunden() const { return startSekunden_; }
   std::uint32_t StartMs() const { return startMs_; }
   std::uint32_t LetzteRelZeit() const { return letzteRelZeit_; }
@@ -191,23 +197,20 @@ class GraphClass {
 
   void Layout(int y);
   void DateinamenAusOperand();
-  void WertHinzufuegenGesperrt(std::uint32_t wert, std::uint32_t sekunden,
-                               std::uint16_t millisekunden);
-  bool WertInWarteschlangeGesperrt(std::uint32_t wert, std::uint32_t sekunden,
-                                   std::uint16_t millisekunden);
+  void WertHinzufuegenGesperrt(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden);
+  bool WertInWarteschlangeGesperrt(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden);
   void WarteschlangeAbarbeitenGesperrt();
-  Flush SchreibVersuch();                    // one attempt, lock held
+  Flush SchreibVersuch();  // one attempt, lock held
   // Further attempts with the beep and the pause before each; lock not held. From the storing
   // path they give up while the window restructures.
   bool PufferSchreibenMitWiederholung(int versuche, bool vomSpeicherpfad);
   void MarkeSetzenGesperrt(std::uint16_t marke);
-  void SchreibFehlerMelden();                // lock held
-  bool StatistikAufnehmen(std::uint32_t c);  // lock held; true when min or max changed
-  void LueckenPruefen();
+  void SchreibFehlerMelden();  // lock held
+  void LueckenPruefen(std::uint32_t letzte);
   void NeuenBereichOeffnen();
-  void DauerSetzen(std::uint32_t sekunden);          // storing path
-  void DauerAusDateiSetzen(std::uint32_t sekunden);  // range loads
-  void MinMaxNachTyp();  // the reset values of the statistics
+  void DauerSetzen(std::uint32_t sekunden, bool erste);  // storing path
+  void DauerAusDateiSetzen(std::uint32_t sekunden);      // range loads
+  void MinMaxNachTyp();                                  // the reset values of the statistics
   void YGrenzenAnwenden();
   std::uint32_t LetzteEchteAnzeigeRelZeit() const;
   std::uint32_t ErsteEchteAnzeigeRelZeit() const;
@@ -216,18 +219,23 @@ class GraphClass {
   std::string iniPfad_;
   std::string graPfad_;
   std::vector<Messpunkt> anzeige_;
-  std::vector<Messpunkt> schreib_;
+  std::vector<std::uint8_t> schreibSaetze_;   // the write buffer as .GRA records, 5000 x 10
+  std::vector<std::uint16_t> schreibMarken_;  // their marks
+  std::uint32_t vorigeZeitMs_ = 0;            // time of the newest stored sample (gap check)
+  bool vorigePause_ = true;                   // the newest stored sample is a pause marker
   std::vector<WarteEintrag> warteschlange_;
   std::uint32_t anzeigeAnzahl_ = 0;
   std::uint32_t schreibAnzahl_ = 0;
   std::uint32_t warteAnzahl_ = 0;
   std::uint32_t dauerSekunden_ = 0;
-  std::string dauerText_;
+  mutable std::string dauerText_;  // SekundenZuDauerText of dauerTextSekunden_
+  mutable std::uint32_t dauerTextSekunden_ = 0;
   std::uint32_t startSekunden_ = 0;
   std::uint32_t startMs_ = 0;
   std::uint32_t letzteRelZeit_ = 0;
   std::uint32_t letzteEchteRelZeit_ = 0;  // of the newest sample that is not a pause marker
   std::uint32_t dateiSatzAnzahl_ = 0;
+  std::uint32_t geschriebeneSaetze_ = 0;  // records in the file after this signal's last flush
   std::uint32_t ersterGeladenerSatz_ = 0;
   std::uint32_t endeGeladenerSatz_ = 0;
   std::uint32_t letzterRohwert_ = 0;
@@ -235,8 +243,6 @@ class GraphClass {
   bool letzterInAnzeige_ = false;  // the newest sample went into the display buffer
   std::string meldungsText_;
   std::uint64_t verworfen_ = 0;
-  std::vector<std::uint8_t> kodiert_;  // encoded records of one flush
-  std::vector<std::uint16_t> marken_;  // marks of one flush
 };
 
 }  // namespace signale

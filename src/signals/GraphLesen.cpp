@@ -42,8 +42,7 @@ struct LaufendesMinMax {
         break;
       }
       case kTypInt:
-        Aufnehmen(!gesetzt, static_cast<std::int32_t>(static_cast<std::int16_t>(c & 0xFFFFu)), mn,
-                  mx);
+        Aufnehmen(!gesetzt, static_cast<std::int32_t>(static_cast<std::int16_t>(c & 0xFFFFu)), mn, mx);
         break;
       default:
         Aufnehmen(!gesetzt, static_cast<std::int32_t>(c), mn, mx);
@@ -212,9 +211,9 @@ bool GraphClass::BereichLaden(const std::string& pfad, std::uint32_t erster, std
                               bool minMaxNeu) {
   FensterDaten::Umbau umbau(fenster_);
   const auto groesse = DateiGroesse(pfad);
-  dateiSatzAnzahl_ = groesse ? static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                                   *groesse / kSatzGroesse, 0xFFFFFFFFull))
-                             : 0;
+  dateiSatzAnzahl_ =
+      groesse ? static_cast<std::uint32_t>(std::min<std::uint64_t>(*groesse / kSatzGroesse, 0xFFFFFFFFull))
+              : 0;
   anzahl = std::min(anzahl, kMaxLadeSaetze);
   anzeigeAnzahl_ = 0;
   ErsterGezeichneterIndex = 0;
@@ -247,8 +246,7 @@ bool GraphClass::BereichLaden(const std::string& pfad, std::uint32_t erster, std
     p.Millisekunden = s.millisekunden;
     p.Marke = marken[i];
     const bool pause = IstPause(s.sekunden);
-    p.RelZeit = pause ? kKeineRelZeit
-                      : RelativeZeit(s.sekunden, s.millisekunden, startSekunden_, startMs_);
+    p.RelZeit = pause ? kKeineRelZeit : RelativeZeit(s.sekunden, s.millisekunden, startSekunden_, startMs_);
     p.Wert = u.Umrechnen(s.wert);
     if (typ == kTypFloat && std::isnan(BitsZuFloat(p.Wert))) {
       p.Wert = i > 0 ? anzeige_[i - 1].Wert : 0u;
@@ -280,9 +278,15 @@ bool GraphClass::BereichLaden(const std::string& pfad, std::uint32_t erster, std
   return true;
 }
 
-void GraphClass::DauerAusDateiSetzen(std::uint32_t sekunden) {
-  dauerSekunden_ = sekunden;
-  core::SekundenZuDauerText(dauerText_, sekunden);
+void GraphClass::DauerAusDateiSetzen(std::uint32_t sekunden) { dauerSekunden_ = sekunden; }
+
+const std::string& GraphClass::DauerText() const {
+  // A duration of 0 leaves the text as it was, as the formatting does.
+  if (dauerSekunden_ != dauerTextSekunden_) {
+    core::SekundenZuDauerText(dauerText_, dauerSekunden_);
+    dauerTextSekunden_ = dauerSekunden_;
+  }
+  return dauerText_;
 }
 
 bool GraphClass::BereichNeuLaden(std::uint32_t bereich, bool minMaxNeu) {
@@ -303,8 +307,108 @@ bool GraphClass::BereichNeuLaden(std::uint32_t bereich, bool minMaxNeu) {
   return ok;
 }
 
-bool GraphClass::BereicheErmitteln(const std::string& pfad, std::uint32_t maxSaetze,
-                                   std::uint32_t maxMs, double& minimum, double& maximum) {
+namespace {
+
+// The range rebuild's state while it reads a value file block by block.
+struct BereichsAufbau {
+  std::vector<Bereich> neu;
+  std::uint32_t ersterSatz = 0;  // first record of the current range
+  std::uint32_t gesammelt = 0;   // records in it so far
+  std::uint32_t start = 0;       // its start relative to t0
+  std::uint32_t t0 = 0;          // time of the file's first record that is no pause marker
+  std::uint32_t grenze = 0;      // a range closes when it holds this many records
+  std::uint32_t maxMs = 0;
+};
+
+// One block of records: ranges and the running minimum and maximum of the converted values as T
+// (a value that is not a number never counts). Kept tight: it runs once per record of files of
+// hundreds of megabytes.
+template <class T, class Wandeln>
+void BereicheScannen(BereichsAufbau& a, const std::uint8_t* daten, std::uint32_t n, Wandeln wandeln, T& mn,
+                     T& mx) {
+  std::uint32_t ersterSatz = a.ersterSatz, gesammelt = a.gesammelt, start = a.start;
+  const std::uint32_t t0 = a.t0, grenze = a.grenze, maxMs = a.maxMs;
+  T kleinster = mn, groesster = mx;
+  auto schliessen = [&](std::uint32_t naechsterStart) {
+    a.neu.push_back(Bereich{ersterSatz, gesammelt, start});
+    ersterSatz += gesammelt;
+    gesammelt = 0;
+    start = naechsterStart;
+  };
+  std::uint32_t i = 0;
+  while (i < n) {
+    // The common case runs without a test of its own per record: records that are no pause
+    // marker, within the range's time and below its record limit.
+    const std::uint32_t basis = t0 + start;
+    const std::uint32_t bisGrenze = gesammelt < grenze ? grenze - gesammelt : 0;
+    const std::uint32_t ende = gesammelt == 0 ? i : i + std::min(n - i, bisGrenze);
+    const std::uint32_t anfang = i;
+    for (const std::uint8_t* p = daten + std::size_t{i} * kSatzGroesse; i < ende; ++i, p += kSatzGroesse) {
+      const std::uint32_t sek = U32Lesen(p);
+      if (IstPause(sek) || SatzZeitMs(sek, U16Lesen(p + 4)) - basis > maxMs) break;
+      const T x = wandeln(U32Lesen(p + 6));
+      if (x < kleinster) kleinster = x;
+      if (x > groesster) groesster = x;
+    }
+    gesammelt += i - anfang;
+    if (i >= n) break;
+    // One record the loop above leaves to this one: a pause marker, a record beyond the time or
+    // count limit, or the first record of a range.
+    const std::uint8_t* p = daten + std::size_t{i} * kSatzGroesse;
+    const std::uint32_t sek = U32Lesen(p);
+    const bool platz = a.neu.size() + 1 < kMaxBereiche;
+    if (IstPause(sek)) {
+      // A pause marker never starts a range unless the range is full to the last record.
+      if (gesammelt > grenze && platz) schliessen(start);
+      ++gesammelt;
+    } else {
+      const std::uint32_t t = SatzZeitMs(sek, U16Lesen(p + 4));
+      if ((t - basis > maxMs || gesammelt >= grenze) && gesammelt > 0 && platz) schliessen(t - t0);
+      ++gesammelt;
+      const T x = wandeln(U32Lesen(p + 6));
+      if (x < kleinster) kleinster = x;
+      if (x > groesster) groesster = x;
+    }
+    ++i;
+  }
+  a.ersterSatz = ersterSatz;
+  a.gesammelt = gesammelt;
+  a.start = start;
+  mn = kleinster;
+  mx = groesster;
+}
+
+// Reads the file with the conversion of `u`, values kept as T; min and max as doubles (0 when
+// the file holds no value).
+template <class T, class Typisieren>
+bool BereicheDurchlaufen(const std::string& pfad, BereichsAufbau& a, const Umrechnung& u,
+                         Typisieren typisieren, double& minimum, double& maximum) {
+  T mn = std::numeric_limits<T>::has_infinity ? std::numeric_limits<T>::infinity()
+                                              : std::numeric_limits<T>::max();
+  T mx = std::numeric_limits<T>::has_infinity ? -std::numeric_limits<T>::infinity()
+                                              : std::numeric_limits<T>::lowest();
+  const bool identitaet = u.IstIdentitaet();
+  const bool ok = GraDateiDurchlaufen(pfad, [&](const std::uint8_t* daten, std::uint32_t n) {
+    if (identitaet) {
+      BereicheScannen<T>(
+          a, daten, n, [&](std::uint32_t v) { return typisieren(v); }, mn, mx);
+    } else {
+      BereicheScannen<T>(
+          a, daten, n, [&](std::uint32_t v) { return typisieren(u.UmrechnenVoll(v)); }, mn, mx);
+    }
+    return true;
+  });
+  if (mn <= mx) {
+    minimum = static_cast<double>(mn);
+    maximum = static_cast<double>(mx);
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool GraphClass::BereicheErmitteln(const std::string& pfad, std::uint32_t maxSaetze, std::uint32_t maxMs,
+                                   double& minimum, double& maximum) {
   FensterDaten::Umbau umbau(fenster_);
   BereichsTabelle ersatz;
   BereichsTabelle& tab = fenster_ ? fenster_->bereiche_ : ersatz;
@@ -319,70 +423,52 @@ bool GraphClass::BereicheErmitteln(const std::string& pfad, std::uint32_t maxSae
   std::uint32_t spanne = 0;
   GraDateiZeitspanne(pfad, spanne);
   DauerAusDateiSetzen(spanne);
+  GraKopf kopf;
+  GraDateiKopfLesen(pfad, kopf);
 
-  const std::uint32_t grenze = std::max<std::uint32_t>(maxSaetze, 2) - 1;
+  BereichsAufbau a;
+  a.grenze = std::max<std::uint32_t>(maxSaetze, 2) - 1;
+  a.maxMs = maxMs;
+  // Relative starts count from the first record that is no pause marker.
+  a.t0 = kopf.hatErsten ? SatzZeitMs(kopf.erster.sekunden, kopf.erster.millisekunden) : 0;
   const Umrechnung u = UmrechnungsDaten();
-  const std::uint32_t typ = u.AnzeigeTyp();
-  std::vector<Bereich> neu;
-  std::uint32_t ersterSatz = 0, gesammelt = 0, start = 0, t0 = 0;
-  bool t0Gesetzt = false, mmGesetzt = false;
-  double mn = 0, mx = 0;
-  auto schliessen = [&](std::uint32_t naechsterStart) {
-    neu.push_back(Bereich{ersterSatz, gesammelt, start});
-    ersterSatz += gesammelt;
-    gesammelt = 0;
-    start = naechsterStart;
-  };
-  const bool ok = GraDateiDurchlaufen(pfad, [&](const std::uint8_t* daten, std::uint32_t n) {
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const std::uint8_t* p = daten + std::size_t{i} * kSatzGroesse;
-      const std::uint32_t sek = U32Lesen(p);
-      const bool platz = neu.size() + 1 < kMaxBereiche;  // another range may still be closed
-      if (IstPause(sek)) {
-        // A pause marker never starts a range unless the range is full to the last record.
-        if (gesammelt >= grenze + 1 && platz) schliessen(start);
-        ++gesammelt;
-        continue;
-      }
-      const std::uint32_t t = SatzZeitMs(sek, U16Lesen(p + 4));
-      if (!t0Gesetzt) {
-        t0 = t;
-        t0Gesetzt = true;
-      }
-      const std::uint32_t d = t - t0 - start;
-      if (gesammelt > 0 && platz && (d > maxMs || gesammelt >= grenze)) schliessen(t - t0);
-      ++gesammelt;
-      const double x = WertAlsZahl(u.Umrechnen(U32Lesen(p + 6)), typ);
-      if (std::isnan(x)) continue;
-      if (!mmGesetzt) {
-        mn = mx = x;
-        mmGesetzt = true;
-      } else {
-        mn = std::min(mn, x);
-        mx = std::max(mx, x);
-      }
-    }
-    return true;
-  });
+  bool ok = false;
+  switch (u.AnzeigeTyp()) {
+    case kTypDword:
+      ok = BereicheDurchlaufen<std::uint32_t>(
+          pfad, a, u, [](std::uint32_t v) { return v; }, minimum, maximum);
+      break;
+    case kTypFloat:
+      ok = BereicheDurchlaufen<float>(
+          pfad, a, u, [](std::uint32_t v) { return BitsZuFloat(v); }, minimum, maximum);
+      break;
+    case kTypInt:
+      ok = BereicheDurchlaufen<std::int32_t>(
+          pfad, a, u,
+          [](std::uint32_t v) { return static_cast<std::int32_t>(static_cast<std::int16_t>(v & 0xFFFFu)); },
+          minimum, maximum);
+      break;
+    default:
+      ok = BereicheDurchlaufen<std::int32_t>(
+          pfad, a, u, [](std::uint32_t v) { return static_cast<std::int32_t>(v); }, minimum, maximum);
+      break;
+  }
   if (!ok) {
     tab.MindestensEiner();
     if (tab.Angezeigt() >= tab.Anzahl()) tab.AngezeigtSetzen(0);
     return false;
   }
   // The records after the last close form the final range, however few they are.
-  if (gesammelt > 0) schliessen(start);
-  tab.Ersetzen(std::move(neu));
+  if (a.gesammelt > 0) a.neu.push_back(Bereich{a.ersterSatz, a.gesammelt, a.start});
+  tab.Ersetzen(std::move(a.neu));
   tab.MindestensEiner();
   if (tab.Angezeigt() >= tab.Anzahl()) tab.AngezeigtSetzen(tab.Anzahl() - 1);
-  minimum = mn;
-  maximum = mx;
   return true;
 }
 
 // ---- Lookups ---------------------------------------------------------------------------------
 
-bool GraphClass::ZeitZuIndex(const std::string& pfad, std::uint32_t relMs,
-                             std::uint32_t& index) const {
+bool GraphClass::ZeitZuIndex(const std::string& pfad, std::uint32_t relMs, std::uint32_t& index) const {
   return GraDateiIndexZuZeit(pfad, relMs, index);
 }
 

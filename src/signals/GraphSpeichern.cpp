@@ -23,18 +23,18 @@ bool IstZeitOperand(const std::string& operand) {
 
 }  // namespace
 
-void GraphClass::WertHinzufuegen(std::uint32_t wert, std::uint32_t sekunden,
-                                 std::uint16_t millisekunden) {
+void GraphClass::WertHinzufuegen(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden) {
   if (!fenster_) return;
   std::vector<GraphClass*> nachholen;
   bool kurz = false;
   {
     auto sperre = fenster_->Sperren();
     WertHinzufuegenGesperrt(wert, sekunden, millisekunden);
-    if (!fenster_->nachholen_.empty() || fenster_->kurzGeschrieben_) {
+    if (fenster_->nachzuholen_) {
       nachholen.swap(fenster_->nachholen_);
       kurz = fenster_->kurzGeschrieben_;
       fenster_->kurzGeschrieben_ = false;
+      fenster_->nachzuholen_ = false;
     }
   }
   // What is left of a failed flush runs without the lock: the retries sleep, and the box waits
@@ -86,19 +86,29 @@ void GraphClass::MarkeSetzenGesperrt(std::uint16_t marke) {
     warteschlange_[warteAnzahl_ - 1].marke = marke;
     return;
   }
-  if (fenster_ && fenster_->umbauTiefe_ > 0) return;
   if (schreibAnzahl_ > 0) {
-    schreib_[schreibAnzahl_ - 1].Marke = marke;
-  } else if (IstErsteKurve() && dateiSatzAnzahl_ > 0) {
+    schreibMarken_[schreibAnzahl_ - 1] = marke;
+  } else if (IstErsteKurve() && geschriebeneSaetze_ > 0) {
     // Already written: put the mark on the record's entry in Flags.bin.
-    FlagSetzen(fenster_->FlagsPfad(), dateiSatzAnzahl_ - 1, marke);
+    FlagSetzen(fenster_->FlagsPfad(), geschriebeneSaetze_ - 1, marke);
   }
+  // While the window restructures, its display buffers belong to the GUI.
+  if (fenster_ && fenster_->umbauTiefe_ > 0) return;
   if (letzterInAnzeige_ && anzeigeAnzahl_ > 0) anzeige_[anzeigeAnzahl_ - 1].Marke = marke;
+}
+
+Messpunkt GraphClass::SchreibEintrag(std::uint32_t i) const {
+  const GraSatz s = GraSatzDekodieren(schreibSaetze_.data() + std::size_t{i} * kSatzGroesse);
+  const bool pause = IstPause(s.sekunden);
+  return Messpunkt{
+      s.sekunden, s.millisekunden, s.wert,
+      pause ? kKeineRelZeit : RelativeZeit(s.sekunden, s.millisekunden, startSekunden_, startMs_),
+      schreibMarken_[i]};
 }
 
 void GraphClass::WertHinzufuegenGesperrt(std::uint32_t v, std::uint32_t s, std::uint16_t m) {
   FensterDaten& f = *fenster_;
-  if (!f.NimmtWerteAn()) return;
+  if (!f.annahme_.load(std::memory_order_relaxed)) return;
   if (IstZeitOperand(Operand)) v &= 0x3FFu;
   if (f.umbauTiefe_ > 0) {
     if (!WertInWarteschlangeGesperrt(v, s, m)) ++verworfen_;
@@ -117,6 +127,7 @@ void GraphClass::WertHinzufuegenGesperrt(std::uint32_t v, std::uint32_t s, std::
   }
 
   BereichsTabelle& tab = f.bereiche_;
+  tab.MindestensEiner();  // a table emptied for a rebuild holds one range again
   const bool pause = IstPause(s);
   if (pause) {
     if (pauseGespeichert_) return;
@@ -133,12 +144,17 @@ void GraphClass::WertHinzufuegenGesperrt(std::uint32_t v, std::uint32_t s, std::
   }
 
   const std::uint32_t r = pause ? kKeineRelZeit : RelativeZeit(s, m, startSekunden_, startMs_);
-  schreib_[schreibAnzahl_] = Messpunkt{s, m, v, r, kMarkeKeine};
+  GraSatzKodieren(GraSatz{s, m, v}, schreibSaetze_.data() + std::size_t{schreibAnzahl_} * 10u);
+  schreibMarken_[schreibAnzahl_] = kMarkeKeine;
   letzteRelZeit_ = r;
-  if (!pause) letzteEchteRelZeit_ = r;
 
-  const std::uint32_t c = UmrechnungsDaten().Umrechnen(v);
-  const bool neuester = tab.NeuesterAngezeigt();
+  // Most signals convert nothing; only the others pay for the conversion.
+  const bool normiert = D == kTypInt && !(UGR == 0.0 && OGR == 0.0) && UGR < OGR;
+  const bool identitaet = BitsShift == 0 && AddToSignal == 0.0 && (BitsIgnore - 1u) > 3u && !normiert;
+  const std::uint32_t c = identitaet ? v : UmrechnungsDaten().UmrechnenVoll(v);
+  const std::uint32_t anzeigeTyp = normiert ? std::uint32_t{kTypFloat} : D;
+  const std::uint32_t bereiche = tab.Anzahl();  // at least 1 here
+  const bool neuester = tab.Angezeigt() == bereiche - 1;
   letzterInAnzeige_ = false;
   if (neuester) {
     // Only the first signal opens ranges; any other one stops filling its display buffer when
@@ -149,89 +165,101 @@ void GraphClass::WertHinzufuegenGesperrt(std::uint32_t v, std::uint32_t s, std::
       letzterInAnzeige_ = true;
       if (anzeigeAnzahl_ + 1 >= kAnzeigeGroesse) f.Rueckmeldung().Signalton();
     }
-    if (!(D == kTypBool && IstKlein()) && f.Beobachten() && f.AufzeichnungsModus() != 1 &&
-        f.anfragen.wertTextIndex.load() < 0 && anzeigeAnzahl_ > 0) {
+    if (f.beobachten_.load(std::memory_order_relaxed) && !(D == kTypBool && IstKlein()) &&
+        f.AufzeichnungsModus() != 1 && f.anfragen.wertTextIndex.load() < 0 && anzeigeAnzahl_ > 0) {
       f.anfragen.wertTextIndex = static_cast<std::int64_t>(anzeigeAnzahl_) - 1;
     }
   }
   ++schreibAnzahl_;
 
-  const bool statistikGeaendert = !pause && StatistikAufnehmen(c);
-
-  const bool erste = IstErsteKurve();
-  if (erste && tab.Anzahl() > 0) {
-    Bereich& letzter = tab.Letzter();
-    letzter.SatzAnzahl = tab.Anzahl() == 1 ? anzeigeAnzahl_
-                                           : dateiSatzAnzahl_ + schreibAnzahl_ - letzter.ErsterSatz;
+  // Minimum and maximum (a scaled INT counts as FLOAT).
+  bool statistikGeaendert = false;
+  if (!pause) {
+    const bool erster = anzeigeAnzahl_ == 1 && bereiche == 1;
+    auto aufnehmen = [&](auto w, auto& mn, auto& mx) {
+      if (erster) {
+        mn = mx = w;
+      } else if (w > mx) {
+        mx = w;
+        statistikGeaendert = true;
+      } else if (w < mn) {
+        mn = w;
+        statistikGeaendert = true;
+      }
+    };
+    switch (anzeigeTyp) {
+      case kTypBool:
+        MinWert = 0;
+        MaxWert = 1;
+        break;
+      case kTypByte:
+      case kTypWord:
+      case kTypDint:
+        aufnehmen(static_cast<std::int32_t>(c), MinWert, MaxWert);
+        break;
+      case kTypInt:
+        aufnehmen(static_cast<std::int32_t>(static_cast<std::int16_t>(c & 0xFFFFu)), MinWert, MaxWert);
+        break;
+      case kTypDword:
+        aufnehmen(c, MinWertU, MaxWertU);
+        break;
+      case kTypFloat: {
+        const float x = BitsZuFloat(c);
+        // A value that is not a number leaves minimum and maximum as they were.
+        if (!std::isnan(x)) aufnehmen(static_cast<double>(x), MinWertF, MaxWertF);
+        break;
+      }
+      default:
+        break;
+    }
+    if (!YAuto) YGrenzenAnwenden();
   }
-  if (!pause) DauerSetzen(r / 1000u);
-  if (erste && !pause && schreibAnzahl_ > 50) LueckenPruefen();
-  if (erste && neuester) {
-    const double w = ZeitachsenBreite(f.ansicht.msProPixel.load(), true);
-    const int breite = w >= 2e9 ? 2000000000 : static_cast<int>(w);
-    if (breite + 1000 > f.ansicht.horzScrollBereich.load()) {
-      f.ansicht.horzScrollBereich = breite + 1000;
+
+  const bool erste = !f.kurven_.empty() && f.kurven_.front().get() == this;
+  if (erste) {
+    Bereich& letzter = tab.Letzter();
+    letzter.SatzAnzahl =
+        bereiche == 1 ? anzeigeAnzahl_ : dateiSatzAnzahl_ + schreibAnzahl_ - letzter.ErsterSatz;
+  }
+  if (!pause) {
+    letzteEchteRelZeit_ = r;
+    const std::uint32_t sekunden = r / 1000u;
+    if (sekunden != dauerSekunden_) DauerSetzen(sekunden, erste);
+    // Gap marks: cheap test first, the mean only for a step above 3 s.
+    const std::uint32_t jetzt = SatzZeitMs(s, m);
+    const std::uint32_t letzte = jetzt - vorigeZeitMs_;
+    if (erste && schreibAnzahl_ > 50 && !vorigePause_ && letzte > 3000) LueckenPruefen(letzte);
+    vorigeZeitMs_ = jetzt;
+  }
+  vorigePause_ = pause;
+  bool neuesterNachher = neuester;
+  if (erste) {
+    if (neuester) {
+      const double breite = ZeitachsenBreite(f.ansicht.msProPixel.load(std::memory_order_relaxed), true);
+      const int b = breite >= 2e9 ? 2000000000 : static_cast<int>(breite);
+      if (b + 1000 > f.ansicht.horzScrollBereich.load(std::memory_order_relaxed)) {
+        f.ansicht.horzScrollBereich.store(b + 1000, std::memory_order_relaxed);
+      }
+    }
+    const bool neu = neuester ? anzeigeAnzahl_ + kNeuerBereichReserve >= kAnzeigeGroesse
+                              : tab.Letzter().SatzAnzahl + kAeltererBereichReserve > kAnzeigeGroesse;
+    if (neu) [[unlikely]] {
+      NeuenBereichOeffnen();
+      neuesterNachher = tab.NeuesterAngezeigt();
     }
   }
-  if (erste && NeuerBereichNoetig()) NeuenBereichOeffnen();
 
-  const bool neuesterNachher = tab.NeuesterAngezeigt();
-  if ((neuesterNachher && f.ZeitpunktSichtbar(letzteRelZeit_)) || statistikGeaendert) {
-    NeueDaten = true;
+  if ((statistikGeaendert || (neuesterNachher && f.ZeitpunktSichtbar(letzteRelZeit_))) &&
+      !NeueDaten.load(std::memory_order_relaxed)) {
+    NeueDaten.store(true, std::memory_order_release);
   }
-  if (statistikGeaendert || anzeigeAnzahl_ < 5) KomplettNeuZeichnen = true;
+  if ((statistikGeaendert || anzeigeAnzahl_ < 5) && !KomplettNeuZeichnen.load(std::memory_order_relaxed)) {
+    KomplettNeuZeichnen.store(true, std::memory_order_release);
+  }
 
   if (schreibAnzahl_ >= f.AufzeichnungsBuffer()) {
     if (SchreibVersuch() == Flush::NichtGeoeffnet) f.NachzuholendesVormerken(this);
   }
-}
-
-bool GraphClass::StatistikAufnehmen(std::uint32_t c) {
-  const std::uint32_t typ = AnzeigeTyp();
-  bool geaendert = false;
-  const bool erster = anzeigeAnzahl_ == 1 && fenster_ && fenster_->bereiche_.Anzahl() == 1;
-  auto aufnehmen = [&](auto wert, auto& mn, auto& mx) {
-    if (erster) {
-      mn = mx = wert;
-      return;
-    }
-    if (wert > mx) {
-      mx = wert;
-      geaendert = true;
-    }
-    if (wert < mn) {
-      mn = wert;
-      geaendert = true;
-    }
-  };
-  switch (typ) {
-    case kTypBool:
-      MinWert = 0;
-      MaxWert = 1;
-      break;
-    case kTypByte:
-    case kTypWord:
-    case kTypDint:
-      aufnehmen(static_cast<std::int32_t>(c), MinWert, MaxWert);
-      break;
-    case kTypInt:
-      aufnehmen(static_cast<std::int32_t>(static_cast<std::int16_t>(c & 0xFFFFu)), MinWert,
-                MaxWert);
-      break;
-    case kTypDword:
-      aufnehmen(c, MinWertU, MaxWertU);
-      break;
-    case kTypFloat: {
-      const float x = BitsZuFloat(c);
-      // A value that is not a number leaves minimum and maximum as they were.
-      if (!std::isnan(x)) aufnehmen(static_cast<double>(x), MinWertF, MaxWertF);
-      break;
-    }
-    default:
-      break;
-  }
-  if (!YAuto) YGrenzenAnwenden();
-  return geaendert;
 }
 
 void GraphClass::YGrenzenAnwenden() {
@@ -251,28 +279,22 @@ void GraphClass::YGrenzenAnwenden() {
   }
 }
 
-void GraphClass::DauerSetzen(std::uint32_t sekunden) {
-  if (sekunden == dauerSekunden_ && !dauerText_.empty()) return;
+void GraphClass::DauerSetzen(std::uint32_t sekunden, bool erste) {
   dauerSekunden_ = sekunden;
-  core::SekundenZuDauerText(dauerText_, sekunden);
-  if (IstErsteKurve()) fenster_->Rueckmeldung().AufzeichnungsSekunden(sekunden);
+  if (erste) fenster_->Rueckmeldung().AufzeichnungsSekunden(sekunden);
 }
 
-void GraphClass::LueckenPruefen() {
+void GraphClass::LueckenPruefen(std::uint32_t letzte) {
   const std::uint32_t n = schreibAnzahl_;
-  Messpunkt& a = schreib_[n - 1];
-  Messpunkt& b = schreib_[n - 2];
-  const Messpunkt& z = schreib_[n - 50];
-  // A pause explains the gap after it; and pause markers have no time to measure by.
-  if (IstPause(b.Sekunden) || IstPause(z.Sekunden)) return;
-  const std::uint32_t ta = SatzZeitMs(a.Sekunden, a.Millisekunden);
-  const std::uint32_t tb = SatzZeitMs(b.Sekunden, b.Millisekunden);
-  const std::uint32_t tz = SatzZeitMs(z.Sekunden, z.Millisekunden);
-  const std::uint64_t mittel = (ta - tz) / 50u;
-  const std::uint32_t letzte = ta - tb;
-  if (!(letzte > 20 * mittel && letzte > 3000)) return;
-  a.Marke = kMarkeLuecke;
-  b.Marke = kMarkeLuecke;
+  const std::uint8_t* z = schreibSaetze_.data() + std::size_t{n - 50} * kSatzGroesse;
+  const std::uint8_t* a = schreibSaetze_.data() + std::size_t{n - 1} * kSatzGroesse;
+  // A pause marker has no time to measure by.
+  if (IstPause(U32Lesen(z))) return;
+  const std::uint32_t mittel =
+      (SatzZeitMs(U32Lesen(a), U16Lesen(a + 4)) - SatzZeitMs(U32Lesen(z), U16Lesen(z + 4))) / 50u;
+  if (letzte <= std::uint64_t{20} * mittel) return;
+  schreibMarken_[n - 1] = kMarkeLuecke;
+  schreibMarken_[n - 2] = kMarkeLuecke;
   if (!letzterInAnzeige_) return;
   int markiert = 0;
   for (std::uint32_t i = anzeigeAnzahl_; i > 0 && markiert < 2; --i) {
@@ -312,21 +334,13 @@ void GraphClass::NeuenBereichOeffnen() {
 GraphClass::Flush GraphClass::SchreibVersuch() {
   if (graPfad_.empty()) DateinamenAusOperand();
   const std::uint32_t n = schreibAnzahl_;
-  kodiert_.resize(std::size_t{n} * kSatzGroesse);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const Messpunkt& p = schreib_[i];
-    GraSatzKodieren(GraSatz{p.Sekunden, p.Millisekunden, p.Wert},
-                    kodiert_.data() + std::size_t{i} * kSatzGroesse);
-  }
-  const AnhaengeErgebnis e = GraSaetzeAnhaengen(graPfad_, kodiert_.data(), n);
+  const AnhaengeErgebnis e = GraSaetzeAnhaengen(graPfad_, schreibSaetze_.data(), n);
   if (e.ergebnis == SchreibErgebnis::NichtGeoeffnet) return Flush::NichtGeoeffnet;
   bool kurz = e.ergebnis == SchreibErgebnis::Kurz;
   if (IstErsteKurve()) {
-    marken_.resize(n);
-    for (std::uint32_t i = 0; i < n; ++i) marken_[i] = schreib_[i].Marke;
     // One mark per record that reached the value file, no more, no fewer.
     const auto geschrieben = static_cast<std::uint32_t>(e.geschrieben);
-    if (FlagsAnhaengen(fenster_->FlagsPfad(), e.saetzeVorher, marken_.data(), geschrieben) !=
+    if (FlagsAnhaengen(fenster_->FlagsPfad(), e.saetzeVorher, schreibMarken_.data(), geschrieben) !=
         SchreibErgebnis::Ok) {
       kurz = true;
     }
@@ -334,6 +348,7 @@ GraphClass::Flush GraphClass::SchreibVersuch() {
   schreibAnzahl_ = 0;
   const std::uint64_t gesamt = e.saetzeVorher + e.geschrieben;
   dateiSatzAnzahl_ = gesamt > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(gesamt);
+  geschriebeneSaetze_ = dateiSatzAnzahl_;
   if (kurz) {
     if (fenster_) fenster_->KurzesSchreibenVormerken();
     return Flush::Kurz;
@@ -361,6 +376,7 @@ bool GraphClass::PufferSchreiben() {
       auto sperre = fenster_->Sperren();
       kurz = fenster_->kurzGeschrieben_;
       fenster_->kurzGeschrieben_ = false;
+      fenster_->nachzuholen_ = !fenster_->nachholen_.empty();
     }
     if (kurz) core::FehlerMeldungNr(kTextKurzGeschrieben);
   }

@@ -2,21 +2,23 @@
 // One recorded sample in memory, one record of a value file (.GRA) and the limits of a signal's
 // buffers. A value file is a headerless sequence of 10-byte little-endian records
 // {u32 seconds, u16 milliseconds, u32 raw value}; seconds 0xFFFFFFFF mark a pause.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace signale {
 
 inline constexpr std::uint32_t kPauseSekunden = 0xFFFFFFFFu;
 inline constexpr std::uint32_t kKeineRelZeit = 0xFFFFFFFFu;  // relative time of a pause marker
-inline constexpr std::uint32_t kSatzGroesse = 10;             // bytes of one .GRA record
-inline constexpr std::uint32_t kMarkenGroesse = 2;            // bytes of one Flags.bin entry
+inline constexpr std::uint32_t kSatzGroesse = 10;            // bytes of one .GRA record
+inline constexpr std::uint32_t kMarkenGroesse = 2;           // bytes of one Flags.bin entry
 
-inline constexpr std::uint32_t kAnzeigeGroesse = 30000;       // display buffer
-inline constexpr std::uint32_t kSchreibGroesse = 5000;        // write buffer
-inline constexpr std::uint32_t kWarteschlangeGroesse = 500;   // queue array; holds 499
-inline constexpr std::uint32_t kMaxLadeSaetze = 29999;        // records of one range load
-inline constexpr std::uint32_t kNeuerBereichReserve = 20;     // new range this close to full
+inline constexpr std::uint32_t kAnzeigeGroesse = 30000;      // display buffer
+inline constexpr std::uint32_t kSchreibGroesse = 5000;       // write buffer
+inline constexpr std::uint32_t kWarteschlangeGroesse = 500;  // queue array; holds 499
+inline constexpr std::uint32_t kMaxLadeSaetze = 29999;       // records of one range load
+inline constexpr std::uint32_t kNeuerBereichReserve = 20;    // new range this close to full
 inline constexpr std::uint32_t kAeltererBereichReserve = 1000;
 
 // Marks of a sample; the value is also the index of the mark's picture.
@@ -35,7 +37,7 @@ struct Messpunkt {
   std::uint32_t Sekunden = 0;       // SekundenZeitstempel; kPauseSekunden for a pause marker
   std::uint16_t Millisekunden = 0;  // 0..999
   std::uint32_t Wert = 0;
-  std::uint32_t RelZeit = 0;        // ms since the recording's first sample; kKeineRelZeit = pause
+  std::uint32_t RelZeit = 0;  // ms since the recording's first sample; kKeineRelZeit = pause
   std::uint16_t Marke = kMarkeKeine;
 };
 
@@ -48,22 +50,44 @@ struct GraSatz {
 
 inline bool IstPause(std::uint32_t sekunden) { return sekunden == kPauseSekunden; }
 
+// Little-endian fields. On a little-endian host the bytes of a value are already in file order,
+// so the field is copied as it stands; elsewhere it is put together byte by byte.
 inline void U32Schreiben(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 4);
+  } else {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+  }
 }
 inline void U16Schreiben(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 2);
+  } else {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+  }
 }
 inline std::uint32_t U32Lesen(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  } else {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+  }
 }
 inline std::uint16_t U16Lesen(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+  } else {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+  }
 }
 
 inline void GraSatzKodieren(const GraSatz& s, std::uint8_t* aus) {
@@ -76,9 +100,7 @@ inline GraSatz GraSatzDekodieren(const std::uint8_t* ein) {
 }
 
 // Time of a record in ms, 32-bit wrap-around (differences of two such times are what count).
-inline std::uint32_t SatzZeitMs(std::uint32_t sekunden, std::uint16_t ms) {
-  return sekunden * 1000u + ms;
-}
+inline std::uint32_t SatzZeitMs(std::uint32_t sekunden, std::uint16_t ms) { return sekunden * 1000u + ms; }
 // Milliseconds from (sek0, ms0) to (sek, ms), 32-bit unsigned arithmetic.
 inline std::uint32_t RelativeZeit(std::uint32_t sek, std::uint16_t ms, std::uint32_t sek0,
                                   std::uint32_t ms0) {

@@ -1,5 +1,8 @@
 #include "Umrechnung.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -7,9 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-
-#include <locale.h>
-#include <stdlib.h>
 
 namespace signale {
 
@@ -64,7 +64,7 @@ std::uint32_t Addend(double a) {
 
 }  // namespace
 
-std::uint32_t Umrechnung::Umrechnen(std::uint32_t v) const {
+std::uint32_t Umrechnung::UmrechnenVoll(std::uint32_t v) const {
   switch (D) {
     case kTypBool:
     case kTypByte:
@@ -92,8 +92,7 @@ std::uint32_t Umrechnung::Umrechnen(std::uint32_t v) const {
     case kTypInt:
       if (s != 0) {
         if (rechts) {
-          v = static_cast<std::uint32_t>(static_cast<std::int32_t>(v) >> (s > 31 ? 31 : s)) &
-              0xFFFFu;
+          v = static_cast<std::uint32_t>(static_cast<std::int32_t>(v) >> (s > 31 ? 31 : s)) & 0xFFFFu;
         } else {
           v = s >= 16 ? 0u : ((v & 0xFFFFu) << s) & 0xFFFFu;
         }
@@ -208,8 +207,8 @@ namespace {
 
 std::size_t BlanksUeberspringen(const std::string& text) {
   std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' ||
-                             text[i] == '\r' || text[i] == '\v' || text[i] == '\f')) {
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
+                             text[i] == '\v' || text[i] == '\f')) {
     ++i;
   }
   return i;

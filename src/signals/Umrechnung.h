@@ -22,20 +22,25 @@ enum Typ : std::uint32_t {
 inline constexpr double kAnalogVollausschlag = 27648.0;
 
 struct Umrechnung {
-  std::uint32_t D = 0;          // data type
-  std::uint32_t BitsIgnore = 0; // 1..4 low bits cleared; other values change nothing
-  std::int32_t BitsShift = 0;   // positive shifts right, negative left
+  std::uint32_t D = 0;           // data type
+  std::uint32_t BitsIgnore = 0;  // 1..4 low bits cleared; other values change nothing
+  std::int32_t BitsShift = 0;    // positive shifts right, negative left
   double AddToSignal = 0.0;
-  double UGR = 0.0;             // engineering range of a scaled INT
+  double UGR = 0.0;  // engineering range of a scaled INT
   double OGR = 0.0;
-  bool Bipolar = false;         // -27648..27648 instead of 0..27648
+  bool Bipolar = false;  // -27648..27648 instead of 0..27648
 
   // INT with a range whose limits are not both 0 and where UGR < OGR.
   bool IstNormiert() const { return D == kTypInt && !(UGR == 0.0 && OGR == 0.0) && UGR < OGR; }
   // The type the converted value has: FLOAT for a scaled INT.
   std::uint32_t AnzeigeTyp() const { return IstNormiert() ? std::uint32_t{kTypFloat} : D; }
 
-  std::uint32_t Umrechnen(std::uint32_t roh) const;
+  // True when the conversion leaves every value as it is (no bits, shift, addition or scaling).
+  bool IstIdentitaet() const {
+    return BitsShift == 0 && AddToSignal == 0.0 && (BitsIgnore < 1 || BitsIgnore > 4) && !IstNormiert();
+  }
+  std::uint32_t Umrechnen(std::uint32_t roh) const { return IstIdentitaet() ? roh : UmrechnenVoll(roh); }
+  std::uint32_t UmrechnenVoll(std::uint32_t roh) const;
   // Analog scaling alone (nothing unless IstNormiert).
   std::uint32_t Normieren(std::uint32_t v) const;
 };

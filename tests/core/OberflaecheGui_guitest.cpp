@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <functional>
+#include <thread>
 
 #include "KleineDialogeDlg.h"
 #include "OberflaecheGui.h"
@@ -167,6 +168,23 @@ TEST(Rahmen3D, WhiteTopLeftBlackBottomRight) {
   EXPECT_EQ(bild.pixel(9, 5), qRgb(0, 0, 0));
   EXPECT_EQ(bild.pixel(5, 9), qRgb(0, 0, 0));
   EXPECT_EQ(bild.pixel(5, 5), QColor(Qt::gray).rgb());
+}
+
+}  // namespace
+
+namespace {
+
+// An error box asked for by a worker thread is shown by the GUI thread; the worker never waits.
+TEST_F(QtSeamTest, ErrorFromAWorkerThreadIsShownOnTheGuiThread) {
+  QStringList knoepfe;
+  QString titel;
+  KnopfDruecken("OK", &knoepfe, &titel);
+  std::thread arbeiter([] { FehlerMeldung("From the worker"); });
+  arbeiter.join();  // returns without anyone closing a box
+  for (int i = 0; i < 200 && titel.isEmpty(); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  EXPECT_EQ(titel, "Zantro-Analyzer");
 }
 
 }  // namespace

@@ -2,9 +2,8 @@
 // ZANTRO_GOLDEN_NEU=1 writes them anew (look at the diff before checking them in).
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QByteArray>
-
+#include <QCryptographicHash>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -96,8 +95,7 @@ TEST_F(Golden, KurzeAufzeichnungMitPausenUndMarken) {
   EXPECT_EQ(marken[59], signale::kMarkeLuecke);
   EXPECT_EQ(marken[60], signale::kMarkeLuecke);
   EXPECT_EQ(marken[106], signale::kMarkeStop);
-  EXPECT_EQ(std::count_if(marken.begin(), marken.end(), [](std::uint16_t m) { return m != 0; }),
-            4);
+  EXPECT_EQ(std::count_if(marken.begin(), marken.end(), [](std::uint16_t m) { return m != 0; }), 4);
   EXPECT_EQ(signaltest::GraLesen(dint->GraPfad())[5].wert, 0x8000000Fu);
 
   GoldenVergleichen("kurz_MW10.GRA", DateiLesen(wort->GraPfad()));
@@ -124,8 +122,7 @@ TEST_F(Golden, BereicheUeberDie30000Grenze) {
     Speichern(zweite, i & 0xFF, std::uint64_t{i} * 50 + (i >= 29981 ? 600000 : 0));
     const std::uint32_t n = fenster->BereichAnzahl();
     if (n != bereiche) {
-      grenzen << "sample " << i << ": range " << n - 1 << " opens, display " << k->AnzeigeAnzahl()
-              << "\n";
+      grenzen << "sample " << i << ": range " << n - 1 << " opens, display " << k->AnzeigeAnzahl() << "\n";
       bereiche = n;
       if (n == 2) {
         ASSERT_TRUE(fenster->BereichLaden(n - 1, false));  // follow the newest range
@@ -162,8 +159,8 @@ TEST_F(Golden, BereicheUeberDie30000Grenze) {
     for (std::uint32_t i = b.ErsterSatz > 2 ? b.ErsterSatz - 2 : 0;
          i < std::min<std::uint32_t>(b.ErsterSatz + 3, saetze); ++i) {
       char zeile[96];
-      std::snprintf(zeile, sizeof zeile, "record %u: %u %u %u\n", i, alle[i].sekunden,
-                    alle[i].millisekunden, alle[i].wert);
+      std::snprintf(zeile, sizeof zeile, "record %u: %u %u %u\n", i, alle[i].sekunden, alle[i].millisekunden,
+                    alle[i].wert);
       grenzen << zeile;
     }
   }

@@ -18,8 +18,8 @@ class KurvenIni : public FensterTest {
   // Opens a description file as the window's loader does.
   std::unique_ptr<signale::GraphClass> Laden(const std::string& basis, std::uint32_t typ = 3,
                                              bool hintergrund = false) {
-    auto k = std::make_unique<signale::GraphClass>(true, fenster.get(), false, false, true,
-                                                   hintergrund, 15, basis, 0, typ, 255, 0);
+    auto k = std::make_unique<signale::GraphClass>(true, fenster.get(), false, false, true, hintergrund, 15,
+                                                   basis, 0, typ, 255, 0);
     ergebnis = k->IniLaden(ordner + basis + ".INI");
     return k;
   }
@@ -34,7 +34,8 @@ TEST_F(KurvenIni, NeueKurveSchreibtAlleSchluesselInIhrerReihenfolge) {
   ASSERT_TRUE(k->IniSpeichern());
   const std::string erwartet =
       "[INIT]\r\nSmall=0\r\nD=3\r\nHex=0\r\nColor=255\r\nLD=2\r\nLA=1\r\n"
-      "Description=Druck Kessel\r\nYAuto=1\r\nYMin=" + platform::U_FloatToStr(0.1f) +
+      "Description=Druck Kessel\r\nYAuto=1\r\nYMin=" +
+      platform::U_FloatToStr(0.1f) +
       "\r\nYMax=0\r\nUnity=\r\nSymbol=\r\nConnectionID=0\r\nMP=1\r\nVisible=1\r\n"
       "Operand=MW10\r\nDBNr=0\r\nID=0\r\nBitsIgnore=0\r\nBitsShift=-3\r\nAddToSignal=0\r\n"
       "UGR=0\r\nOGR=0\r\nBipolar=0\r\n";
@@ -82,21 +83,24 @@ TEST_P(KurvenIniLesen, RegelnDesLesers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Zeilen, KurvenIniLesen,
-    ::testing::Values(
-        LeseFall{"M: ends the keys", "[INIT]\nD=2\nUnity=bar\nM:Kommentar\nSmall=1\nD=7\n", 3,
-                 false, 2, 0, "bar"},
-        LeseFall{"comments and a leading blank", ";Small=1\r\n/Small=1\r\n Small=1\r\nD=2\r\n", 3,
-                 false, 2, 0, ""},
-        LeseFall{"last value wins", "Unity=a\nUnity=b\nD=4\nD=6\n", 3, false, 6, 0, "b"},
-        LeseFall{"keys are case-sensitive", "unity=x\nd=7\nSMALL=1\n", 3, false, 3, 0, ""},
-        LeseFall{"BitsShift on BOOL is 0", "D=1\nBitsShift=-3\n", 1, false, 1, 0, ""},
-        LeseFall{"BitsShift on WORD", "D=3\nBitsShift=-3\n", 3, false, 3, -3, ""},
-        LeseFall{"BitsShift before D of BOOL", "BitsShift=4\nD=1\n", 3, false, 1, 0, ""},
-        LeseFall{"numbers that do not convert read 0", "D=abc\nSmall=x\n", 3, false, 0, 0, ""},
-        LeseFall{"Windows-1252 unit", "Unity=\xB0" "C\nSmall=1\n", 3, true, 3, 0,
-                 "\xC2\xB0" "C"},
-        LeseFall{"garbage", "\x01\x02\xFF\xFE\n=\n===\nD\nDx=5\n D=6\n[INIT\nSmall=1", 3, true, 3, 0,
-                 ""}));
+    ::testing::Values(LeseFall{"M: ends the keys", "[INIT]\nD=2\nUnity=bar\nM:Kommentar\nSmall=1\nD=7\n", 3,
+                               false, 2, 0, "bar"},
+                      LeseFall{"comments and a leading blank", ";Small=1\r\n/Small=1\r\n Small=1\r\nD=2\r\n",
+                               3, false, 2, 0, ""},
+                      LeseFall{"last value wins", "Unity=a\nUnity=b\nD=4\nD=6\n", 3, false, 6, 0, "b"},
+                      LeseFall{"keys are case-sensitive", "unity=x\nd=7\nSMALL=1\n", 3, false, 3, 0, ""},
+                      LeseFall{"BitsShift on BOOL is 0", "D=1\nBitsShift=-3\n", 1, false, 1, 0, ""},
+                      LeseFall{"BitsShift on WORD", "D=3\nBitsShift=-3\n", 3, false, 3, -3, ""},
+                      LeseFall{"BitsShift before D of BOOL", "BitsShift=4\nD=1\n", 3, false, 1, 0, ""},
+                      LeseFall{"numbers that do not convert read 0", "D=abc\nSmall=x\n", 3, false, 0, 0, ""},
+                      LeseFall{"Windows-1252 unit",
+                               "Unity=\xB0"
+                               "C\nSmall=1\n",
+                               3, true, 3, 0,
+                               "\xC2\xB0"
+                               "C"},
+                      LeseFall{"garbage", "\x01\x02\xFF\xFE\n=\n===\nD\nDx=5\n D=6\n[INIT\nSmall=1", 3, true,
+                               3, 0, ""}));
 
 TEST_F(KurvenIni, SmallGiltNurFuerVordergrundsignale) {
   DateiSchreiben(ordner + "MW3.INI", "Small=1\n");
@@ -129,8 +133,8 @@ TEST_F(KurvenIni, LangeTextfelderUeberlebenSpeichernUndLaden) {
 TEST_F(KurvenIni, UeberlangeZeileWirdGekuerztUndNieAlsSchluesselGelesen) {
   // A reader with a 254-byte line buffer would take "D=7" after 241 x for a key of its own.
   std::string zeile = "Description=" + std::string(241, 'x') + "D=7" + std::string(300, 'y');
-  DateiSchreiben(ordner + "MW21.INI", "D=3\n" + zeile + "\nUnity=mm\n" +
-                                          std::string(200000, 'z') + "\nLD=4\n");
+  DateiSchreiben(ordner + "MW21.INI",
+                 "D=3\n" + zeile + "\nUnity=mm\n" + std::string(200000, 'z') + "\nLD=4\n");
   auto k = Laden("MW21");
   EXPECT_EQ(k->D, 3u);
   EXPECT_EQ(k->Description.size(), 254u);
@@ -147,8 +151,8 @@ TEST_F(KurvenIni, OperandWirdAuf19ZeichenGekuerzt) {
 TEST_F(KurvenIni, GleicherOperandBekommtKopienummern) {
   std::vector<std::string> namen;
   for (int i = 0; i < 3; ++i) {
-    auto k = std::make_unique<signale::GraphClass>(false, fenster.get(), false, false, true,
-                                                   false, 15, "MW10", 0, 3, 255, 0);
+    auto k = std::make_unique<signale::GraphClass>(false, fenster.get(), false, false, true, false, 15,
+                                                   "MW10", 0, 3, 255, 0);
     k->IniSpeichern();
     namen.push_back(std::filesystem::path(k->IniPfad()).filename().string() + "/" +
                     std::to_string(k->KopieNummer));
@@ -225,8 +229,7 @@ TEST_P(MinMaxDatei, SpeichernUndLesen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Typen, MinMaxDatei,
-                         ::testing::Values(MinMaxFall{7, "-300", "70000"},
-                                           MinMaxFall{4, "3", "-1"},
+                         ::testing::Values(MinMaxFall{7, "-300", "70000"}, MinMaxFall{4, "3", "-1"},
                                            MinMaxFall{5, "-1.50000", "2.25000"}));
 
 }  // namespace

@@ -27,8 +27,8 @@ std::vector<GraSatz> Saetze(std::uint32_t n, std::uint32_t schritt = 100, std::u
   std::vector<GraSatz> r;
   for (std::uint32_t i = 0; i < n; ++i) {
     std::uint64_t t = startMs + std::uint64_t{i} * schritt;
-    r.push_back(GraSatz{kBasis + static_cast<std::uint32_t>(t / 1000),
-                        static_cast<std::uint16_t>(t % 1000), wert0 + i});
+    r.push_back(GraSatz{kBasis + static_cast<std::uint32_t>(t / 1000), static_cast<std::uint16_t>(t % 1000),
+                        wert0 + i});
   }
   return r;
 }
@@ -103,7 +103,7 @@ TEST_F(Lesen, BereichLadenMitMarkenPausenUndUmrechnung) {
   const signale::Messpunkt* p = k->Anzeigepuffer();
   EXPECT_EQ(p[1].Marke, 1);
   EXPECT_EQ(p[4].Marke, 2);
-  EXPECT_EQ(p[5].Marke, 0);  // Flags.bin holds 5 entries: the rest read 0
+  EXPECT_EQ(p[5].Marke, 0);                        // Flags.bin holds 5 entries: the rest read 0
   EXPECT_EQ(zweite->Anzeigepuffer()[1].Marke, 0);  // marks belong to the first signal
   EXPECT_EQ(p[3].RelZeit, signale::kKeineRelZeit);
   EXPECT_EQ(p[4].RelZeit, 400u);
@@ -171,8 +171,7 @@ TEST_F(Lesen, BereicheNachSatzgrenzeUndLetzteSaetzeAbgedeckt) {
   GraphClass* k = MitDatei(Saetze(95, 100, 10));
   double mn = 0, mx = 0;
   ASSERT_TRUE(k->BereicheErmitteln(k->GraPfad(), 30, 86400000, mn, mx));
-  EXPECT_EQ(Tabelle(), (std::vector<Bereich>{{0, 29, 0}, {29, 29, 2900}, {58, 29, 5800},
-                                             {87, 8, 8700}}));
+  EXPECT_EQ(Tabelle(), (std::vector<Bereich>{{0, 29, 0}, {29, 29, 2900}, {58, 29, 5800}, {87, 8, 8700}}));
   EXPECT_EQ(mn, 10.0);
   EXPECT_EQ(mx, 104.0);
   EXPECT_EQ(k->DauerSekunden(), 9u);
@@ -244,15 +243,13 @@ std::string Eintrag(std::uint32_t erster, std::uint32_t anzahl, std::uint32_t st
   return b;
 }
 
-class SchlechteBereicheDatei : public Lesen,
-                               public ::testing::WithParamInterface<BereicheDateiFall> {};
+class SchlechteBereicheDatei : public Lesen, public ::testing::WithParamInterface<BereicheDateiFall> {};
 
 TEST_P(SchlechteBereicheDatei, WirdAusDerWertdateiNeuAufgebaut) {
   GraphClass* k = MitDatei(Saetze(40000, 10));
   testhilfe::DateiSchreiben(fenster->BereichePfad(), GetParam().inhalt);
   EXPECT_TRUE(fenster->BereicheVorbereiten(*k, k->GraPfad(), false)) << GetParam().name;
-  EXPECT_EQ(Tabelle(), (std::vector<Bereich>{{0, 29998, 0}, {29998, 10002, 299980}}))
-      << GetParam().name;
+  EXPECT_EQ(Tabelle(), (std::vector<Bereich>{{0, 29998, 0}, {29998, 10002, 299980}})) << GetParam().name;
   // And the rebuilt table was written.
   EXPECT_EQ(signaltest::Groesse(fenster->BereichePfad()), 12u + 2 * 12);
 }
@@ -261,26 +258,24 @@ INSTANTIATE_TEST_SUITE_P(
     Dateien, SchlechteBereicheDatei,
     ::testing::Values(
         BereicheDateiFall{"version 2", Kopf(12, 2, 1) + Eintrag(0, 40000, 0)},
-        BereicheDateiFall{"zero bytes", ""},
-        BereicheDateiFall{"half a header", Kopf(12, 3, 1).substr(0, 7)},
-        BereicheDateiFall{"record size 16", Kopf(16, 3, 2) + Eintrag(0, 29998, 0) +
-                                                 Eintrag(29998, 10002, 299980)},
-        BereicheDateiFall{"count above the entries", Kopf(12, 3, 3) + Eintrag(0, 29998, 0) +
-                                                         Eintrag(29998, 10002, 299980)},
+        BereicheDateiFall{"zero bytes", ""}, BereicheDateiFall{"half a header", Kopf(12, 3, 1).substr(0, 7)},
+        BereicheDateiFall{"record size 16",
+                          Kopf(16, 3, 2) + Eintrag(0, 29998, 0) + Eintrag(29998, 10002, 299980)},
+        BereicheDateiFall{"count above the entries",
+                          Kopf(12, 3, 3) + Eintrag(0, 29998, 0) + Eintrag(29998, 10002, 299980)},
         BereicheDateiFall{"count 0", Kopf(12, 3, 0)},
         BereicheDateiFall{"count above 100000", Kopf(12, 3, 100001)},
-        BereicheDateiFall{"ranges with a hole", Kopf(12, 3, 2) + Eintrag(0, 20000, 0) +
-                                                    Eintrag(29998, 10002, 299980)},
-        BereicheDateiFall{"beyond the value file", Kopf(12, 3, 2) + Eintrag(0, 29998, 0) +
-                                                       Eintrag(29998, 20000, 299980)},
+        BereicheDateiFall{"ranges with a hole",
+                          Kopf(12, 3, 2) + Eintrag(0, 20000, 0) + Eintrag(29998, 10002, 299980)},
+        BereicheDateiFall{"beyond the value file",
+                          Kopf(12, 3, 2) + Eintrag(0, 29998, 0) + Eintrag(29998, 20000, 299980)},
         BereicheDateiFall{"last records not covered", Kopf(12, 3, 1) + Eintrag(0, 29998, 0)},
-        BereicheDateiFall{"range larger than a display buffer",
-                          Kopf(12, 3, 1) + Eintrag(0, 40000, 0)}));
+        BereicheDateiFall{"range larger than a display buffer", Kopf(12, 3, 1) + Eintrag(0, 40000, 0)}));
 
 TEST_F(Lesen, GesundeBereicheDateiWirdGenommen) {
   GraphClass* k = MitDatei(Saetze(40000, 10));
-  testhilfe::DateiSchreiben(fenster->BereichePfad(), Kopf(12, 3, 2) + Eintrag(0, 20000, 0) +
-                                                        Eintrag(20000, 20000, 123));
+  testhilfe::DateiSchreiben(fenster->BereichePfad(),
+                            Kopf(12, 3, 2) + Eintrag(0, 20000, 0) + Eintrag(20000, 20000, 123));
   EXPECT_TRUE(fenster->BereicheVorbereiten(*k, k->GraPfad(), false));
   EXPECT_EQ(Tabelle(), (std::vector<Bereich>{{0, 20000, 0}, {20000, 20000, 123}}));
   // The rebuild request of the loader rebuilds it all the same.
@@ -344,18 +339,15 @@ TEST_P(IndexZuZeit, SchrittweiseUndBinaer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dateien, IndexZuZeit,
-    ::testing::Values(IndexFall{"record 7 of 50", 50, 700, true, 7},
-                      IndexFall{"between records", 50, 650, true, 7},
-                      IndexFall{"on a pause marker", 50, 4000, true, 41},
-                      IndexFall{"last record", 50, 4900, true, 49},
-                      IndexFall{"past the end", 50, 4901, false, 0},
-                      IndexFall{"empty file", 0, 0, false, 0},
-                      IndexFall{"one record, time 0", 1, 0, true, 0},
-                      IndexFall{"one record, later", 1, 1, false, 0},
-                      IndexFall{"steps of 100", 5000, 123450, true, 1235},
-                      IndexFall{"steps of 1000", 25000, 2412300, true, 24123},
-                      IndexFall{"steps of 1000, first", 25000, 1, true, 1},
-                      IndexFall{"steps of 1000, past the end", 25000, 2500000, false, 0}));
+    ::testing::Values(
+        IndexFall{"record 7 of 50", 50, 700, true, 7}, IndexFall{"between records", 50, 650, true, 7},
+        IndexFall{"on a pause marker", 50, 4000, true, 41}, IndexFall{"last record", 50, 4900, true, 49},
+        IndexFall{"past the end", 50, 4901, false, 0}, IndexFall{"empty file", 0, 0, false, 0},
+        IndexFall{"one record, time 0", 1, 0, true, 0}, IndexFall{"one record, later", 1, 1, false, 0},
+        IndexFall{"steps of 100", 5000, 123450, true, 1235},
+        IndexFall{"steps of 1000", 25000, 2412300, true, 24123},
+        IndexFall{"steps of 1000, first", 25000, 1, true, 1},
+        IndexFall{"steps of 1000, past the end", 25000, 2500000, false, 0}));
 
 TEST_F(Lesen, BereichZuZeitSuchtBinaerUndLaesstDieAnzeige) {
   GraphClass* k = MitDatei(Saetze(1000, 100));
@@ -373,7 +365,7 @@ TEST_F(Lesen, BereichZuZeitSuchtBinaerUndLaesstDieAnzeige) {
   EXPECT_EQ(b, 2u);
   EXPECT_TRUE(k->BereichZuZeit(5, b));
   EXPECT_EQ(b, 0u);
-  EXPECT_FALSE(k->BereichZuZeit(99901, b));  // after the last record
+  EXPECT_FALSE(k->BereichZuZeit(99901, b));   // after the last record
   EXPECT_EQ(k->ErsterGeladenerSatz(), 300u);  // the shown data stayed
   EXPECT_EQ(fenster->AngezeigterBereich(), 1u);
 }
@@ -390,8 +382,8 @@ TEST_F(Lesen, ZeitachsenBreite) {
   EXPECT_EQ(k->ZeitachsenBreite(10, false), 19000 / 10 + 50.0);
   EXPECT_EQ(k->ZeitachsenBreite(0, true), 19000 / 0.1 + 50.0);
   // A longer background signal widens the axis.
-  auto h = std::make_unique<GraphClass>(true, fenster.get(), false, false, true, true, 15,
-                                        "MD10", 0, 7, 255, 0);
+  auto h =
+      std::make_unique<GraphClass>(true, fenster.get(), false, false, true, true, 15, "MD10", 0, 7, 255, 0);
   std::filesystem::create_directories(ordner + "_background_");
   GraSchreiben(ordner + "_background_/MD10.GRA", Saetze(50, 1000));
   GraphClass* hg = fenster->KurveHinzufuegen(std::move(h));

@@ -27,11 +27,17 @@ TEST_F(Nebenlaeufig, SpeichernWaehrendBereicheGeladenUndUmgebautWerden) {
 
   std::atomic<bool> fertig{false};
   std::atomic<std::uint32_t> gespeichert{0};
-  std::atomic<std::uint32_t> gewartet{0};
-  std::atomic<bool> haeltAn{false};  // the feeder waits for the restructuring to end
+  std::atomic<std::uint32_t> runden{0};
+  std::atomic<std::uint32_t> umbauOffen{0};  // the round whose Umbau has opened, counted from 1
 
   std::thread zufuehrer([&] {
     for (std::uint32_t i = 0; i < kWerte; ++i) {
+      if (i % kProUmbau == 0 && i >= 2 * kProUmbau) {
+        // Lockstep: round r of the GUI side opens its Umbau before sample (r + 2) P.
+        while (umbauOffen.load() < i / kProUmbau - 1) {
+          std::this_thread::yield();
+        }
+      }
       const std::uint64_t ms = std::uint64_t{i} * 10;
       const auto s = kBasis + static_cast<std::uint32_t>(ms / 1000);
       const auto m = static_cast<std::uint16_t>(ms % 1000);
@@ -47,10 +53,7 @@ TEST_F(Nebenlaeufig, SpeichernWaehrendBereicheGeladenUndUmgebautWerden) {
         wartend = erste->WarteschlangenAnzahl();
       }
       if (wartend >= 300) {
-        ++gewartet;
-        haeltAn = true;
         while (fenster->WirdUmgebaut()) std::this_thread::yield();
-        haeltAn = false;
       }
     }
     fertig = true;
@@ -58,24 +61,27 @@ TEST_F(Nebenlaeufig, SpeichernWaehrendBereicheGeladenUndUmgebautWerden) {
 
   std::mt19937 zufall(42);
   std::uint64_t gelesen = 0;
-  std::uint32_t runden = 0;
-  // Waits for the feeder's progress; inside an Umbau also stops waiting when the feeder holds
-  // back for it.
-  auto warteAuf = [&](std::uint32_t anzahl, bool imUmbau) {
-    while (!fertig.load() && !(imUmbau && haeltAn.load()) && gespeichert.load() < anzahl) {
-      std::this_thread::yield();
-    }
+  // Waits for the feeder's progress.
+  auto warteAuf = [&](std::uint32_t anzahl) {
+    while (!fertig.load() && gespeichert.load() < anzahl) std::this_thread::yield();
   };
+  std::uint32_t mitWarteschlange = 0;
   while (!fertig.load()) {
-    warteAuf(gespeichert.load() + kProUmbau, false);
+    warteAuf((runden.load() + 1) * kProUmbau);
     // Switch to a random range, as the range bar or the observe mode does.
     const std::uint32_t n = fenster->BereichAnzahl();
     EXPECT_TRUE(fenster->BereichLaden(zufall() % n, false));
     // Change the time scale: an Umbau that reads the first signal's loaded samples.
     {
       signale::FensterDaten::Umbau umbau(fenster.get());
+      umbauOffen = runden.load() + 1;
       // Wait until the storing thread has put samples into the queue, so that this path runs.
-      warteAuf(gespeichert.load() + 20, true);
+      auto wartend = [&] {
+        auto sperre = fenster->Sperren();
+        return erste->WarteschlangenAnzahl();
+      };
+      while (!fertig.load() && wartend() < 20) std::this_thread::yield();
+      if (wartend() >= 20) ++mitWarteschlange;
       if (erste->AnzeigeAnzahl() > 50) {
         const signale::Messpunkt* p = erste->Anzeigepuffer();
         gelesen += p[49].RelZeit - p[0].RelZeit;
@@ -105,8 +111,8 @@ TEST_F(Nebenlaeufig, SpeichernWaehrendBereicheGeladenUndUmgebautWerden) {
   }
   zufuehrer.join();
   EXPECT_GT(gelesen, 0u);
-  EXPECT_GE(runden, 10u);
-  EXPECT_GT(gewartet.load(), 0u);  // the queue was used
+  EXPECT_GE(runden.load(), kWerte / kProUmbau - 1);
+  EXPECT_GE(mitWarteschlange + 1, runden.load());  // every round saw samples queued
 
   // What still waits in a queue goes in now, then the stop writes every buffer.
   erste->WarteschlangeAbarbeiten();
@@ -119,8 +125,7 @@ TEST_F(Nebenlaeufig, SpeichernWaehrendBereicheGeladenUndUmgebautWerden) {
     ASSERT_EQ(saetze.size(), kWerte) << k->Operand;
     for (std::uint32_t i = 0; i < kWerte; ++i) {
       ASSERT_EQ(saetze[i].wert, i) << k->Operand;
-      ASSERT_EQ(saetze[i].sekunden * 1000ull + saetze[i].millisekunden,
-                kBasis * 1000ull + i * 10ull);
+      ASSERT_EQ(saetze[i].sekunden * 1000ull + saetze[i].millisekunden, kBasis * 1000ull + i * 10ull);
     }
   }
   auto marken = signaltest::FlagsLesenAlle(fenster->FlagsPfad());

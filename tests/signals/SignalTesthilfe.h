@@ -75,9 +75,7 @@ inline std::vector<std::uint16_t> FlagsLesenAlle(const std::string& pfad) {
   return r;
 }
 
-inline std::uint64_t Groesse(const std::string& pfad) {
-  return signale::DateiGroesse(pfad).value_or(0);
-}
+inline std::uint64_t Groesse(const std::string& pfad) { return signale::DateiGroesse(pfad).value_or(0); }
 
 // A window folder with its window data; samples are accepted unless a test says otherwise.
 class FensterTest : public testhilfe::ProgrammOrdnerTest {
@@ -94,8 +92,8 @@ class FensterTest : public testhilfe::ProgrammOrdnerTest {
   // A new signal of the window (as the new-signal command creates it) with its file names.
   signale::GraphClass* Neu(const std::string& operand, std::uint32_t typ, std::uint16_t db = 0,
                            bool klein = false) {
-    auto k = std::make_unique<signale::GraphClass>(false, fenster.get(), klein, false, true, false,
-                                                   15, operand, db, typ, 255, 0);
+    auto k = std::make_unique<signale::GraphClass>(false, fenster.get(), klein, false, true, false, 15,
+                                                   operand, db, typ, 255, 0);
     k->DBNr = db;
     if (k->GraPfad().empty()) k->DateinamenSetzen(operand);
     return fenster->KurveHinzufuegen(std::move(k));

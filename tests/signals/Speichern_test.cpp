@@ -1,14 +1,13 @@
 // Storing samples: pause markers, the write buffer and its flush, gap marks, the queue, new
 // ranges, and what happens when the value file cannot be written.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <csignal>
 #include <filesystem>
 
-#include "SignalTesthilfe.h"
 #include "Protokoll.h"
+#include "SignalTesthilfe.h"
 #include "SkriptSeam.h"
 #include "Zeitstempel.h"
 
@@ -25,8 +24,8 @@ using signaltest::kBasis;
 class Speichern : public FensterTest {
  protected:
   // n samples, `schritt` ms apart, from kBasis seconds + `startMs`; value = index.
-  void Reihe(GraphClass* k, std::uint32_t n, std::uint32_t schritt = 100,
-             std::uint64_t startMs = 0, std::uint32_t wert0 = 0) {
+  void Reihe(GraphClass* k, std::uint32_t n, std::uint32_t schritt = 100, std::uint64_t startMs = 0,
+             std::uint32_t wert0 = 0) {
     for (std::uint32_t i = 0; i < n; ++i) {
       std::uint64_t t = startMs + std::uint64_t{i} * schritt;
       k->WertHinzufuegen(wert0 + i, kBasis + static_cast<std::uint32_t>(t / 1000),
@@ -47,7 +46,7 @@ TEST_F(Speichern, PausenWerdenEinmalUndNichtAmAnfangGespeichert) {
   k->WertHinzufuegen(7, kPauseSekunden, 0xFFFF);
   k->WertHinzufuegen(8, kPauseSekunden, 0xFFFF);  // a second one in a row: not stored
   EXPECT_EQ(k->SchreibAnzahl(), 3u);
-  EXPECT_EQ(k->Schreibpuffer()[2].RelZeit, signale::kKeineRelZeit);
+  EXPECT_EQ(k->SchreibEintrag(2).RelZeit, signale::kKeineRelZeit);
   EXPECT_EQ(k->LetzteRelZeit(), signale::kKeineRelZeit);
   // The duration, its text and the published seconds keep the sample before the pause.
   EXPECT_EQ(dauer, 2u);
@@ -81,8 +80,8 @@ TEST_F(Speichern, ZeitenUndZaehlerBehaltenNurZehnBit) {
   GraphClass* z = Neu("Z7", 3);
   t->WertHinzufuegen(0x1FFF, kBasis, 0);
   z->WertHinzufuegen(0xFFFF, kBasis, 0);
-  EXPECT_EQ(t->Schreibpuffer()[0].Wert, 0x03FFu);
-  EXPECT_EQ(z->Schreibpuffer()[0].Wert, 0x03FFu);
+  EXPECT_EQ(t->SchreibEintrag(0).Wert, 0x03FFu);
+  EXPECT_EQ(z->SchreibEintrag(0).Wert, 0x03FFu);
   EXPECT_EQ(t->LetzterRohwert(), 0x03FFu);
 }
 
@@ -96,9 +95,9 @@ TEST_F(Speichern, SekundenNullNimmtDieUhrDesPc) {
   GraphClass* k = Neu("MW10", 3);
   k->WertHinzufuegen(1, 0, 0);
   core::UhrSetzen({});
-  EXPECT_EQ(k->Schreibpuffer()[0].Sekunden, core::DatumZuSekunden(3, 5, 2023, 12, 30, 15));
-  EXPECT_EQ(k->Schreibpuffer()[0].Millisekunden, 470);
-  EXPECT_EQ(k->StartSekunden(), k->Schreibpuffer()[0].Sekunden);
+  EXPECT_EQ(k->SchreibEintrag(0).Sekunden, core::DatumZuSekunden(3, 5, 2023, 12, 30, 15));
+  EXPECT_EQ(k->SchreibEintrag(0).Millisekunden, 470);
+  EXPECT_EQ(k->StartSekunden(), k->SchreibEintrag(0).Sekunden);
 }
 
 struct LueckenFall {
@@ -114,17 +113,16 @@ TEST_P(Luecken, ErsteKurveMarkiertEineLuecke) {
   Reihe(k, 50, 100);
   Reihe(zweite, 50, 100);
   const std::uint64_t t = 49 * 100 + GetParam().letzterAbstand;
-  k->WertHinzufuegen(1, kBasis + static_cast<std::uint32_t>(t / 1000),
-                     static_cast<std::uint16_t>(t % 1000));
+  k->WertHinzufuegen(1, kBasis + static_cast<std::uint32_t>(t / 1000), static_cast<std::uint16_t>(t % 1000));
   zweite->WertHinzufuegen(1, kBasis + static_cast<std::uint32_t>(t / 1000),
                           static_cast<std::uint16_t>(t % 1000));
   const std::uint16_t m = GetParam().markiert ? signale::kMarkeLuecke : 0;
-  EXPECT_EQ(k->Schreibpuffer()[50].Marke, m);
-  EXPECT_EQ(k->Schreibpuffer()[49].Marke, m);
-  EXPECT_EQ(k->Schreibpuffer()[48].Marke, 0);
+  EXPECT_EQ(k->SchreibEintrag(50).Marke, m);
+  EXPECT_EQ(k->SchreibEintrag(49).Marke, m);
+  EXPECT_EQ(k->SchreibEintrag(48).Marke, 0);
   EXPECT_EQ(k->Anzeigepuffer()[50].Marke, m);
   EXPECT_EQ(k->Anzeigepuffer()[49].Marke, m);
-  EXPECT_EQ(zweite->Schreibpuffer()[50].Marke, 0);  // only the first signal marks
+  EXPECT_EQ(zweite->SchreibEintrag(50).Marke, 0);  // only the first signal marks
   ASSERT_TRUE(k->PufferSchreiben());
   auto marken = FlagsLesenAlle(fenster->FlagsPfad());
   ASSERT_EQ(marken.size(), 51u);
@@ -140,7 +138,7 @@ TEST_F(Speichern, MarkeAnDenNeuestenWertAuchWennErSchonGeschriebenIst) {
   GraphClass* k = Neu("MW10", 3);
   Reihe(k, 9);
   k->MarkeSetzen(signale::kMarkeEreignis);
-  EXPECT_EQ(k->Schreibpuffer()[8].Marke, signale::kMarkeEreignis);
+  EXPECT_EQ(k->SchreibEintrag(8).Marke, signale::kMarkeEreignis);
   EXPECT_EQ(k->Anzeigepuffer()[8].Marke, signale::kMarkeEreignis);
   Reihe(k, 1, 100, 900, 9);  // the tenth sample flushes the buffer
   ASSERT_EQ(k->SchreibAnzahl(), 0u);
@@ -157,10 +155,8 @@ TEST_F(Speichern, WarteschlangeWaehrendDesUmbausUndIhreReihenfolge) {
   std::vector<std::uint32_t> weitergegeben;
   static std::vector<std::uint32_t>* ziel = nullptr;
   ziel = &weitergegeben;
-  signale::WertWeitergebenZielSetzen(
-      [](std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t, std::uint32_t w) {
-        ziel->push_back(w);
-      });
+  signale::WertWeitergebenZielSetzen([](std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t,
+                                        std::uint32_t w) { ziel->push_back(w); });
   Reihe(k, 3);
   {
     signale::FensterDaten::Umbau umbau(fenster.get());
@@ -176,8 +172,8 @@ TEST_F(Speichern, WarteschlangeWaehrendDesUmbausUndIhreReihenfolge) {
   signale::WertWeitergebenZielSetzen(nullptr);
   EXPECT_EQ(k->WarteschlangenAnzahl(), 0u);
   ASSERT_EQ(k->SchreibAnzahl(), 3u + 499u + 1u);
-  for (std::uint32_t i = 0; i < 499; ++i) EXPECT_EQ(k->Schreibpuffer()[3 + i].Wert, 100 + i);
-  EXPECT_EQ(k->Schreibpuffer()[502].Wert, 7777u);
+  for (std::uint32_t i = 0; i < 499; ++i) EXPECT_EQ(k->SchreibEintrag(3 + i).Wert, 100 + i);
+  EXPECT_EQ(k->SchreibEintrag(502).Wert, 7777u);
   // The queued samples go to the soft controller once more when they are stored.
   ASSERT_EQ(weitergegeben.size(), 499u);
   EXPECT_EQ(weitergegeben.front(), 100u);
@@ -258,8 +254,7 @@ TEST_F(Speichern, WertdateiNichtZuOeffnen) {
   std::filesystem::create_directories(k->GraPfad());
   Reihe(k, 10);
   EXPECT_EQ(k->SchreibAnzahl(), 10u);  // the samples stay
-  EXPECT_EQ(rueck.Meldungen(),
-            (std::vector<std::string>{"0:Error writing into the test point file!"}));
+  EXPECT_EQ(rueck.Meldungen(), (std::vector<std::string>{"0:Error writing into the test point file!"}));
   EXPECT_EQ(k->MeldungsText(), "Error writing into the test point file!");
   EXPECT_EQ(rueck.signaltoene.load(), 4);  // a beep before each further attempt
   std::filesystem::remove(k->GraPfad());

@@ -1,0 +1,205 @@
+// Signal data: storing samples against the file work alone, loading a range at the end of a
+// large value file against a small one, and rebuilding the ranges against reading the file.
+// The big files are built once per run under /tmp/zantro_signale_bench.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FensterDaten.h"
+#include "GraDatei.h"
+#include "GraphClass.h"
+#include "Messpunkt.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using signale::FensterDaten;
+using signale::GraphClass;
+
+constexpr std::uint32_t kBasis = 733000000u;
+const std::string kWurzel = "/tmp/zantro_signale_bench/";
+
+std::string FrischerOrdner(const std::string& name) {
+  const std::string o = kWurzel + name + "/";
+  fs::remove_all(o);
+  fs::create_directories(o);
+  return o;
+}
+
+std::unique_ptr<GraphClass> Kurve(FensterDaten* f, const std::string& operand) {
+  auto k = std::make_unique<GraphClass>(false, f, false, false, true, false, 15, operand, 0,
+                                        signale::kTypWord, 255, 0);
+  k->DateinamenSetzen(operand);
+  return k;
+}
+
+// ---- 1. Storing 10 million samples --------------------------------------------------------
+
+constexpr std::uint32_t kSpeicherWerte = 10000000;
+
+void Zeit(std::uint32_t i, std::uint32_t& s, std::uint16_t& ms) {
+  s = kBasis + i / 100;
+  ms = static_cast<std::uint16_t>(i % 100 * 10);
+}
+
+void BM_Speichern10Mio(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string ordner = FrischerOrdner("speichern");
+    FensterDaten fenster(ordner);
+    GraphClass* k = fenster.KurveHinzufuegen(Kurve(&fenster, "MW10"));
+    fenster.WerteAnnehmen(true);
+    state.ResumeTiming();
+    for (std::uint32_t i = 0; i < kSpeicherWerte; ++i) {
+      std::uint32_t s;
+      std::uint16_t ms;
+      Zeit(i, s, ms);
+      k->WertHinzufuegen(i & 0xFFFFu, s, ms);
+    }
+    k->PufferSchreiben();
+    state.PauseTiming();
+    if (signale::DateiGroesse(k->GraPfad()).value_or(0) != std::uint64_t{kSpeicherWerte} * 10) {
+      state.SkipWithError("value file incomplete");
+    }
+    state.counters["Bereiche"] = fenster.BereichAnzahl();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Speichern10Mio)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The flushes the storing path makes: every 5000 samples, and at each new range (the first
+// range opens at 29980 shown samples, every later one when it holds 29001 records while an
+// older range is shown).
+std::vector<std::uint32_t> SchreibPlan() {
+  std::vector<std::uint32_t> plan;
+  std::uint32_t pos = 0, grenze = 29980;
+  std::uint32_t seitFlush = 0;
+  for (std::uint32_t i = 0; i < kSpeicherWerte; ++i) {
+    ++seitFlush;
+    pos = i + 1;
+    if (pos == grenze) {
+      plan.push_back(seitFlush);
+      seitFlush = 0;
+      grenze += 29001;
+    } else if (seitFlush == 5000) {
+      plan.push_back(seitFlush);
+      seitFlush = 0;
+    }
+  }
+  if (seitFlush) plan.push_back(seitFlush);
+  return plan;
+}
+
+// The same .GRA and Flags.bin bytes in the same flushes, each file opened ("ab") and closed.
+void BM_NurDateiarbeit10Mio(benchmark::State& state) {
+  const std::vector<std::uint32_t> plan = SchreibPlan();
+  std::vector<std::uint8_t> saetze(5000 * 10);
+  std::vector<std::uint8_t> marken(5000 * 2, 0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string ordner = FrischerOrdner("datei");
+    state.ResumeTiming();
+    std::uint32_t i = 0;
+    for (std::uint32_t n : plan) {
+      for (std::uint32_t j = 0; j < n; ++j, ++i) {
+        std::uint32_t s;
+        std::uint16_t ms;
+        Zeit(i, s, ms);
+        signale::GraSatzKodieren(signale::GraSatz{s, ms, i & 0xFFFFu}, saetze.data() + j * 10);
+      }
+      std::FILE* f = std::fopen((ordner + "MW10.GRA").c_str(), "ab");
+      std::fwrite(saetze.data(), 10, n, f);
+      std::fclose(f);
+      f = std::fopen((ordner + "Flags.bin").c_str(), "ab");
+      std::fwrite(marken.data(), 2, n, f);
+      std::fclose(f);
+    }
+  }
+}
+BENCHMARK(BM_NurDateiarbeit10Mio)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// ---- 2. Loading the last range of a big and of a small value file --------------------------
+
+// A window folder with MW10.GRA of n records (10 ms apart, a pause every 100000) and Flags.bin.
+std::string WertdateiOrdner(std::uint32_t n) {
+  const std::string ordner = kWurzel + "datei_" + std::to_string(n) + "/";
+  const std::string gra = ordner + "MW10.GRA";
+  if (signale::DateiGroesse(gra).value_or(0) == std::uint64_t{n} * 10 &&
+      signale::DateiGroesse(ordner + "Flags.bin").value_or(0) == std::uint64_t{n} * 2) {
+    return ordner;
+  }
+  fs::create_directories(ordner);
+  std::FILE* f = std::fopen(gra.c_str(), "wb");
+  std::vector<std::uint8_t> b(65536 * 10);
+  for (std::uint32_t i = 0; i < n;) {
+    std::uint32_t m = std::min<std::uint32_t>(65536, n - i);
+    for (std::uint32_t j = 0; j < m; ++j, ++i) {
+      std::uint64_t t = std::uint64_t{i} * 10;
+      signale::GraSatz s{kBasis + static_cast<std::uint32_t>(t / 1000), static_cast<std::uint16_t>(t % 1000),
+                         (i * 7) & 0xFFFFu};
+      if (i % 100000 == 99999) s = signale::GraSatz{signale::kPauseSekunden, 0xFFFF, 0};
+      signale::GraSatzKodieren(s, b.data() + j * 10);
+    }
+    std::fwrite(b.data(), 10, m, f);
+  }
+  std::fclose(f);
+  f = std::fopen((ordner + "Flags.bin").c_str(), "wb");
+  std::vector<std::uint8_t> null(65536 * 2, 0);
+  for (std::uint32_t i = 0; i < n; i += 65536) {
+    std::fwrite(null.data(), 2, std::min<std::uint32_t>(65536, n - i), f);
+  }
+  std::fclose(f);
+  return ordner;
+}
+
+void BM_BereichLadenAmEnde(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  const std::string ordner = WertdateiOrdner(n);
+  FensterDaten fenster(ordner);
+  GraphClass* k = fenster.KurveHinzufuegen(Kurve(&fenster, "MW10"));
+  for (auto _ : state) {
+    if (!k->BereichLaden(k->GraPfad(), n - 29999, 29999, true)) state.SkipWithError("load");
+    benchmark::DoNotOptimize(k->AnzeigeAnzahl());
+  }
+}
+BENCHMARK(BM_BereichLadenAmEnde)->Arg(100000)->Arg(20000000)->Unit(benchmark::kMicrosecond);
+
+// ---- 3. Rebuilding the ranges of a 200 MB value file against reading it -------------------
+
+void BM_BereicheErmitteln200MB(benchmark::State& state) {
+  const std::string ordner = WertdateiOrdner(20000000);
+  FensterDaten fenster(ordner);
+  GraphClass* k = fenster.KurveHinzufuegen(Kurve(&fenster, "MW10"));
+  for (auto _ : state) {
+    double mn = 0, mx = 0;
+    if (!k->BereicheErmitteln(k->GraPfad(), 29999, 86400000, mn, mx)) state.SkipWithError("scan");
+    benchmark::DoNotOptimize(mx);
+  }
+  state.counters["Bereiche"] = fenster.BereichAnzahl();
+  state.SetBytesProcessed(state.iterations() * std::int64_t{20000000} * 10);
+}
+BENCHMARK(BM_BereicheErmitteln200MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Sequenziell200MBLesen(benchmark::State& state) {
+  const std::string gra = WertdateiOrdner(20000000) + "MW10.GRA";
+  std::vector<char> b(1 << 20);
+  for (auto _ : state) {
+    int fd = ::open(gra.c_str(), O_RDONLY);
+    std::uint64_t summe = 0;
+    ssize_t r;
+    while ((r = ::read(fd, b.data(), b.size())) > 0) summe += static_cast<std::uint64_t>(r);
+    ::close(fd);
+    benchmark::DoNotOptimize(summe);
+  }
+  state.SetBytesProcessed(state.iterations() * std::int64_t{20000000} * 10);
+}
+BENCHMARK(BM_Sequenziell200MBLesen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
