@@ -128,8 +128,10 @@ bool VerbindungClass::SpeicherAngabenLesen(std::uint32_t* arbeitFrei, std::uint3
   }
   *arbeitFrei = s[0].groesse >= s[0].belegt ? s[0].groesse - s[0].belegt : 0;
   if (arbeitGesamt != nullptr) *arbeitGesamt = s[0].groesse;
+  // The load memories are records 2 (integrated) and 3 (plugged); records 4 and 5 tell the
+  // largest card that fits and the backup memory, neither of which holds the blocks.
   const MpiSpeicherSatz* lade = nullptr;
-  for (int k = 1; k < 5; ++k) {
+  for (int k = 1; k <= 2; ++k) {
     if (s[k].vorhanden && (lade == nullptr || s[k].groesse > lade->groesse)) lade = &s[k];
   }
   *ladeFrei = lade != nullptr && lade->groesse >= lade->belegt ? lade->groesse - lade->belegt : 0;

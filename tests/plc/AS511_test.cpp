@@ -4,96 +4,16 @@
 #include "AS511LeseListe.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <functional>
-#include <map>
-#include <thread>
 #include <vector>
 
+#include "AS511Peer.h"
 #include "SkriptSeam.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Answers each job with the bytes the script gives for its function byte (result 0 first).
-class AS511Peer {
- public:
-  AS511Peer() {
-    char name[256] = {};
-    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
-    termios t{};
-    ::tcgetattr(master_, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(master_, TCSANOW, &t);
-    ::tcgetattr(slave_, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(slave_, TCSANOW, &t);
-    pfad_ = name;
-    faden_ = std::thread([this] { Schleife(); });
-  }
-  ~AS511Peer() {
-    ende_ = true;
-    if (faden_.joinable()) faden_.join();
-    if (master_ >= 0) ::close(master_);
-    if (slave_ >= 0) ::close(slave_);
-  }
-  const std::string& Pfad() const { return pfad_; }
-  std::map<std::uint8_t, Bytes> antworten;  // set before the first job
-  std::vector<Bytes> jobs;                  // what came, read after the back end is done
-
- private:
-  bool Lesen(std::uint8_t* b) {
-    while (!ende_) {
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 20) > 0) return ::read(master_, b, 1) == 1;
-    }
-    return false;
-  }
-  void Schreiben(const Bytes& b) { [[maybe_unused]] auto n = ::write(master_, b.data(), b.size()); }
-  void Schleife() {
-    std::uint8_t b = 0;
-    while (Lesen(&b)) {
-      if (b != 0x02) continue;
-      Schreiben({0x10, 0x06});
-      Bytes job;
-      for (;;) {
-        if (!Lesen(&b)) return;
-        if (b == 0x10) {
-          std::uint8_t c = 0;
-          if (!Lesen(&c)) return;
-          if (c == 0x04) break;
-        }
-        job.push_back(b);
-      }
-      jobs.push_back(job);
-      Schreiben({0x10, 0x06, 0x02});
-      std::uint8_t x = 0, y = 0;
-      if (!Lesen(&x) || !Lesen(&y)) return;
-      Bytes a = {0x00};
-      if (auto it = antworten.find(job.empty() ? 0 : job[0]); it != antworten.end()) {
-        a.insert(a.end(), it->second.begin(), it->second.end());
-      }
-      Bytes r;
-      for (std::uint8_t z : a) {
-        r.push_back(z);
-        if (z == 0x10) r.push_back(0x10);
-      }
-      r.insert(r.end(), {0x10, 0x03});
-      Schreiben(r);
-      if (!Lesen(&x) || !Lesen(&y)) return;
-    }
-  }
-  int master_ = -1, slave_ = -1;
-  std::string pfad_;
-  std::atomic<bool> ende_{false};
-  std::thread faden_;
-};
+using testhilfe::AS511Peer;
 
 Bytes Systemdaten(std::uint16_t pbAnzahl) {
   Bytes s(68, 0);
@@ -122,8 +42,8 @@ class AS511Test : public ::testing::Test {
 };
 
 TEST_F(AS511Test, VerbindetLiestSystemdatenUndHalbiertBausteinzahlen) {
-  peer_.antworten[0x18] = Systemdaten(512);
-  peer_.antworten[0x19] = {0, 0, 0, 1};  // word size 1
+  peer_.Antwort(0x18, Systemdaten(512));
+  peer_.Antwort(0x19, {0, 0, 0, 1});  // word size 1
   ASSERT_TRUE(platform::iAS511_bVerbindungHerstellen(1));
   EXPECT_EQ(platform::AS511_Wortgroesse(), 1);
   const auto s = platform::AS511_AGParameter();
@@ -133,13 +53,13 @@ TEST_F(AS511Test, VerbindetLiestSystemdatenUndHalbiertBausteinzahlen) {
 }
 
 TEST_F(AS511Test, StatusJobLiefertWerteUndWeistUeberlangeAntwortAb) {
-  peer_.antworten[0x18] = Systemdaten(10);
-  peer_.antworten[0x19] = {0, 0, 0, 2};
+  peer_.Antwort(0x18, Systemdaten(10));
+  peer_.Antwort(0x19, {0, 0, 0, 2});
   ASSERT_TRUE(platform::iAS511_bVerbindungHerstellen(1));
   EXPECT_EQ(platform::AS511_AGParameter().Wort(48), 10);
   const std::uint16_t liste[2] = {0x3210, 0x0420};  // 0x1032, 0x2004 big-endian in memory
   ASSERT_TRUE(platform::iAS511_bStatusVarStarten(liste, 4));
-  peer_.antworten[0x0F] = {1, 0x10, 0x55};  // flag, two values (one of them DLE)
+  peer_.Antwort(0x0F, {1, 0x10, 0x55});  // flag, two values (one of them DLE)
   std::uint8_t puffer[platform::kAS511StatusPuffer];
   bool flag = false;
   ASSERT_TRUE(platform::iAS511_bStatusVarLesen(puffer, &flag));
@@ -148,8 +68,13 @@ TEST_F(AS511Test, StatusJobLiefertWerteUndWeistUeberlangeAntwortAb) {
   EXPECT_EQ(puffer[1], 0x55);
   EXPECT_EQ(puffer[2], 0xAB);
   // 60 value bytes do not fit the 50-byte buffer: refused, nothing written past it.
-  peer_.antworten[0x0F] = Bytes(61, 0x22);
+  peer_.Antwort(0x0F, Bytes(61, 0x22));
   EXPECT_FALSE(platform::iAS511_bStatusVarLesen(puffer, &flag));
+  // The rest of that frame was taken off the line: the next answer arrives in step.
+  peer_.Antwort(0x0F, {0, 0x07});
+  ASSERT_TRUE(platform::iAS511_bStatusVarLesen(puffer, &flag));
+  EXPECT_FALSE(flag);
+  EXPECT_EQ(puffer[0], 0x07);
 }
 
 TEST_F(AS511Test, GeschlossenerPortScheitertNachZweitemVersuch) {
@@ -166,9 +91,9 @@ void Verbinden(AS511Peer& peer, std::uint8_t paragraphen, std::uint8_t einheit2,
   Bytes s = Systemdaten(10);
   s[20] = 0x30;
   s[24] = 0x40;
-  peer.antworten[0x18] = s;
-  peer.antworten[0x19] = {0, paragraphen, einheit2, wortgroesse};
-  peer.antworten[0x1A] = {0x05, 0x00};
+  peer.Antwort(0x18, s);
+  peer.Antwort(0x19, {0, paragraphen, einheit2, wortgroesse});
+  peer.Antwort(0x1A, {0x05, 0x00});
   ASSERT_TRUE(platform::iAS511_bVerbindungHerstellen(1));
 }
 
@@ -234,7 +159,7 @@ TEST_F(AS511Test, ListeJenseitsDesStatuspuffersWirdAbgewiesen) {
 TEST_F(AS511Test, DatenbausteinOhneAnfangMeldet1633) {
   testhilfe::SkriptSeam seam;
   Verbinden(peer_, 0, 0, 1);
-  peer_.antworten[0x1A] = {0x00, 0x00};
+  peer_.Antwort(0x1A, {0x00, 0x00});
   std::vector<plc::AS511Signal> signale = {{"DB7.DBW4", true, -1}};
   std::vector<std::uint16_t> liste;
   int bytes = 0;
@@ -256,7 +181,7 @@ struct ZustandFall {
 class AS511ZustandTest : public AS511Test, public ::testing::WithParamInterface<ZustandFall> {};
 TEST_P(AS511ZustandTest, RunBitJeWortgroesse) {
   Verbinden(peer_, 0, 0, GetParam().wortgroesse);
-  peer_.antworten[0x1D] = GetParam().status;
+  peer_.Antwort(0x1D, GetParam().status);
   bool run = !GetParam().run;
   ASSERT_TRUE(platform::iAS511_bBetriebszustand(&run));
   EXPECT_EQ(run, GetParam().run);
@@ -269,9 +194,9 @@ INSTANTIATE_TEST_SUITE_P(Faelle, AS511ZustandTest,
 TEST_F(AS511Test, DBAnfangInParagraphenUndWortversatz) {
   Verbinden(peer_, 1, 0, 2);
   EXPECT_EQ(platform::iAS511_DBAnfangsAdresse(5, 3), 0x5000u + 6u);
-  peer_.antworten[0x1A] = {0x00, 0x00};
+  peer_.Antwort(0x1A, {0x00, 0x00});
   EXPECT_EQ(platform::iAS511_DBAnfangsAdresse(5, 3), 0u) << "no start stays 0, not the offset";
-  peer_.antworten[0x1D] = {0x00};  // too short to tell the state
+  peer_.Antwort(0x1D, {0x00});  // too short to tell the state
   bool run = false;
   EXPECT_FALSE(platform::iAS511_bBetriebszustand(&run));
 }

@@ -16,6 +16,7 @@ constexpr std::uint8_t kEot = 0x04;
 constexpr std::uint8_t kAck = 0x06;
 constexpr std::uint8_t kDle = 0x10;
 constexpr std::size_t kMaxAntwort = 4096;
+constexpr std::size_t kMaxVerworfen = 65536;
 
 // The jobs of our AS511 dialect (function byte of a job).
 constexpr std::uint8_t kJobSystemdaten = 0x18;   // answer: 68 bytes
@@ -25,6 +26,9 @@ constexpr std::uint8_t kJobStatusLesen = 0x0F;   // answer: flag byte, then the 
 constexpr std::uint8_t kJobStatusEnde = 0x10;
 constexpr std::uint8_t kJobDBAdresse = 0x1A;     // data: DB number; answer: start (2 bytes)
 constexpr std::uint8_t kJobZustand = 0x1D;       // answer: the system status bytes
+constexpr std::uint8_t kJobBausteinListe = 0x1B; // data: block type; answer: start words
+constexpr std::uint8_t kJobUStack = 0x1C;        // answer: the interrupt stack
+constexpr std::uint8_t kJobBStack = 0x1E;        // answer: the block stack
 
 struct Zustand {
   std::mutex sperre;  // guards everything below and the serial port's use
@@ -80,8 +84,11 @@ bool Job(Zustand& z, std::uint8_t funktion, const std::vector<std::uint8_t>& dat
   if (!z.port) return false;
   z.port->clear(QSerialPort::Input);
   if (!Senden(z, {kStx}) || !Erwarten(z, kDle, kAck)) return false;
-  std::vector<std::uint8_t> rahmen = {funktion};
-  for (std::uint8_t b : daten) {
+  // The function byte is data like the rest: a DLE among them is doubled (0x10 ends a status job).
+  std::vector<std::uint8_t> inhalt = {funktion};
+  inhalt.insert(inhalt.end(), daten.begin(), daten.end());
+  std::vector<std::uint8_t> rahmen;
+  for (std::uint8_t b : inhalt) {
     rahmen.push_back(b);
     if (b == kDle) rahmen.push_back(kDle);
   }
@@ -91,6 +98,10 @@ bool Job(Zustand& z, std::uint8_t funktion, const std::vector<std::uint8_t>& dat
   std::uint8_t b = 0;
   if (!ByteLesen(z, &b) || b != kStx || !Senden(z, {kDle, kAck})) return false;
   std::vector<std::uint8_t> roh;
+  // A controller that sends more than the job can take is refused, not followed: the rest of its
+  // frame is read and dropped (up to a limit) so that the next job starts in step.
+  bool zuLang = false;
+  std::size_t verworfen = 0;
   for (;;) {
     if (!ByteLesen(z, &b)) return false;
     if (b == kDle) {
@@ -99,12 +110,15 @@ bool Job(Zustand& z, std::uint8_t funktion, const std::vector<std::uint8_t>& dat
       if (c == kEtx) break;
       if (c != kDle) return false;  // a lone DLE inside the data: broken frame
     }
-    // A controller that sends more than the job can take is refused, not followed.
-    if (roh.size() >= std::min(max + 1, kMaxAntwort)) return false;
+    if (zuLang || roh.size() >= std::min(max + 1, kMaxAntwort)) {
+      zuLang = true;
+      if (++verworfen > kMaxVerworfen) return false;
+      continue;
+    }
     roh.push_back(b);
   }
   if (!Senden(z, {kDle, kAck})) return false;
-  if (roh.empty() || roh[0] != 0) return false;
+  if (zuLang || roh.empty() || roh[0] != 0) return false;
   antwort.assign(roh.begin() + 1, roh.end());
   return true;
 }
@@ -272,6 +286,55 @@ std::uint32_t iAS511_DBAnfangsAdresse(std::uint16_t db, std::uint16_t wortOffset
   if (start == 0) return 0;
   if (z.paragraphen) start *= 16;
   return start + static_cast<std::uint32_t>(wortOffset) * static_cast<std::uint32_t>(z.wortgroesse);
+}
+
+AS511CpuArt AS511_CpuArt() {
+  Zustand& z = Z();
+  std::lock_guard<std::mutex> l(z.sperre);
+  return {z.wortgroesse, z.paragraphen, z.einheit2, z.systemdaten.Wort(60)};
+}
+
+bool iAS511_bBausteinListeLesen(std::uint8_t typ, std::array<std::uint16_t, kAS511ListenLaenge>& liste,
+                                std::uint16_t* anzahl) {
+  liste.fill(0);
+  *anzahl = 0;
+  Zustand& z = Z();
+  std::lock_guard<std::mutex> l(z.sperre);
+  std::vector<std::uint8_t> a;
+  // One word per block number; room must stay for the end mark.
+  constexpr std::size_t kMaxWorte = kAS511ListenLaenge - 1;
+  if (!Job(z, kJobBausteinListe, {typ}, a, 2 * kMaxWorte) || a.size() % 2 != 0) return false;
+  const std::size_t n = a.size() / 2;
+  for (std::size_t k = 0; k < n; ++k) liste[k] = static_cast<std::uint16_t>(a[2 * k] << 8 | a[2 * k + 1]);
+  liste[n] = 0xFFFF;
+  *anzahl = static_cast<std::uint16_t>(n);
+  return true;
+}
+
+bool iAS511_bStacksLesen(std::span<std::uint8_t> uStack, int* uLaenge, std::span<std::uint8_t> status,
+                         std::span<std::uint8_t> bStack, int* bLaenge) {
+  std::fill(uStack.begin(), uStack.end(), 0);
+  std::fill(status.begin(), status.end(), 0);
+  std::fill(bStack.begin(), bStack.end(), 0);
+  *uLaenge = 0;
+  *bLaenge = 0;
+  Zustand& z = Z();
+  std::lock_guard<std::mutex> l(z.sperre);
+  if (!z.port) return false;
+  std::vector<std::uint8_t> a;
+  if (z.jobLaeuft) {
+    Job(z, kJobStatusEnde, {}, a, 0);
+    z.jobLaeuft = false;
+  }
+  if (!Job(z, kJobZustand, {}, a, status.size())) return false;
+  std::copy(a.begin(), a.end(), status.begin());
+  if (!Job(z, kJobUStack, {}, a, uStack.size())) return false;
+  std::copy(a.begin(), a.end(), uStack.begin());
+  *uLaenge = static_cast<int>(a.size());
+  if (!Job(z, kJobBStack, {}, a, bStack.size())) return false;
+  std::copy(a.begin(), a.end(), bStack.begin());
+  *bLaenge = static_cast<int>(a.size());
+  return true;
 }
 
 bool iAS511_bBetriebszustand(bool* run) {

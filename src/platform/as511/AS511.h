@@ -66,4 +66,25 @@ bool iAS511_bBetriebszustand(bool* run);
 // Switches the back end's trace (lines in the communication protocol).
 void AS511_TraceSchalten(bool an);
 
+// What the stack texts and the block naming need to know of the connected CPU.
+struct AS511CpuArt {
+  int wortgroesse = 2;
+  bool paragraphen = false;
+  bool einheit2 = false;
+  std::uint16_t variante = 0;  // word +60 of the system data
+};
+AS511CpuArt AS511_CpuArt();
+
+// The block list of one block type (1 DB, 2 SB, 4 PB, 5 FX, 8 FB, 12 DX, 16 OB): the start
+// address of block k at liste[k] (0 = no such block), 0xFFFF after the last entry. A list of more
+// than 1023 entries, or an answer of odd length, is refused and leaves the list empty.
+inline constexpr std::size_t kAS511ListenLaenge = 1024;
+bool iAS511_bBausteinListeLesen(std::uint8_t typ, std::array<std::uint16_t, kAS511ListenLaenge>& liste,
+                                std::uint16_t* anzahl);
+// Ends a running status job, then reads the system status, the interrupt stack and the block
+// stack into the given buffers (the rest of each is zero). *uLaenge and *bLaenge get the bytes
+// received. An answer longer than its buffer fails the read. True when all three were read.
+bool iAS511_bStacksLesen(std::span<std::uint8_t> uStack, int* uLaenge, std::span<std::uint8_t> status,
+                         std::span<std::uint8_t> bStack, int* bLaenge);
+
 }  // namespace platform

@@ -1,0 +1,120 @@
+#pragma once
+// A scripted S5 controller on the far end of a pseudo-terminal (both ends raw): it takes the
+// programming device's AS511 jobs and answers each from a script keyed by the job's function
+// byte. Tests point the back end's COM port at Pfad().
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testhilfe {
+
+class AS511Peer {
+ public:
+  using Bytes = std::vector<std::uint8_t>;
+  // The whole answer to a job (its first byte the controller's result, 0 = done).
+  using Skript = std::function<Bytes(const Bytes& job)>;
+
+  AS511Peer() {
+    char name[256] = {};
+    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
+    termios t{};
+    ::tcgetattr(master_, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(master_, TCSANOW, &t);
+    ::tcgetattr(slave_, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(slave_, TCSANOW, &t);
+    pfad_ = name;
+    faden_ = std::thread([this] { Schleife(); });
+  }
+  ~AS511Peer() {
+    ende_ = true;
+    if (faden_.joinable()) faden_.join();
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+  }
+  const std::string& Pfad() const { return pfad_; }
+
+  // Answers jobs of `funktion` with result 0 and `daten`.
+  void Antwort(std::uint8_t funktion, Bytes daten) {
+    Skripten(funktion, [d = std::move(daten)](const Bytes&) {
+      Bytes a(d.size() + 1, 0x00);
+      std::copy(d.begin(), d.end(), a.begin() + 1);
+      return a;
+    });
+  }
+  void Skripten(std::uint8_t funktion, Skript s) {
+    std::lock_guard<std::mutex> l(sperre_);
+    skripte_[funktion] = std::move(s);
+  }
+  // The jobs received so far (function byte and data).
+  std::vector<Bytes> Jobs() {
+    std::lock_guard<std::mutex> l(sperre_);
+    return jobs_;
+  }
+
+ private:
+  bool Lesen(std::uint8_t* b) {
+    while (!ende_) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 20) > 0) return ::read(master_, b, 1) == 1;
+    }
+    return false;
+  }
+  void Schreiben(const Bytes& b) { [[maybe_unused]] auto n = ::write(master_, b.data(), b.size()); }
+  Bytes AntwortAuf(const Bytes& job) {
+    std::lock_guard<std::mutex> l(sperre_);
+    jobs_.push_back(job);
+    if (auto it = skripte_.find(job.empty() ? 0 : job[0]); it != skripte_.end()) return it->second(job);
+    return {0x00};
+  }
+  void Schleife() {
+    std::uint8_t b = 0;
+    while (Lesen(&b)) {
+      if (b != 0x02) continue;
+      Schreiben({0x10, 0x06});
+      Bytes job;
+      for (;;) {
+        if (!Lesen(&b)) return;
+        if (b == 0x10) {
+          std::uint8_t c = 0;
+          if (!Lesen(&c)) return;
+          if (c == 0x04) break;
+        }
+        job.push_back(b);
+      }
+      const Bytes a = AntwortAuf(job);
+      Schreiben({0x10, 0x06, 0x02});
+      std::uint8_t x = 0, y = 0;
+      if (!Lesen(&x) || !Lesen(&y)) return;
+      Bytes r;
+      for (std::uint8_t z : a) {
+        r.push_back(z);
+        if (z == 0x10) r.push_back(0x10);
+      }
+      r.insert(r.end(), {0x10, 0x03});
+      Schreiben(r);
+      if (!Lesen(&x) || !Lesen(&y)) return;
+    }
+  }
+  int master_ = -1, slave_ = -1;
+  std::string pfad_;
+  std::atomic<bool> ende_{false};
+  std::thread faden_;
+  std::mutex sperre_;  // guards skripte_ and jobs_
+  std::map<std::uint8_t, Skript> skripte_;
+  std::vector<Bytes> jobs_;
+};
+
+}  // namespace testhilfe
