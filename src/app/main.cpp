@@ -23,6 +23,7 @@
 #include "Protokoll.h"
 #include "Registry.h"
 #include "S7AGZugriff.h"
+#include "SoftSpsAnbindung.h"
 #include "Sprachen.h"
 #include "Verbindungen.h"
 
@@ -145,7 +146,10 @@ int main(int argc, char** argv) {
     core::ProgrammHaken haken;
     haken.simaticManagerLaden = [] { return platform::MPI_V2_SimaticManagerDLLFunktionenLaden(); };
     haken.verbindungenLaden = [] { plc::VerbindungsTabelleLaden(); };
+    // While the soft controller is bound, simulator connections report its information.
+    haken.softSpsLaden = [] { programm::SoftSpsBinden(); };
     haken.simulatorFreigeben = [] { platform::S7AGZugriff_DLLFreigeben(); };
+    haken.softSpsFreigeben = [] { programm::SoftSpsFreigeben(); };
     haken.simaticManagerFreigeben = [] { platform::MPI_V2_SimaticManagerDLLFreigeben(); };
     core::ProgrammHakenSetzen(std::move(haken));
 

@@ -215,6 +215,7 @@ void THauptForm::FormCreate() {
   // The communication and modem threads run idle until their subsystems give them work.
   komuThread_ = std::make_unique<ArbeitsThread>("Komu");
   modemThread_ = std::make_unique<ArbeitsThread>("Modem");
+  if (haken_.softSpsLaden) haken_.softSpsLaden();
 
   int sprache = GlobaleEinstellungenLesen(spracheAusRegistry_);
   if (!spracheAusRegistry_ && sprache >= 1 && sprache <= 5 && sprache != AktuelleSprache()) {
@@ -909,6 +910,8 @@ bool THauptForm::FormClose() {
   FensterPlatzSchreiben(isMaximized(), r.left(), r.top(), r.width(), r.height());
   DebugDateiSchreiben("Schließe Hauptform:S7AG_DLL_Freigeben");
   if (haken_.simulatorFreigeben) haken_.simulatorFreigeben();
+  DebugDateiSchreiben("Schließe Hauptform:Kelvo_S7AG_DLL_Freigeben");
+  if (haken_.softSpsFreigeben) haken_.softSpsFreigeben();
   if (simaticManagerGeladen_) {
     DebugDateiSchreiben("Schließe Hauptform:MPI_V2_SimaticManagerDLLFreigeben");
     if (haken_.simaticManagerFreigeben) haken_.simaticManagerFreigeben();

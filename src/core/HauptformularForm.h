@@ -38,8 +38,13 @@ struct ProgrammHaken {
   // Creation: fills the connection table from the connection folder (a new installation gets its
   // simulator connection there).
   std::function<void()> verbindungenLaden;
+  // Creation, once the worker threads run: binds the trigger soft controller. A library that is
+  // missing or incomplete stays unbound without a message.
+  std::function<void()> softSpsLaden;
   // Close, after the worker threads have ended: unbinds the simulator library.
   std::function<void()> simulatorFreigeben;
+  // Close, right after the simulator: unbinds the trigger soft controller.
+  std::function<void()> softSpsFreigeben;
   // Close: releases the SIMATIC Manager functions (only when they were loaded).
   std::function<void()> simaticManagerFreigeben;
 };

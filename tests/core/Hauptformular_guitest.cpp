@@ -12,7 +12,10 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "Cp1252.h"
 #include "Einstellungen.h"
 #include "HauptformularForm.h"
 #include "KleineDialogeDlg.h"
@@ -251,28 +254,47 @@ TEST_F(HauptformTest, CloseIsRefusedWhileAWindowRecordsAndSettingsAreWrittenFirs
   NormalesEndeSetzen(false);
 }
 
-// The executable's hooks: the connection table is loaded during creation, after "PRG START"; the
-// libraries are released at the close after the worker threads have ended, the SIMATIC Manager
-// functions only when they were loaded.
+// The executable's hooks: the connection table is loaded during creation, after "PRG START", and
+// the soft controller is bound once the worker threads run; at the close, after the worker threads
+// have ended, the simulator, the soft controller and (only when they were loaded) the SIMATIC
+// Manager functions are released in that order, each after its line in the shutdown trace.
 TEST_F(HauptformTest, StartHooksLoadTheConnectionsAndTheCloseReleasesTheLibraries) {
   for (bool geladen : {true, false}) {
     SCOPED_TRACE(geladen);
     ProtokollZuruecksetzen();
     fs::remove(DebugDateiPfad());
-    int ladungen = 0, freigaben = 0;
+    int ladungen = 0;
     bool startSchonProtokolliert = false;
-    bool threadsLiefen = true;
     THauptForm* waehrendLaden = nullptr;
+    std::vector<std::string> aufrufe;
+    bool threadsBeimBinden = false, statusFelderBeimBinden = false;
+    std::vector<bool> threadsBeimFreigeben;
+    auto threadsLaufen = [] {
+      return HauptForm()->KomuThread() != nullptr && HauptForm()->ModemThread() != nullptr;
+    };
     ProgrammHaken haken;
     haken.simaticManagerLaden = [&] { return geladen; };
     haken.verbindungenLaden = [&] {
       ++ladungen;
+      aufrufe.push_back("verbindungen");
       startSchonProtokolliert =
           testhilfe::DateiLesen(FehlerProtokollPfad()).find("PRG START") != std::string::npos;
       waehrendLaden = HauptForm();
     };
-    haken.simulatorFreigeben = [&] { threadsLiefen = HauptForm()->KomuThread() != nullptr; };
-    haken.simaticManagerFreigeben = [&] { ++freigaben; };
+    haken.softSpsLaden = [&] {
+      aufrufe.push_back("softSps");
+      threadsBeimBinden = threadsLaufen();
+      statusFelderBeimBinden = HauptForm()->feldMeldung >= 0;
+    };
+    haken.simulatorFreigeben = [&] {
+      aufrufe.push_back("-simulator");
+      threadsBeimFreigeben.push_back(HauptForm()->KomuThread() != nullptr);
+    };
+    haken.softSpsFreigeben = [&] {
+      aufrufe.push_back("-softSps");
+      threadsBeimFreigeben.push_back(HauptForm()->KomuThread() != nullptr);
+    };
+    haken.simaticManagerFreigeben = [&] { aufrufe.push_back("-simaticManager"); };
     ProgrammHakenSetzen(haken);
     {
       THauptForm form;
@@ -280,19 +302,37 @@ TEST_F(HauptformTest, StartHooksLoadTheConnectionsAndTheCloseReleasesTheLibrarie
       EXPECT_EQ(ladungen, 1);
       EXPECT_TRUE(startSchonProtokolliert);
       EXPECT_EQ(waehrendLaden, &form);
+      EXPECT_TRUE(threadsBeimBinden);
+      EXPECT_TRUE(statusFelderBeimBinden);
       EXPECT_EQ(form.SimaticManagerGeladen(), geladen);
+      EXPECT_EQ(aufrufe, (std::vector<std::string>{"verbindungen", "softSps"}));
       ASSERT_TRUE(form.FormClose());
     }
-    EXPECT_FALSE(threadsLiefen);
-    EXPECT_EQ(freigaben, geladen ? 1 : 0);
-    std::string spur = testhilfe::DateiLesen(DebugDateiPfad());
-    auto modem = spur.find("Beenden des Modem-Threads");
-    auto s7ag = spur.find("S7AG_DLL_Freigeben");
-    auto ende = spur.find("Hauptform:Exit");
-    ASSERT_NE(s7ag, std::string::npos);
-    EXPECT_LT(modem, s7ag);
-    EXPECT_LT(s7ag, ende);
-    EXPECT_EQ(spur.find("MPI_V2_SimaticManagerDLLFreigeben") != std::string::npos, geladen);
+    std::vector<std::string> erwartet{"verbindungen", "softSps", "-simulator", "-softSps"};
+    if (geladen) erwartet.push_back("-simaticManager");
+    EXPECT_EQ(aufrufe, erwartet);
+    EXPECT_EQ(threadsBeimFreigeben, (std::vector<bool>{false, false}));
+
+    // The trace (kept in Windows-1252) names each release before it happens, in the order of the
+    // close.
+    std::string spur = platform::Cp1252ZuUtf8(testhilfe::DateiLesen(DebugDateiPfad()));
+    std::vector<std::string> zeilen = {"Schließe Hauptform:Beenden des Modem-Threads",
+                                       "Schließe Hauptform:S7AG_DLL_Freigeben",
+                                       "Schließe Hauptform:Kelvo_S7AG_DLL_Freigeben",
+                                       "Schließe Hauptform:MPI_V2_SimaticManagerDLLFreigeben",
+                                       "Schließe Hauptform:Exit"};
+    std::size_t vorher = 0;
+    for (const auto& zeile : zeilen) {
+      SCOPED_TRACE(zeile);
+      auto stelle = spur.find(zeile);
+      if (!geladen && zeile.find("SimaticManager") != std::string::npos) {
+        EXPECT_EQ(stelle, std::string::npos);
+        continue;
+      }
+      ASSERT_NE(stelle, std::string::npos);
+      EXPECT_GT(stelle, vorher);
+      vorher = stelle;
+    }
     NormalesEndeSetzen(false);
   }
 }
