@@ -14,8 +14,10 @@
 #include <exception>
 #include <utility>
 
+#include "AS511Bausteine.h"
 #include "Brasko.h"
 #include "HauptformularForm.h"
+#include "KurvenfensterForm.h"
 #include "MpiV2.h"
 #include "OberflaecheGui.h"
 #include "Pfade.h"
@@ -25,6 +27,7 @@
 #include "S7AGZugriff.h"
 #include "SoftSpsAnbindung.h"
 #include "Sprachen.h"
+#include "VerbindungsDialogeDlg.h"
 #include "Verbindungen.h"
 
 namespace {
@@ -152,10 +155,16 @@ int main(int argc, char** argv) {
     haken.softSpsFreigeben = [] { programm::SoftSpsFreigeben(); };
     haken.simaticManagerFreigeben = [] { platform::MPI_V2_SimaticManagerDLLFreigeben(); };
     core::ProgrammHakenSetzen(std::move(haken));
+    // The controller password is asked for by the password prompt; the S5 back end's progress
+    // texts go to the main window's message field.
+    plc::PasswortAbfrageInstallieren();
+    plc::AS511StatusTextSetzen([](const std::string& text) {
+      if (auto* h = core::HauptForm()) h->ausstehenderText.Setzen(text);
+    });
 
     int ergebnis = 0;
     {
-      core::THauptForm hauptfenster({}, spracheAusRegistry);
+      core::THauptForm hauptfenster(signale::KurvenfensterFabrik(), spracheAusRegistry);
       hauptfenster.show();
       ergebnis = QApplication::exec();
       // An exit without the window's close (should not happen) still stops the threads.
