@@ -26,6 +26,7 @@
 #include "Registry.h"
 #include "S7AGZugriff.h"
 #include "SoftSpsAnbindung.h"
+#include "VerbindungClass.h"
 #include "Sprachen.h"
 #include "VerbindungsDialogeDlg.h"
 #include "Verbindungen.h"
@@ -154,6 +155,9 @@ int main(int argc, char** argv) {
     haken.simulatorFreigeben = [] { platform::S7AGZugriff_DLLFreigeben(); };
     haken.softSpsFreigeben = [] { programm::SoftSpsFreigeben(); };
     haken.simaticManagerFreigeben = [] { platform::MPI_V2_SimaticManagerDLLFreigeben(); };
+    haken.verbindungenVerwalten = [](QWidget* owner) { plc::TDlgVerbindungenVerwaltenForm(owner).exec(); };
+    haken.traceSetzen = [](bool an) { plc::TraceAktiv = an; };
+    haken.offeneSchnittstellen = [] { return plc::OffeneKommunikationen.load(); };
     core::ProgrammHakenSetzen(std::move(haken));
     // The controller password is asked for by the password prompt; the S5 back end's progress
     // texts go to the main window's message field.

@@ -87,6 +87,8 @@ std::vector<KurvenEintrag> KurvenReihenfolgeLesen(const std::string& crvPfad) {
   for (int i = 0; i < 500; ++i) {
     std::string name = platform::ProfilLesen("ORDER", std::to_string(i).c_str(), "", kIniPufferGroesse, crvPfad);
     if (name.empty()) break;
+    // An entry names a signal of this window only: nothing that leads out of its folder.
+    if (name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) continue;
     std::string pfad = platform::PfadFinden(ordner + name + ".INI");
     if (!platform::U_DateiVorhanden(pfad) || BeginntMitDbUndNichtZiffer(name) || schonDa(pfad)) continue;
     std::string sichtbar = IniLesen("INIT", "Visible", pfad);

@@ -122,6 +122,17 @@ TEST_F(ProjektbaumTest, SignalListFollowsOrderThenAddsTheRestAndDropsDbFiles) {
   EXPECT_TRUE(fs::exists(ordner + "DB0_DB2.INI"));
 }
 
+TEST_F(ProjektbaumTest, OrderEntriesOutsideTheWindowFolderAreIgnored) {
+  Fenster("W", "1", {"MW10"});
+  Fenster("Fremd", "2", {"MW4"});
+  std::string ordner = projekt + "W/";
+  IniSchreiben("ORDER", "0", "../Fremd/MW4", ordner + "Kurvenfenster.CRV");
+  IniSchreiben("ORDER", "1", "MW10", ordner + "Kurvenfenster.CRV");
+  auto liste = KurvenReihenfolgeLesen(ordner + "Kurvenfenster.CRV");
+  ASSERT_EQ(liste.size(), 1u);
+  EXPECT_EQ(liste[0].pfad, ordner + "MW10.INI");
+}
+
 TEST_F(ProjektbaumTest, SignalsCanBeAddedAndRemoved) {
   Fenster("W", "1", {"MW10"});
   Projektbaum b;

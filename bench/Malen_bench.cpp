@@ -1,0 +1,147 @@
+// Full redraw of a signal window's drawing surface, offscreen: 99 signals of 30000 samples each
+// on a 1600-pixel-wide surface tall enough for all bands. "Dicht" puts ten times as many samples
+// on each pixel column as "Normal"; drawing cost follows pixels, so it should cost at most 1.5x.
+// "DichtJedeBewegung" draws the dense case move by move (the reference picture) for comparison.
+#if __has_include(<QImage>)
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include "FensterDaten.h"
+#include "GraphClass.h"
+#include "GraphMalenGui.h"
+#include "GraphPlattformWidget.h"
+
+namespace {
+
+using namespace signale;
+
+constexpr int kSignale = 99;
+constexpr std::uint32_t kProben = 30000;
+constexpr std::uint32_t kAbstandMs = 10;
+constexpr int kBreite = 1600;
+
+struct Aufbau {
+  std::string ordner;
+  std::unique_ptr<FensterDaten> daten;
+  std::unique_ptr<TGraphPlattformWin> plattform;
+
+  Aufbau() {
+    ordner = (std::filesystem::temp_directory_path() / ("zantro_malen_bench_" + std::to_string(::getpid())))
+                 .string() +
+             "/";
+    std::filesystem::remove_all(ordner);
+    std::filesystem::create_directories(ordner);
+    daten = std::make_unique<FensterDaten>(ordner);
+    daten->WerteAnnehmen(true);
+    std::mt19937 zufall(42);
+    int y = 15;
+    for (int s = 0; s < kSignale; ++s) {
+      auto k = std::make_unique<GraphClass>(false, daten.get(), true, false, true, false, y,
+                                            "MW" + std::to_string(2 * s), 0, kTypWord, 0x00FF0000, 0);
+      k->DateinamenSetzen("MW" + std::to_string(2 * s));
+      GraphClass* g = daten->KurveHinzufuegen(std::move(k));
+      std::int32_t w = 500;
+      for (std::uint32_t i = 0; i < kProben; ++i) {
+        // Odd signals are noise over the whole band (tall strokes), even ones a slow walk.
+        if (s % 2) {
+          w = static_cast<std::int32_t>(zufall() % 1001);
+        } else {
+          w = std::clamp(w + static_cast<std::int32_t>(zufall() % 41) - 20, 0, 1000);
+        }
+        const std::uint32_t t = i * kAbstandMs;
+        g->WertHinzufuegen(static_cast<std::uint32_t>(w), 733000000u + t / 1000,
+                           static_cast<std::uint16_t>(t % 1000));
+      }
+      g->MinWert = 0;
+      g->MaxWert = 1000;
+      g->SkalierungBerechnen();
+      y = g->KurvenRechteck.bottom + 2;
+    }
+    daten->WerteAnnehmen(false);
+    // Storing opened a second range near the display buffer's end: show the first one again,
+    // loaded from the value files.
+    for (std::uint32_t i = 0; i < daten->KurvenAnzahl(); ++i) daten->Kurve(i)->PufferSchreiben();
+    daten->BereichLaden(0, false);
+    for (std::uint32_t i = 0; i < daten->KurvenAnzahl(); ++i) {
+      GraphClass* g = daten->Kurve(i);
+      g->MinWert = 0;
+      g->MaxWert = 1000;
+      g->SkalierungBerechnen();
+    }
+    plattform = std::make_unique<TGraphPlattformWin>(*daten);
+    plattform->ZeitCursorSichtbarSetzen(false);
+    plattform->resize(kBreite, y + 10);
+  }
+  ~Aufbau() {
+    plattform.reset();
+    daten.reset();
+    std::filesystem::remove_all(ordner);
+  }
+};
+
+Aufbau& Gemeinsam() {
+  static int argc = 1;
+  static char name[] = "zantro_bench";
+  static char* argv[] = {name, nullptr};
+  static std::unique_ptr<QApplication> app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return std::make_unique<QApplication>(argc, argv);
+  }();
+  static Aufbau aufbau;
+  return aufbau;
+}
+
+// Scale so that the 1575 data pixels show `probenProPixel` samples per column.
+double Skala(double probenProPixel) { return probenProPixel * kAbstandMs; }
+
+void Neuzeichnen(benchmark::State& state, double probenProPixel, bool messpunkte = true) {
+  Aufbau& a = Gemeinsam();
+  for (std::uint32_t i = 0; i < a.daten->KurvenAnzahl(); ++i) a.daten->Kurve(i)->MP = messpunkte;
+  a.daten->ansicht.msProPixel = Skala(probenProPixel);
+  a.plattform->ScrollSetzen(0, 0);
+  for (auto _ : state) {
+    a.plattform->NeuZeichnen();
+    benchmark::DoNotOptimize(a.plattform->Bild().constBits());
+  }
+  state.counters["samples_per_px"] = probenProPixel;
+  state.counters["samples"] = a.daten->Kurve(1)->AnzeigeAnzahl();
+  state.counters["ranges"] = a.daten->BereichAnzahl();
+}
+
+void BM_MalenNormal(benchmark::State& state) { Neuzeichnen(state, 1.9); }
+void BM_MalenDicht(benchmark::State& state) { Neuzeichnen(state, 19.0); }
+void BM_MalenNormalOhnePunkte(benchmark::State& state) { Neuzeichnen(state, 1.9, false); }
+void BM_MalenDichtOhnePunkte(benchmark::State& state) { Neuzeichnen(state, 19.0, false); }
+
+void BM_MalenDichtJedeBewegung(benchmark::State& state) {
+  Aufbau& a = Gemeinsam();
+  a.daten->ansicht.msProPixel = Skala(19.0);
+  a.plattform->ScrollSetzen(0, 0);
+  QImage bild(a.plattform->size(), QImage::Format_RGB32);
+  for (std::uint32_t i = 0; i < a.daten->KurvenAnzahl(); ++i) a.daten->Kurve(i)->MP = true;
+  MalParameter p = a.plattform->Parameter();
+  p.jedeBewegung = true;
+  for (auto _ : state) {
+    auto sperre = a.daten->Sperren();
+    for (std::uint32_t i = 0; i < a.daten->KurvenAnzahl(); ++i) {
+      GraphZeichnen(bild, *a.daten->Kurve(i), p, 0, true, nullptr);
+    }
+    benchmark::DoNotOptimize(bild.constBits());
+  }
+}
+
+BENCHMARK(BM_MalenNormal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MalenDicht)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MalenNormalOhnePunkte)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MalenDichtOhnePunkte)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MalenDichtJedeBewegung)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+#endif

@@ -1,0 +1,766 @@
+#include "KurvenfensterForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMetaObject>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <vector>
+
+#include "BeschriftungPlattformWidget.h"
+#include "Brasko.h"
+#include "Dateihilfen.h"
+#include "GraphPlattformWidget.h"
+#include "HauptformularForm.h"
+#include "KleineDialogeDlg.h"
+#include "MyLabelWidget.h"
+#include "Oberflaeche.h"
+#include "Profil.h"
+#include "Sprachen.h"
+#include "Zeitstempel.h"
+
+namespace signale {
+
+// One of the two time axes: it paints and handles the mouse through the window.
+class ZeitachsenWidget : public QWidget {
+ public:
+  ZeitachsenWidget(TMDI_GraphForm* form, bool oben) : QWidget(form), form_(form), oben_(oben) {
+    setFixedHeight(oben ? 40 : 50);
+    setObjectName(oben ? "PaintBoxZeitachseOben" : "PaintBoxZeitAchse");
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    form_->AchseMalen(p, oben_, width(), height());
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    form_->AchseMaus(oben_, e->pos().x(), e->pos().y(), false);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    form_->AchseMaus(oben_, e->pos().x(), e->pos().y(), true);
+  }
+
+ private:
+  TMDI_GraphForm* form_;
+  bool oben_;
+};
+
+namespace {
+
+// The window whose actions the main window's buttons carry now, and those connections.
+struct Bindung {
+  QPointer<TMDI_GraphForm> fenster;
+  std::vector<QMetaObject::Connection> verbindungen;
+  std::vector<QPointer<QAction>> knoepfe;
+};
+Bindung& AktuelleBindung() {
+  static Bindung b;
+  return b;
+}
+
+// Main-window component -> window action. Commands whose dialogs come later are not listed:
+// their buttons stay disabled.
+struct Paar {
+  const char* komponente;
+  const char* aktion;
+};
+constexpr Paar kPaare[] = {
+    {"Kurvenfenster_OperandEntfernen", "aOperandEntfernen"},
+    {"Kurvenfenster_NextBereich", "aNextBereich"},
+    {"Kurvenfenster_PriorBereich", "aPriorBereich"},
+    {"Kurvenfenster_LastBereich", "aLastBereich"},
+    {"Kurvenfenster_FirstBereich", "aFirstBereich"},
+    {"Kurvenfenster_SignalBeobachten", "aSignalBeobachten"},
+    {"Kurvenfenster_KurveninhaltLoeschen", "aKurveninhaltLoeschen"},
+    {"Kurvenfenster_KurvenKomplettLoeschen", "aKurvenKomplettLoeschen"},
+    {"Kurvenfenster_RasterHorzZeigen", "aRasterHorzZeigen"},
+    {"Kurvenfenster_RasterVertZeigen", "aRasterVertZeigen"},
+    {"Kurvenfenster_Seitevor", "aSeiteVor"},
+    {"Kurvenfenster_Seitezurueck", "aSeiteZurueck"},
+    {"Mausbutton_NextBereich", "aNextBereich"},
+    {"Mausbutton_LastBereich", "aLastBereich"},
+    {"Mausbutton_PriorBereich", "aPriorBereich"},
+    {"Mausbutton_FirstBereich", "aFirstBereich"},
+    {"Mausbutton_SignalBeobachten", "aSignalBeobachten"},
+    {"Mausbutton_KurveninhaltLoeschen", "aKurveninhaltLoeschen"},
+    {"Mausbutton_KurvenKomplettLoeschen", "aKurvenKomplettLoeschen"},
+    {"Mausbutton_Raster_Horz", "aRasterHorzZeigen"},
+    {"Mausbutton_Raster_Vert", "aRasterVertZeigen"},
+    {"Mausbutton_Zeitmessen", "aZeitmessung"},
+    {"Mausbutton_Seitevor", "aSeiteVor"},
+    {"Mausbutton_Seitezurueck", "aSeiteZurueck"},
+};
+
+}  // namespace
+
+TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
+    : QWidget(nullptr), crvPfad_(crvPfad) {
+  logik_ = std::make_unique<KurvenfensterLogik>(crvPfad, this, this);
+  setObjectName("TMDI_GraphForm");
+  setFocusPolicy(Qt::StrongFocus);
+
+  plattform_ = new TGraphPlattformWin(logik_->Daten(), this);
+  beschriftung_ = new TBeschriftungPlattformWin(*plattform_, this);
+  beschriftung_->setFixedWidth(180);
+  achseOben_ = new ZeitachsenWidget(this, true);
+  achseUnten_ = new ZeitachsenWidget(this, false);
+  horz_ = new QScrollBar(Qt::Horizontal, this);
+  vert_ = new QScrollBar(Qt::Vertical, this);
+  bGoPriorPicker_ = new QToolButton(achseOben_);
+  bGoPriorPicker_->setText("<");
+  bGoPriorPicker_->setObjectName("bGoPriorPicker");
+  bGoPriorPicker_->setToolTip(QString::fromStdString(core::SprachText(2023)));
+  bGoNextPicker_ = new QToolButton(achseOben_);
+  bGoNextPicker_->setText(">");
+  bGoNextPicker_->setObjectName("bGoNextPicker");
+  bGoNextPicker_->setToolTip(QString::fromStdString(core::SprachText(2024)));
+
+  auto* raster = new QGridLayout(this);
+  raster->setContentsMargins(0, 0, 0, 0);
+  raster->setSpacing(0);
+  raster->addWidget(achseOben_, 0, 0, 1, 3);
+  raster->addWidget(beschriftung_, 1, 0);
+  raster->addWidget(plattform_, 1, 1);
+  raster->addWidget(vert_, 1, 2);
+  raster->addWidget(horz_, 2, 1);
+  raster->addWidget(achseUnten_, 3, 0, 1, 3);
+  raster->setRowStretch(1, 1);
+  raster->setColumnStretch(1, 1);
+
+  AktionenAnlegen();
+
+  connect(horz_, &QScrollBar::valueChanged, this, [this](int v) {
+    if (ansichtLaeuft_) return;
+    logik_->HorzScrollSetzen(v);
+    HinweisePositionieren();
+    FlaechenNeuZeichnen();
+    ZeitachsenNeuZeichnen();
+  });
+  connect(vert_, &QScrollBar::valueChanged, this, [this](int v) {
+    if (ansichtLaeuft_) return;
+    logik_->vertScroll = v;
+    AnsichtUebernehmen();
+    plattform_->NeuZeichnen();
+    beschriftung_->NeuZeichnen();
+  });
+  connect(bGoNextPicker_, &QToolButton::clicked, this, [this] {
+    if (logik_->Aufzeichnend() && logik_->Beobachten()) {
+      core::InfoMeldungNr(2028);
+      return;
+    }
+    logik_->GeheZuMarke(true);
+    AnsichtUebernehmen();
+  });
+  connect(bGoPriorPicker_, &QToolButton::clicked, this, [this] {
+    if (logik_->Aufzeichnend() && logik_->Beobachten()) {
+      core::InfoMeldungNr(2028);
+      return;
+    }
+    logik_->GeheZuMarke(false);
+    AnsichtUebernehmen();
+  });
+
+  connect(plattform_, &TGraphPlattformWin::zeitCursorBewegt, this, [this](int links) {
+    logik_->zeitCursorLinks = links;
+    ZeitachsenNeuZeichnen();
+  });
+  connect(plattform_, &TGraphPlattformWin::diffCursorBewegt, this,
+          [this](int links) { logik_->diffCursorLinks = links; });
+  connect(plattform_, &TGraphPlattformWin::zoomGewaehlt, this, [this](std::uint32_t behalten, double skala) {
+    logik_->ZeitachseSkalierungAnwenden(behalten, skala);
+    AnsichtUebernehmen();
+  });
+  connect(plattform_, &TGraphPlattformWin::befehl, this, &TMDI_GraphForm::Befehl);
+  connect(plattform_, &TGraphPlattformWin::kurvenAnordnenNoetig, this, [this] {
+    logik_->KurvenAnordnen();
+    AnsichtUebernehmen();
+    FlaechenNeuZeichnen();
+  });
+  connect(plattform_, &TGraphPlattformWin::kurveLaden, this, [this](const QString& pfad, bool* geladen) {
+    const bool ok = logik_->KurveLaden(pfad.toStdString());
+    if (geladen) *geladen = ok;
+    logik_->KurvenAnordnen();
+    KurvenGeaendert();
+    FlaechenNeuZeichnen();
+  });
+  connect(plattform_, &TGraphPlattformWin::beschriftungNeuZeichnen, this, [this] {
+    beschriftung_->NeuZeichnen();
+    ZeitachsenNeuZeichnen();
+  });
+  connect(beschriftung_, &TBeschriftungPlattformWin::kurveSelektiert, this, [this](int index) {
+    logik_->SelektiertSetzen(logik_->Daten().Kurve(static_cast<std::uint32_t>(index)));
+  });
+  connect(beschriftung_, &TBeschriftungPlattformWin::kurveVerschieben, this, [this](int ziel, int quelle) {
+    plattform_->BeschriftungsPositionenSpeichern();
+    if (logik_->KurveVerschieben(static_cast<std::uint32_t>(ziel), static_cast<std::uint32_t>(quelle))) {
+      plattform_->BeschriftungsPositionenWiederherstellen();
+      FlaechenNeuZeichnen();
+    }
+  });
+  plattform_->installEventFilter(this);
+  beschriftung_->installEventFilter(this);
+
+  timer_ = new QTimer(this);
+  timer_->setInterval(100);
+  connect(timer_, &QTimer::timeout, this, &TMDI_GraphForm::TimerTimer);
+  timer_->start();
+
+  if (bereich) {
+    unter_ = new QMdiSubWindow;
+    unter_->setAttribute(Qt::WA_DeleteOnClose);
+    unter_->setWidget(this);
+    unter_->setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    unter_->resize(900, 500);
+    unter_->installEventFilter(this);
+    bereich->addSubWindow(unter_);
+    connect(bereich, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+      if (w && w == unter_) {
+        HauptmenueVerbinden(true);
+      } else if (!w && AktuelleBindung().fenster == this) {
+        HauptmenueVerbinden(false);
+      }
+    });
+  }
+  setWindowTitle(QString::fromStdString(Name()));
+  if (unter_) unter_->setWindowTitle(QString::fromStdString(Name()));
+}
+
+TMDI_GraphForm::~TMDI_GraphForm() {
+  if (AktuelleBindung().fenster == this || !AktuelleBindung().fenster) HauptmenueVerbinden(false);
+  timer_->stop();
+  // The surface and the strip refer to the window data: they go before the logic does.
+  delete beschriftung_;
+  delete plattform_;
+  beschriftung_ = nullptr;
+  plattform_ = nullptr;
+}
+
+void TMDI_GraphForm::AktionenAnlegen() {
+  auto neu = [this](const char* name, const char* text, auto handler, bool pruefbar = false) {
+    auto* a = new QAction(QString::fromUtf8(text), this);
+    a->setObjectName(name);
+    a->setCheckable(pruefbar);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(a, &QAction::triggered, this, handler);
+    addAction(a);
+    aktionen_[name] = a;
+    return a;
+  };
+  neu("aNextBereich", "Nächster Bereich", [this] {
+    logik_->NextBereich();
+    AnsichtUebernehmen();
+  });
+  neu("aPriorBereich", "Vorheriger Bereich", [this] {
+    logik_->PriorBereich();
+    AnsichtUebernehmen();
+  });
+  neu("aLastBereich", "Letzter Bereich", [this] {
+    logik_->LastBereich();
+    AnsichtUebernehmen();
+  });
+  neu("aFirstBereich", "Erster Bereich", [this] {
+    logik_->FirstBereich();
+    AnsichtUebernehmen();
+  });
+  neu("aSeiteVor", "Nächste Seite anzeigen", [this] {
+    logik_->SeiteVor();
+    AnsichtUebernehmen();
+  })->setShortcut(Qt::Key_F12);
+  neu("aSeiteZurueck", "Vorherige Seite anzeigen", [this] {
+    logik_->SeiteZurueck();
+    AnsichtUebernehmen();
+  })->setShortcut(Qt::Key_F11);
+  neu(
+      "aSignalBeobachten", "Kurvensignal beobachten",
+      [this] {
+        logik_->SignalBeobachtenUmschalten();
+        aktionen_["aSignalBeobachten"]->setChecked(logik_->Beobachten());
+        AktionenFreigeben();
+      },
+      true);
+  neu("aKurveninhaltLoeschen", "Kurveninhalt loeschen", [this] {
+    if (logik_->Aufzeichnend()) return;
+    logik_->KurveninhaltLoeschen(true);
+    AnsichtUebernehmen();
+  });
+  neu("aKurvenKomplettLoeschen", "Kurven komplett loeschen", [this] {
+    if (logik_->Aufzeichnend()) return;
+    bool ja = false;
+    {
+      core::TDlgStopSchildForm frage(this, core::SprachText(1184), &ja);
+      frage.exec();
+    }
+    if (!ja) return;
+    if (logik_->Daten().KurvenAnzahl() == 0) {
+      Signalton();
+      return;
+    }
+    logik_->KurvenKomplettLoeschen();
+    AnsichtUebernehmen();
+  });
+  neu("aOperandEntfernen", "Operand entfernen", [this] {
+    plattform_->BeschriftungsPositionenSpeichern();
+    if (logik_->OperandEntfernen()) {
+      plattform_->BeschriftungsPositionenWiederherstellen();
+      AnsichtUebernehmen();
+    }
+  });
+  neu(
+      "aRasterHorzZeigen", "Horizontales Raster anzeigen",
+      [this] {
+        auto& e = logik_->Einstellungen();
+        e.RasterHorz = !e.RasterHorz;
+        aktionen_["aRasterHorzZeigen"]->setChecked(e.RasterHorz);
+        plattform_->RasterSetzen(e.RasterHorz, e.RasterVert);
+        FlaechenNeuZeichnen();
+      },
+      true)
+      ->setChecked(true);
+  neu(
+      "aRasterVertZeigen", "Vertikales Raster anzeigen",
+      [this] {
+        auto& e = logik_->Einstellungen();
+        e.RasterVert = !e.RasterVert;
+        aktionen_["aRasterVertZeigen"]->setChecked(e.RasterVert);
+        plattform_->RasterSetzen(e.RasterHorz, e.RasterVert);
+        FlaechenNeuZeichnen();
+      },
+      true)
+      ->setChecked(true);
+  neu(
+      "aZeitmessung", "Skallierung ändern bzw. Zeitmessung", [] {}, true)
+      ->setChecked(true);
+  neu("aAnzeigeAktualisieren", "", [this] { FlaechenNeuZeichnen(); })->setShortcut(Qt::Key_F5);
+  // The scale change and its arithmetic are the drawing surface's "standard time axis" too.
+}
+
+QAction* TMDI_GraphForm::Aktion(const std::string& name) const {
+  auto it = aktionen_.find(name);
+  return it == aktionen_.end() ? nullptr : it->second;
+}
+
+QWidget* TMDI_GraphForm::ZeitachseOben() const { return achseOben_; }
+QWidget* TMDI_GraphForm::ZeitachseUnten() const { return achseUnten_; }
+
+void TMDI_GraphForm::AktionenFreigeben() {
+  // In observe mode the range and page actions are off.
+  const bool frei = !logik_->Beobachten();
+  for (const char* n :
+       {"aNextBereich", "aPriorBereich", "aLastBereich", "aFirstBereich", "aSeiteVor", "aSeiteZurueck"}) {
+    aktionen_[n]->setEnabled(frei);
+  }
+  const bool aufz = logik_->Aufzeichnend();
+  aktionen_["aKurveninhaltLoeschen"]->setEnabled(!aufz);
+  aktionen_["aKurvenKomplettLoeschen"]->setEnabled(!aufz);
+}
+
+void TMDI_GraphForm::HauptmenueVerbinden(bool binden) {
+  Bindung& b = AktuelleBindung();
+  for (auto& v : b.verbindungen) QObject::disconnect(v);
+  b.verbindungen.clear();
+  for (auto& k : b.knoepfe) {
+    if (k) {
+      k->setEnabled(false);
+      if (k->isCheckable()) k->setChecked(false);
+    }
+  }
+  b.knoepfe.clear();
+  b.fenster = nullptr;
+  core::THauptForm* haupt = core::HauptForm();
+  if (!binden || !haupt) return;
+  b.fenster = this;
+  for (const Paar& paar : kPaare) {
+    auto* knopf = haupt->findChild<QAction*>(paar.komponente);
+    QAction* eigene = Aktion(paar.aktion);
+    if (!knopf || !eigene) continue;
+    b.knoepfe.push_back(knopf);
+    knopf->setEnabled(eigene->isEnabled());
+    if (knopf->isCheckable()) knopf->setChecked(eigene->isChecked());
+    if (knopf->toolTip().isEmpty() || knopf->text().isEmpty()) knopf->setToolTip(eigene->text());
+    b.verbindungen.push_back(connect(knopf, &QAction::triggered, eigene, [eigene, knopf] {
+      eigene->trigger();
+      if (knopf->isCheckable()) knopf->setChecked(eigene->isChecked());
+    }));
+    b.verbindungen.push_back(connect(eigene, &QAction::changed, knopf, [eigene, knopf] {
+      knopf->setEnabled(eigene->isEnabled());
+      if (knopf->isCheckable()) knopf->setChecked(eigene->isChecked());
+    }));
+  }
+}
+
+// ---- core::Kurvenfenster -----------------------------------------------------------------------
+
+void TMDI_GraphForm::CrvPfadSetzen(const std::string& crvPfad) {
+  // The folder was renamed while the window was open: the caption follows. The signals keep the
+  // files they were opened with until the window is opened again.
+  crvPfad_ = crvPfad;
+  setWindowTitle(QString::fromStdString(Name()));
+  if (unter_) unter_->setWindowTitle(QString::fromStdString(Name()));
+}
+
+std::string TMDI_GraphForm::Name() const {
+  std::string ordner = platform::U_FilenameVonPfadEntfernen(crvPfad_);
+  core::BackslashEntfernen(ordner);
+  return platform::U_GetFilenameVonPfad(ordner);
+}
+
+bool TMDI_GraphForm::Laden(const std::vector<core::KurvenEintrag>& kurven,
+                           const std::function<void(int)>& fortschritt) {
+  logik_->bereicheNeuAufbauen =
+      platform::ProfilLesen("RECORDING", "Aktiv", "", 200, logik_->CrvPfad()) == std::string("1");
+  logik_->KurvenfensterIniLaden();
+  std::vector<std::string> pfade;
+  for (const auto& k : kurven) pfade.push_back(k.pfad);
+  logik_->Laden(pfade, fortschritt);
+  const auto& e = logik_->Einstellungen();
+  plattform_->RasterSetzen(e.RasterHorz, e.RasterVert);
+  plattform_->HintergrundVerschiebungSetzen(e.VerschiebungHSignalMS);
+  HintsLaden();
+  SnapShotsLaden();
+  plattform_->SelektierteKurveSetzen(logik_->Selektiert());
+  HauptmenueVerbinden(true);
+  AnsichtUebernehmen();
+  FlaechenNeuZeichnen();
+  return true;
+}
+
+void TMDI_GraphForm::EinstellungenSpeichern() { logik_->KurvenfensterIniSpeichern(false); }
+
+void TMDI_GraphForm::AufzeichnungStoppen() {
+  auto& d = logik_->Daten();
+  d.WerteAnnehmen(false);
+  d.AufzeichnungSetzen(false);
+  d.BeobachtenSetzen(false);
+  for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) d.Kurve(i)->PufferSchreiben();
+  d.BereicheSpeichern();
+  logik_->KurvenfensterIniSpeichern(false);
+  AktionenFreigeben();
+}
+
+int TMDI_GraphForm::AngezeigterBereich() const {
+  return static_cast<int>(logik_->Daten().AngezeigterBereich());
+}
+int TMDI_GraphForm::BereichAnzahl() const { return static_cast<int>(logik_->Daten().BereichAnzahl()); }
+
+// ---- Labels and markers ------------------------------------------------------------------------
+
+void TMDI_GraphForm::HintsLaden() {
+  if (logik_->Daten().KurvenAnzahl() == 0 && logik_->Daten().HintergrundAnzahl() == 0) return;
+  for (const HinweisEintrag& h : HinweiseLesen(logik_->CrvPfad())) {
+    if (!plattform_->BeschriftungHinzufuegen(h.text, h.zeitMs, h.top, h.schriftFarbe, h.farbe)) break;
+  }
+  plattform_->BeschriftungenPositionieren();
+}
+
+void TMDI_GraphForm::SnapShotsLaden() {
+  for (const auto& s : logik_->SnapShotDateien()) {
+    if (!plattform_->SnapShotMarkeHinzufuegen(s.zeitMs, s.name)) break;
+  }
+  plattform_->BeschriftungenPositionieren();
+}
+
+void TMDI_GraphForm::HinweiseSpeichern() {
+  const auto& d = logik_->Daten();
+  if (d.Ladend() || logik_->skalaAenderungLaeuft || d.KurvenAnzahl() == 0) return;
+  std::vector<HinweisEintrag> liste;
+  for (TMyLabel* l : plattform_->Beschriftungen()) {
+    liste.push_back({l->ZeitMs, l->y() + plattform_->VertScroll(), l->TextFarbe(), l->Farbe(), l->Text()});
+  }
+  HinweiseSchreiben(logik_->CrvPfad(), liste);
+}
+
+void TMDI_GraphForm::HinweisePositionieren() {
+  if (plattform_) plattform_->BeschriftungenPositionieren();
+}
+
+void TMDI_GraphForm::AlleHinweiseLoeschen() {
+  plattform_->AlleBeschriftungenLoeschen();
+  plattform_->AlleSnapShotMarkenLoeschen();
+}
+
+void TMDI_GraphForm::KurvenGeaendert() {
+  plattform_->SelektierteKurveSetzen(logik_->Selektiert());
+  if (auto* h = core::HauptForm()) h->ProjektbaumAufbauen();
+}
+
+// ---- Painting ----------------------------------------------------------------------------------
+
+void TMDI_GraphForm::AnsichtUebernehmen() {
+  if (!plattform_) return;
+  ansichtLaeuft_ = true;
+  const int breite = plattform_->width();
+  logik_->ClientBreiteSetzen(breite);
+  horz_->setRange(0, std::max(0, logik_->HorzBereich() - breite + kSeitenRand));
+  horz_->setPageStep(std::max(1, breite - kSeitenRand));
+  horz_->setValue(logik_->HorzScroll());
+  const int hoehe = logik_->PlattformHoehe();
+  vert_->setRange(0, std::max(0, hoehe - plattform_->height()));
+  vert_->setPageStep(std::max(1, plattform_->height()));
+  vert_->setValue(logik_->vertScroll);
+  plattform_->ScrollSetzen(logik_->HorzScroll(), logik_->vertScroll);
+  plattform_->SetZeitCursor(logik_->zeitCursorLinks);
+  plattform_->SelektierteKurveSetzen(logik_->Selektiert());
+  ansichtLaeuft_ = false;
+  achseOben_->update();
+  achseUnten_->update();
+}
+
+void TMDI_GraphForm::FlaechenNeuZeichnen() {
+  if (!plattform_) return;
+  AnsichtUebernehmen();
+  plattform_->NeuZeichnen();
+  beschriftung_->NeuZeichnen();
+}
+
+void TMDI_GraphForm::ZeitachsenNeuZeichnen() {
+  if (achseOben_) achseOben_->update();
+  if (achseUnten_) achseUnten_->update();
+}
+
+void TMDI_GraphForm::Signalton() { QApplication::beep(); }
+
+void TMDI_GraphForm::ZeitachseNeuZeichnen() {
+  // The storing thread: hand the repaint to the GUI thread.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        AnsichtUebernehmen();
+        ZeitachsenNeuZeichnen();
+      },
+      Qt::QueuedConnection);
+}
+
+int TMDI_GraphForm::DatenLinksAufAchse() const {
+  return plattform_->mapTo(this, QPoint(0, 0)).x() + kDatenLinks;
+}
+
+void TMDI_GraphForm::AchseMalen(QPainter& p, bool oben, int breite, int hoehe) {
+  const QColor panel = palette().color(QPalette::Window);
+  p.fillRect(0, 0, breite, hoehe, panel);
+  const auto& d = logik_->Daten();
+  if (d.KurvenAnzahl() == 0) return;
+  const int x0 = DatenLinksAufAchse();
+  std::uint32_t anzahl = d.BereichAnzahl();
+  const std::uint32_t angezeigt = d.AngezeigterBereich();
+  if (angezeigt >= std::max<std::uint32_t>(anzahl, 1)) return;
+  if (anzahl == 0) anzahl = 1;
+  const std::uint32_t r = logik_->BereichStart();
+  QFont f = p.font();
+  f.setPixelSize(10);
+  p.setFont(f);
+  p.setPen(Qt::black);
+  const QFontMetrics fm(f);
+  for (const ZeitachsenTick& t : ZeitachsenTicks(x0, breite, logik_->HorzScroll(), logik_->Skala(), r)) {
+    const int laenge = t.lang ? 10 : 5;
+    if (oben) {
+      p.drawLine(t.x, hoehe - 1, t.x, hoehe - 1 - laenge);
+    } else {
+      p.drawLine(t.x, 0, t.x, laenge);
+    }
+    if (!t.lang) continue;
+    std::string text = oben ? logik_->ZeitpunktAlsText(t.zeitMs, !t.mitDatum) : core::DauerText(t.zeitMs);
+    text += " ";
+    const QString q = QString::fromStdString(text);
+    const int y = (t.textZeile == 0 ? 12 : 22) + (oben ? hoehe - 40 : 0);
+    p.drawText(t.x - fm.horizontalAdvance(q) / 2, y + fm.ascent(), q);
+  }
+  if (oben) {
+    p.drawText(30 + 30, hoehe / 2 - 10 + fm.ascent(),
+               QString::fromStdString(core::SprachTextF(1153, static_cast<int>(d.KurvenAnzahl()))));
+  }
+  // The cursor mark.
+  const int x = std::max(x0, plattform_->mapTo(this, QPoint(0, 0)).x() + logik_->zeitCursorLinks) + 2;
+  p.setPen(QColor(255, 0, 0));
+  if (oben) {
+    p.drawLine(x, hoehe - 5, x, hoehe - 1);
+  } else {
+    p.drawLine(x, 0, x, 3);
+  }
+  letzteCursorMarke_ = x;
+  // The range bar.
+  if (!oben && anzahl > 1) {
+    const BereichsBalken b = BereichsBalkenRechnen(x0, breite, hoehe, anzahl, angezeigt);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.setBrush(palette().color(QPalette::Button));
+    p.drawRect(b.aussenLinks, b.oben, b.aussenRechts - b.aussenLinks, b.unten - b.oben);
+    p.fillRect(b.blockLinks, b.oben + 3 - 1, std::max(1, b.blockBreite - 4), b.unten - b.oben - 3,
+               QColor(0x80, 0x80, 0x80));
+  }
+}
+
+void TMDI_GraphForm::AchseMaus(bool oben, int x, int y, bool doppel) {
+  if (oben) return;  // the manage-signals dialog and the marker legend come with their own parts
+  (void)doppel;
+  if (logik_->BereichsBalkenKlick(x, y, DatenLinksAufAchse(), achseUnten_->width(), achseUnten_->height())) {
+    AnsichtUebernehmen();
+    FlaechenNeuZeichnen();
+  }
+}
+
+// ---- Commands, keys, timer ---------------------------------------------------------------------
+
+void TMDI_GraphForm::Befehl(PlattformBefehl b, int index) {
+  switch (b) {
+    case PlattformBefehl::KurveninhaltLoeschen:
+      aktionen_["aKurveninhaltLoeschen"]->trigger();
+      break;
+    case PlattformBefehl::KurvenKomplettLoeschen:
+      aktionen_["aKurvenKomplettLoeschen"]->trigger();
+      break;
+    case PlattformBefehl::OperandLoeschen:
+      aktionen_["aOperandEntfernen"]->trigger();
+      break;
+    case PlattformBefehl::AdresseAendern:
+      if (logik_->AdresseAendern(logik_->Daten().Kurve(static_cast<std::uint32_t>(index))))
+        FlaechenNeuZeichnen();
+      break;
+    case PlattformBefehl::StandardZeitachse:
+      logik_->SkalierungSetzen(30.0);
+      AnsichtUebernehmen();
+      break;
+    default:
+      break;  // the dialogs of these commands come with their own parts
+  }
+}
+
+void TMDI_GraphForm::TasteGedrueckt(int taste, Qt::KeyboardModifiers mod, const QString& text) {
+  if (text == "+") {
+    bGoNextPicker_->click();
+    return;
+  }
+  if (text == "-") {
+    bGoPriorPicker_->click();
+    return;
+  }
+  GraphClass* sel = logik_->Selektiert();
+  if (!sel) return;
+  const int index = logik_->SelektiertIndex();
+  const int n = static_cast<int>(logik_->Daten().KurvenAnzahl());
+  const bool strg = mod & Qt::ControlModifier;
+  switch (taste) {
+    case Qt::Key_Delete:
+      if (strg && !logik_->Aufzeichnend()) aktionen_["aOperandEntfernen"]->trigger();
+      return;
+    case Qt::Key_Down:
+      logik_->KurveSelektieren(index + 1, false);
+      break;
+    case Qt::Key_Up:
+      logik_->KurveSelektieren(index - 1, true);
+      break;
+    case Qt::Key_Right:
+      logik_->HorzSchritt(strg ? 50 : 10);
+      break;
+    case Qt::Key_Left:
+      logik_->HorzSchritt(strg ? -50 : -10);
+      break;
+    case Qt::Key_Home:
+      if (index != 0) logik_->KurveSelektieren(0, false);
+      break;
+    case Qt::Key_End:
+      if (index != n - 1) logik_->KurveSelektieren(n - 1, true);
+      break;
+    default:
+      return;
+  }
+  logik_->vertScroll = logik_->SelektierteKurveSichtbarPosition(logik_->vertScroll, plattform_->height());
+  AnsichtUebernehmen();
+  FlaechenNeuZeichnen();
+}
+
+bool TMDI_GraphForm::eventFilter(QObject* objekt, QEvent* ereignis) {
+  if (objekt == unter_ && ereignis->type() == QEvent::Close) {
+    if (!FensterSchliessenErlaubt()) {
+      ereignis->ignore();
+      return true;
+    }
+    return false;
+  }
+  if ((objekt == plattform_ || objekt == beschriftung_) && ereignis->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(ereignis);
+    TasteGedrueckt(k->key(), k->modifiers(), k->text());
+    return false;
+  }
+  if ((objekt == plattform_ || objekt == beschriftung_) && ereignis->type() == QEvent::Wheel) {
+    auto* w = static_cast<QWheelEvent*>(ereignis);
+    logik_->vertScroll = std::clamp(logik_->vertScroll - w->angleDelta().y(), 0, vert_->maximum());
+    AnsichtUebernehmen();
+    plattform_->NeuZeichnen();
+    beschriftung_->NeuZeichnen();
+    return true;
+  }
+  return QWidget::eventFilter(objekt, ereignis);
+}
+
+bool TMDI_GraphForm::FensterSchliessenErlaubt() {
+  auto* haupt = core::HauptForm();
+  if (haupt && haupt->unbeaufsichtigt && logik_->Aufzeichnend() && haupt->aufzeichnungsFenster) {
+    AufzeichnungStoppen();
+  }
+  if (logik_->Aufzeichnend()) {
+    core::FehlerMeldungNr(1062);
+    return false;
+  }
+  logik_->KurvenfensterIniSpeichern(false);
+  if (AktuelleBindung().fenster == this) HauptmenueVerbinden(false);
+  return true;
+}
+
+void TMDI_GraphForm::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  const int w = achseOben_->width();
+  bGoNextPicker_->setGeometry(w - 26, 2, 22, 18);
+  bGoPriorPicker_->setGeometry(w - 50, 2, 22, 18);
+  AnsichtUebernehmen();
+}
+
+void TMDI_GraphForm::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (logik_->vorErstemZeichnen) {
+    logik_->vorErstemZeichnen = false;
+    QTimer::singleShot(0, this, [this] { FlaechenNeuZeichnen(); });
+  }
+}
+
+void TMDI_GraphForm::TimerTimer() {
+  if (auto* h = core::HauptForm(); h && h->besetzt) return;
+  auto& d = logik_->Daten();
+  if (d.Ladend()) return;
+  ++timerSchritte_;
+  const int breite = plattform_->width();
+  if (logik_->zeitCursorLinks < 5 || logik_->zeitCursorLinks > breite - 10) {
+    logik_->zeitCursorLinks = std::clamp(logik_->zeitCursorLinks, 5, std::max(5, breite - 10));
+    plattform_->SetZeitCursor(logik_->zeitCursorLinks);
+  }
+  if (d.anfragen.horzScrollBereich.exchange(false)) {
+    logik_->HorzBereichNeu();
+    AnsichtUebernehmen();
+  }
+  if (d.anfragen.neuZeichnen.exchange(false)) {
+    FlaechenNeuZeichnen();
+  } else if (d.Aufzeichnung()) {
+    plattform_->NeuesZeichnen();
+  }
+  if (d.Aufzeichnung() && timerSchritte_ % 5 == 0) {
+    const int bereich = logik_->BeobachtenSchritt();
+    if (bereich >= 0) logik_->BereichAnzeigen(static_cast<std::uint32_t>(bereich));
+    AnsichtUebernehmen();
+  }
+}
+
+core::KurvenfensterFabrik KurvenfensterFabrik() {
+  return [](QMdiArea* bereich, const std::string& crvPfad) -> core::Kurvenfenster* {
+    return new TMDI_GraphForm(bereich, crvPfad);
+  };
+}
+
+}  // namespace signale

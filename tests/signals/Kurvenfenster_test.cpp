@@ -1,0 +1,460 @@
+// The signal window's logic: its settings file, opening a recorded window, ranges, scale, paging,
+// cursors, going to a time, mark jumps and the signal commands.
+#include "Kurvenfenster.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Profil.h"
+#include "SignalTesthilfe.h"
+#include "SkriptSeam.h"
+#include "Zeitstempel.h"
+
+namespace {
+
+using namespace signale;
+using signaltest::GraSchreiben;
+using signaltest::kBasis;
+using testhilfe::DateiLesen;
+using testhilfe::DateiSchreiben;
+
+std::string Lies(const std::string& crv, const char* sektion, const char* k) {
+  return platform::ProfilLesen(sektion, k, "<fehlt>", 200, crv);
+}
+
+// Counts what the logic asks of its window.
+struct ZaehlAnzeige : KurvenfensterAnzeige {
+  void Signalton() override { ++toene; }
+  void HinweiseSpeichern() override { ++gespeichert; }
+  int toene = 0;
+  int gespeichert = 0;
+};
+
+class KurvenfensterTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    ordner = umgebung.Pfad("Projekt/Fenster 1/");
+    std::filesystem::create_directories(ordner);
+    crv = ordner + "Kurvenfenster.crv";
+  }
+
+  // A signal's description file and a value file of `n` samples every `schritt` ms.
+  void Signal(const std::string& name, int typ, std::uint32_t n, std::uint32_t schritt = 10) {
+    DateiSchreiben(ordner + name + ".INI",
+                   "[INIT]\r\nD=" + std::to_string(typ) + "\r\nOperand=" + name + "\r\n");
+    std::vector<GraSatz> s(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint32_t ms = i * schritt;
+      s[i] = {kBasis + ms / 1000, static_cast<std::uint16_t>(ms % 1000), i % 2};
+    }
+    GraSchreiben(ordner + name + ".GRA", s);
+  }
+
+  std::unique_ptr<KurvenfensterLogik> Oeffnen(std::vector<std::string> namen) {
+    auto f = std::make_unique<KurvenfensterLogik>(crv, nullptr, &anzeige);
+    f->KurvenfensterIniLaden();
+    f->ClientBreiteSetzen(835);
+    std::vector<std::string> pfade;
+    for (auto& n : namen) pfade.push_back(n.find('/') == 0 ? n : ordner + n + ".INI");
+    f->Laden(pfade);
+    f->vorErstemZeichnen = false;
+    return f;
+  }
+
+  testhilfe::SkriptSeam seam;
+  ZaehlAnzeige anzeige;
+  std::string ordner, crv;
+};
+
+// ---- Settings file ---------------------------------------------------------------------------
+
+TEST_F(KurvenfensterTest, NeuesFensterSchreibtAlleSchluesselMitStandardwertenUndCreateTicksEinmal) {
+  core::UhrSetzen([] { return core::LokaleZeit{{4, 3, 2026, 5, 6, 7}, 0}; });
+  auto f = Oeffnen({});
+  f->KurvenfensterIniSpeichern(false);
+  EXPECT_EQ(Lies(crv, "INIT", "ca"), "1");
+  EXPECT_EQ(Lies(crv, "INIT", "BeschriftungsOffsetMS"), "0");
+  EXPECT_EQ(Lies(crv, "INIT", "Scaling"), "30");
+  EXPECT_EQ(Lies(crv, "INIT", "Interval"), "50");
+  EXPECT_EQ(Lies(crv, "INIT", "LifeByte"), "");
+  EXPECT_EQ(Lies(crv, "INIT", "iAnzahlRingSpeicher"), "3");
+  EXPECT_EQ(Lies(crv, "INIT", "iAnzahlRingSpeicherOfflineAufzeichnung"), "1");
+  EXPECT_EQ(Lies(crv, "INIT", "RingSpeicherDB0"), "0");
+  EXPECT_EQ(Lies(crv, "INIT", "cUhrzeitDaueraufzeichnung"), "00:00");
+  EXPECT_TRUE(platform::ProfilSchluessel("ORDER", crv).empty());
+  const std::string ticks = Lies(crv, "INIT", "CreateTicks");
+  EXPECT_EQ(ticks, std::to_string(core::DatumZuSekunden(4, 3, 2026, 5, 6, 7)));
+  // The keys stand in their fixed order.
+  auto schluessel = platform::ProfilSchluessel("INIT", crv);
+  ASSERT_GE(schluessel.size(), 3u);
+  EXPECT_EQ(schluessel[0], "SnapShotBereicheFileMitPfad");
+  EXPECT_EQ(schluessel[1], "ca");
+  EXPECT_EQ(schluessel[2], "Scaling");
+
+  core::UhrSetzen([] { return core::LokaleZeit{{5, 3, 2026, 5, 6, 7}, 0}; });
+  f->KurvenfensterIniSpeichern(false);
+  EXPECT_EQ(Lies(crv, "INIT", "CreateTicks"), ticks);
+  core::UhrSetzen({});
+}
+
+TEST_F(KurvenfensterTest, LesenUebernimmtWerteUndKorrigiertUngueltige) {
+  struct Fall {
+    const char* lifeByte;
+    std::int32_t erwartet;
+  };
+  for (const Fall& fall : {Fall{"MB12", 12}, Fall{"MBX", -1}, Fall{"M12", -1}, Fall{"MB70000", -1},
+                           Fall{"MB0", 0}, Fall{"MB63000", 63000}}) {
+    EXPECT_EQ(LifeByteAusText(fall.lifeByte), fall.erwartet) << fall.lifeByte;
+  }
+  DateiSchreiben(crv,
+                 "[INIT]\r\nScaling=12.5\r\niAnzahlRingSpeicher=2\r\nLifeByte=MB12\r\nInterval=\r\n"
+                 "iAnzahlRingSpeicherOfflineAufzeichnung=0\r\nVerschiebungHSignalMS=-250\r\n");
+  KurvenfensterEinstellungen e;
+  EinstellungenLesen(crv, e);
+  EXPECT_DOUBLE_EQ(e.Scaling, 12.5);
+  EXPECT_EQ(e.iAnzahlRingSpeicher, 3u);
+  EXPECT_EQ(e.LifeByte, 12);
+  EXPECT_EQ(e.Interval, 50u);  // empty keeps the default
+  EXPECT_EQ(e.RingSpeicherDB.size(), 1u);
+  EXPECT_EQ(e.VerschiebungHSignalMS, -250);
+
+  // Round trip: what was read is written again under the same keys.
+  EinstellungenSchreiben(crv, e, {});
+  KurvenfensterEinstellungen z;
+  EinstellungenLesen(crv, z);
+  EXPECT_DOUBLE_EQ(z.Scaling, 12.5);
+  EXPECT_EQ(z.LifeByte, 12);
+  EXPECT_EQ(z.VerschiebungHSignalMS, -250);
+  EXPECT_EQ(Lies(crv, "INIT", "LifeByte"), "MB12");
+}
+
+TEST_F(KurvenfensterTest, HinweiseStoppenAmErstenFehlerhaftenUndNehmenDenVersatz) {
+  const std::string s = "\xA7";  // the section sign as the file holds it (Windows-1252)
+  DateiSchreiben(crv,
+                 "[INIT]\r\nBeschriftungsOffsetMS=5000\r\n[HINTS]\r\n"
+                 "Hint0=8000" +
+                     s + "40" + s + "0" + s + "65535" + s +
+                     "erster\r\n"
+                     "Hint1=9000" +
+                     s + "50" + s + "1" + s + "2" + s +
+                     "zweiter\r\n"
+                     "Hint2=10000" +
+                     s + "60" + s + "1" + s +
+                     "2\r\n"
+                     "Hint3=11000" +
+                     s + "70" + s + "1" + s + "2" + s +
+                     "vierter\r\n"
+                     "Hint4=12000" +
+                     s + "80" + s + "1" + s + "2" + s + "fünfter\r\n");
+  auto h = HinweiseLesen(crv);
+  ASSERT_EQ(h.size(), 2u);
+  EXPECT_EQ(h[0].zeitMs, 3000u);
+  EXPECT_EQ(h[0].top, 40);
+  EXPECT_EQ(h[0].farbe, 65535u);
+  EXPECT_EQ(h[1].text, "zweiter");
+
+  // Written back with corrected anchors and the offset 0, the labels stay where they were.
+  HinweiseSchreiben(crv, h);
+  platform::ProfilSchreiben("INIT", "BeschriftungsOffsetMS", "0", crv);
+  auto z = HinweiseLesen(crv);
+  ASSERT_EQ(z.size(), 2u);
+  EXPECT_EQ(z[0].zeitMs, 3000u);
+  EXPECT_EQ(z[1].text, "zweiter");
+}
+
+// ---- Time arithmetic --------------------------------------------------------------------------
+
+TEST(KurvenfensterZeit, CursorZeiten) {
+  struct Fall {
+    int links, scroll;
+    double skala;
+    std::uint32_t r, zeit, diff;
+  };
+  // x = left + 2 - 1; the time cursor adds the scroll before the data-area test, the difference
+  // cursor after it.
+  const Fall faelle[] = {
+      {24, 0, 30.0, 0, 0, 0},            // x = 25
+      {34, 0, 30.0, 0, 300, 300},        // x = 35
+      {34, 100, 30.0, 0, 3300, 3300},    // scrolled
+      {2, 100, 10.0, 5000, 5780, 6000},  // left of the data area while scrolled: they differ
+      {124, 0, 0.5, 1000, 1050, 1050},
+  };
+  for (const Fall& f : faelle) {
+    EXPECT_EQ(ZeitAmZeitCursorRechnen(f.links, 5, f.scroll, f.skala, f.r), f.zeit)
+        << f.links << "/" << f.scroll;
+    EXPECT_EQ(ZeitAmDifferenzCursorRechnen(f.links, 5, f.scroll, f.skala, f.r), f.diff) << f.links;
+  }
+}
+
+TEST(KurvenfensterZeit, SkalierungsRegeln) {
+  std::vector<Messpunkt> p(60);
+  for (std::uint32_t i = 0; i < p.size(); ++i)
+    p[i] = {kBasis + i / 10, static_cast<std::uint16_t>(i % 10 * 100), 0, i * 100, 0};
+  EXPECT_DOUBLE_EQ(SkalierungKorrigieren(0.0, nullptr, 0), 0.1);
+  EXPECT_NEAR(SkalierungKorrigieren(2.0, p.data(), 60), 100.0 / 30, 1e-9);
+  EXPECT_DOUBLE_EQ(SkalierungKorrigieren(4.0, p.data(), 60), 4.0);    // 25 pixels: kept
+  EXPECT_DOUBLE_EQ(SkalierungKorrigieren(2.0, p.data(), 50), 2.0);    // not more than 50 samples
+  EXPECT_DOUBLE_EQ(SkalierungKorrigieren(10.0, p.data(), 60), 10.0);  // not below 10
+  // Pause markers among the first 50 samples (a pause of an hour) do not count as intervals.
+  std::vector<Messpunkt> q = p;
+  q[20] = {kPauseSekunden, 0, 0, kKeineRelZeit, 0};
+  for (std::uint32_t i = 21; i < q.size(); ++i) q[i].RelZeit += 3600000;
+  EXPECT_NEAR(SkalierungKorrigieren(2.0, q.data(), 60), 100.0 / 30, 1e-9);
+}
+
+TEST(KurvenfensterZeit, BereichsBalkenUndTicks) {
+  // Ten ranges: a press in the middle of the bar shows range 5; outside the bar's height nothing.
+  EXPECT_EQ(BereichsBalkenTreffer(25 + 400, 45, 25, 825, 50, 10), 5);
+  EXPECT_EQ(BereichsBalkenTreffer(25, 45, 25, 825, 50, 10), 0);
+  EXPECT_EQ(BereichsBalkenTreffer(824, 45, 25, 825, 50, 10), 9);
+  EXPECT_EQ(BereichsBalkenTreffer(400, 30, 25, 825, 50, 10), -1);
+  EXPECT_EQ(BereichsBalkenTreffer(10, 45, 25, 825, 50, 10), -1);
+  auto b = BereichsBalkenRechnen(55, 855, 50, 1000, 500);
+  EXPECT_EQ(b.blockBreite, 10);  // at least 10 pixels
+  EXPECT_EQ(b.blockLinks, 25 + 415 + 2);
+
+  auto t = ZeitachsenTicks(25, 225, 100, 2.0, 1000);
+  ASSERT_EQ(t.size(), 21u);
+  EXPECT_TRUE(t[0].lang);
+  EXPECT_EQ(t[0].zeitMs, 1200u);
+  EXPECT_TRUE(t[0].mitDatum);
+  EXPECT_EQ(t[5].zeitMs, 1300u);
+  EXPECT_EQ(t[5].textZeile, 1);
+  EXPECT_FALSE(t[5].mitDatum);
+  EXPECT_EQ(t[10].textZeile, 0);
+  EXPECT_FALSE(t[3].lang);
+}
+
+TEST(KurvenfensterZeit, SnapShotDateiname) {
+  const std::uint32_t start = core::DatumZuSekunden(4, 3, 2026, 5, 0, 0);
+  std::uint32_t t = 0;
+  ASSERT_TRUE(SnapShotZeitRechnen("2026-03-04_05-06-07-25-Bed2-(1).ssbin", start, 0, t));
+  EXPECT_EQ(t, 367250u);
+  ASSERT_TRUE(SnapShotZeitRechnen("2026-03-04_05-06-07-25-Bed2-(1).ssbin", start, 500, t));
+  EXPECT_EQ(t, 366750u);
+  EXPECT_FALSE(SnapShotZeitRechnen("ohne-unterstrich.ssbin", start, 0, t));
+}
+
+// ---- A recorded window ------------------------------------------------------------------------
+
+TEST_F(KurvenfensterTest, AufgezeichnetesFensterOeffnetBereicheUndNavigiert) {
+  Signal("M0.0", 1, 70000);
+  Signal("MW2", 3, 70000);
+  auto f = Oeffnen({"M0.0", "MW2"});
+  auto& d = f->Daten();
+  ASSERT_EQ(d.KurvenAnzahl(), 2u);
+  EXPECT_EQ(f->Selektiert(), d.Kurve(0));
+  ASSERT_EQ(d.BereichAnzahl(), 3u);
+  EXPECT_EQ(d.AngezeigterBereich(), 0u);
+  EXPECT_EQ(signaltest::Groesse(ordner + "bereiche.dat"), 48u);
+  EXPECT_EQ(d.ErsteKurve()->AnzeigeAnzahl(), d.BereichKopie(0).SatzAnzahl);
+  EXPECT_LT(d.BereichKopie(0).SatzAnzahl, 30000u);
+  // Bands stacked from y = 15, 10 pixels apart.
+  EXPECT_EQ(d.Kurve(0)->KurvenRechteck.top, 15);
+  EXPECT_EQ(d.Kurve(1)->KurvenRechteck.top, d.Kurve(0)->KurvenRechteck.bottom + 10);
+
+  // Paging: a page is the client width less 35.
+  const int bereich = f->HorzBereich();
+  ASSERT_GT(bereich, 1000);
+  f->SeiteVor();
+  EXPECT_EQ(f->HorzScroll(), 800);
+  f->SeiteZurueck();
+  EXPECT_EQ(f->HorzScroll(), 0);
+  f->SeiteZurueck();  // at the start of range 0: a beep, nothing else
+  EXPECT_EQ(anzeige.toene, 1);
+  EXPECT_EQ(d.AngezeigterBereich(), 0u);
+
+  // Forward over the end of the range goes to the next one, at its start.
+  f->HorzScrollSetzen(bereich - 10);
+  f->SeiteVor();
+  EXPECT_EQ(d.AngezeigterBereich(), 1u);
+  EXPECT_EQ(f->HorzScroll(), 0);
+  EXPECT_EQ(f->BereichStart(), d.BereichKopie(1).StartMs);
+  EXPECT_EQ(f->BereichStart(), d.BereichKopie(1).ErsterSatz * 10);
+  // Back a range: at its end.
+  f->PriorBereich();
+  EXPECT_EQ(d.AngezeigterBereich(), 0u);
+  EXPECT_EQ(f->HorzScroll(), f->HorzBereich() - 800);
+  f->LastBereich();
+  EXPECT_EQ(d.AngezeigterBereich(), 2u);
+  f->NextBereich();  // on the last range: to its end, nothing loaded
+  EXPECT_EQ(d.AngezeigterBereich(), 2u);
+  EXPECT_EQ(f->HorzScroll(), std::max(0, f->HorzBereich() - 800));
+  // The range bar.
+  EXPECT_TRUE(f->BereichsBalkenKlick(30, 45, 25, 825, 50));
+  EXPECT_EQ(d.AngezeigterBereich(), 0u);
+
+  // The settings file is written with the order of the signals.
+  f->KurvenfensterIniSpeichern(false);
+  EXPECT_EQ(Lies(crv, "ORDER", "0"), "M0.0");
+  EXPECT_EQ(Lies(crv, "ORDER", "1"), "MW2");
+}
+
+TEST_F(KurvenfensterTest, SkalierungBehaeltDieZeitAmLinkenRand) {
+  Signal("MW2", 3, 5000, 100);
+  auto f = Oeffnen({"MW2"});
+  f->HorzScrollSetzen(1000);  // 30000 ms at the left edge
+  f->ZeitachseSkalierungAnwenden(0, 60.0);
+  EXPECT_DOUBLE_EQ(f->Skala(), 60.0);
+  EXPECT_EQ(f->HorzScroll(), 500);
+  f->ZeitachseSkalierungAnwenden(0, 2.0);  // one interval would span 50 pixels
+  EXPECT_NEAR(f->Skala(), 100.0 / 30, 1e-9);
+  EXPECT_EQ(f->HorzScroll(), 9000);
+  EXPECT_GT(anzeige.gespeichert, 0);  // labels are saved before the change
+}
+
+TEST_F(KurvenfensterTest, GeheZuZeitpunktLaedtDenBereichUndSetztDenCursor) {
+  Signal("MW2", 3, 70000);
+  auto f = Oeffnen({"MW2"});
+  // 400000 ms lies in range 1: placed 100 pixels from the left edge.
+  const std::uint32_t r = f->Daten().BereichKopie(1).StartMs;
+  ASSERT_TRUE(f->GeheZuZeitpunkt(false, 400000, true, true));
+  EXPECT_EQ(f->Daten().AngezeigterBereich(), 1u);
+  const int px = static_cast<int>((400000 - r) / 30.0);
+  EXPECT_EQ(f->HorzScroll(), px - 100);
+  EXPECT_EQ(f->zeitCursorLinks, 25 + 100 - 3);
+  // The cursor's middle column shows the target less two pixels.
+  EXPECT_EQ(f->ZeitAmZeitCursor(), r + static_cast<std::uint32_t>((px - 2) * 30.0));
+  // Close to the range start: scroll 0.
+  ASSERT_TRUE(f->GeheZuZeitpunkt(false, r + 500, true, true));
+  EXPECT_EQ(f->HorzScroll(), 0);
+  // Beyond the recording: information 1182.
+  EXPECT_FALSE(f->GeheZuZeitpunkt(false, 900000, true, true));
+  EXPECT_EQ(seam.Nummern().back(), 1182);
+}
+
+TEST_F(KurvenfensterTest, MarkenSprungUeberFlagsBin) {
+  Signal("MW2", 3, 3000);
+  std::vector<std::uint16_t> flags(3000, 0);
+  flags[500] = kMarkeLuecke;
+  flags[2500] = kMarkeStop;
+  std::string b(flags.size() * 2, '\0');
+  for (std::size_t i = 0; i < flags.size(); ++i)
+    U16Schreiben(reinterpret_cast<std::uint8_t*>(&b[i * 2]), flags[i]);
+  DateiSchreiben(ordner + "Flags.bin", b);
+  auto f = Oeffnen({"MW2"});
+  std::uint32_t jetzt = 1000;
+  f->TickQuelleSetzen([&] { return jetzt; });
+
+  ASSERT_TRUE(f->GeheZuMarke(true));
+  EXPECT_NEAR(static_cast<double>(f->ZeitAmZeitCursor()), 5000.0, 100.0);
+  // Pressed again within 50 ms: ignored.
+  jetzt += 20;
+  EXPECT_FALSE(f->GeheZuMarke(true));
+  jetzt += 100;
+  ASSERT_TRUE(f->GeheZuMarke(true));
+  EXPECT_NEAR(static_cast<double>(f->ZeitAmZeitCursor()), 25000.0, 100.0);
+  jetzt += 100;
+  EXPECT_FALSE(f->GeheZuMarke(true));
+  EXPECT_EQ(seam.Nummern().back(), 2030);
+  // After the last mark the index starts again at the cursor: backward finds the first mark.
+  jetzt += 100;
+  ASSERT_TRUE(f->GeheZuMarke(false));
+  EXPECT_NEAR(static_cast<double>(f->ZeitAmZeitCursor()), 5000.0, 100.0);
+
+  std::filesystem::remove(ordner + "Flags.bin");
+  jetzt += 100;
+  EXPECT_FALSE(f->GeheZuMarke(true));
+  EXPECT_EQ(seam.Nummern().back(), 2029);
+}
+
+// ---- Signals of the window --------------------------------------------------------------------
+
+TEST_F(KurvenfensterTest, NamenAusserhalbDesOrdnersWerdenNichtGeladen) {
+  Signal("MW2", 3, 10);
+  std::filesystem::create_directories(umgebung.Pfad("Projekt/Fremd"));
+  DateiSchreiben(umgebung.Pfad("Projekt/Fremd/MW4.INI"), "[INIT]\r\nD=3\r\nOperand=MW4\r\n");
+  auto f = Oeffnen({"MW2", ordner + "../Fremd/MW4.INI"});
+  EXPECT_EQ(f->Daten().KurvenAnzahl(), 1u);
+  EXPECT_FALSE(NameImOrdner("../Fremd/MW4.INI"));
+  EXPECT_FALSE(NameImOrdner(".."));
+  EXPECT_TRUE(NameImOrdner("DB10_DBW4(2).INI"));
+}
+
+TEST_F(KurvenfensterTest, LoeschenWaehrendDerAufzeichnungWirdAbgelehnt) {
+  Signal("M0.0", 1, 100);
+  Signal("MW2", 3, 100);
+  auto f = Oeffnen({"M0.0", "MW2"});
+  f->Daten().AufzeichnungSetzen(true);
+  EXPECT_FALSE(f->KurveLoeschen(0));
+  EXPECT_EQ(seam.Nummern().back(), 9850);
+  EXPECT_FALSE(f->AdresseAendern(f->Daten().Kurve(0)));
+  EXPECT_EQ(f->Daten().KurvenAnzahl(), 2u);
+  EXPECT_TRUE(std::filesystem::exists(ordner + "M0.0.GRA"));
+  f->Daten().AufzeichnungSetzen(false);
+
+  ASSERT_TRUE(f->KurveLoeschen(0));
+  EXPECT_FALSE(std::filesystem::exists(ordner + "M0.0.GRA"));
+  EXPECT_FALSE(std::filesystem::exists(ordner + "M0.0.INI"));
+  EXPECT_EQ(f->Selektiert(), f->Daten().Kurve(0));
+  EXPECT_EQ(f->Daten().Kurve(0)->KurvenRechteck.top, 15);
+  ASSERT_TRUE(f->KurveLoeschen(0));
+  EXPECT_EQ(f->Daten().BereichAnzahl(), 1u);
+  EXPECT_EQ(f->Daten().AngezeigterBereich(), 0u);
+  EXPECT_EQ(f->Selektiert(), nullptr);
+}
+
+TEST_F(KurvenfensterTest, AdresseAendernPrueftUndBenenntUm) {
+  Signal("M10.0", 1, 10);
+  Signal("M11.0", 1, 10);
+  auto f = Oeffnen({"M10.0", "M11.0"});
+  GraphClass* k = f->Daten().Kurve(0);
+  struct Fall {
+    const char* eingabe;
+    int meldung;
+  };
+  for (const Fall& fall : {Fall{"12.8", 1943}, Fall{"12", 1943}, Fall{"5001.0", 1943}, Fall{"1.2.3", 1943},
+                           Fall{"x1.0", 1943}, Fall{"11.0", 1424}}) {
+    seam.eingaben.push_back(std::string(fall.eingabe));
+    EXPECT_FALSE(f->AdresseAendern(k)) << fall.eingabe;
+    EXPECT_EQ(seam.Nummern().back(), fall.meldung) << fall.eingabe;
+  }
+  seam.eingaben.push_back(std::string(" 12.7 "));
+  ASSERT_TRUE(f->AdresseAendern(k));
+  EXPECT_EQ(k->Operand, "M12.7");
+  EXPECT_EQ(k->ByteAdresse, 12);
+  EXPECT_EQ(k->BitAdresse, 7);
+  EXPECT_TRUE(std::filesystem::exists(ordner + "M12.7.INI"));
+  EXPECT_TRUE(std::filesystem::exists(ordner + "M12.7.GRA"));
+  EXPECT_FALSE(std::filesystem::exists(ordner + "M10.0.GRA"));
+}
+
+TEST_F(KurvenfensterTest, VerschiebenStapeltDieBaenderNeu) {
+  std::vector<std::string> namen;
+  for (int i = 0; i < 5; ++i) {
+    namen.push_back("MW" + std::to_string(2 * i));
+    Signal(namen.back(), i == 1 ? 1 : 3, 10);
+  }
+  auto f = Oeffnen(namen);
+  GraphClass* dritte = f->Daten().Kurve(2);
+  ASSERT_TRUE(f->KurveVerschieben(0, 2));
+  EXPECT_EQ(f->Daten().Kurve(0), dritte);
+  int y = 15;
+  for (std::uint32_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(f->Daten().Kurve(i)->KurvenRechteck.top, y) << i;
+    y = f->Daten().Kurve(i)->KurvenRechteck.bottom + 10;
+  }
+  int index = -1;
+  std::string operand;
+  ASSERT_TRUE(f->KurveAnPosition(16, index, operand));
+  EXPECT_EQ(operand, "MW4");
+  EXPECT_EQ(f->PlattformHoehe(), f->Daten().Kurve(4)->KurvenRechteck.bottom + 50);
+}
+
+TEST_F(KurvenfensterTest, KurveninhaltLoeschenBehaeltDieSignale) {
+  Signal("MW2", 3, 70000);
+  DateiSchreiben(ordner + "Flags.bin", std::string(140000, '\0'));
+  auto f = Oeffnen({"MW2"});
+  f->NextBereich();
+  seam.antworten.push_back(core::kIdYes);
+  ASSERT_TRUE(f->KurveninhaltLoeschen(true));
+  EXPECT_EQ(f->Daten().KurvenAnzahl(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(ordner + "MW2.INI"));
+  EXPECT_FALSE(std::filesystem::exists(ordner + "MW2.GRA"));
+  EXPECT_FALSE(std::filesystem::exists(ordner + "Flags.bin"));
+  EXPECT_EQ(f->Daten().BereichAnzahl(), 1u);
+  EXPECT_EQ(f->Daten().AngezeigterBereich(), 0u);
+}
+
+}  // namespace

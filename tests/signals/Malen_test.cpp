@@ -1,0 +1,265 @@
+// Signal painting without a display: the curve drawn into a pixel grid by the GDI rules, the
+// per-column merging against the move-by-move reference, and the gesture arithmetic.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "GraphMalen.h"
+#include "SignalTesthilfe.h"
+
+using namespace signale;
+
+namespace {
+
+// A pixel grid with the same rules as the image target.
+class GitterZiel : public MalZiel {
+ public:
+  GitterZiel(int b, int h) : b_(b), h_(h), px_(static_cast<std::size_t>(b * h), kLeer) {}
+  static constexpr std::uint32_t kLeer = 0xFFFFFFFF;
+  void StiftSetzen(std::uint32_t farbe, int breite) override {
+    farbe_ = farbe;
+    breite_ = breite;
+  }
+  void HLinie(int x0, int x1, int y) override {
+    if (x0 == x1 && breite_ == 1) return;
+    int a = x0, b = x1;
+    if (breite_ == 1) b += x1 > x0 ? -1 : 1;
+    if (a > b) std::swap(a, b);
+    for (int r = 0; r < breite_; ++r)
+      for (int x = a; x <= b; ++x) Setzen(x, y - breite_ / 2 + r, farbe_);
+  }
+  void VLauf(int x, int y0, int y1) override {
+    for (int y = y0; y <= y1; ++y)
+      for (int c = 0; c < breite_; ++c) Setzen(x - breite_ / 2 + c, y, farbe_);
+  }
+  void Pixel(int x, int y, std::uint32_t farbe) override { Setzen(x, y, farbe); }
+  std::uint32_t At(int x, int y) const { return px_[static_cast<std::size_t>(y * b_ + x)]; }
+  const std::vector<std::uint32_t>& Alle() const { return px_; }
+  int vlaeufe = 0;
+
+ private:
+  void Setzen(int x, int y, std::uint32_t f) {
+    if (x >= 0 && y >= 0 && x < b_ && y < h_) px_[static_cast<std::size_t>(y * b_ + x)] = f;
+  }
+  int b_, h_;
+  std::vector<std::uint32_t> px_;
+  std::uint32_t farbe_ = 0;
+  int breite_ = 1;
+};
+
+constexpr std::uint32_t kFarbe = 0x00FF0000;  // blue
+
+class MalenTest : public signaltest::FensterTest {
+ protected:
+  void SetUp() override {
+    FensterTest::SetUp();
+    p.msProPixel = 10.0;
+    p.clientBreite = 600;
+    p.clientHoehe = 400;
+  }
+  // A signal with samples every `abstand` ms from time 0.
+  GraphClass* Signal(const std::string& op, std::uint32_t typ, const std::vector<std::uint32_t>& werte,
+                     std::uint32_t abstand = 100) {
+    GraphClass* k = Neu(op, typ);
+    k->LD = 1;
+    k->MP = false;
+    k->Color = kFarbe;
+    std::uint32_t t = 0;
+    for (std::uint32_t w : werte) {
+      k->WertHinzufuegen(w, signaltest::kBasis + t / 1000, static_cast<std::uint16_t>(t % 1000));
+      t += abstand;
+    }
+    return k;
+  }
+  void Skala(GraphClass* k, std::int32_t min, std::int32_t max) {
+    k->MinWert = min;
+    k->MaxWert = max;
+    k->SkalierungBerechnen();
+  }
+  MalParameter p;
+};
+
+TEST_F(MalenTest, BoolPulseRisesAtTheSecondSampleAndFallsAtTheFourth) {
+  GraphClass* k = Signal("M1.0", kTypBool, {0, 1, 1, 0});
+  // Inner rectangle 25..55: high level 25 (t + LD - 1), low level 54 (b - 1).
+  GitterZiel z(600, 400);
+  KurveZeichnen(z, *k, p, 0, 0, nullptr);
+  EXPECT_EQ(z.At(30, 54), kFarbe);  // low before the rise
+  EXPECT_EQ(z.At(35, 40), kFarbe);  // rising edge at x 35
+  EXPECT_EQ(z.At(35, 25), kFarbe);  // reached by the next horizontal
+  EXPECT_EQ(z.At(40, 25), kFarbe);  // high
+  EXPECT_EQ(z.At(55, 40), kFarbe);  // falling edge at x 55
+  EXPECT_NE(z.At(55, 54), kFarbe);  // the last LineTo leaves out its end pixel
+  EXPECT_NE(z.At(40, 54), kFarbe);  // nothing low while high
+  EXPECT_NE(z.At(60, 54), kFarbe);  // nothing after the last sample
+}
+
+TEST_F(MalenTest, WordStepsFollowTheValuesAndClampWhenYAutoIsOff) {
+  GraphClass* k = Signal("MW2", kTypWord, {0, 100, 50});
+  Skala(k, 0, 100);  // inner 25..125, one pixel per unit
+  GitterZiel z(600, 400);
+  KurveZeichnen(z, *k, p, 0, 0, nullptr);
+  EXPECT_EQ(z.At(30, 125), kFarbe);
+  EXPECT_EQ(z.At(35, 80), kFarbe);
+  EXPECT_EQ(z.At(40, 25), kFarbe);
+  EXPECT_EQ(z.At(45, 60), kFarbe);
+  EXPECT_NE(z.At(45, 75), kFarbe);  // end pixel of the last move
+
+  // YAuto off with 0..10 and a value of 20: the step stays at the inner top edge.
+  GraphClass* k2 = Signal("MW4", kTypWord, {0, 20, 20});
+  k2->YAuto = false;
+  Skala(k2, 0, 10);
+  GitterZiel z2(600, 400);
+  KurveZeichnen(z2, *k2, p, 0, 0, nullptr);
+  EXPECT_EQ(z2.At(40, k2->KurvenInnenRechteck.top), kFarbe);
+  EXPECT_NE(z2.At(40, k2->KurvenInnenRechteck.top - 1), kFarbe);
+}
+
+TEST_F(MalenTest, MinimumEqualToMaximumDrawsTheMiddleLine) {
+  GraphClass* k = Signal("MW2", kTypWord, {7, 7, 7});
+  Skala(k, 7, 7);
+  GitterZiel z(600, 400);
+  KurveZeichnen(z, *k, p, 0, 0, nullptr);
+  const int t = k->KurvenInnenRechteck.top, b = k->KurvenInnenRechteck.bottom;
+  EXPECT_EQ(z.At(40, b - (b - t) / 2), kFarbe);
+}
+
+TEST_F(MalenTest, APauseLeavesAGap) {
+  GraphClass* k = Signal("MW2", kTypWord, {0, 0});
+  k->WertHinzufuegen(0, kPauseSekunden, 0xFFFF);
+  k->WertHinzufuegen(0, signaltest::kBasis + 1, 0);  // 1000 ms: x 125
+  k->WertHinzufuegen(0, signaltest::kBasis + 1, 100);
+  Skala(k, 0, 100);
+  GitterZiel z(600, 400);
+  KurveZeichnen(z, *k, p, 0, 0, nullptr);
+  EXPECT_EQ(z.At(30, 125), kFarbe);
+  EXPECT_NE(z.At(80, 125), kFarbe);  // between 35 and 125 the pen is up
+  EXPECT_EQ(z.At(130, 125), kFarbe);
+}
+
+TEST_F(MalenTest, MarkIconsStopAt199) {
+  GraphClass* k = Signal("MW2", kTypWord, {});
+  for (std::uint32_t i = 0; i < 250; ++i) {
+    k->WertHinzufuegen(i, signaltest::kBasis + i / 10, static_cast<std::uint16_t>((i % 10) * 100));
+    k->MarkeSetzen(kMarkeEreignis);
+  }
+  Skala(k, 0, 250);
+  std::vector<MarkenSymbol> marken;
+  p.msProPixel = 100.0;  // all 250 visible
+  GitterZiel z(600, 400);
+  KurveZeichnen(z, *k, p, 0, 0, &marken);
+  EXPECT_EQ(marken.size(), 199u);
+  EXPECT_EQ(marken[0].marke, kMarkeEreignis);
+  EXPECT_EQ(marken[1].x, 26);
+}
+
+// Many samples per column: the merged drawing gives exactly the picture of every move drawn.
+TEST_F(MalenTest, MergedColumnsGiveTheMoveByMovePicture) {
+  std::mt19937 zufall(7);
+  for (int breite : {1, 2, 3}) {
+    for (double skala : {0.5, 3.0, 37.0}) {
+      for (bool punkte : {false, true}) {
+        fenster->AlleKurvenEntfernen();
+        std::vector<std::uint32_t> werte(3000);
+        for (auto& w : werte) w = zufall() % 100;
+        GraphClass* k = Signal("MW2", kTypWord, werte, 7);
+        k->LD = static_cast<std::uint32_t>(breite);
+        k->MP = punkte;
+        Skala(k, 0, 99);
+        p.msProPixel = skala;
+        GitterZiel a(600, 400), b(600, 400);
+        KurveZeichnen(a, *k, p, 0, 0, nullptr);
+        MalParameter ref = p;
+        ref.jedeBewegung = true;
+        KurveZeichnen(b, *k, ref, 0, 0, nullptr);
+        EXPECT_EQ(a.Alle(), b.Alle()) << "width " << breite << " scale " << skala << " dots " << punkte;
+      }
+    }
+  }
+}
+
+TEST_F(MalenTest, StartSearchBeginsAtMostOneStepBeforeTheFirstVisibleSample) {
+  std::vector<std::uint32_t> werte(5000, 1);
+  GraphClass* k = Signal("MW2", kTypWord, werte, 10);  // 1 px per sample
+  p.msProPixel = 10.0;
+  p.horzScroll = 2000;  // left limit 1990 -> sample 1965
+  const std::uint32_t s = StartIndexSuchen(*k, p);
+  EXPECT_LE(s, 1965u);
+  EXPECT_GE(s + 50, 1965u);  // step = 5000 / 100
+  GitterZiel z(600, 400);
+  KurveZeichnen(z, *k, p, 0, 0, nullptr);
+  EXPECT_GE(k->ErsterGezeichneterIndex, 1965u);
+  EXPECT_LE(k->ErsterGezeichneterIndex, 1966u);
+}
+
+TEST_F(MalenTest, ValueAtPosition) {
+  GraphClass* k = Signal("MW2", kTypWord, {10, 20, 30});
+  struct Fall {
+    int x;
+    const char* text;
+  } faelle[] = {{0, "10"}, {5, "10"}, {10, "20"}, {19, "20"}, {20, "30"}, {25, kKeinWertText}};
+  for (const Fall& f : faelle) EXPECT_EQ(WertAnPosition(*k, f.x, p), f.text) << f.x;
+  p.beobachten = true;
+  EXPECT_EQ(WertAnPosition(*k, 25, p), "");
+}
+
+TEST(Gesten, CursorGrabZoomStartAndTitleDrag) {
+  EXPECT_TRUE(ZeitCursorGreift(100 + 2 + 9, 100));
+  EXPECT_FALSE(ZeitCursorGreift(100 + 2 + 10, 100));
+  EXPECT_TRUE(ZeitCursorGreift(100 + 2 - 9, 100));
+  EXPECT_FALSE(ZeitCursorGreift(100 + 2 - 10, 100));
+  EXPECT_FALSE(ZoomStartet(52, 50));
+  EXPECT_TRUE(ZoomStartet(53, 50));
+  EXPECT_FALSE(TitelZiehenStartet(104, 100));
+  EXPECT_TRUE(TitelZiehenStartet(105, 100));
+  EXPECT_EQ(LabelLinks(3, 0), 25);
+  EXPECT_EQ(LabelLinks(40, 5), 35);
+}
+
+TEST(Gesten, ZoomArithmetic) {
+  struct Fall {
+    int von, bis;
+    double ms;
+    bool gueltig;
+    double ergebnis;
+  } faelle[] = {
+      {100, 119, 10.0, false, 0},                                        // 19 pixels: dropped
+      {100, 120, 10.0, true, 200.0 / 600}, {100, 120, 0.01, true, 0.5},  // below the minimum
+      {100, 400, 10.0, true, 5.0},                                       // 3000 / 600
+      {400, 100, 10.0, false, 0},                                        // right to left
+  };
+  for (const Fall& f : faelle) {
+    MalParameter p;
+    p.msProPixel = f.ms;
+    p.clientBreite = 800;
+    const ZoomErgebnis z = ZoomBerechnen(f.von, f.bis, p, 200);
+    EXPECT_EQ(z.gueltig, f.gueltig) << f.von << ".." << f.bis;
+    if (f.gueltig) {
+      EXPECT_DOUBLE_EQ(z.msProPixel, std::max(0.5, f.ergebnis)) << f.von << ".." << f.bis;
+    }
+  }
+  MalParameter p;
+  p.msProPixel = 10.0;
+  p.clientBreite = 800;
+  p.horzScroll = 50;
+  p.bereichStartMs = 7000;
+  EXPECT_EQ(ZoomBerechnen(100, 200, p, 200).behaltenMs, 7000u + (50 + 100 - 35) * 10);
+  p.horzScroll = 0;
+  EXPECT_EQ(ZoomBerechnen(10, 200, p, 200).behaltenMs, 7000u);  // left of the data area
+}
+
+TEST(Gesten, LabelTimeAndPlacement) {
+  MalParameter p;
+  p.msProPixel = 2.5;
+  p.horzScroll = 100;
+  p.bereichStartMs = 1000;
+  EXPECT_EQ(LabelZeit(25, p), 1000u + 250u);
+  int links = -1;
+  EXPECT_TRUE(LabelPosition(1250, 5000, p, links));
+  EXPECT_EQ(links, 25);
+  EXPECT_FALSE(LabelPosition(999, 5000, p, links));
+  EXPECT_EQ(links, 0);
+  EXPECT_FALSE(LabelPosition(5001, 5000, p, links));
+}
+
+}  // namespace
