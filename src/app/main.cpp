@@ -26,8 +26,8 @@
 #include "Registry.h"
 #include "S7AGZugriff.h"
 #include "SoftSpsAnbindung.h"
-#include "VerbindungClass.h"
 #include "Sprachen.h"
+#include "VerbindungClass.h"
 #include "VerbindungsDialogeDlg.h"
 #include "Verbindungen.h"
 

@@ -42,7 +42,6 @@ THauptForm* g_hauptForm = nullptr;
 ProgrammHaken g_haken;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString T(int nr) { return Q(SprachText(nr)); }
 
 constexpr int kRolleKnoten = Qt::UserRole + 1;
 
@@ -221,7 +220,7 @@ void THauptForm::FormCreate() {
   if (!spracheAusRegistry_ && sprache >= 1 && sprache <= 5 && sprache != AktuelleSprache()) {
     SpracheLaden(SprachDateiName(sprache), sprache);
   }
-  CaptionsSetzen();
+  TexteSetzen();
 
   timer800_ = new QTimer(this);
   timer800_->setInterval(800);
@@ -231,152 +230,6 @@ void THauptForm::FormCreate() {
   timer200_->setInterval(200);
   connect(timer200_, &QTimer::timeout, this, &THauptForm::Timer200msTimer);
   timer200_->start();
-}
-
-void THauptForm::MenuesAnlegen() {
-  auto* st = style();
-  menuProjekt_ = menuBar()->addMenu(QString());
-  aProjektOeffnenErzeugen_ =
-      menuProjekt_->addAction(QString(), this, [this] { ProjektOeffnenErzeugen(false); });
-  aProjektOeffnenErzeugen_->setObjectName("aProjektOeffnenErzeugen");
-  aProjektSchliessen_ = menuProjekt_->addAction(QString(), this, [this] { ProjektSchliessen(); });
-  aProjektSchliessen_->setObjectName("aProjektSchliessen");
-  aNeuesKurvenfenster_ = menuProjekt_->addAction(QString(), this, [this] { NeuesKurvenfenster(); });
-  aNeuesKurvenfenster_->setObjectName("aNeuesKurvenfenster");
-  aNeuesKurvenfenster_->setIcon(st->standardIcon(QStyle::SP_FileIcon));
-  aAsciiExport_ = new QAction(this);  // the text export comes with the analysis subsystem
-  aAsciiExport_->setObjectName("aAsciiExport");
-  menuProjekt_->addSeparator();
-  aBeenden_ = menuProjekt_->addAction(QString(), this, [this] { close(); });
-  menuSortieren_ = menuBar()->addMenu(QString());
-  for (int i = 0; i < 3; ++i) {
-    sortieren_[i] = menuSortieren_->addAction(QString(), this, [this, i] { SortierungSetzen(i); });
-    sortieren_[i]->setCheckable(true);
-  }
-  sortieren_[0]->setObjectName("SortierenAlphabet");
-  sortieren_[1]->setObjectName("SortierenDatumNeueAmAnfang");
-  sortieren_[2]->setObjectName("SortierenDatumNeueAmEnde");
-  menuFenster_ = menuBar()->addMenu(QString());
-  menuFenster_->setObjectName("Menu_Fenster");
-  menuHilfe_ = menuBar()->addMenu(QString());
-  aInfoUeber_ = menuHilfe_->addAction(QString(), this, [this] {
-    TDlgInfoUeberForm info(this);
-    info.exec();
-  });
-  aInfoUeber_->setObjectName("aInfoUeber");
-
-  werkzeuge_ = addToolBar("Werkzeuge");
-  werkzeuge_->setObjectName("ToolBar");
-  auto* knopfOeffnen = werkzeuge_->addAction(st->standardIcon(QStyle::SP_DirOpenIcon), QString(), this,
-                                             [this] { ProjektOeffnenErzeugen(false); });
-  knopfOeffnen->setObjectName("Mausbutton_ProjektOeffnen");
-  werkzeuge_->addAction(aNeuesKurvenfenster_);
-  projektWerkzeuge_.push_back(aNeuesKurvenfenster_);
-  // The signal-window buttons: shown with an open project; they act on the active signal window
-  // and stay disabled until the signal windows bind them.
-  struct Knopf {
-    const char* name;
-    const char* thema;
-    QStyle::StandardPixmap ersatz;
-    bool umschaltbar;
-    bool trennerDavor;
-  };
-  static const Knopf knoepfe[] = {
-      {"Mausbutton_NeueKurveErstellen", "list-add", QStyle::SP_FileDialogNewFolder, false, true},
-      {"Mausbutton_SelKurveBearbeiten", "document-properties", QStyle::SP_FileDialogDetailedView, false,
-       false},
-      {"Mausbutton_Kurvenverwalten", "view-list-details", QStyle::SP_FileDialogListView, false, false},
-      {"Mausbutton_GeheZuZeitangabe", "go-jump", QStyle::SP_FileDialogContentsView, false, false},
-      {"Mausbutton_FirstBereich", "go-first", QStyle::SP_MediaSkipBackward, false, true},
-      {"Mausbutton_PriorBereich", "go-previous", QStyle::SP_MediaSeekBackward, false, false},
-      {"Mausbutton_NextBereich", "go-next", QStyle::SP_MediaSeekForward, false, false},
-      {"Mausbutton_LastBereich", "go-last", QStyle::SP_MediaSkipForward, false, false},
-      {"Mausbutton_KurveninhaltLoeschen", "edit-clear", QStyle::SP_DialogResetButton, false, true},
-      {"Mausbutton_KurvenKomplettLoeschen", "edit-delete", QStyle::SP_TrashIcon, false, false},
-      {"Mausbutton_AufzeichnungStarten", "media-record", QStyle::SP_MediaPlay, true, true},
-      {"Mausbutton_SignalBeobachten", "view-preview", QStyle::SP_ComputerIcon, true, false},
-      {"Mausbutton_Raster_Horz", "view-grid", QStyle::SP_ToolBarHorizontalExtensionButton, true, true},
-      {"Mausbutton_Raster_Vert", "view-grid", QStyle::SP_ToolBarVerticalExtensionButton, true, false},
-      {"Mausbutton_Zeitmessen", "measure", QStyle::SP_FileDialogInfoView, true, false},
-      {"Mausbutton_Seitezurueck", "go-previous-view", QStyle::SP_ArrowBack, false, false},
-      {"Mausbutton_Seitevor", "go-next-view", QStyle::SP_ArrowForward, false, false},
-      {"Mausbutton_Drucken", "document-print", QStyle::SP_DialogSaveButton, false, false},
-  };
-  for (const auto& k : knoepfe) {
-    if (k.trennerDavor) projektWerkzeuge_.push_back(werkzeuge_->addSeparator());
-    auto* a = werkzeuge_->addAction(QIcon::fromTheme(k.thema, st->standardIcon(k.ersatz)), QString());
-    a->setObjectName(k.name);
-    a->setCheckable(k.umschaltbar);
-    a->setEnabled(false);
-    projektWerkzeuge_.push_back(a);
-  }
-  panelBereiche_ = new QLabel(werkzeuge_);
-  panelBereiche_->setObjectName("PanelBereiche");
-  panelBereiche_->setMinimumWidth(panelBereiche_->fontMetrics().horizontalAdvance("00000/00000") + 12);
-  panelBereiche_->setAlignment(Qt::AlignCenter);
-  panelBereiche_->setFrameShape(QFrame::StyledPanel);
-  projektWerkzeuge_.push_back(werkzeuge_->addSeparator());
-  projektWerkzeuge_.push_back(werkzeuge_->addWidget(panelBereiche_));
-
-  popup_ = new QMenu(this);
-  popupOeffnen_ = popup_->addAction(QString(), this, [this] { KnotenOeffnen(); });
-  popupOeffnen_->setObjectName("PopUpKurvenfensterOeffnen");
-  popupSchliessen_ = popup_->addAction(QString(), this, [this] { KnotenSchliessen(); });
-  popupSchliessen_->setObjectName("PopUpSchliessen");
-  popupNeu_ = popup_->addAction(QString(), this, [this] { KnotenAlsNeuKennzeichnen(true); });
-  popupNeu_->setObjectName("PopUpAlsNeuKennzeichnen");
-  popupAlt_ = popup_->addAction(QString(), this, [this] { KnotenAlsNeuKennzeichnen(false); });
-  popupAlt_->setObjectName("PopUpAlsAltKennzeichnen");
-  popupUmbenennen_ = popup_->addAction(QString(), this, [this] { KnotenUmbenennen(); });
-  popupUmbenennen_->setObjectName("PopUpUmbenennen");
-  popupLoeschen_ = popup_->addAction(QString(), this, [this] { KnotenLoeschen(); });
-  popupLoeschen_->setObjectName("PopUpLoeschen");
-  // Commands of a window node that come with their own subsystems, and those of a signal node,
-  // which act inside the signal window: present, disabled until those are there.
-  popupHintergrund_ = popup_->addAction(QString());
-  popupHintergrund_->setObjectName("PopUpAlsHintergrundSignalVerwenden");
-  popupKopieren_ = popup_->addAction(QString());
-  popupKopieren_->setObjectName("PopUpKopieren");
-  popupGeheZu_ = popup_->addAction(QString());
-  popupGeheZu_->setObjectName("PopUpGeheZu");
-  popupEigenschaften_ = popup_->addAction(QString());
-  popupEigenschaften_->setObjectName("PopUpEigenschaften");
-  for (auto* a : {popupHintergrund_, popupKopieren_, popupGeheZu_, popupEigenschaften_}) a->setEnabled(false);
-  popupSortieren_ = popup_->addMenu(QString());
-  popupSortieren_->setObjectName("SubSortieren");
-  for (auto* a : sortieren_) popupSortieren_->addAction(a);
-  popup_->addSeparator();
-  popupNeuesFenster_ = popup_->addAction(QString(), this, [this] { NeuesKurvenfenster(); });
-  popupNeuesFenster_->setObjectName("PopUpNeuesFensterErzeugen");
-}
-
-void THauptForm::CaptionsSetzen() {
-  menuProjekt_->setTitle(T(9401));
-  aProjektOeffnenErzeugen_->setText(T(9402));
-  aProjektSchliessen_->setText(T(9403));
-  aNeuesKurvenfenster_->setText(T(9404));
-  aBeenden_->setText(T(9405));
-  menuFenster_->setTitle(T(9406));
-  menuSortieren_->setTitle(T(9407));
-  popupSortieren_->setTitle(T(9407));
-  for (int i = 0; i < 3; ++i) sortieren_[i]->setText(T(9408 + i));
-  menuHilfe_->setTitle(T(9411));
-  aInfoUeber_->setText(T(9412));
-  popupOeffnen_->setText(T(9413));
-  popupSchliessen_->setText(T(9414));
-  popupLoeschen_->setText(T(9415));
-  popupUmbenennen_->setText(T(9416));
-  popupNeu_->setText(T(9417));
-  popupAlt_->setText(T(9418));
-  popupNeuesFenster_->setText(T(9404));
-  popupKopieren_->setText(T(1000));
-  popupGeheZu_->setText(T(1003));
-  popupHintergrund_->setText(T(1007));
-  popupEigenschaften_->setText(T(1008));
-  panelBigLogo_->setText(QString("%1\n\n%2").arg(ProgrammTitel(), T(9420)));
-  panelBigLogo_->adjustSize();
-  LogoZentrieren();
-  TitelAktualisieren();
 }
 
 bool THauptForm::eventFilter(QObject* objekt, QEvent* ereignis) {
@@ -524,8 +377,7 @@ void THauptForm::ProjektElementeSichtbar(bool sichtbar) {
   aProjektSchliessen_->setEnabled(sichtbar);
   aNeuesKurvenfenster_->setEnabled(sichtbar);
   aAsciiExport_->setEnabled(false);  // until the text export binds it
-  menuSortieren_->menuAction()->setVisible(sichtbar);
-  menuFenster_->menuAction()->setVisible(sichtbar);
+  HauptmenueUmschalten(sichtbar);
   panelProjektBaum_->setVisible(sichtbar);
   panelBigLogo_->setVisible(!sichtbar);
 }
@@ -847,7 +699,14 @@ void THauptForm::OffeneFensterOeffnen() {
 }
 
 void THauptForm::FenstermenueAktualisieren() {
-  menuFenster_->clear();
+  // The window commands stay; the entries behind the separator are the open windows.
+  const auto alle = menuFenster_->actions();
+  int ab = static_cast<int>(alle.indexOf(fensterListeTrenner_)) + 1;
+  for (int i = ab; i < alle.size(); ++i) {
+    menuFenster_->removeAction(alle[i]);
+    delete alle[i];
+  }
+  fensterListeTrenner_->setVisible(!offeneFenster_.empty());
   for (auto* f : offeneFenster_) {
     auto* a = menuFenster_->addAction(Q(f->Name()));
     a->setData(1111);

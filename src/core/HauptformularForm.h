@@ -23,6 +23,7 @@ class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QActionGroup;
 
 namespace core {
 
@@ -47,6 +48,12 @@ struct ProgrammHaken {
   std::function<void()> softSpsFreigeben;
   // Close: releases the SIMATIC Manager functions (only when they were loaded).
   std::function<void()> simaticManagerFreigeben;
+  // Command Connections: the modal manage-connections dialog owned by `owner`.
+  std::function<void(QWidget* owner)> verbindungenVerwalten;
+  // Maintenance prompt: library traces on or off from the next connect on.
+  std::function<void(bool an)> traceSetzen;
+  // Maintenance prompt: the number of communication interfaces open now.
+  std::function<int()> offeneSchnittstellen;
 };
 void ProgrammHakenSetzen(ProgrammHaken haken);
 
@@ -133,6 +140,30 @@ class THauptForm : public QMainWindow {
   bool Geschlossen() const { return geschlossen_; }
   bool SimaticManagerGeladen() const { return simaticManagerGeladen_; }
 
+  // ---- Commands, menus and captions ----------------------------------------------------------
+  // Sets every caption and hint from the language texts (at creation and after every language
+  // switch), then the open signal windows' texts and the title.
+  void TexteSetzen();
+  // The main menu for a closed project (false) or the full one (true).
+  void HauptmenueUmschalten(bool projektOffen);
+  bool VollesHauptmenue() const { return vollesMenue_; }
+  // The language menu's command: loads the language; the captions follow through the language
+  // listener.
+  void SpracheWaehlen(int id);
+  // The maintenance prompt, and one of its inputs carried out.
+  void Wartung();
+  void WartungsEingabeAusfuehren(const std::string& eingabe);
+  void HandbuchAnzeigen();
+  void FensterUntereinander();
+  void FensterNebeneinander();
+  void KurvenfensterOeffnenDialog();
+  // Opens a file with the desktop's program for it (the shell's "open"); false when that failed.
+  // Tests replace it.
+  std::function<bool(const std::string& pfad)> dateiOeffnen;
+  // The recording subsystem sets this: shows and raises its recording information dialog and
+  // returns true, false when there is none.
+  std::function<bool()> aufnahmeStatusFensterZeigen;
+
  protected:
   void closeEvent(QCloseEvent* ereignis) override;
   bool eventFilter(QObject* objekt, QEvent* ereignis) override;
@@ -144,7 +175,9 @@ class THauptForm : public QMainWindow {
   void BaumPopup(const QPoint& pos);
   void FenstermenueAktualisieren();
   void LogoZentrieren();
-  void CaptionsSetzen();
+  QAction* Befehl(const char* name, int textNr, std::function<void()> wirkung = {});
+  void Beschriften(QObject* ziel, int textNr);
+  void SprachAktionenAbgleichen();
 
   KurvenfensterFabrik fabrik_;
   ProgrammHaken haken_;
@@ -171,10 +204,15 @@ class THauptForm : public QMainWindow {
   std::vector<Kurvenfenster*> offeneFenster_;
 
   QToolBar* werkzeuge_ = nullptr;
-  QMenu* menuProjekt_ = nullptr;
+  // The two main menus: their top-level menus in order.
+  std::vector<QMenu*> menueGeschlossen_;
+  std::vector<QMenu*> menueOffen_;
+  bool vollesMenue_ = false;
+  // Every captioned component with its language text (menus, actions, tool buttons).
+  std::vector<std::pair<QObject*, int>> beschriftungen_;
+  QActionGroup* sprachGruppe_ = nullptr;
   QMenu* menuFenster_ = nullptr;
-  QMenu* menuSortieren_ = nullptr;
-  QMenu* menuHilfe_ = nullptr;
+  QAction* fensterListeTrenner_ = nullptr;
   QMenu* popup_ = nullptr;
   QAction* aProjektOeffnenErzeugen_ = nullptr;
   QAction* aProjektSchliessen_ = nullptr;

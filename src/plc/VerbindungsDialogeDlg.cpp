@@ -817,7 +817,7 @@ TDialogNetLinkProGrdEinstellungen::TDialogNetLinkProGrdEinstellungen(QWidget* ow
   form->addRow(PortAdresseCheckBox, ePort);
   haupt->addLayout(form);
 
-  auto* busGruppe = new QLabel(T(1049), this);
+  auto* busGruppe = new QLabel(T(9707), this);
   busGruppe->setObjectName("lBusParameter");
   haupt->addWidget(busGruppe);
   auto* bus = new QFormLayout;

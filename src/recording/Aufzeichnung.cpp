@@ -1,0 +1,403 @@
+// Preparation, start and ordered stop of a recording, the connection groups, and the window
+// timer's recording checks.
+#include "Aufzeichnung.h"
+
+#include <sys/statvfs.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+#include "GraphClass.h"
+#include "KomuThread.h"
+#include "Oberflaeche.h"
+#include "Pfade.h"
+#include "Profil.h"
+#include "Programmstart.h"
+#include "Protokoll.h"
+#include "S7AGZugriff.h"
+#include "AS511.h"
+#include "Sprachen.h"
+#include "Zeitstempel.h"
+
+namespace aufzeichnung {
+
+namespace {
+
+struct EigenerHauptZustand {
+  std::atomic<int> stopCode{0};
+  std::atomic<bool> stopAnforderung{false};
+  std::atomic<int> aktivitaet{0};
+  core::AusstehenderStatusText text;
+  std::mutex abschnitt;  // the critical section of a run without main window
+};
+
+EigenerHauptZustand& Eigener() {
+  static EigenerHauptZustand z;
+  return z;
+}
+
+HauptAnbindung EigeneAnbindung() {
+  EigenerHauptZustand& z = Eigener();
+  HauptAnbindung a;
+  a.stopCode = &z.stopCode;
+  a.stopAnforderung = &z.stopAnforderung;
+  a.aktivitaet = &z.aktivitaet;
+  a.ausstehenderText = &z.text;
+  a.abschnitt.betreten = [&z] { z.abschnitt.lock(); };
+  a.abschnitt.verlassen = [&z] { z.abschnitt.unlock(); };
+  return a;
+}
+
+HauptAnbindung& AnbindungSpeicher() {
+  static HauptAnbindung a = EigeneAnbindung();
+  return a;
+}
+
+std::optional<std::uint64_t> StandardFreierSpeicher(const std::string& pfad) {
+  struct statvfs s {};
+  if (::statvfs(pfad.c_str(), &s) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(s.f_bavail) * s.f_frsize;
+}
+
+std::optional<std::uint64_t> DateiGroesse(const std::string& pfad) {
+  std::error_code f;
+  const auto n = std::filesystem::file_size(platform::PfadFinden(pfad), f);
+  if (f) return std::nullopt;
+  return n;
+}
+
+void Fortschritt(AufzeichnungsFenster& f, const std::string& text) {
+  f.StoppFortschritt(text);
+  if (Haupt().ausstehenderText) Haupt().ausstehenderText->Setzen(text);
+}
+
+}  // namespace
+
+HauptAnbindung& Haupt() { return AnbindungSpeicher(); }
+
+void HauptAnbindungSetzen(const HauptAnbindung& a) {
+  if (!a.stopCode || !a.stopAnforderung || !a.aktivitaet || !a.ausstehenderText) {
+    AnbindungSpeicher() = EigeneAnbindung();
+  } else {
+    AnbindungSpeicher() = a;
+  }
+}
+
+AufzeichnungsHaken& Haken() {
+  static AufzeichnungsHaken h;
+  return h;
+}
+
+Aufzeichnung& Aufzeichnung::Instanz() {
+  static Aufzeichnung a;
+  return a;
+}
+
+Gruppierung KurvenNachVerbindungGruppieren(const std::vector<std::uint32_t>& ids) {
+  Gruppierung g;
+  for (std::uint32_t id : ids) {
+    bool bekannt = false;
+    for (const auto& gr : g.gruppen) bekannt = bekannt || gr.connectionId == id;
+    if (!bekannt) g.gruppen.push_back(Gruppierung::Gruppe{id, 0, 0});
+  }
+  for (auto& gr : g.gruppen) {
+    gr.erstePosition = static_cast<std::uint32_t>(g.reihenfolge.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      if (ids[i] == gr.connectionId) {
+        g.reihenfolge.push_back(static_cast<int>(i));
+        ++gr.anzahl;
+      }
+    }
+  }
+  return g;
+}
+
+void VerbindungenFreigeben() {
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  for (auto& v : a.verbindungen) {
+    if (v->Verbunden()) v->VerbindungAbbauen();
+  }
+  a.verbindungen.clear();
+  a.zusatz.clear();
+}
+
+int StopCodeText(int stopCode) {
+  switch (stopCode) {
+    case StopKommunikation: return 1172;
+    case StopAuswertung: return 1173;
+    case StopStartBits: return 1174;
+    case StopSpeicherplatz: return 1175;
+    case StopDateigroesse: return 1176;
+    case StopNichtInRun: return 1530;
+    default: return 0;
+  }
+}
+
+void AufzeichnungsSektionSchreiben(const std::string& crvPfad, std::uint32_t modus, bool aktiv) {
+  const std::string pfad = platform::PfadFinden(crvPfad);
+  platform::ProfilSchreiben("RECORDING", "Modus", std::to_string(modus).c_str(), pfad);
+  platform::ProfilSchreiben("RECORDING", "Aktiv", aktiv ? "1" : "0", pfad);
+}
+
+bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen) {
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  VerbindungenFreigeben();
+  a.gruppen.clear();
+  a.reihenfolge.clear();
+  // Resets.
+  AufzeichnungsLaufzeit& z = a.laufzeit;
+  z.ring = RingZustand{};
+  z.plaetze.clear();
+  z.letzteWerte.clear();
+  z.stopTick = 0;
+  z.triggerAktiv.store(false);
+  z.startBitsGeschrieben = false;
+  z.pauseAnstehend = false;
+  z.triggerStartGemeldet = false;
+  z.triggerStoppGemeldet = false;
+  if (Haupt().stopAnforderung) Haupt().stopAnforderung->store(false);
+  if (Haupt().stopCode) Haupt().stopCode->store(0);
+
+  if (!f.TriggerEinstellungenLaden(a.trigger)) {
+    core::FehlerMeldungNr(1157);
+    return false;
+  }
+  core::GecachtesDatumSetzen(core::LokaleZeitLesen().datum);
+  const TriggerEinstellungen& t = a.trigger;
+  if (stoppzeitPruefen && t.stopTyp == 1 &&
+      core::ZeitpunktErreicht(t.stopp.tag, t.stopp.monat, t.stopp.jahr, t.stopp.stunde, t.stopp.minute)) {
+    core::FehlerMeldungNr(1158);
+    return false;
+  }
+
+  // Grouping.
+  signale::FensterDaten& d = f.Daten();
+  std::vector<std::uint32_t> ids;
+  for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) ids.push_back(d.Kurve(i)->ConnectionID);
+  Gruppierung gr = KurvenNachVerbindungGruppieren(ids);
+  if (gr.reihenfolge.size() != d.KurvenAnzahl()) core::FehlerMeldungNr(1156);
+  if (gr.gruppen.size() > static_cast<std::size_t>(kMaxGruppen)) {
+    core::FehlerMeldungNr(1160, kMaxGruppen);
+    return false;
+  }
+  a.reihenfolge = gr.reihenfolge;
+
+  // Descriptors and request frames per group.
+  for (const Gruppierung::Gruppe& g0 : gr.gruppen) {
+    auto g = std::make_unique<Verbindungsgruppe>();
+    g->erstePosition = g0.erstePosition;
+    g->anzahl = g0.anzahl;
+    g->connectionId = g0.connectionId;
+    int rahmen = 0;
+    for (std::uint32_t i = 0; i < g->anzahl; ++i) {
+      signale::GraphClass* k = d.Kurve(static_cast<std::uint32_t>(a.reihenfolge[g->erstePosition + i]));
+      if (static_cast<int>(i) >= g->variablen.Anzahl() && !plc::VariableAnlegen(g->variablen)) {
+        core::FehlerMeldungNr(1159);
+        return false;
+      }
+      platform::StrukturStatusSteuernVariable& v = g->variablen[static_cast<int>(i)];
+      plc::VariableInitialisieren(v);
+      std::snprintf(v.operandText.data(), v.operandText.size(), "%s", k->Operand.c_str());
+      v.operandKennung = k->Kennung;
+      v.byteAdresse = k->ByteAdresse;
+      v.dbNummer = k->DBNr;
+      v.bitNummer = 0;
+      const std::uint16_t bits = signale::KennungBitBreite(k->Kennung);
+      v.elementGroesse = static_cast<std::uint8_t>(bits <= 1 ? 1 : bits / 8);
+      v.lesen = 1;
+      v.anfrageNummer = rahmen;
+      int letzte = -1;
+      plc::PDUGrenzeErmitteln(g->variablen.Zeiger(), g->variablen.Anzahl(), rahmen, &letzte);
+      if (letzte != -1) v.anfrageNummer = ++rahmen;
+      if (g->anzahl > 0) g->s5Signale.push_back(plc::AS511Signal{k->Operand, true, -1});
+    }
+    const int typ = plc::VerbindungsTyp(g->connectionId);
+    if (core::OpProtokollAktiv() && plc::IstS7Verbindung(typ) && g->variablen.Anzahl() > 0) {
+      if (!plc::OPAnforderungErstellen(g->variablen.Zeiger(), g->variablen.Anzahl(), g->op, &g->opAnzahl,
+                                       g->opElemente, &g->opElementAnzahl, plc::kPduGrenze)) {
+        core::FehlerMeldungNr(1986);
+        return false;
+      }
+    }
+    std::vector<int> starts(static_cast<std::size_t>(g->variablen.Anzahl()) + 1),
+        anzahlen(static_cast<std::size_t>(g->variablen.Anzahl()) + 1);
+    int laeufe = 0;
+    if (g->variablen.Anzahl() > 0 &&
+        !plc::VariablenGruppieren(g->variablen.Zeiger(), g->variablen.Anzahl(), starts.data(), anzahlen.data(),
+                                  &laeufe)) {
+      core::FehlerMeldungNr(1159);
+      return false;
+    }
+    g->rahmenStart.assign(starts.begin(), starts.begin() + laeufe);
+    g->rahmenAnzahl.assign(anzahlen.begin(), anzahlen.begin() + laeufe);
+    a.gruppen.push_back(std::move(g));
+  }
+
+  // One connection object per group.
+  bool s5Gruppe = false;
+  for (auto& g : a.gruppen) {
+    plc::VerbindungsDaten* satz = plc::VerbindungsSatz(g->connectionId);
+    auto v = std::make_unique<plc::VerbindungClass>();
+    bool ok = satz != nullptr;
+    if (ok) {
+      v->InstanzAnlegen(satz);
+      if (Haken().verbindungAngelegt) Haken().verbindungAngelegt(*v);
+      ok = v->VerbindungAufbauen(true, true, 3);
+    }
+    if (!ok) {
+      core::FehlerMeldungNr(1161, plc::VerbindungsNameMitTyp(g->connectionId));
+      a.verbindungen.push_back(std::move(v));
+      VerbindungenFreigeben();
+      return false;
+    }
+    if (satz->typ == plc::WegS5RS232) {
+      int nr = 0;
+      if (s5Gruppe) nr = 1626;
+      else if (!plc::AS511_LeseListeAufbauen(g->s5Signale, g->s5Liste, &g->s5Bytes)) nr = 1627;
+      else if (!platform::iAS511_bStatusVarStarten(g->s5Liste.data(), static_cast<std::uint16_t>(g->s5Bytes))) nr = 1628;
+      s5Gruppe = true;
+      if (nr != 0) {
+        core::FehlerMeldungNr(nr);
+        a.verbindungen.push_back(std::move(v));
+        VerbindungenFreigeben();
+        return false;
+      }
+    }
+    a.verbindungen.push_back(std::move(v));
+    a.zusatz.emplace_back();
+  }
+
+  // The soft controller's programs (nothing is compiled while no condition is used).
+  if (Haken().softSpsVorbereiten && !Haken().softSpsVorbereiten(f)) {
+    VerbindungenFreigeben();
+    return false;
+  }
+  return true;
+}
+
+void AufzeichnungStarten(AufzeichnungsFenster& f, TKomuThread& thread) {
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  a.laufzeit.pauseAnstehend = false;
+  signale::FensterDaten& d = f.Daten();
+  if (d.KurvenAnzahl() > 0) {
+    bool hatWerte;
+    {
+      auto l = d.Sperren();
+      hatWerte = d.ErsteKurve()->AnzeigeAnzahl() > 0 || d.ErsteKurve()->DateiSatzAnzahl() > 0;
+    }
+    if (hatWerte) f.KurveninhaltLoeschen();
+  }
+  const std::uint32_t modus = f.Modus();
+  if (modus != ModusOfflineAufzeichnung) {
+    d.AufzeichnungsModusSetzen(modus);
+    d.WerteAnnehmen(true);
+    d.AufzeichnungSetzen(true);
+    a.laufzeit.runPruefungErledigt = false;
+    a.laufzeit.startTick = platform::TickMs();
+    a.laufzeit.abfragePeriodeMs.store(0);
+    a.laufzeit.steuerungsStops = 0;
+    a.ThreadSetzen(&thread);
+    a.FensterSetzen(&f);  // before the thread is activated
+    core::AufzeichnungsFensterNameSetzen(f.Name());
+    thread.AbbruchSetzen(false);
+    thread.AbfrageStarten();
+    f.Meldungen().system.Hinzufuegen(0, core::SprachText(1162));
+    f.AufzeichnungGestartet();
+  }
+  AufzeichnungsSektionSchreiben(f.CrvPfad(), modus, modus != ModusOfflineAufzeichnung);
+  if (modus == ModusOfflineAufzeichnung) {
+    platform::ProfilSchreiben("RECORDING", "Aktiv", nullptr, platform::PfadFinden(f.CrvPfad()));
+  }
+}
+
+void AufzeichnungStoppen(AufzeichnungsFenster& f) {
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  signale::FensterDaten& d = f.Daten();
+  if (!d.Aufzeichnung()) return;
+  TKomuThread* thread = a.Thread();
+  core::SanduhrAn();
+  // 1. The abort request ends every loop of the step.
+  Fortschritt(f, core::SprachText(1164));
+  if (thread) thread->AbbruchSetzen(true);
+  // 3. The activity field runs down.
+  Fortschritt(f, core::SprachText(1166));
+  // 4. Wait for the running step.
+  Fortschritt(f, core::SprachText(1165));
+  if (thread) thread->SchrittEndeAbwarten(6000);
+  // 5. Cycle-exact: the start bits are cleared (with the blocks of the cycle-exact preparation).
+  if (IstZyklusgenau(f.Modus())) {
+    Fortschritt(f, core::SprachText(1167));
+    if (f.Modus() == ModusZyklusgenauDynamisch && !a.verbindungen.empty() && a.laufzeit.ringDb > 0) {
+      ZyklusgenauStartBitsSetzen(*a.verbindungen.front(), a.laufzeit.ringDb, false);
+    }
+  }
+  // 6. Flush.
+  if (Haupt().ausstehenderText) Haupt().ausstehenderText->Setzen(" ");
+  Fortschritt(f, core::SprachText(1168));
+  for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) d.Kurve(i)->PufferSchreiben();
+  // 7. Wait once more and switch the thread off.
+  Fortschritt(f, core::SprachText(1169));
+  if (thread) {
+    thread->SchrittEndeAbwarten(1000);
+    thread->AbfrageStoppen();
+  }
+  // 8.
+  d.AufzeichnungSetzen(false);
+  a.laufzeit.abfragePeriodeMs.store(0);
+  f.AbfragePeriodeSetzen(0);
+  // 10. Disconnect.
+  Fortschritt(f, core::SprachText(1170));
+  for (auto& v : a.verbindungen) {
+    if (v->Verbunden()) v->VerbindungAbbauen();
+  }
+  a.FensterSetzen(nullptr);
+  if (thread) thread->AbbruchSetzen(false);
+  // 11. The reason of an automatic stop.
+  const int code = Haupt().stopCode ? Haupt().stopCode->exchange(0) : 0;
+  if (Haupt().stopAnforderung) Haupt().stopAnforderung->store(false);
+  if (const int nr = StopCodeText(code); nr != 0) core::FehlerMeldungNr(nr);
+  // 12.
+  f.Meldungen().system.Hinzufuegen(0, core::SprachText(1171));
+  VerbindungenFreigeben();
+  f.AufzeichnungBeendet();
+  platform::S7AGZugriff_DLLFreigeben();
+  core::SanduhrAus();
+  AufzeichnungsSektionSchreiben(f.CrvPfad(), f.Modus(), false);
+  // 13.
+  Fortschritt(f, "Aufräumen...");
+  for (auto& g : a.gruppen) plc::OPPufferFreigeben(g->op, &g->opAnzahl);
+  a.gruppen.clear();
+  Fortschritt(f, "INI speichern...");
+  f.EinstellungenSpeichern();
+  Fortschritt(f, "Bereichsdatei erzeugen...");
+  d.BereicheSpeichern();
+  f.Meldungen().AlleSpeichern();
+  if (Haupt().aktivitaet) Haupt().aktivitaet->store(0);
+  core::AufzeichnungsFensterNameSetzen("");
+  core::KomuProtokollSchliessen();
+  Fortschritt(f, "<Ready>");
+}
+
+int SpeicherPruefen(std::optional<std::uint64_t> freiBytes, std::optional<std::uint64_t> ersteDateiBytes) {
+  if (freiBytes && *freiBytes < 10485760u) return StopSpeicherplatz;
+  if (ersteDateiBytes && *ersteDateiBytes / 1048576u > 2000u) return StopDateigroesse;
+  return StopKeiner;
+}
+
+bool AufzeichnungsTimerSchritt(AufzeichnungsFenster& f, FensterTimerZustand& z, std::uint32_t jetzt) {
+  signale::FensterDaten& d = f.Daten();
+  if (!d.Aufzeichnung()) return false;
+  if (jetzt - z.letztePruefung > 10000) {
+    const auto& frei = Haken().freierSpeicher ? Haken().freierSpeicher : StandardFreierSpeicher;
+    std::optional<std::uint64_t> datei;
+    if (d.ErsteKurve()) datei = DateiGroesse(d.ErsteKurve()->GraPfad());
+    const int code = SpeicherPruefen(frei(d.Ordner()), datei);
+    if (code != StopKeiner && Haupt().stopCode) Haupt().stopCode->store(code);
+    z.letztePruefung = jetzt;
+  }
+  return (Haupt().stopCode && Haupt().stopCode->load() != 0) ||
+         (Haupt().stopAnforderung && Haupt().stopAnforderung->load());
+}
+
+}  // namespace aufzeichnung

@@ -1,0 +1,199 @@
+#pragma once
+// One recording of a signal window: the main window's shared state as the recording sees it, the
+// connection groups and connection objects of the running recording, the read cycle of one
+// connection, and the preparation, start and ordered stop.
+//
+// One PC-driven recording runs at a time; its tables (groups, connection objects, ring and trigger
+// state) are process-wide and changed by the GUI thread only while no recording runs. During a
+// recording the communication thread (KomuThread.h) reads them; the stop waits for the running
+// poll step to end before it flushes and frees anything.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AS511LeseListe.h"
+#include "AufzeichnungsFenster.h"
+#include "Meldungen.h"
+#include "OpProtokoll.h"
+#include "Programmstart.h"
+#include "VariablenLeser.h"
+#include "VerbindungClass.h"
+#include "Zyklusgenau.h"
+
+namespace aufzeichnung {
+
+class TKomuThread;
+
+// Stop codes.
+enum StopCode : int {
+  StopKeiner = 0,
+  StopKommunikation = 1,
+  StopAuswertung = 2,
+  StopStartBits = 3,
+  StopSpeicherplatz = 4,
+  StopDateigroesse = 5,
+  StopNichtInRun = 7,
+};
+
+// The main window's state shared with the worker threads. The main window hands pointers to its
+// own atomics (HauptAnbindungGui.h); without one a state of this file's own is used.
+struct HauptAnbindung {
+  std::atomic<int>* stopCode = nullptr;
+  std::atomic<bool>* stopAnforderung = nullptr;
+  std::atomic<int>* aktivitaet = nullptr;  // 0..13
+  core::AusstehenderStatusText* ausstehenderText = nullptr;
+  KritischerAbschnitt abschnitt;
+};
+// The binding in force (a state of its own until one is set); Setzen with empty pointers goes
+// back to that. Set it only while no recording runs.
+HauptAnbindung& Haupt();
+void HauptAnbindungSetzen(const HauptAnbindung& a);
+
+inline constexpr int kMaxGruppen = 30;
+inline constexpr int kMaxAufzeichnungsVerbindungen = 200;
+
+// One connection group: the signals of one connection, their variable descriptors cut into
+// single shots, the OP-protocol images, and for S5 the request list.
+struct Verbindungsgruppe {
+  std::uint32_t erstePosition = 0;  // in the ordered signal list
+  std::uint32_t anzahl = 0;
+  std::uint32_t connectionId = 0;
+  plc::VariablenTabelle variablen;
+  std::vector<int> rahmenStart, rahmenAnzahl;  // single shots (request frames)
+  plc::OPAbbilder op;
+  int opAnzahl = 0;
+  std::vector<std::uint8_t> opElemente;
+  std::uint16_t opElementAnzahl = 0;
+  std::vector<plc::AS511Signal> s5Signale;
+  std::vector<std::uint16_t> s5Liste;
+  int s5Bytes = 0;
+};
+
+// Grouping: distinct connection ids in the order of first occurrence; the ordered list holds the
+// window indexes grouped by connection. Pure.
+struct Gruppierung {
+  struct Gruppe {
+    std::uint32_t connectionId = 0;
+    std::uint32_t erstePosition = 0;
+    std::uint32_t anzahl = 0;
+  };
+  std::vector<Gruppe> gruppen;
+  std::vector<int> reihenfolge;
+};
+Gruppierung KurvenNachVerbindungGruppieren(const std::vector<std::uint32_t>& connectionIds);
+
+// The run-time state of the recording window that the read cycle keeps (reset by the preparation).
+struct AufzeichnungsLaufzeit {
+  RingZustand ring;
+  std::vector<SignalPlatz> plaetze;  // cycle-exact: where each signal lies in a record
+  std::vector<std::uint32_t> letzteWerte;
+  std::uint32_t ringGroesse = 1000;
+  int ringDb = 0;
+  std::atomic<bool> triggerAktiv{false};
+  bool startBitsGeschrieben = false;
+  bool pauseAnstehend = false;
+  bool triggerStartGemeldet = false;
+  bool triggerStoppGemeldet = false;
+  std::uint32_t stopTick = 0;  // 0: stop time not reached
+  int steuerungsStops = 0;
+  std::atomic<bool> pause{false};  // the window's pause flag (set while a STOP is handled)
+  bool runPruefungErledigt = false;
+  std::uint32_t startTick = 0;
+  std::atomic<std::uint32_t> abfragePeriodeMs{0};
+};
+
+// Hooks for what later parts add; each may be empty.
+struct AufzeichnungsHaken {
+  // The event check after a stored sample (first signal stored in this cycle).
+  std::function<void(plc::VerbindungClass&, signale::GraphClass*)> ereignissePruefen;
+  // A pending snapshot of a connection; true when it was taken.
+  std::function<bool(plc::VerbindungClass&, int nummer)> snapShotSchreiben;
+  // Stacks after a controller went to STOP.
+  std::function<void(plc::VerbindungClass&, std::uint32_t tick)> stacksSpeichern;
+  // Called after each connection object is bound (InstanzAnlegen), before it connects: tests set
+  // the TCP port of the instance here.
+  std::function<void(plc::VerbindungClass&)> verbindungAngelegt;
+  // Free disk space of the window's drive (nullopt when it cannot be read); default statvfs.
+  std::function<std::optional<std::uint64_t>(const std::string& pfad)> freierSpeicher;
+  // Whether the soft controller's programs are compiled and loaded (false until the trigger pages
+  // exist: nothing is compiled while no condition is used).
+  std::function<bool(AufzeichnungsFenster&)> softSpsVorbereiten;
+  // The result bit of the statement-list trigger FC11 (previous cycle); false when none.
+  std::function<bool()> triggerErgebnis;
+};
+AufzeichnungsHaken& Haken();
+
+// The process-wide recording.
+class Aufzeichnung {
+ public:
+  static Aufzeichnung& Instanz();
+
+  // The window that records (null when none). Set by the start before the thread is activated.
+  AufzeichnungsFenster* Fenster() const { return fenster_.load(); }
+  void FensterSetzen(AufzeichnungsFenster* f) { fenster_.store(f); }
+
+  void ThreadSetzen(TKomuThread* t) { thread_ = t; }
+  TKomuThread* Thread() const { return thread_; }
+  bool AbbruchAngefordert() const;
+
+  std::vector<std::unique_ptr<Verbindungsgruppe>> gruppen;
+  std::vector<int> reihenfolge;  // window indexes grouped by connection
+  std::vector<std::unique_ptr<plc::VerbindungClass>> verbindungen;
+  TriggerEinstellungen trigger;
+  AufzeichnungsLaufzeit laufzeit;
+
+  // Per connection object (same index as `verbindungen`): the life sign's tick and counter.
+  struct VerbindungsZusatz {
+    std::uint32_t lebenszeichenTick = 0;
+    bool lebenszeichenGeschrieben = false;
+    std::uint8_t lebenszeichenZaehler = 0;
+  };
+  std::vector<VerbindungsZusatz> zusatz;
+  int Index(const plc::VerbindungClass& v) const;
+
+  // Pause between two reconnect attempts (1000 ms; tests shorten it).
+  std::atomic<std::uint32_t> wiederverbindenPauseMs{1000};
+
+ private:
+  std::atomic<AufzeichnungsFenster*> fenster_{nullptr};
+  TKomuThread* thread_ = nullptr;
+};
+
+// ---- Read cycle (communication thread)
+bool WerteLesen(plc::VerbindungClass& v, int dbNummer, bool offlineLesen);
+bool LebenszeichenSchreiben(plc::VerbindungClass& v, int byteNummer);
+void EventsPruefen(plc::VerbindungClass& v, signale::GraphClass* kurve);
+bool ZyklusgenauStartBitsSetzen(plc::VerbindungClass& v, int varsDb, bool wert);
+// One poll-step visit of a connection: pending snapshot, read cycle, pacing, RUN check.
+bool VerbindungAbfragen(plc::VerbindungClass& v);
+// Asks every connection for its RUN state; stops at the first failure or controller not in RUN.
+bool BetriebszustandAllerVerbindungen(bool* run);
+
+// ---- Preparation, start and stop (GUI thread)
+bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen);
+// The start after the start dialog's checks. `thread` is the communication thread.
+void AufzeichnungStarten(AufzeichnungsFenster& f, TKomuThread& thread);
+// The ordered stop; nothing unless `f` records.
+void AufzeichnungStoppen(AufzeichnungsFenster& f);
+void VerbindungenFreigeben();
+// The language text of a stop code's box (0 for none).
+int StopCodeText(int stopCode);
+
+// ---- The window timer's recording checks (GUI thread, every 100 ms)
+// Every 10 s: free space below 10 MiB gives stop code 4, a first value file above 2000 MiB stop
+// code 5. Returns true when the recording is to be stopped now (a stop code or stop request).
+struct FensterTimerZustand {
+  std::uint32_t letztePruefung = 0;
+};
+bool AufzeichnungsTimerSchritt(AufzeichnungsFenster& f, FensterTimerZustand& z, std::uint32_t jetzt);
+// The pure rule of the 10 s check.
+int SpeicherPruefen(std::optional<std::uint64_t> freiBytes, std::optional<std::uint64_t> ersteDateiBytes);
+
+// [RECORDING] of the window's settings file.
+void AufzeichnungsSektionSchreiben(const std::string& crvPfad, std::uint32_t modus, bool aktiv);
+
+}  // namespace aufzeichnung

@@ -1,0 +1,117 @@
+#pragma once
+// What a recording needs from the signal window that records: its data (signals, lock, flags),
+// its folder and settings file, sampling interval and recording mode, its trigger settings, its
+// message lists, and a way to post window messages to it. The signal window implements this;
+// tests implement it with a plain object.
+//
+// Threads. Everything here is called on the GUI thread, except Daten() (whose own lock and atomics
+// guard it), the const getters of settings that do not change while a recording runs, and
+// NachrichtPosten, which any thread may call and which must never wait for the GUI thread.
+#include <cstdint>
+#include <string>
+
+#include "FensterDaten.h"
+#include "Meldungen.h"
+#include "Zeitstempel.h"
+
+namespace aufzeichnung {
+
+// Recording mode of a window.
+enum AufzeichnungsModus : std::uint32_t {
+  ModusAbtastgenau = 0,
+  ModusZyklusgenauPermanent = 1,
+  ModusZyklusgenauDynamisch = 2,
+  ModusOfflineAufzeichnung = 3,
+};
+inline bool IstZyklusgenau(std::uint32_t modus) {
+  return modus == ModusZyklusgenauPermanent || modus == ModusZyklusgenauDynamisch;
+}
+
+// Window messages (the numbers are kept; they travel as queued events carrying copies).
+inline constexpr int kWmApp = 0x8000;
+inline constexpr int WM_KURVENFENSTER_BEFEHL = kWmApp + 1003;
+inline constexpr int WM_ANWENDERMELDUNG = kWmApp + 1004;
+inline constexpr int WM_SYSTEMMELDUNG = kWmApp + 1005;
+inline constexpr int WM_MESSPUNKT_ANZEIGEN = kWmApp + 1006;
+inline constexpr int WM_TRIGGERMELDUNG = kWmApp + 1007;
+
+// Window commands (wParam of WM_KURVENFENSTER_BEFEHL).
+enum FensterBefehl : int {
+  BefehlNichts = 0,
+  BefehlBereichAnzeigen = 1,
+  BefehlKommunikationsFeld = 2,
+  BefehlKomplettNeuUndAchse = 3,
+  BefehlHinweiseZeichnen = 4,
+  BefehlNeuZeichnen = 5,
+  BefehlDauerAufzeichnung = 6,
+  BefehlHauptmenueVerbinden = 8,
+  BefehlVertikalAnordnen = 9,
+  BefehlKomplettNeuZeichnen = 10,
+};
+
+// One posted window message. The text is the sender's copy; the receiver owns it.
+struct FensterNachricht {
+  int nummer = 0;
+  std::int64_t wParam = 0;  // priority, command, or the index of a signal of the window
+  std::int64_t lParam = 0;  // argument of a command, or a sample index
+  std::string text;
+  // A trigger message with the time of the samples it belongs to (instead of the PC's time now).
+  bool mitZeit = false;
+  std::uint32_t sekunden = 0;
+  std::uint16_t millisekunden = 0;
+};
+
+// Trigger settings as far as the recording uses them. The defaults are those of a window without
+// a [Trigger] section: start at once, stop by hand.
+struct TriggerEinstellungen {
+  std::uint8_t startTyp = 2;  // 2 at once, 1 at the start date and time, 0 neither
+  bool startB = false;        // store only while the statement-list trigger (FC11) holds
+  core::DatumUhrzeit start{};
+  std::uint8_t stopTyp = 2;  // 1 at the stop date and time, 2 by hand, 0 neither
+  std::int32_t stopB = 0;
+  core::DatumUhrzeit stopp{};
+  std::uint32_t stopDelay = 0;  // seconds after the stop time
+};
+
+class AufzeichnungsFenster {
+ public:
+  virtual ~AufzeichnungsFenster() = default;
+
+  // ---- Data and settings
+  virtual signale::FensterDaten& Daten() = 0;
+  virtual std::string CrvPfad() const = 0;  // "<folder>Kurvenfenster.crv"
+  virtual std::string Name() const = 0;
+  virtual std::uint32_t AbtastIntervallMs() const = 0;
+  virtual std::uint32_t Modus() const = 0;  // AufzeichnungsModus
+  virtual bool LifeByteAktiv() const { return false; }
+  virtual std::int32_t LifeByte() const { return -1; }
+  virtual bool SnapShotAktiv() const { return false; }
+  // Reads the window's trigger settings into `t` (the defaults above where the window has none);
+  // false when they cannot be read.
+  virtual bool TriggerEinstellungenLaden(TriggerEinstellungen& t) {
+    t = TriggerEinstellungen{};
+    return true;
+  }
+
+  // ---- Messages
+  // Any thread; must not wait for the GUI thread.
+  virtual void NachrichtPosten(FensterNachricht n) = 0;
+  // GUI thread: the window's three message lists.
+  virtual FensterMeldungen& Meldungen() = 0;
+
+  // ---- The GUI side of starting and stopping (GUI thread)
+  // Deletes the recorded values without a question.
+  virtual void KurveninhaltLoeschen() = 0;
+  // Writes the window's settings file (and the description files).
+  virtual void EinstellungenSpeichern() = 0;
+  // Start: actions and menu items disabled, observe mode on, information dialog shown, display
+  // refreshed. Stop: the reverse, the recording indicator cleared, the redraw-all request set.
+  virtual void AufzeichnungGestartet() {}
+  virtual void AufzeichnungBeendet() {}
+  // One step of the stop's progress window (text shown there and in the message field).
+  virtual void StoppFortschritt(const std::string& /*text*/) {}
+  // The measured poll period in ms (shown in the main window's status bar).
+  virtual void AbfragePeriodeSetzen(std::uint32_t /*ms*/) {}
+};
+
+}  // namespace aufzeichnung

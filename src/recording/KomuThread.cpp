@@ -1,0 +1,118 @@
+#include "KomuThread.h"
+
+#include <chrono>
+
+#include "Aufzeichnung.h"
+#include "Pfade.h"
+
+namespace aufzeichnung {
+
+TKomuThread::TKomuThread() {
+  thread_ = std::thread([this] { Execute(); });
+}
+
+TKomuThread::~TKomuThread() { Beenden(); }
+
+void TKomuThread::Beenden() {
+  {
+    std::lock_guard<std::mutex> l(weckSperre_);
+    beendet_ = true;
+  }
+  cv_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void TKomuThread::AbfrageStarten() {
+  aktiv_.store(true);
+  cv_.notify_all();
+}
+
+void TKomuThread::AbfrageStoppen() {
+  if (aktiv_.exchange(false)) {
+    if (Haupt().aktivitaet) Haupt().aktivitaet->store(0);
+  }
+  cv_.notify_all();
+}
+
+void TKomuThread::AbbruchSetzen(bool an) {
+  abbruch_.store(an);
+  cv_.notify_all();
+}
+
+bool TKomuThread::Warten(std::uint32_t ms) {
+  std::unique_lock<std::mutex> l(weckSperre_);
+  return !cv_.wait_for(l, std::chrono::milliseconds(ms), [this] { return beendet_ || abbruch_.load(); });
+}
+
+bool TKomuThread::SchrittEndeAbwarten(std::uint32_t maxMs) {
+  std::unique_lock<std::mutex> l(weckSperre_);
+  return cv_.wait_for(l, std::chrono::milliseconds(maxMs), [this] { return !schrittLaeuft_.load(); });
+}
+
+bool TKomuThread::SchritteAbwarten(std::uint64_t n, std::uint32_t maxMs) {
+  std::unique_lock<std::mutex> l(weckSperre_);
+  return cv_.wait_for(l, std::chrono::milliseconds(maxMs), [this, n] { return schritte_.load() >= n; });
+}
+
+void TKomuThread::Execute() {
+  inExecute_.store(true);
+  std::unique_lock<std::mutex> l(weckSperre_);
+  while (!beendet_) {
+    // One step after another, 1 ms apart.
+    cv_.wait_for(l, std::chrono::milliseconds(1), [this] { return beendet_; });
+    if (beendet_) break;
+    AufzeichnungsFenster* f = Aufzeichnung::Instanz().Fenster();
+    if (!aktiv_.load() || (f && Aufzeichnung::Instanz().laufzeit.pause.load())) {
+      cv_.wait_for(l, std::chrono::milliseconds(200), [this] { return beendet_ || aktiv_.load(); });
+      continue;
+    }
+    l.unlock();
+    AbfrageSchritt();
+    l.lock();
+  }
+  inExecute_.store(false);
+}
+
+void TKomuThread::AbfrageSchritt() {
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  AufzeichnungsFenster* f = a.Fenster();
+  const std::uint32_t jetzt = platform::TickMs();
+  const std::uint32_t vorher = vorigerSchrittStart_.load();
+  if (vorher != 0 && f) {
+    a.laufzeit.abfragePeriodeMs.store(jetzt - vorher);
+  }
+  const HauptAnbindung& h = Haupt();
+  if (abbruch_.load() || !f || f->Daten().KurvenAnzahl() == 0 || (h.stopCode && h.stopCode->load() != 0)) {
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> l(weckSperre_);
+    schrittLaeuft_.store(true);
+  }
+  vorigerSchrittStart_.store(jetzt == 0 ? 1 : jetzt);
+  if (!a.laufzeit.pause.load()) {
+    for (auto& v : a.verbindungen) {
+      VerbindungAbfragen(*v);
+      if (abbruch_.load()) break;
+    }
+  }
+  if (h.aktivitaet) {
+    int n = h.aktivitaet->load() + 1;
+    if (n > 13) n = 1;
+    h.aktivitaet->store(n);
+  }
+  if (!abbruch_.load() && a.Fenster()) {
+    const std::uint32_t modus = f->Modus();
+    if (modus == ModusAbtastgenau || (IstZyklusgenau(modus) && a.laufzeit.triggerAktiv.load())) {
+      f->NachrichtPosten(FensterNachricht{WM_KURVENFENSTER_BEFEHL, BefehlKommunikationsFeld, 0, {}});
+    }
+  }
+  {
+    std::lock_guard<std::mutex> l(weckSperre_);
+    schrittLaeuft_.store(false);
+    schritte_.fetch_add(1);
+  }
+  cv_.notify_all();
+}
+
+}  // namespace aufzeichnung

@@ -1,0 +1,529 @@
+// The read cycle of one connection of the running recording, the life sign, the start bits of the
+// cycle-exact modes and the poll-step visit of a connection.
+#include <cstdio>
+
+#include "AS511.h"
+#include "Aufzeichnung.h"
+#include "GraphClass.h"
+#include "KomuThread.h"
+#include "Oberflaeche.h"
+#include "Pfade.h"
+#include "Programmstart.h"
+#include "Protokoll.h"
+#include "S7AGZugriff.h"
+#include "Sprachen.h"
+#include "TriggerSoftSps.h"
+#include "Zeitstempel.h"
+
+namespace aufzeichnung {
+
+namespace {
+
+void Posten(AufzeichnungsFenster* f, int nummer, int prioritaet, std::string text) {
+  if (f) f->NachrichtPosten(FensterNachricht{nummer, prioritaet, 0, std::move(text)});
+}
+
+void StopCodeSetzen(int code) {
+  if (Haupt().stopCode) Haupt().stopCode->store(code);
+}
+
+std::string TypName(const plc::VerbindungClass& v) {
+  return v.Satz() ? plc::VerbindungsTypName(v.Satz()->typ) : "?";
+}
+std::string Beschreibung(const plc::VerbindungClass& v) { return v.Satz() ? v.Satz()->beschreibung : ""; }
+int Typ(const plc::VerbindungClass& v) { return v.Satz() ? v.Satz()->typ : 0; }
+
+// A communication failure of a read: text 1581, reconnect request, error count; the 6th in a row
+// sets stop code 1.
+void KommunikationsFehler(plc::VerbindungClass& v, AufzeichnungsFenster* f) {
+  Posten(f, WM_SYSTEMMELDUNG, 2, core::SprachTextF(1581, TypName(v), Beschreibung(v)));
+  v.wiederverbinden = true;
+  if (++v.kommunikationsFehler > 5) StopCodeSetzen(StopKommunikation);
+}
+
+// One variable written with one single shot.
+bool VariableSchreiben(plc::VerbindungClass& v, const std::string& operand, std::uint16_t kennung,
+                       std::uint16_t byte, std::uint8_t bit, std::uint16_t db, std::uint8_t groesse,
+                       std::uint32_t wert) {
+  auto var = std::make_unique<platform::StrukturStatusSteuernVariable>();
+  plc::VariableInitialisieren(*var);
+  std::snprintf(var->operandText.data(), var->operandText.size(), "%s", operand.c_str());
+  var->operandKennung = kennung;
+  var->byteAdresse = byte;
+  var->bitNummer = bit;
+  var->dbNummer = db;
+  var->elementGroesse = groesse;
+  var->schreiben = 1;
+  var->wertSchreiben = wert;
+  platform::StrukturStatusSteuernVariable* zeiger = var.get();
+  return v.VariablenSteuern(&zeiger, 1);
+}
+
+bool StoppZeitErreicht(const TriggerEinstellungen& t) {
+  return t.stopTyp == 1 && core::ZeitpunktErreicht(t.stopp.tag, t.stopp.monat, t.stopp.jahr, t.stopp.stunde,
+                                                   t.stopp.minute);
+}
+
+// Start and stop rules of the trigger settings (not during an offline fetch).
+void TriggerRegeln(AufzeichnungsFenster* f) {
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  AufzeichnungsLaufzeit& z = a.laufzeit;
+  const TriggerEinstellungen& t = a.trigger;
+  if (!z.triggerAktiv.load() || t.startB) {
+    if (t.startTyp == 2) z.triggerAktiv.store(true);
+    if (t.startB && f->Modus() == ModusAbtastgenau) {
+      const bool ergebnis = Haken().triggerErgebnis ? Haken().triggerErgebnis() : false;
+      z.triggerAktiv.store(ergebnis);
+      if (!ergebnis) z.pauseAnstehend = true;
+    }
+    if (t.startTyp == 1 &&
+        core::ZeitpunktErreicht(t.start.tag, t.start.monat, t.start.jahr, t.start.stunde, t.start.minute)) {
+      z.triggerAktiv.store(true);
+      if (!z.triggerStartGemeldet) {  // once, when the state changes
+        z.triggerStartGemeldet = true;
+        Posten(f, WM_TRIGGERMELDUNG, 0, core::SprachText(1921));
+      }
+    }
+  }
+  if (StoppZeitErreicht(t)) {
+    if (!z.triggerStoppGemeldet) {
+      z.triggerStoppGemeldet = true;
+      Posten(f, WM_TRIGGERMELDUNG, 0, core::SprachText(1922));
+    }
+    if (z.stopTick == 0) z.stopTick = platform::TickMs() | 1u;
+  }
+  if (z.stopTick != 0) {
+    if (t.stopDelay == 0 || platform::TickMs() - z.stopTick > t.stopDelay * 1000u) {
+      if (Haupt().stopAnforderung) Haupt().stopAnforderung->store(true);
+    }
+  }
+}
+
+// RUN watch: every 1000 ms (every cycle for S5).
+void BetriebszustandBeobachten(plc::VerbindungClass& v, AufzeichnungsFenster* f) {
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  const std::uint32_t jetzt = platform::TickMs();
+  if (Typ(v) != plc::WegS5RS232 && jetzt - v.letzteZustandsPruefung < 1000) return;
+  v.letzteZustandsPruefung = jetzt;
+  bool run = false;
+  if (!v.BetriebszustandLesen(&run)) return;
+  signale::GraphClass* erste = f->Daten().ErsteKurve();
+  const int neu = run ? 1 : 0;
+  if (v.runZustandVorher == 1 && neu == 0) {
+    Posten(f, WM_SYSTEMMELDUNG, 0,
+           core::SprachTextF(1739, a.laufzeit.steuerungsStops + 1, TypName(v), Beschreibung(v)));
+    ++a.laufzeit.steuerungsStops;
+    if (erste) erste->MarkeSetzen(signale::kMarkeStop);
+    a.laufzeit.pause.store(true);
+    if (Haken().stacksSpeichern) Haken().stacksSpeichern(v, jetzt);
+    v.VerbindungAbbauen();
+    a.laufzeit.pause.store(false);
+  } else if (v.runZustandVorher == 0 && neu == 1) {
+    Posten(f, WM_SYSTEMMELDUNG, 0, core::SprachTextF(1740, TypName(v), Beschreibung(v)));
+    if (erste) erste->MarkeSetzen(signale::kMarkeRun);
+  }
+  v.runZustandVorher = neu;
+  v.runZustand = run;
+}
+
+struct Gesammelt {
+  signale::GraphClass* kurve;
+  std::uint32_t wert;
+};
+
+// Scan-exact reads of every group of this connection; false when the cycle is to end with false.
+bool AbtastgenauLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, std::vector<Gesammelt>& werte) {
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  signale::FensterDaten& d = f->Daten();
+  const std::uint32_t id = v.Satz() ? v.Satz()->connectionId : 0;
+  for (auto& gp : a.gruppen) {
+    Verbindungsgruppe& g = *gp;
+    if (g.connectionId != id) continue;
+    if (a.AbbruchAngefordert()) break;
+    if (!v.Verbunden() && !v.VerbindungAufbauen(true, true, 3)) return false;
+    auto kurveAn = [&](std::uint32_t i) { return d.Kurve(static_cast<std::uint32_t>(a.reihenfolge[g.erstePosition + i])); };
+    const int typ = Typ(v);
+    if (typ == plc::WegS7Simulator) {
+      for (std::uint32_t i = 0; i < g.anzahl; ++i) {
+        signale::GraphClass* k = kurveAn(i);
+        if (!k) continue;
+        werte.push_back({k, platform::S7AGZugriff_OperandLesen(k->Kennung, k->ByteAdresse, k->BitAdresse,
+                                                               signale::KennungBitBreite(k->Kennung), k->DBNr)});
+      }
+      continue;
+    }
+    if (typ == plc::WegS5RS232) {
+      std::uint8_t antwort[platform::kAS511StatusPuffer] = {};
+      bool runFlag = false;
+      if (!platform::iAS511_bStatusVarLesen(antwort, &runFlag)) {
+        Posten(f, WM_SYSTEMMELDUNG, 2, core::SprachTextF(1581, TypName(v), Beschreibung(v)));
+        v.wiederverbinden = true;
+        core::FehlerProtokoll("Communication fault (S5) Read status data.");
+        if (++v.kommunikationsFehler > 5) StopCodeSetzen(StopKommunikation);
+      } else {
+        v.kommunikationsFehler = 0;
+        v.runZustand = runFlag;
+      }
+      if (v.wiederverbinden) {
+        v.VerbindungAbbauen();
+        return false;
+      }
+      for (std::uint32_t i = 0; i < g.anzahl && i < g.s5Signale.size(); ++i) {
+        signale::GraphClass* k = kurveAn(i);
+        const int p = g.s5Signale[i].antwortPosition;
+        if (!k || p < 0) continue;
+        auto b = [&](int o) -> std::uint32_t {
+          return p + o < static_cast<int>(platform::kAS511StatusPuffer) ? antwort[p + o] : 0;
+        };
+        const int bereich = (k->Kennung >> 12) & 0xF;
+        const bool zusammen = bereich == 5 || bereich == 6 || bereich == 7;
+        std::uint32_t w = 0;
+        switch (signale::KennungBitBreite(k->Kennung)) {
+          case 1: w = (b(0) >> (k->BitAdresse & 7)) & 1; break;
+          case 8: w = b(0); break;
+          case 16: w = zusammen ? (b(0) << 8 | b(1)) : (b(0) << 8 | b(4)); break;
+          case 32:
+            w = bereich == 7 ? (b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3))
+                             : (b(0) << 24 | b(4) << 16 | b(8) << 8 | b(12));
+            break;
+          default: break;
+        }
+        werte.push_back({k, w});
+      }
+      continue;
+    }
+    // S7 kinds: one single shot per request frame (or the OP protocol).
+    bool fehler = false;
+    std::vector<std::uint8_t> puffer(plc::VerbindungClass::kDatenPuffer);
+    for (std::size_t r = 0; r < g.rahmenStart.size() && !fehler; ++r) {
+      platform::StrukturStatusSteuernVariable** vars = g.variablen.Zeiger() + g.rahmenStart[r];
+      const int n = g.rahmenAnzahl[r];
+      int ergebnis = 0;
+      std::uint16_t status = 0;
+      int laenge = 0;
+      const bool op = core::OpProtokollAktiv() && !g.opElemente.empty();
+      if (op) {
+        const bool ok = plc::OPVariablenLesen(v.Handle(), vars, n, g.op, g.opAnzahl, g.opElemente,
+                                              g.opElementAnzahl, plc::kPduGrenze, &ergebnis, &status);
+        status = ok ? 0 : 1;
+      } else {
+        ergebnis = platform::MPI_V2_MPI_AufrufStatusVarSingleShot(v.Handle(), puffer, &laenge, vars, &status, n);
+        core::KomuProtokoll("MPI_V2_MPI_AufrufStatusVarSingleShot");
+      }
+      if (ergebnis != 0 || status != 0) {
+        KommunikationsFehler(v, f);
+        char b[96];
+        std::snprintf(b, sizeof b, "Error Var single shot. Errorcode=%d, %u", ergebnis, status);
+        core::FehlerProtokoll(b);
+        fehler = true;
+        break;
+      }
+      v.kommunikationsFehler = 0;
+      if (!op) {
+        const std::size_t l = laenge > 0 ? std::min<std::size_t>(laenge, puffer.size()) : 0;
+        if (platform::MPI_V2_MPI_StatusVarDatenVomAGAuswerten(v.Handle(), std::span(puffer.data(), l), vars, n) == 0) {
+          Posten(f, WM_SYSTEMMELDUNG, 2, core::SprachTextF(1582, TypName(v), Beschreibung(v)));
+          fehler = true;
+          if (++v.auswertungsFehler > 5) {
+            Posten(f, WM_SYSTEMMELDUNG, 1, core::SprachTextF(1583, TypName(v), Beschreibung(v)));
+            StopCodeSetzen(StopAuswertung);
+          }
+        } else {
+          v.auswertungsFehler = 0;
+        }
+      }
+    }
+    if (v.wiederverbinden) {
+      v.VerbindungAbbauen();
+      return false;
+    }
+    if (fehler) continue;
+    for (std::uint32_t i = 0; i < g.anzahl && static_cast<int>(i) < g.variablen.Anzahl(); ++i) {
+      signale::GraphClass* k = kurveAn(i);
+      if (!k) continue;
+      const plc::OperandAdresse adr{k->BitAdresse, k->ByteAdresse};
+      std::uint32_t w = 0;
+      bool ok = false;
+      switch (signale::KennungBitBreite(k->Kennung)) {
+        case 1: ok = plc::BitWertHolen(g.variablen[i], adr, &w); break;
+        case 8: ok = plc::ByteWertHolen(g.variablen[i], adr, &w); break;
+        case 16: ok = plc::WordWertHolen(g.variablen[i], adr, &w); break;
+        case 32: ok = plc::DWordWertHolen(g.variablen[i], adr, &w); break;
+        default: break;
+      }
+      if (ok) werte.push_back({k, w});
+    }
+  }
+  return true;
+}
+
+// Cycle-exact ring reads (modes 2 and 3).
+void RingLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, int dbNummer, bool offline) {
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  AufzeichnungsLaufzeit& z = a.laufzeit;
+  signale::FensterDaten& d = f->Daten();
+  if (!offline && z.triggerAktiv.load() && !z.startBitsGeschrieben) {
+    z.startBitsGeschrieben = true;
+    if (!ZyklusgenauStartBitsSetzen(v, dbNummer, true)) StopCodeSetzen(StopStartBits);
+  }
+  if (!offline && !z.triggerAktiv.load()) return;
+  const std::uint32_t satz = kSatzKopf + [&] {
+    std::vector<std::uint16_t> breiten;
+    for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) breiten.push_back(signale::KennungBitBreite(d.Kurve(i)->Kennung));
+    return PackGroesse(breiten);
+  }();
+  const RingLesung l = RingLeseplan(static_cast<std::uint32_t>(z.ring.position), z.ringGroesse, satz);
+  z.ring.position = static_cast<std::int32_t>(l.position);
+  if (l.anzahl == 0) return;
+  std::vector<std::uint8_t> puffer(l.anzahl * satz);
+  std::uint16_t status = 0;
+  const int r = platform::MPI_V2_ReadDBByte(v.Handle(), l.position, l.anzahl * satz, puffer.data(),
+                                            static_cast<std::uint16_t>(dbNummer), &status);
+  core::KomuProtokoll("MPI_V2_ReadDBByte");
+  if (r != 0 || status != 0) {
+    KommunikationsFehler(v, f);
+    return;
+  }
+  v.kommunikationsFehler = 0;
+  ++z.ring.lesungen;
+  if (z.plaetze.size() != d.KurvenAnzahl()) {
+    std::vector<std::uint16_t> breiten;
+    for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) breiten.push_back(signale::KennungBitBreite(d.Kurve(i)->Kennung));
+    z.plaetze = StandardPackung(breiten);
+  }
+  const RingAuswertung aus = RingDatenAuswerten(z.ring, puffer, l.anzahl, satz, z.plaetze, z.letzteWerte);
+  if (aus.bcdFehler) StopCodeSetzen(StopAuswertung);
+  signale::GraphClass* erste = d.ErsteKurve();
+  for (const RingAuswertung::Schritt& s : aus.schritte) {
+    switch (s.art) {
+      case RingAuswertung::Art::Pause:
+        for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) d.Kurve(i)->WertHinzufuegen(0, signale::kPauseSekunden, 0xFFFF);
+        break;
+      case RingAuswertung::Art::UeberlaufMarke:
+        if (erste) erste->MarkeSetzen(signale::kMarkeUeberlauf);
+        break;
+      case RingAuswertung::Art::Werte:
+        for (std::uint32_t i = 0; i < d.KurvenAnzahl() && i < s.werte.size(); ++i) {
+          d.Kurve(i)->WertHinzufuegen(s.werte[i], s.sekunden, s.ms);
+          d.Kurve(i)->WertWeitergeben(s.werte[i]);
+        }
+        KelvoS7AG_Zyklus();
+        if (!a.AbbruchAngefordert()) {
+          try {
+            EventsPruefen(v, erste);
+          } catch (...) {
+            core::FehlerProtokoll("Exception EventsPruefen Zyklusgenau");
+          }
+        }
+        break;
+    }
+  }
+  v.meldungsText = aus.status;
+  if (aus.statusAnzeigen && Haupt().ausstehenderText) Haupt().ausstehenderText->Setzen(aus.status);
+}
+
+}  // namespace
+
+bool Aufzeichnung::AbbruchAngefordert() const { return thread_ && thread_->Abbruch(); }
+
+int Aufzeichnung::Index(const plc::VerbindungClass& v) const {
+  for (std::size_t i = 0; i < verbindungen.size(); ++i) {
+    if (verbindungen[i].get() == &v) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool ZyklusgenauStartBitsSetzen(plc::VerbindungClass& v, int varsDb, bool wert) {
+  const std::uint16_t db = static_cast<std::uint16_t>(varsDb);
+  const std::uint16_t kennung = (7u << 12) | 1u;  // data-block bit
+  char op[32];
+  std::snprintf(op, sizeof op, "DB%d.DBX16.0", varsDb);
+  if (!VariableSchreiben(v, op, kennung, 16, 0, db, 0, wert ? 1 : 0)) return false;
+  std::snprintf(op, sizeof op, "DB%d.DBX40.2", varsDb);
+  return VariableSchreiben(v, op, kennung, 40, 2, db, 0, wert ? 1 : 0);
+}
+
+bool LebenszeichenSchreiben(plc::VerbindungClass& v, int byteNummer) {
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  const int i = a.Index(v);
+  if (i < 0 || static_cast<std::size_t>(i) >= a.zusatz.size()) return false;
+  Aufzeichnung::VerbindungsZusatz& z = a.zusatz[static_cast<std::size_t>(i)];
+  const std::uint32_t jetzt = platform::TickMs();
+  if (z.lebenszeichenGeschrieben && jetzt - z.lebenszeichenTick < 5000) return true;
+  if (a.verbindungen.size() != 1) return true;
+  const int typ = Typ(v);
+  if (typ == plc::WegS7Simulator || typ == plc::WegS5RS232 || (typ == plc::WegS7Ethernet && v.S71200Modus())) {
+    return true;
+  }
+  z.lebenszeichenTick = jetzt;
+  z.lebenszeichenGeschrieben = true;
+  ++z.lebenszeichenZaehler;
+  const std::string op = "MB" + std::to_string(byteNummer);
+  return VariableSchreiben(v, op, (0u << 12) | (1u << 8) | 1u, static_cast<std::uint16_t>(byteNummer), 0, 0, 1,
+                           z.lebenszeichenZaehler);
+}
+
+void EventsPruefen(plc::VerbindungClass& v, signale::GraphClass* kurve) {
+  if (!Aufzeichnung::Instanz().Fenster()) return;
+  if (Haken().ereignissePruefen) Haken().ereignissePruefen(v, kurve);
+}
+
+bool WerteLesen(plc::VerbindungClass& v, int dbNummer, bool offlineLesen) {
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  AufzeichnungsFenster* f = a.Fenster();
+  if (!f) return true;
+  core::GecachtesDatumSetzen(core::LokaleZeitLesen().datum);
+
+  // B. Reconnect.
+  if (v.wiederverbinden || !v.Verbunden()) {
+    v.wiederverbinden = false;
+    const bool keineBoxen = v.KeineBoxen();
+    v.KeineBoxenSetzen(true);
+    bool abgebrochen = false, zeitStopp = false, esc = false;
+    int versuch = 0;
+    while (!v.Verbunden()) {
+      if (versuch > 0) {
+        if (a.Thread()) {
+          a.Thread()->Warten(a.wiederverbindenPauseMs.load());
+        }
+      }
+      ++versuch;
+      // The attempt number and the hint are posted for the first attempt and then every 10th, so
+      // that a fast-failing loop does not flood the list.
+      if (versuch == 1 || versuch % 10 == 0) {
+        Posten(f, WM_SYSTEMMELDUNG, 0, core::SprachTextF(1578, versuch, TypName(v), Beschreibung(v)));
+        Posten(f, WM_SYSTEMMELDUNG, 0,
+               core::DeutschOderEnglisch("Die ESC-Taste gedrückt halten, um die Aufzeichnung zu beenden.",
+                                         "Keep the ESC-Key pressed to cancel the recording."));
+      }
+      if (a.AbbruchAngefordert()) {
+        abgebrochen = true;
+        break;
+      }
+      if (v.VerbindungAufbauen(true, true, 1) && Typ(v) == plc::WegS5RS232) {
+        platform::iAS511_StatusVarBeenden();
+        bool ok = false;
+        for (auto& g : a.gruppen) {
+          if (v.Satz() && g->connectionId == v.Satz()->connectionId && !g->s5Liste.empty()) {
+            ok = platform::iAS511_bStatusVarStarten(g->s5Liste.data(), static_cast<std::uint16_t>(g->s5Bytes));
+          }
+        }
+        if (!ok) v.VerbindungAbbauen();
+      }
+      if (v.Verbunden()) break;
+      if (core::EscGedrueckt()) {
+        esc = true;
+        break;
+      }
+      if (a.AbbruchAngefordert()) {
+        abgebrochen = true;
+        break;
+      }
+      // A stop by time also ends the attempts.
+      core::GecachtesDatumSetzen(core::LokaleZeitLesen().datum);
+      if (StoppZeitErreicht(a.trigger)) {
+        TriggerRegeln(f);
+        if (Haupt().stopAnforderung && Haupt().stopAnforderung->load()) {
+          zeitStopp = true;
+          break;
+        }
+      }
+    }
+    v.KeineBoxenSetzen(keineBoxen);
+    if (v.Verbunden()) {
+      Posten(f, WM_SYSTEMMELDUNG, 0, core::SprachTextF(1579, TypName(v), Beschreibung(v)));
+    } else {
+      // A manual stop or a stop by time is no communication failure.
+      if (esc || (!abgebrochen && !zeitStopp)) {
+        StopCodeSetzen(StopKommunikation);
+        Posten(f, WM_SYSTEMMELDUNG, 1, core::SprachTextF(1580, TypName(v), Beschreibung(v)));
+      }
+      return false;
+    }
+  }
+
+  // C. Life sign.
+  if (f->LifeByteAktiv() && f->LifeByte() >= 0) LebenszeichenSchreiben(v, f->LifeByte());
+
+  const std::uint32_t modus = f->Modus();
+  std::vector<Gesammelt> werte;
+  // D. Scan-exact reads.
+  if (modus == ModusAbtastgenau) {
+    if (!AbtastgenauLesen(v, f, werte)) return false;
+  }
+  // E. Ring reads.
+  if (modus == ModusZyklusgenauDynamisch || modus == ModusOfflineAufzeichnung) RingLesen(v, f, dbNummer, offlineLesen);
+  // F. The permanent mode's block reads come with the cycle-exact preparation.
+
+  // G. Controller state.
+  if (!offlineLesen) BetriebszustandBeobachten(v, f);
+  // H. Trigger.
+  if (!offlineLesen) TriggerRegeln(f);
+  if (modus != ModusAbtastgenau) return true;
+
+  // I. Storing.
+  for (const Gesammelt& g : werte) g.kurve->WertWeitergeben(g.wert);
+  KelvoS7AG_Zyklus();
+  AufzeichnungsLaufzeit& z = a.laufzeit;
+  if (!z.triggerAktiv.load()) return true;
+  std::uint16_t ms = 0;
+  const std::uint32_t sek = core::JetztInSekunden(ms);
+  signale::FensterDaten& d = f->Daten();
+  if (z.pauseAnstehend) {
+    FensterNachricht n{WM_TRIGGERMELDUNG, 0, 0, core::SprachText(1923)};
+    n.mitZeit = true;
+    n.sekunden = sek;
+    n.millisekunden = ms;
+    f->NachrichtPosten(std::move(n));
+    for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) d.Kurve(i)->WertHinzufuegen(0, signale::kPauseSekunden, 0xFFFF);
+    z.pauseAnstehend = false;
+  }
+  if (a.AbbruchAngefordert()) return true;
+  for (const Gesammelt& g : werte) g.kurve->WertHinzufuegen(g.wert, sek, ms);
+  if (!werte.empty()) {
+    try {
+      EventsPruefen(v, werte.front().kurve);
+    } catch (...) {
+      core::FehlerProtokoll("Exception EventsPruefen TriggerAufzeichnung");
+    }
+  }
+  return true;
+}
+
+bool VerbindungAbfragen(plc::VerbindungClass& v) {
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  AufzeichnungsFenster* f = a.Fenster();
+  if (!f) return true;
+  if (v.snapshotAnstehend != -1) {
+    const int nummer = v.snapshotAnstehend;
+    v.snapshotAnstehend = -1;
+    const bool ok = Haken().snapShotSchreiben ? Haken().snapShotSchreiben(v, nummer) : false;
+    if (!ok) return false;
+    Posten(f, WM_SYSTEMMELDUNG, 0, core::SprachTextF(1883, nummer, TypName(v), Beschreibung(v)));
+  }
+  const std::uint32_t t0 = platform::TickMs();
+  const bool ergebnis = WerteLesen(v, a.laufzeit.ringDb, false);
+  const std::uint32_t dauer = platform::TickMs() - t0;
+  const std::uint32_t modus = f->Modus();
+  if (modus == ModusAbtastgenau) {
+    const std::uint32_t intervall = f->AbtastIntervallMs();
+    if (intervall > dauer + 2 && a.Thread()) a.Thread()->Warten(intervall - dauer - 2);
+  }
+  if (IstZyklusgenau(modus) && !a.laufzeit.runPruefungErledigt &&
+      platform::TickMs() - a.laufzeit.startTick > 5000) {
+    a.laufzeit.runPruefungErledigt = true;
+    bool run = true;
+    if (BetriebszustandAllerVerbindungen(&run) && !run) StopCodeSetzen(StopNichtInRun);
+  }
+  return ergebnis;
+}
+
+bool BetriebszustandAllerVerbindungen(bool* run) {
+  for (auto& v : Aufzeichnung::Instanz().verbindungen) {
+    if (!v->BetriebszustandLesen(run)) return false;
+    if (!*run) return true;
+  }
+  return true;
+}
+
+}  // namespace aufzeichnung

@@ -1,0 +1,188 @@
+#include "Meldungen.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "AufzeichnungsFenster.h"
+#include "Brasko.h"
+#include "Cp1252.h"
+#include "Dateihilfen.h"
+#include "Pfade.h"
+#include "Zeitstempel.h"
+
+namespace aufzeichnung {
+
+namespace {
+
+constexpr std::size_t kMaxZeile = 498;  // characters of a line that loading takes
+
+std::string OhneZeilenumbruch(std::string t) {
+  for (char& c : t) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return t;
+}
+
+std::string ZeitText(std::uint32_t sekunden) {
+  const core::DatumUhrzeit d = core::SekundenZuDatumRecord(sekunden);
+  char b[40];
+  std::snprintf(b, sizeof b, "%02d.%02d.%02d %02d:%02d:%02d", d.tag, d.monat, d.jahr - 2000, d.stunde,
+                d.minute, d.sekunde);
+  return b;
+}
+
+}  // namespace
+
+int MeldungsZeile::Prioritaet() const { return std::atoi(prioritaet.c_str()); }
+
+Meldungsliste::Meldungsliste(char art, std::string datei) : art_(art), datei_(std::move(datei)) {}
+
+bool Meldungsliste::ZeigenBeiPrioritaet(int prioritaet) const {
+  if (art_ == 's') return prioritaet >= 1 && prioritaet <= 4;
+  return true;
+}
+
+bool Meldungsliste::Hinzufuegen(int prioritaet, const std::string& text) {
+  MeldungsZeile z;
+  z.zeit = platform::U_GetAktuellesSystemDatumStr() + " " + platform::U_GetAktuelleSystemZeitStr();
+  z.prioritaet = std::to_string(prioritaet);
+  z.text = OhneZeilenumbruch(text);
+  zeilen_.push_back(std::move(z));
+  return ZeigenBeiPrioritaet(prioritaet);
+}
+
+void Meldungsliste::MitMsHinzufuegen(std::uint32_t sekunden, std::uint16_t ms, const std::string& text,
+                                     std::uint32_t link) {
+  MeldungsZeile z;
+  z.zeit = ZeitText(sekunden) + "." + std::to_string(ms);
+  z.prioritaet = "0";
+  z.text = OhneZeilenumbruch(text);
+  z.link = std::to_string(link);
+  zeilen_.push_back(std::move(z));
+}
+
+std::size_t Meldungsliste::AnwenderMeldungenUebernehmen(const KritischerAbschnitt& abschnitt) {
+  if (abschnitt.betreten) abschnitt.betreten();
+  const std::vector<core::AnwenderMeldung> offen = core::VorgemerkteMeldungenAbholen();
+  for (const core::AnwenderMeldung& m : offen) {
+    zeilen_.push_back(MeldungsZeile{ZeitText(m.zeitstempel), "0", OhneZeilenumbruch(m.text), std::to_string(m.ms)});
+  }
+  if (abschnitt.verlassen) abschnitt.verlassen();
+  return offen.size();
+}
+
+std::string MeldungsZeileKodieren(const MeldungsZeile& z) {
+  return OhneZeilenumbruch(z.zeit) + ";" + OhneZeilenumbruch(z.prioritaet) + ";" + OhneZeilenumbruch(z.text) +
+         ";" + OhneZeilenumbruch(z.link);
+}
+
+MeldungsZeile MeldungsZeileDekodieren(const std::string& zeile) {
+  MeldungsZeile z;
+  std::string rest = zeile;
+  if (!rest.empty() && rest.back() == '\r') rest.pop_back();
+  const std::size_t a = rest.find(';');
+  if (a == std::string::npos) {
+    z.zeit = rest;
+    return z;
+  }
+  z.zeit = rest.substr(0, a);
+  const std::size_t b = rest.find(';', a + 1);
+  if (b == std::string::npos) {
+    z.prioritaet = rest.substr(a + 1);
+    return z;
+  }
+  z.prioritaet = rest.substr(a + 1, b - a - 1);
+  const std::size_t c = rest.rfind(';');
+  if (c == b) {  // no link field: all of the rest is the text
+    z.text = rest.substr(b + 1);
+    return z;
+  }
+  z.text = rest.substr(b + 1, c - b - 1);
+  z.link = rest.substr(c + 1);
+  return z;
+}
+
+bool Meldungsliste::Speichern() const {
+  std::error_code fehler;
+  const std::string ziel = platform::PfadFinden(datei_);
+  if (zeilen_.empty()) {
+    std::filesystem::remove(ziel, fehler);
+    return !fehler;
+  }
+  const std::string neu = ziel + ".neu";
+  {
+    std::ofstream aus(neu, std::ios::binary | std::ios::trunc);
+    if (!aus) return false;
+    for (const MeldungsZeile& z : zeilen_) aus << platform::Utf8ZuCp1252(MeldungsZeileKodieren(z)) << '\n';
+    aus.flush();
+    if (!aus) {
+      aus.close();
+      std::filesystem::remove(neu, fehler);
+      return false;
+    }
+  }
+  std::filesystem::rename(neu, ziel, fehler);
+  if (fehler) {
+    std::error_code egal;
+    std::filesystem::remove(neu, egal);
+    return false;
+  }
+  return true;
+}
+
+bool Meldungsliste::Laden() {
+  zeilen_.clear();
+  std::ifstream ein(platform::PfadFinden(datei_), std::ios::binary);
+  if (!ein) return true;
+  std::string zeile;
+  while (std::getline(ein, zeile)) {
+    if (zeile.size() > kMaxZeile) zeile.resize(kMaxZeile);
+    if (zeile.empty() || zeile == "\r") continue;
+    zeilen_.push_back(MeldungsZeileDekodieren(platform::Cp1252ZuUtf8(zeile)));
+  }
+  return true;
+}
+
+FensterMeldungen::FensterMeldungen(const std::string& ordner)
+    : system('s', ordner + "System_Messages.txt"),
+      anwender('u', ordner + "User_Messages.txt"),
+      trigger('t', ordner + "Trigger_Messages.txt") {
+  system.Laden();
+  anwender.Laden();
+  trigger.Laden();
+}
+
+bool FensterMeldungen::AlleSpeichern() const {
+  const bool s = system.Speichern();
+  const bool a = anwender.Speichern();
+  const bool t = trigger.Speichern();
+  return s && a && t;
+}
+
+Meldungsliste* NachrichtVerteilen(const FensterNachricht& n, FensterMeldungen& listen,
+                                  const KritischerAbschnitt& abschnitt, std::uint32_t link) {
+  const int prio = static_cast<int>(n.wParam);
+  switch (n.nummer) {
+    case WM_ANWENDERMELDUNG:
+      if (n.text == "user") {
+        return listen.anwender.AnwenderMeldungenUebernehmen(abschnitt) > 0 ? &listen.anwender : nullptr;
+      }
+      return listen.anwender.Hinzufuegen(prio, n.text) ? &listen.anwender : nullptr;
+    case WM_SYSTEMMELDUNG:
+      return listen.system.Hinzufuegen(prio, n.text) ? &listen.system : nullptr;
+    case WM_TRIGGERMELDUNG:
+      if (n.mitZeit) {
+        if (abschnitt.betreten) abschnitt.betreten();
+        listen.trigger.MitMsHinzufuegen(n.sekunden, n.millisekunden, n.text, link);
+        if (abschnitt.verlassen) abschnitt.verlassen();
+        return &listen.trigger;
+      }
+      return listen.trigger.Hinzufuegen(prio, n.text) ? &listen.trigger : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace aufzeichnung

@@ -1,0 +1,173 @@
+#include "Zyklusgenau.h"
+
+#include <cstdio>
+
+#include "Zeitstempel.h"
+
+namespace aufzeichnung {
+
+namespace {
+
+bool BcdByte(std::uint8_t b, int& wert) {
+  const int hoch = b >> 4, tief = b & 0x0F;
+  if (hoch > 9 || tief > 9) return false;
+  wert = hoch * 10 + tief;
+  return true;
+}
+
+std::string StatusText(const char* vorne, const RingZustand& z) {
+  char b[160];
+  std::snprintf(b, sizeof b, "%s Counter=%d, Overflow-Counter=%d, ReadPos=%d", vorne, z.zaehler, z.ueberlauf,
+                z.position);
+  return b;
+}
+
+}  // namespace
+
+std::uint16_t PackGroesse(std::span<const std::uint16_t> bitBreiten) {
+  std::uint32_t bytes = 0, bits = 0;
+  for (std::uint16_t b : bitBreiten) {
+    if (b == 1) {
+      ++bits;
+    } else {
+      bytes += b / 8;
+    }
+  }
+  return static_cast<std::uint16_t>(bytes + (bits + 7) / 8);
+}
+
+std::vector<SignalPlatz> StandardPackung(std::span<const std::uint16_t> bitBreiten) {
+  std::vector<SignalPlatz> p(bitBreiten.size());
+  std::uint16_t byte = 0;
+  for (std::size_t i = 0; i < bitBreiten.size(); ++i) {
+    if (bitBreiten[i] == 1) continue;
+    p[i] = SignalPlatz{byte, 0, bitBreiten[i]};
+    byte = static_cast<std::uint16_t>(byte + bitBreiten[i] / 8);
+  }
+  std::uint32_t bit = 0;
+  for (std::size_t i = 0; i < bitBreiten.size(); ++i) {
+    if (bitBreiten[i] != 1) continue;
+    p[i] = SignalPlatz{static_cast<std::uint16_t>(byte + bit / 8), static_cast<std::uint8_t>(bit % 8), 1};
+    ++bit;
+  }
+  return p;
+}
+
+RingLesung RingLeseplan(std::uint32_t position, std::uint32_t ringGroesse, std::uint32_t satzGroesse) {
+  RingLesung l{position, 0};
+  if (satzGroesse == 0) return l;
+  const std::uint32_t voll = kRingLeseBytes / satzGroesse;
+  l.anzahl = voll;
+  if (position + voll * satzGroesse > ringGroesse) {
+    l.anzahl = position < ringGroesse ? (ringGroesse - position) / satzGroesse : 0;
+    if (l.anzahl == 0) {
+      l.position = 0;
+      l.anzahl = voll;
+    }
+  }
+  return l;
+}
+
+bool BcdZeitDekodieren(const std::uint8_t* p, std::uint32_t& sekunden, std::uint16_t& ms) {
+  int jahr, monat, tag, stunde, minute, sekunde, h, zt;
+  if (!BcdByte(p[0], jahr) || !BcdByte(p[1], monat) || !BcdByte(p[2], tag) || !BcdByte(p[3], stunde) ||
+      !BcdByte(p[4], minute) || !BcdByte(p[5], sekunde) || !BcdByte(p[6], h) || (p[7] >> 4) > 9) {
+    return false;
+  }
+  zt = p[7] >> 4;  // the third ms digit; the low nibble is the day of week
+  jahr += jahr <= 70 ? 2000 : 1900;
+  ms = static_cast<std::uint16_t>(h * 10 + zt);
+  sekunden = core::DatumZuSekunden(static_cast<std::uint16_t>(tag), static_cast<std::uint16_t>(monat),
+                                   static_cast<std::uint16_t>(jahr), static_cast<std::uint16_t>(stunde),
+                                   static_cast<std::uint16_t>(minute), static_cast<std::uint16_t>(sekunde));
+  return true;
+}
+
+std::uint32_t WertAusSatz(const std::uint8_t* werte, const SignalPlatz& platz) {
+  const std::uint8_t* p = werte + platz.byteVersatz;
+  switch (platz.bitBreite) {
+    case 1:
+      return (p[0] >> (platz.bit & 7)) & 1u;
+    case 8:
+      return p[0];
+    case 16:
+      return static_cast<std::uint32_t>(p[0] << 8 | p[1]);
+    case 32:
+      return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+             static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+    default:
+      return 0;
+  }
+}
+
+RingAuswertung RingDatenAuswerten(RingZustand& z, std::span<const std::uint8_t> daten, std::uint32_t anzahl,
+                                  std::uint32_t satzGroesse, std::span<const SignalPlatz> plaetze,
+                                  std::vector<std::uint32_t>& letzteWerte) {
+  RingAuswertung a;
+  letzteWerte.resize(plaetze.size(), 0);
+  for (std::uint32_t r = 0; r < anzahl && (r + 1) * satzGroesse <= daten.size(); ++r) {
+    const std::uint8_t* s = daten.data() + r * satzGroesse;
+    const std::uint16_t zaehler = static_cast<std::uint16_t>(s[0] << 8 | s[1]);
+    z.zaehler = zaehler;
+    if (zaehler == kZaehlerTriggerFalsch) {
+      RingAuswertung::Schritt p;
+      p.art = RingAuswertung::Art::Pause;
+      a.schritte.push_back(std::move(p));
+      a.status = StatusText("Trigger==false....", z);
+      a.statusAnzeigen = true;
+      return a;
+    }
+    if (zaehler == kZaehlerUngueltig || zaehler == 0) {
+      a.status = StatusText("Invalid value!", z);
+      a.statusAnzeigen = false;
+      return a;
+    }
+    std::uint32_t sek = 0;
+    std::uint16_t ms = 0;
+    bool schlecht = false;
+    if (!BcdZeitDekodieren(s + 2, sek, ms)) {
+      a.bcdFehler = true;
+      schlecht = true;
+    }
+    const std::uint32_t zeit = sek * 1000u + ms;
+    if (!schlecht && zeit < z.vorigeZeitMs) schlecht = true;
+    if (!schlecht && zaehler != kZaehlerNurZeit && z.vorigerZaehler != 0 &&
+        zaehler != static_cast<std::uint16_t>(z.vorigerZaehler + 1)) {
+      schlecht = true;
+    }
+    if (schlecht) {
+      ++z.schlechteSaetze;
+      if (z.schlechteSaetze < kSchlechteSaetzeBisUeberspringen) return a;  // read again next time
+      ++z.ueberlauf;
+      a.schritte.push_back(RingAuswertung::Schritt{RingAuswertung::Art::UeberlaufMarke, 0, 0, {}});
+    } else {
+      z.schlechteSaetze = 0;
+    }
+    if (zaehler != kZaehlerNurZeit) {
+      z.position += static_cast<std::int32_t>(satzGroesse);
+      z.vorigeZeitMs = zeit;
+    } else if (!schlecht) {
+      z.vorigeZeitMs = zeit;
+    }
+    if (!schlecht) {
+      RingAuswertung::Schritt w;
+      w.sekunden = sek;
+      w.ms = ms;
+      w.werte.resize(plaetze.size());
+      for (std::size_t i = 0; i < plaetze.size(); ++i) {
+        if (zaehler != kZaehlerNurZeit) letzteWerte[i] = WertAusSatz(s + kSatzKopf, plaetze[i]);
+        w.werte[i] = letzteWerte[i];
+      }
+      a.schritte.push_back(std::move(w));
+    }
+    if (zaehler != kZaehlerNurZeit) {
+      z.vorigerZaehler = zaehler == kZaehlerMax ? 0 : zaehler;
+    }
+    a.status = StatusText("Value read", z);
+    a.statusAnzeigen = true;
+    if (zaehler == kZaehlerNurZeit && !schlecht) return a;  // the position stays on this record
+  }
+  return a;
+}
+
+}  // namespace aufzeichnung

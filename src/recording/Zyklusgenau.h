@@ -1,0 +1,88 @@
+#pragma once
+// The ring data block of the cycle-exact dynamic and offline recordings: its records
+// (ZyklusgenauDatensatz), how much of the ring one read takes, the BCD time stamp, and the
+// evaluation of one read's records against the reader's state. Pure functions: the read cycle
+// fetches the bytes and stores what the evaluation hands back.
+//
+// A record: u16 counter, 8 bytes DATE_AND_TIME (BCD), then the packed values; all big-endian.
+// Counter 1..0x7FFE in sequence; 0xFFFF a time stamp without values (every signal again with its
+// last value; the read position stays); 0xFFFE trigger condition false; 0xFFFA and 0 invalid.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace aufzeichnung {
+
+inline constexpr std::uint16_t kZaehlerNurZeit = 0xFFFF;
+inline constexpr std::uint16_t kZaehlerTriggerFalsch = 0xFFFE;
+inline constexpr std::uint16_t kZaehlerUngueltig = 0xFFFA;
+inline constexpr std::uint16_t kZaehlerMax = 0x7FFE;
+inline constexpr std::uint32_t kSatzKopf = 10;
+inline constexpr std::uint32_t kRingLeseBytes = 150;  // one ring read transfers at most this
+inline constexpr int kSchlechteSaetzeBisUeberspringen = 4;
+
+// Where a signal's value lies in the value part of a record (assigned by the code generation).
+struct SignalPlatz {
+  std::uint16_t byteVersatz = 0;
+  std::uint8_t bit = 0;
+  std::uint16_t bitBreite = 8;  // 1, 8, 16 or 32
+};
+
+// The packed value size: the bytes of all signals that are not bits, plus one byte for every
+// started group of 8 bit signals.
+std::uint16_t PackGroesse(std::span<const std::uint16_t> bitBreiten);
+// A packing in window order: every signal that is not a bit at the next byte, the bits after them,
+// 8 to a byte. The code generation may assign other places; the reader takes whatever it is given.
+std::vector<SignalPlatz> StandardPackung(std::span<const std::uint16_t> bitBreiten);
+
+// The next ring read: whole records within 150 bytes, never across the ring's end; when none fits
+// before the end any more, reading starts over at 0.
+struct RingLesung {
+  std::uint32_t position = 0;
+  std::uint32_t anzahl = 0;  // records
+};
+RingLesung RingLeseplan(std::uint32_t position, std::uint32_t ringGroesse, std::uint32_t satzGroesse);
+
+// The BCD DATE_AND_TIME of bytes 2..9 of a record: year 00-70 2000-2070, 71-99 1971-1999; the upper
+// 12 bits of the last word are the ms. False when a digit is above 9.
+bool BcdZeitDekodieren(const std::uint8_t* p, std::uint32_t& sekunden, std::uint16_t& ms);
+
+// A signal's value out of the value part of a record.
+std::uint32_t WertAusSatz(const std::uint8_t* werte, const SignalPlatz& platz);
+
+// The reader's state (reset by each preparation).
+struct RingZustand {
+  std::uint16_t zaehler = 0;
+  std::uint16_t vorigerZaehler = 0;
+  std::int32_t position = 0;
+  std::int32_t ueberlauf = 0;
+  std::int32_t lesungen = 0;
+  std::uint32_t vorigeZeitMs = 0;
+  std::int32_t schlechteSaetze = 0;
+};
+
+// What the evaluation of one read asks the read cycle to do, in order.
+struct RingAuswertung {
+  enum class Art { Werte, Pause, UeberlaufMarke };
+  struct Schritt {
+    Art art = Art::Werte;
+    std::uint32_t sekunden = 0;
+    std::uint16_t ms = 0;
+    std::vector<std::uint32_t> werte;  // per signal (Werte); empty for a time-only record
+  };
+  std::vector<Schritt> schritte;
+  std::string status;            // "Value read ...", "Trigger==false...." or "Invalid value! ..."
+  bool statusAnzeigen = false;   // also into the main window's pending status text
+  bool bcdFehler = false;        // an invalid time stamp: stop code 2
+};
+
+// Evaluates the records of one read (`daten`, `anzahl` records of `satzGroesse` bytes, read at
+// z.position) and advances the state. `letzteWerte` holds each signal's last value (for a
+// time-only record) and is updated.
+RingAuswertung RingDatenAuswerten(RingZustand& z, std::span<const std::uint8_t> daten, std::uint32_t anzahl,
+                                  std::uint32_t satzGroesse, std::span<const SignalPlatz> plaetze,
+                                  std::vector<std::uint32_t>& letzteWerte);
+
+}  // namespace aufzeichnung

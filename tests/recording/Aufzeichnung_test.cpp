@@ -1,0 +1,527 @@
+// The recording main road: ring decoding, grouping, message lists and files, and whole recordings
+// from the simulated controller and from an S7 server on loopback (stop codes, reconnect).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "../platform/FakeS7Server.h"
+#include "Aufzeichnung.h"
+#include "Dateihilfen.h"
+#include "GraDatei.h"
+#include "GraphClass.h"
+#include "KommTransport.h"
+#include "KomuThread.h"
+#include "Meldungen.h"
+#include "Profil.h"
+#include "Protokoll.h"
+#include "S7AGSimulator.h"
+#include "SkriptSeam.h"
+#include "TestUmgebung.h"
+#include "Verbindungen.h"
+#include "Zyklusgenau.h"
+
+namespace {
+
+using namespace aufzeichnung;
+using Bytes = std::vector<std::uint8_t>;
+
+// ---- Ring records ------------------------------------------------------------------------------
+
+TEST(Ringlesen, LeseplanBleibtImRingUndBeginntVorne) {
+  struct Fall {
+    std::uint32_t pos, ring, satz, erwPos, erwAnzahl;
+  } faelle[] = {
+      {0, 1000, 12, 0, 12},    // 150 / 12 whole records
+      {996, 1000, 12, 0, 12},  // nothing fits before the end: from 0 again
+      {900, 1000, 12, 900, 8}, // only what fits before the end
+      {0, 1000, 151, 0, 0},    // a record above 150 bytes gives nothing
+  };
+  for (const Fall& f : faelle) {
+    const RingLesung l = RingLeseplan(f.pos, f.ring, f.satz);
+    EXPECT_EQ(l.position, f.erwPos) << f.pos;
+    EXPECT_EQ(l.anzahl, f.erwAnzahl) << f.pos;
+  }
+}
+
+Bytes Datensatz(std::uint16_t zaehler, std::uint8_t jahr, std::uint8_t sekunde, std::uint16_t ms, std::uint16_t wert) {
+  auto bcd = [](int v) { return static_cast<std::uint8_t>((v / 10) << 4 | (v % 10)); };
+  return Bytes{static_cast<std::uint8_t>(zaehler >> 8), static_cast<std::uint8_t>(zaehler), jahr, 0x03, 0x15, 0x10,
+               0x20, bcd(sekunde), static_cast<std::uint8_t>(bcd(ms / 10)),
+               static_cast<std::uint8_t>((ms % 10) << 4 | 0x3), static_cast<std::uint8_t>(wert >> 8),
+               static_cast<std::uint8_t>(wert)};
+}
+Bytes Verketten(std::initializer_list<Bytes> t) {
+  Bytes r;
+  for (const auto& b : t) r.insert(r.end(), b.begin(), b.end());
+  return r;
+}
+
+TEST(Ringlesen, BcdJahrUndMillisekunden) {
+  std::uint32_t s70 = 0, s71 = 0;
+  std::uint16_t ms = 0;
+  const Bytes a = Datensatz(1, 0x70, 5, 123, 0), b = Datensatz(1, 0x71, 5, 123, 0);
+  ASSERT_TRUE(BcdZeitDekodieren(a.data() + 2, s70, ms));
+  EXPECT_EQ(ms, 123);
+  EXPECT_EQ(s70, core::DatumZuSekunden(15, 3, 2070, 10, 20, 5));
+  ASSERT_TRUE(BcdZeitDekodieren(b.data() + 2, s71, ms));
+  EXPECT_EQ(s71, core::DatumZuSekunden(15, 3, 1971, 10, 20, 5));
+  Bytes kaputt = a;
+  kaputt[4] = 0x1A;
+  EXPECT_FALSE(BcdZeitDekodieren(kaputt.data() + 2, s70, ms));
+}
+
+class RingAuswertungTest : public ::testing::Test {
+ protected:
+  RingAuswertung Lesen(const Bytes& daten) {
+    return RingDatenAuswerten(z, daten, static_cast<std::uint32_t>(daten.size() / 12), 12, plaetze, letzte);
+  }
+  RingZustand z;
+  std::vector<SignalPlatz> plaetze{SignalPlatz{0, 0, 16}};
+  std::vector<std::uint32_t> letzte;
+};
+
+TEST_F(RingAuswertungTest, LueckeImZaehlerWirdErstBeimViertenMalUebersprungen) {
+  const Bytes daten = Verketten({Datensatz(5, 0x24, 1, 0, 50), Datensatz(6, 0x24, 2, 0, 60), Datensatz(8, 0x24, 3, 0, 80)});
+  RingAuswertung a = Lesen(daten);
+  ASSERT_EQ(a.schritte.size(), 2u);
+  EXPECT_EQ(z.position, 24);
+  EXPECT_EQ(z.schlechteSaetze, 1);
+  // The bad record is read again on its own three more times; the third of them skips it.
+  const Bytes rest = Datensatz(8, 0x24, 3, 0, 80);
+  EXPECT_TRUE(Lesen(rest).schritte.empty());
+  EXPECT_TRUE(Lesen(rest).schritte.empty());
+  a = Lesen(rest);
+  ASSERT_EQ(a.schritte.size(), 1u);
+  EXPECT_EQ(a.schritte[0].art, RingAuswertung::Art::UeberlaufMarke);
+  EXPECT_EQ(z.ueberlauf, 1);
+  EXPECT_EQ(z.position, 36);
+  // After the skip the sequence goes on from 8.
+  a = Lesen(Datensatz(9, 0x24, 4, 0, 90));
+  ASSERT_EQ(a.schritte.size(), 1u);
+  EXPECT_EQ(a.schritte[0].werte[0], 90u);
+}
+
+TEST_F(RingAuswertungTest, ZaehlerUeberlaufNurZeitUndTriggerFalsch) {
+  z.vorigerZaehler = kZaehlerMax - 1;
+  RingAuswertung a = Lesen(Verketten({Datensatz(kZaehlerMax, 0x24, 1, 0, 6), Datensatz(1, 0x24, 1, 0, 7)}));
+  ASSERT_EQ(a.schritte.size(), 2u);  // 0x7FFE is followed by 1
+  EXPECT_EQ(z.vorigerZaehler, 1);
+  EXPECT_EQ(a.schritte[1].werte[0], 7u);
+  // A time-only record repeats the last values and keeps the position.
+  const std::int32_t pos = z.position;
+  a = Lesen(Verketten({Datensatz(0xFFFF, 0x24, 2, 0, 999), Datensatz(2, 0x24, 3, 0, 8)}));
+  ASSERT_EQ(a.schritte.size(), 1u);
+  EXPECT_EQ(a.schritte[0].werte[0], 7u);
+  EXPECT_EQ(z.position, pos);
+  a = Lesen(Datensatz(0xFFFE, 0x24, 2, 0, 0));
+  ASSERT_EQ(a.schritte.size(), 1u);
+  EXPECT_EQ(a.schritte[0].art, RingAuswertung::Art::Pause);
+  EXPECT_EQ(a.status.rfind("Trigger==false....", 0), 0u);
+}
+
+TEST(Packung, GroesseUndPlaetze) {
+  const std::vector<std::uint16_t> breiten{1, 16, 1, 8, 32, 1, 1, 1, 1, 1, 1, 1};
+  EXPECT_EQ(PackGroesse(breiten), 2 + 1 + 4 + 2);  // nine bits take two bytes
+  const auto p = StandardPackung(breiten);
+  EXPECT_EQ(p[1].byteVersatz, 0);
+  EXPECT_EQ(p[3].byteVersatz, 2);
+  EXPECT_EQ(p[4].byteVersatz, 3);
+  EXPECT_EQ(p[0].byteVersatz, 7);
+  EXPECT_EQ(p[11].byteVersatz, 8);
+  EXPECT_EQ(p[11].bit, 0);
+}
+
+// ---- Grouping and the storage checks ------------------------------------------------------------
+
+TEST(Gruppierung, ReihenfolgeDesErstenAuftretens) {
+  const Gruppierung g = KurvenNachVerbindungGruppieren({20, 10, 20, 30});
+  ASSERT_EQ(g.gruppen.size(), 3u);
+  EXPECT_EQ(g.gruppen[0].connectionId, 20u);
+  EXPECT_EQ(g.gruppen[1].connectionId, 10u);
+  EXPECT_EQ(g.gruppen[2].connectionId, 30u);
+  EXPECT_EQ(g.reihenfolge, (std::vector<int>{0, 2, 1, 3}));
+  EXPECT_EQ(g.gruppen[1].erstePosition, 2u);
+}
+
+TEST(Speicherpruefung, GrenzenFuerPlatzUndDateigroesse) {
+  struct Fall {
+    std::optional<std::uint64_t> frei, datei;
+    int code;
+  } faelle[] = {
+      {10485759u, 0, StopSpeicherplatz}, {10485760u, 0, StopKeiner},
+      {1ull << 40, 2097152000ull, StopKeiner}, {1ull << 40, 2001ull * 1048576, StopDateigroesse},
+      {std::nullopt, std::nullopt, StopKeiner},
+  };
+  for (const Fall& f : faelle) EXPECT_EQ(SpeicherPruefen(f.frei, f.datei), f.code);
+}
+
+// ---- Message lists ----------------------------------------------------------------------------
+
+class MeldungenTest : public testhilfe::ProgrammOrdnerTest {};
+
+TEST_F(MeldungenTest, SemikolonImTextUeberstehtSpeichernUndLaden) {
+  const std::string ordner = umgebung.Pfad("");
+  Meldungsliste l('s', ordner + "System_Messages.txt");
+  l.Hinzufuegen(2, "Read error; retry");
+  l.MitMsHinzufuegen(core::DatumZuSekunden(1, 2, 2026, 10, 0, 0), 5, "Trigger; again", 1234);
+  ASSERT_TRUE(l.Speichern());
+  EXPECT_FALSE(std::filesystem::exists(ordner + "System_Messages.txt.neu"));
+  Meldungsliste g('s', ordner + "System_Messages.txt");
+  ASSERT_TRUE(g.Laden());
+  ASSERT_EQ(g.Anzahl(), 2u);
+  EXPECT_EQ(g.Zeilen()[0].text, "Read error; retry");
+  EXPECT_EQ(g.Zeilen()[0].Prioritaet(), 2);
+  EXPECT_EQ(g.Zeilen()[0].link, "");
+  EXPECT_EQ(g.Zeilen()[1].zeit, "01.02.26 10:00:00.5");
+  EXPECT_EQ(g.Zeilen()[1].text, "Trigger; again");
+  EXPECT_EQ(g.Zeilen()[1].link, "1234");
+  // A line of an older file without a link.
+  testhilfe::DateiSchreiben(ordner + "System_Messages.txt", "01.02.26 10:00:00;2;Read error;\n");
+  ASSERT_TRUE(g.Laden());
+  ASSERT_EQ(g.Anzahl(), 1u);
+  EXPECT_EQ(g.Zeilen()[0].text, "Read error");
+  // An empty list removes the file.
+  g.Leeren();
+  ASSERT_TRUE(g.Speichern());
+  EXPECT_FALSE(std::filesystem::exists(ordner + "System_Messages.txt"));
+}
+
+TEST_F(MeldungenTest, VerteilenNachNummerUndUebernahmeDerAnwenderMeldungen) {
+  FensterMeldungen m(umgebung.Pfad(""));
+  int betreten = 0, verlassen = 0;
+  KritischerAbschnitt k{[&] { ++betreten; }, [&] { ++verlassen; }};
+  EXPECT_EQ(NachrichtVerteilen({WM_SYSTEMMELDUNG, 0, 0, "info"}, m, k), nullptr);  // priority 0: no pop-up
+  EXPECT_EQ(NachrichtVerteilen({WM_SYSTEMMELDUNG, 1, 0, "fault"}, m, k), &m.system);
+  ASSERT_TRUE(core::MeldungVormerken(core::DatumZuSekunden(3, 4, 2025, 1, 2, 3), 777, "event A"));
+  ASSERT_TRUE(core::MeldungVormerken(core::DatumZuSekunden(3, 4, 2025, 1, 2, 4), 778, "event B"));
+  EXPECT_EQ(NachrichtVerteilen({WM_ANWENDERMELDUNG, 0, 0, "user"}, m, k), &m.anwender);
+  EXPECT_EQ(betreten, 1);
+  EXPECT_EQ(verlassen, 1);
+  ASSERT_EQ(m.anwender.Anzahl(), 2u);
+  EXPECT_EQ(m.anwender.Zeilen()[1].zeit, "03.04.25 01:02:04");
+  EXPECT_EQ(m.anwender.Zeilen()[1].link, "778");
+  EXPECT_EQ(core::VorgemerkteMeldungenAnzahl(), 0u);
+  EXPECT_EQ(m.system.Anzahl(), 2u);
+  EXPECT_EQ(NachrichtVerteilen({WM_KURVENFENSTER_BEFEHL, 2, 0, {}}, m, k), nullptr);
+}
+
+// ---- Whole recordings ---------------------------------------------------------------------------
+
+// A signal window as far as the recording needs one.
+class TestFenster : public AufzeichnungsFenster {
+ public:
+  explicit TestFenster(const std::string& ordner)
+      : ordner_(ordner), daten_(std::make_unique<signale::FensterDaten>(ordner)), meldungen_(ordner) {
+    daten_->SchreibWiederholPauseSetzen(std::chrono::milliseconds(0));
+  }
+  signale::FensterDaten& Daten() override { return *daten_; }
+  std::string CrvPfad() const override { return ordner_ + "Kurvenfenster.crv"; }
+  std::string Name() const override { return "Fenster 1"; }
+  std::uint32_t AbtastIntervallMs() const override { return intervall; }
+  std::uint32_t Modus() const override { return ModusAbtastgenau; }
+  void NachrichtPosten(FensterNachricht n) override {
+    std::lock_guard<std::mutex> l(sperre_);
+    nachrichten_.push_back(std::move(n));
+  }
+  FensterMeldungen& Meldungen() override { return meldungen_; }
+  void KurveninhaltLoeschen() override {
+    std::vector<std::string> pfade;
+    for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) pfade.push_back(daten_->Kurve(i)->GraPfad());
+    daten_->WerteLoeschen(pfade);
+  }
+  void EinstellungenSpeichern() override { ++gespeichert; }
+  // What the window's message handler does (GUI thread).
+  void NachrichtenVerarbeiten() {
+    std::vector<FensterNachricht> n;
+    {
+      std::lock_guard<std::mutex> l(sperre_);
+      n.swap(nachrichten_);
+    }
+    for (const auto& x : n) NachrichtVerteilen(x, meldungen_, Haupt().abschnitt);
+  }
+
+  std::uint32_t intervall = 100;
+  int gespeichert = 0;
+
+ private:
+  std::string ordner_;
+  std::unique_ptr<signale::FensterDaten> daten_;
+  FensterMeldungen meldungen_;
+  std::mutex sperre_;
+  std::vector<FensterNachricht> nachrichten_;
+};
+
+class AufzeichnungTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    core::ProtokollZuruecksetzen();
+    plc::VerbindungWartenSetzen([](std::uint32_t) {});
+    plc::VerbindungsTabelleLeeren();
+    platform::simulator::SimulatorZuruecksetzen();
+    Aufzeichnung::Instanz().wiederverbindenPauseMs = 20;
+    ordner = umgebung.Pfad("Projekt/Fenster 1/");
+    std::filesystem::create_directories(ordner);
+  }
+  void TearDown() override {
+    thread.Beenden();
+    VerbindungenFreigeben();
+    Haken() = AufzeichnungsHaken{};
+    plc::VerbindungWartenSetzen(nullptr);
+    plc::VerbindungsTabelleLeeren();
+    platform::komm::MPI_V2_TransportFabrikSetzen(nullptr);
+  }
+  // Writes the description files of the signals, then opens them as the window does.
+  std::unique_ptr<TestFenster> FensterMit(const std::vector<std::string>& operanden, std::uint32_t id) {
+    {
+      signale::FensterDaten schreiber(ordner);
+      for (const auto& op : operanden) {
+        auto k = std::make_unique<signale::GraphClass>(false, &schreiber, false, false, false, false, 15, op, 0,
+                                                       op[1] == 'W' ? 3u : 2u, 255, id);
+        k->DateinamenSetzen(op);
+        k->IniSpeichern();
+        ini.push_back(k->IniPfad());
+      }
+    }
+    auto f = std::make_unique<TestFenster>(ordner);
+    for (std::size_t i = 0; i < ini.size(); ++i) {
+      const std::string& p = ini[i];
+      auto k = std::make_unique<signale::GraphClass>(true, &f->Daten(), false, false, false, false, 15,
+                                                     operanden[i], 0, 0, 0, 0);
+      EXPECT_TRUE(k->IniLaden(p)) << p;
+      f->Daten().KurveHinzufuegen(std::move(k));
+    }
+    return f;
+  }
+  plc::VerbindungsDaten& Verbindung(std::uint8_t typ, std::uint32_t id) {
+    plc::VerbindungsDaten d = plc::NeueVerbindungsDaten("Presse", typ);
+    d.connectionId = id;
+    d.ipAdresse = "127.0.0.1";
+    EXPECT_TRUE(plc::VerbindungAnhaengen(d));
+    return *plc::VerbindungsSatz(id);
+  }
+  // Runs the window timer until it asks for the stop (stop code or request), at most `ms`.
+  bool TimerBisStopp(TestFenster& f, std::uint32_t ms, std::uint32_t jetzt = 0) {
+    FensterTimerZustand z;
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < ende) {
+      if (AufzeichnungsTimerSchritt(f, z, jetzt)) return true;
+      thread.SchritteAbwarten(thread.Schritte() + 1, 100);
+    }
+    return false;
+  }
+  std::string Fehlerprotokoll() { return testhilfe::DateiLesen(core::FehlerProtokollPfad()); }
+
+  testhilfe::SkriptSeam seam;
+  std::string ordner;
+  std::vector<std::string> ini;
+  TKomuThread thread;
+};
+
+TEST_F(AufzeichnungTest, SimulatorAufzeichnungMit100msBisZumStopp) {
+  Verbindung(plc::WegS7Simulator, 4711);
+  platform::simulator::SimulatorBearbeiten([](platform::simulator::SteuerungsKern&) {});
+  auto f = FensterMit({"MB10", "MW20", "EB0"}, 4711);
+  ASSERT_TRUE(AufzeichnungVorbereiten(*f, true));
+  AufzeichnungStarten(*f, thread);
+  EXPECT_TRUE(f->Daten().Aufzeichnung());
+  EXPECT_EQ(platform::ProfilLesen("RECORDING", "Aktiv", "", 10, f->CrvPfad()), "1");
+  EXPECT_EQ(platform::ProfilLesen("RECORDING", "Modus", "", 10, f->CrvPfad()), "0");
+  ASSERT_TRUE(thread.SchritteAbwarten(8, 5000));
+  Haupt().stopAnforderung->store(true);
+  ASSERT_TRUE(TimerBisStopp(*f, 1000));
+  AufzeichnungStoppen(*f);
+  f->NachrichtenVerarbeiten();
+
+  EXPECT_FALSE(f->Daten().Aufzeichnung());
+  EXPECT_EQ(Aufzeichnung::Instanz().Fenster(), nullptr);
+  EXPECT_FALSE(thread.Aktiv());
+  EXPECT_TRUE(seam.Nummern().empty()) << "a stop request shows no box";
+  EXPECT_EQ(platform::ProfilLesen("RECORDING", "Aktiv", "", 10, f->CrvPfad()), "0");
+  // Every signal stored one value per poll step, on disk, about 100 ms apart.
+  std::size_t n0 = 0;
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    signale::GraLeser l(f->Daten().Kurve(i)->GraPfad());
+    ASSERT_GE(l.SatzAnzahl(), 8u) << i;
+    if (i == 0) n0 = l.SatzAnzahl();
+    EXPECT_EQ(l.SatzAnzahl(), n0);
+    signale::GraSatz a, b;
+    l.SatzLesen(1, a);
+    l.SatzLesen(l.SatzAnzahl() - 1, b);
+    const std::uint32_t spanne = signale::RelativeZeit(b.sekunden, b.millisekunden, a.sekunden, a.millisekunden);
+    EXPECT_GE(spanne, (l.SatzAnzahl() - 2) * 90u);
+  }
+  EXPECT_TRUE(std::filesystem::exists(ordner + "bereiche.dat"));
+  const std::string sys = testhilfe::DateiLesen(ordner + "System_Messages.txt");
+  EXPECT_NE(sys.find(core::SprachText(1162)), std::string::npos) << sys;
+  EXPECT_NE(sys.find(core::SprachText(1171)), std::string::npos) << sys;
+  EXPECT_EQ(f->gespeichert, 1);
+}
+
+// The fake S7 server with what the connection object asks at connect.
+class ServerAufzeichnungTest : public AufzeichnungTest {
+ protected:
+  static Bytes Satz(std::initializer_list<std::uint8_t> kopf, std::size_t laenge, const char* text = nullptr) {
+    Bytes b(kopf);
+    if (text) b.insert(b.end(), text, text + std::strlen(text));
+    b.resize(laenge, text ? ' ' : 0);
+    return b;
+  }
+  void ServerEinrichten(s7test::FakeS7Server& s) {
+    s.BereichAnlegen(platform::komm::kBereichMerker, 0, 256, 0x11);
+    s.SzlAblegen(0x0011, 0, 28,
+                 Verketten({Satz({0x00, 0x01}, 28, "6ES7 315-2EH14-0AB0"), Satz({0x00, 0x06}, 28, "CPU 315-2 PN/DP"),
+                            Verketten({Satz({0x00, 0x07}, 24), Bytes{'V', 3, 2, 6}})}));
+    s.SzlAblegen(0x0014, 0, 8,
+                 Verketten({Satz({0, 1, 0, 0, 0, 128}, 8), Satz({0, 2, 0, 0, 0, 128}, 8), Satz({0, 3, 0, 0, 0, 64}, 8),
+                            Satz({0, 4, 0, 0, 0, 0}, 8), Satz({0, 5, 0, 0, 1, 0}, 8)}));
+    s.SzlAblegen(0x0015, 0, 10,
+                 Verketten({Satz({0x08, 0, 0, 20, 0, 64}, 10), Satz({0x0A, 0, 0x01, 0xFF, 0, 64}, 10),
+                            Satz({0x0C, 0, 0x02, 0x00, 0, 32}, 10)}));
+    s.SzlAblegen(0x0000, 0, 2, Bytes{0x00, 0x11, 0x01, 0x32, 0x04, 0x24});
+    Bytes r132(40, 0);
+    r132[1] = 1;
+    r132[3] = 4;
+    r132[5] = 2;
+    r132[19] = 20;
+    s.SzlAblegen(0x0132, 1, 40, r132);
+  }
+  void SetUp() override {
+    AufzeichnungTest::SetUp();
+    ServerEinrichten(server);
+    ASSERT_TRUE(server.Starten("127.0.0.1", 0));
+    port = server.Port();
+    Haken().verbindungAngelegt = [this](plc::VerbindungClass& v) { platform::MPI_V2_RFC1006PortSetzen(v.Handle(), port); };
+    Verbindung(plc::WegS7Ethernet, 815);
+  }
+  void TearDown() override {
+    AufzeichnungTest::TearDown();
+    server.Stoppen();
+  }
+  s7test::FakeS7Server server{240};
+  std::uint16_t port = 0;
+};
+
+TEST_F(ServerAufzeichnungTest, SechsFehlgeschlageneLesungenBeendenMitStopCode1) {
+  auto f = FensterMit({"MB1", "MW2"}, 815);
+  f->intervall = 10;
+  ASSERT_TRUE(AufzeichnungVorbereiten(*f, true));
+  AufzeichnungStarten(*f, thread);
+  ASSERT_TRUE(thread.SchritteAbwarten(3, 5000));
+  // From now on every read job is answered by closing the connection.
+  server.EingriffSetzen([](std::span<const std::uint8_t> anfrage, std::vector<std::uint8_t>& rahmen) {
+    if (anfrage.size() > 10 && anfrage[1] == 0x01 && anfrage[10] == 0x04) {
+      rahmen.clear();
+      return false;
+    }
+    return true;
+  });
+  ASSERT_TRUE(TimerBisStopp(*f, 20000));
+  EXPECT_EQ(Haupt().stopCode->load(), StopKommunikation);
+  AufzeichnungStoppen(*f);
+  f->NachrichtenVerarbeiten();
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{1172}));
+  EXPECT_EQ(Haupt().stopCode->load(), 0);
+  signale::GraLeser l(f->Daten().Kurve(0)->GraPfad());
+  EXPECT_GE(l.SatzAnzahl(), 3u) << "the samples before the failure are on disk" << Fehlerprotokoll();
+  EXPECT_NE(Fehlerprotokoll().find("Error Var single shot. Errorcode="), std::string::npos);
+  int lesefehler = 0;
+  for (const auto& z : f->Meldungen().system.Zeilen()) lesefehler += z.Prioritaet() == 2;
+  EXPECT_GE(lesefehler, 6);
+}
+
+TEST_F(ServerAufzeichnungTest, ServerNeustartWirdUeberbruecktUndDieLueckeMarkiert) {
+  auto f = FensterMit({"MB1"}, 815);
+  f->intervall = 20;
+  f->Daten().AufzeichnungsBufferSetzen(500);  // the gap rule looks back 50 samples in the buffer
+  ASSERT_TRUE(AufzeichnungVorbereiten(*f, true));
+  AufzeichnungStarten(*f, thread);
+  // The gap rule measures against the mean interval of the last 50 samples.
+  ASSERT_TRUE(thread.SchritteAbwarten(60, 10000));
+  const std::uint32_t vorher = [&] {
+    auto l = f->Daten().Sperren();
+    return f->Daten().Kurve(0)->AnzeigeAnzahl();
+  }();
+  server.Stoppen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));  // the outage itself is the subject (a gap is above 3 s)
+  s7test::FakeS7Server neu{240};
+  ServerEinrichten(neu);
+  ASSERT_TRUE(neu.Starten("127.0.0.1", port));
+  const std::uint64_t s = thread.Schritte();
+  ASSERT_TRUE(thread.SchritteAbwarten(s + 5, 10000));
+  EXPECT_EQ(Haupt().stopCode->load(), 0);
+  Haupt().stopAnforderung->store(true);
+  ASSERT_TRUE(TimerBisStopp(*f, 2000));
+  AufzeichnungStoppen(*f);
+  neu.Stoppen();
+  f->NachrichtenVerarbeiten();
+  EXPECT_TRUE(seam.Nummern().empty());
+  const std::vector<signale::GraSatz> saetze = [&] {
+    std::vector<signale::GraSatz> r;
+    signale::GraLeser l(f->Daten().Kurve(0)->GraPfad());
+    for (std::uint32_t i = 0; i < l.SatzAnzahl(); ++i) {
+      signale::GraSatz x;
+      l.SatzLesen(i, x);
+      r.push_back(x);
+    }
+    return r;
+  }();
+  ASSERT_GT(saetze.size(), vorher + 3u) << "nothing recorded before the outage is lost";
+  bool luecke = false;
+  for (std::size_t i = 1; i < saetze.size(); ++i) {
+    luecke = luecke || signale::RelativeZeit(saetze[i].sekunden, saetze[i].millisekunden, saetze[i - 1].sekunden,
+                                             saetze[i - 1].millisekunden) > 3000;
+  }
+  EXPECT_TRUE(luecke);
+  const auto marken = testhilfe::DateiLesen(f->Daten().FlagsPfad());
+  bool markiert = false;
+  for (std::size_t i = 0; i + 1 < marken.size(); i += 2) markiert = markiert || marken[i] == signale::kMarkeLuecke;
+  EXPECT_TRUE(markiert) << "the gap carries its mark";
+  bool wieder = false;
+  for (const auto& z : f->Meldungen().system.Zeilen()) wieder = wieder || z.text == core::SprachTextF(1579, "S7-Ethernet", "Presse");
+  EXPECT_TRUE(wieder);
+}
+
+TEST_F(AufzeichnungTest, SpeicherplatzUndDateigroesseBeendenMitIhremCode) {
+  struct Fall {
+    std::uint64_t frei;
+    bool grosseDatei;
+    int code, text;
+  } faelle[] = {{10485759u, false, StopSpeicherplatz, 1175}, {1ull << 40, true, StopDateigroesse, 1176}};
+  Verbindung(plc::WegS7Simulator, 4711);
+  for (const Fall& fall : faelle) {
+    seam.meldungen.clear();
+    ini.clear();
+    auto f = FensterMit({"MB10"}, 4711);
+    Haken().freierSpeicher = [&](const std::string&) { return std::optional<std::uint64_t>(fall.frei); };
+    ASSERT_TRUE(AufzeichnungVorbereiten(*f, true));
+    AufzeichnungStarten(*f, thread);
+    ASSERT_TRUE(thread.SchritteAbwarten(thread.Schritte() + 3, 5000));
+    if (fall.grosseDatei) {
+      f->Daten().Kurve(0)->PufferSchreiben();
+      std::filesystem::resize_file(f->Daten().Kurve(0)->GraPfad(), 2001ull * 1048576);  // sparse
+    }
+    ASSERT_TRUE(TimerBisStopp(*f, 2000, 20000));
+    EXPECT_EQ(Haupt().stopCode->load(), fall.code);
+    AufzeichnungStoppen(*f);
+    EXPECT_EQ(seam.Nummern(), (std::vector<int>{fall.text}));
+    EXPECT_EQ(Haupt().stopCode->load(), 0);
+    std::filesystem::remove(f->Daten().Kurve(0)->GraPfad());
+  }
+}
+
+TEST_F(AufzeichnungTest, EinunddreissigVerbindungenWerdenAbgelehnt) {
+  auto f = std::make_unique<TestFenster>(ordner);
+  for (std::uint32_t id = 1; id <= 31; ++id) {
+    auto k = std::make_unique<signale::GraphClass>(false, &f->Daten(), false, false, false, false, 15, "MB1", 0, 2,
+                                                   255, id);
+    k->DateinamenSetzen("MB1_" + std::to_string(id));
+    f->Daten().KurveHinzufuegen(std::move(k));
+  }
+  EXPECT_FALSE(AufzeichnungVorbereiten(*f, true));
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{1160}));
+}
+
+}  // namespace
