@@ -340,6 +340,15 @@ std::vector<ZeitachsenTick> ZeitachsenTicks(int x0, int clientBreite, int scroll
   return ticks;
 }
 
+double HinweisSkalierFaktor(bool istBool, bool jetztKlein) {
+  if (jetztKlein) return istBool ? 0.36 : 0.5;
+  return istBool ? 25.0 / 9.0 : 2.0;
+}
+
+int HinweisTopSkaliert(int bandOben, int abstand, int hoehe, double faktor) {
+  return bandOben + static_cast<int>((abstand + hoehe) * faktor) - hoehe;
+}
+
 bool SnapShotZeitRechnen(const std::string& name, std::uint32_t startSekunden, std::uint32_t startMs,
                          std::uint32_t& relMs) {
   const std::size_t unter = name.find('_');
@@ -757,6 +766,82 @@ bool KurvenfensterLogik::KurveAnPosition(int y, int& index, std::string& operand
     }
   }
   return false;
+}
+
+int KurvenfensterLogik::NeueKurvenAnlegen(const NeueKurveErgebnis& e,
+                                          const std::function<void(GraphClass&)>& eigenschaften) {
+  if (Aufzeichnend()) return 0;
+  const core::GlobaleEinstellungen& g = core::Globals();
+  std::vector<GraphClass*> neu;
+  for (const std::string& op : e.operanden) {
+    if (daten_->KurvenAnzahl() + 1 >= kMaxKurven + 1) {
+      core::FehlerMeldungNr(1063, static_cast<int>(kMaxKurven));
+      break;
+    }
+    GraphClass* k = KurveAnlegen(op, e.dbNr, false, e.klein, e.datenTyp, false);
+    if (!k) break;
+    // The window does not record: nothing stores into the new signal meanwhile.
+    k->ConnectionID = e.connectionId;
+    k->OperandZerlegen(op);
+    k->DBNr = e.dbNr;
+    k->Hex = e.hex;
+    k->Color = g.LastColor;
+    k->LD = static_cast<std::uint32_t>(std::clamp(g.iBevorzugteLinienStaerke, 1, 10));
+    k->SetMesspunkte(g.bBevorzugtMesspunkteAnzeigen);
+    // The tick grows and the count grows by one per signal: the IDs of one series differ
+    // without waiting between two signals.
+    k->ID = platform::TickMs() + daten_->KurvenAnzahl();
+    if (!selektiert_) selektiert_ = k;
+    anzeige_->FlaechenNeuZeichnen();
+    if (neu.empty() && eigenschaften) eigenschaften(*k);
+    if (k->IniPfad().empty()) {
+      std::string name;
+      k->EindeutigerName(name);
+      k->DateinamenSetzen(name);
+    }
+    // The project tree lists the description files: each new signal has one at once.
+    k->IniSpeichern();
+    neu.push_back(k);
+    anzeige_->KurvenGeaendert();
+  }
+  for (std::size_t i = 1; i < neu.size(); ++i) {
+    neu[i]->EinstellungenKopieren(*neu[0]);
+    neu[i]->IniSpeichern();
+  }
+  if (!neu.empty()) {
+    // A copied type may change a band's height.
+    KurvenAnordnen();
+    daten_->anfragen.horzScrollBereich = true;
+    anzeige_->FlaechenNeuZeichnen();
+    anzeige_->ZeitachsenNeuZeichnen();
+  }
+  return static_cast<int>(neu.size());
+}
+
+KurvenfensterLogik::EigenschaftenStand KurvenfensterLogik::EigenschaftenMerken(const GraphClass& k) {
+  return {k.YAuto, k.YMin, k.YMax, k.Small, k.D};
+}
+
+bool KurvenfensterLogik::EigenschaftenNachDialog(GraphClass& k, const EigenschaftenStand& vorher) {
+  k.IniSpeichern();
+  for (std::uint32_t i = 0; i < daten_->HintergrundAnzahl(); ++i) {
+    GraphClass* h = daten_->Hintergrundkurve(i);
+    if (h->KurvenRechteck.top != k.KurvenRechteck.top) continue;
+    h->SetKlein(k.Small);
+    h->IniSpeichern();
+    break;
+  }
+  const bool kleinGeaendert = k.Small != vorher.klein;
+  const bool hoeheGeaendert = (k.D == kTypBool) != (vorher.typ == kTypBool);
+  if (kleinGeaendert || hoeheGeaendert) KurvenAnordnen();
+  if (k.YAuto != vorher.yAuto || k.YMin != vorher.yMin || k.YMax != vorher.yMax) {
+    BereichAnzeigen(daten_->AngezeigterBereich(), true);
+    // A signal without recorded values has no range to load: its fixed limits apply at once.
+    if (!k.YAuto) k.MinMaxBerechnen();
+  }
+  anzeige_->FlaechenNeuZeichnen();
+  anzeige_->ZeitachsenNeuZeichnen();
+  return kleinGeaendert;
 }
 
 // ---- Ranges ------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #include "FensterDaten.h"
 #include "GraphClass.h"
+#include "SignalDialogLogik.h"
 
 namespace signale {
 
@@ -146,6 +147,13 @@ std::vector<ZeitachsenTick> ZeitachsenTicks(int x0, int clientBreite, int scroll
 bool SnapShotZeitRechnen(const std::string& name, std::uint32_t startSekunden, std::uint32_t startMs,
                          std::uint32_t& relMs);
 
+// Comment labels of a signal that changed its size keep their place on it: the factor is 0.5
+// (0.36 for BOOL) when it became small and 2.0 (25/9 for BOOL) when it became big; a label with
+// offset `abstand` from the band top and height `hoehe` gets the top
+// bandOben + trunc((abstand + hoehe) x factor) - hoehe.
+double HinweisSkalierFaktor(bool istBool, bool jetztKlein);
+int HinweisTopSkaliert(int bandOben, int abstand, int hoehe, double faktor);
+
 // ---- What the logic asks of the window ----------------------------------------------------------
 class KurvenfensterAnzeige {
  public:
@@ -220,6 +228,28 @@ class KurvenfensterLogik {
   // Asks for a new address and renames the files. Refused while the window records.
   bool AdresseAendern(GraphClass* kurve);
   bool KurveAnPosition(int y, int& index, std::string& operand) const;
+
+  // The new-signal command once its dialog has answered: one signal per operand below the last
+  // one (error 1063 and stop when the window is full), with the answer's connection, data
+  // block, size and hexadecimal display and the preferred colour, line width and dots. The
+  // first new signal is handed to `eigenschaften` (the properties command) at once; the others
+  // then take its settings. Every new signal gets its file names and description file. Refused
+  // while the window records. Returns the number of signals created.
+  int NeueKurvenAnlegen(const NeueKurveErgebnis& e, const std::function<void(GraphClass&)>& eigenschaften);
+  // What the properties command compares before and after its dialog.
+  struct EigenschaftenStand {
+    bool yAuto = true;
+    double yMin = 0.0;
+    double yMax = 0.0;
+    bool klein = false;
+    std::uint32_t typ = 0;
+  };
+  static EigenschaftenStand EigenschaftenMerken(const GraphClass& k);
+  // After the properties dialog: saves the description file, gives the background signal of
+  // the same band the signal's size, lays the bands out again when the size (or the height by
+  // type) changed and loads the shown range again when the y settings changed. True when the
+  // size changed (the window then scales the signal's comment labels).
+  bool EigenschaftenNachDialog(GraphClass& k, const EigenschaftenStand& vorher);
 
   // ---- Ranges
   std::uint32_t BereichStart() const;  // R: start of the shown range

@@ -5,8 +5,10 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QMetaObject>
 #include <QPainter>
 #include <QScrollBar>
@@ -19,10 +21,13 @@
 #include "BeschriftungPlattformWidget.h"
 #include "Brasko.h"
 #include "Dateihilfen.h"
+#include "GraphMalenGui.h"
 #include "GraphPlattformWidget.h"
 #include "HauptformularForm.h"
 #include "KleineDialogeDlg.h"
+#include "KurvenEigenschaftenDlg.h"
 #include "MyLabelWidget.h"
+#include "NeueKurveDlg.h"
 #include "Oberflaeche.h"
 #include "Profil.h"
 #include "Sprachen.h"
@@ -75,6 +80,12 @@ struct Paar {
   const char* aktion;
 };
 constexpr Paar kPaare[] = {
+    {"Kurvenfenster_Eigenschaften", "aEigenschaftenDerSelektiertenKurve"},
+    {"Kurvenfenster_EigenschaftenSelKurve", "aEigenschaftenDerSelektiertenKurve"},
+    {"Kurvenfenster_NeueKurveHinzufuegen", "aNeueKurveErstellen"},
+    {"aDateiNeueKurveHinzufuegen", "aNeueKurveErstellen"},
+    {"Mausbutton_NeueKurveErstellen", "aNeueKurveErstellen"},
+    {"Mausbutton_SelKurveBearbeiten", "aEigenschaftenDerSelektiertenKurve"},
     {"Kurvenfenster_OperandEntfernen", "aOperandEntfernen"},
     {"Kurvenfenster_NextBereich", "aNextBereich"},
     {"Kurvenfenster_PriorBereich", "aPriorBereich"},
@@ -124,6 +135,12 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
   bGoNextPicker_->setText(">");
   bGoNextPicker_->setObjectName("bGoNextPicker");
   bGoNextPicker_->setToolTip(QString::fromStdString(core::SprachText(2024)));
+  lSignalHinzufuegen_ = new QLabel(QString::fromStdString(core::SprachText(1913)), achseUnten_);
+  lSignalHinzufuegen_->setObjectName("lSignalHinzufuegen");
+  lSignalHinzufuegen_->setCursor(Qt::PointingHandCursor);
+  lSignalHinzufuegen_->setStyleSheet("color: #0000ff; text-decoration: underline;");
+  lSignalHinzufuegen_->adjustSize();
+  lSignalHinzufuegen_->installEventFilter(this);
 
   auto* raster = new QGridLayout(this);
   raster->setContentsMargins(0, 0, 0, 0);
@@ -192,6 +209,16 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
     logik_->KurvenAnordnen();
     KurvenGeaendert();
     FlaechenNeuZeichnen();
+  });
+  connect(plattform_, &TGraphPlattformWin::eigenschaftenGewuenscht, this,
+          [this] { KurveEigenschaftenBearbeiten(logik_->Selektiert()); });
+  connect(plattform_, &TGraphPlattformWin::meldungsText, this, [](const QString& text) {
+    if (auto* h = core::HauptForm()) h->StatusFeldTextSetzen(h->feldMeldung, text.toStdString());
+  });
+  connect(plattform_, &TGraphPlattformWin::groesseGeaendert, this, [this] { AnsichtUebernehmen(); });
+  connect(beschriftung_, &TBeschriftungPlattformWin::eigenschaftenGewuenscht, this, [this](int index) {
+    if (index < 0) return;
+    KurveEigenschaftenBearbeiten(logik_->Daten().Kurve(static_cast<std::uint32_t>(index)));
   });
   connect(plattform_, &TGraphPlattformWin::beschriftungNeuZeichnen, this, [this] {
     beschriftung_->NeuZeichnen();
@@ -341,6 +368,9 @@ void TMDI_GraphForm::AktionenAnlegen() {
       "aZeitmessung", "Skallierung ändern bzw. Zeitmessung", [] {}, true)
       ->setChecked(true);
   neu("aAnzeigeAktualisieren", "", [this] { FlaechenNeuZeichnen(); })->setShortcut(Qt::Key_F5);
+  neu("aNeueKurveErstellen", "Neue Kurve erstellen", [this] { NeueKurvenErstellen(); });
+  neu("aEigenschaftenDerSelektiertenKurve", "Eigenschaften der selektierten Kurve",
+      [this] { KurveEigenschaftenBearbeiten(logik_->Selektiert()); });
   // The scale change and its arithmetic are the drawing surface's "standard time axis" too.
 }
 
@@ -362,6 +392,7 @@ void TMDI_GraphForm::AktionenFreigeben() {
   const bool aufz = logik_->Aufzeichnend();
   aktionen_["aKurveninhaltLoeschen"]->setEnabled(!aufz);
   aktionen_["aKurvenKomplettLoeschen"]->setEnabled(!aufz);
+  aktionen_["aNeueKurveErstellen"]->setEnabled(!aufz);
 }
 
 void TMDI_GraphForm::HauptmenueVerbinden(bool binden) {
@@ -508,6 +539,7 @@ void TMDI_GraphForm::AnsichtUebernehmen() {
   vert_->setPageStep(std::max(1, plattform_->height()));
   vert_->setValue(logik_->vertScroll);
   plattform_->ScrollSetzen(logik_->HorzScroll(), logik_->vertScroll);
+  plattform_->BeschriftungsBreiteSetzen(beschriftung_->width());
   plattform_->SetZeitCursor(logik_->zeitCursorLinks);
   plattform_->SelektierteKurveSetzen(logik_->Selektiert());
   ansichtLaeuft_ = false;
@@ -587,6 +619,18 @@ void TMDI_GraphForm::AchseMalen(QPainter& p, bool oben, int breite, int hoehe) {
     p.drawLine(x, 0, x, 3);
   }
   letzteCursorMarke_ = x;
+  // The mark icons of the first signal's curve, centred on their x, at the top of the upper axis.
+  if (oben) {
+    const int flaecheLinks = plattform_->mapTo(this, QPoint(0, 0)).x();
+    for (const MarkenSymbol& m : plattform_->MarkenSymbole()) {
+      const QPixmap bild = MarkenBild(m.marke);
+      if (bild.isNull()) continue;
+      const int mx = flaecheLinks + m.x;
+      if (mx < flaecheLinks) continue;
+      p.drawPixmap(mx - bild.width() / 2, 1, bild);
+    }
+    markenAnzahl_ = plattform_->MarkenSymbole().size();
+  }
   // The range bar.
   if (!oben && anzahl > 1) {
     const BereichsBalken b = BereichsBalkenRechnen(x0, breite, hoehe, anzahl, angezeigt);
@@ -623,6 +667,12 @@ void TMDI_GraphForm::Befehl(PlattformBefehl b, int index) {
     case PlattformBefehl::AdresseAendern:
       if (logik_->AdresseAendern(logik_->Daten().Kurve(static_cast<std::uint32_t>(index))))
         FlaechenNeuZeichnen();
+      break;
+    case PlattformBefehl::NeueKurve:
+      NeueKurvenErstellen();
+      break;
+    case PlattformBefehl::Eigenschaften:
+      KurveEigenschaftenBearbeiten(logik_->Daten().Kurve(static_cast<std::uint32_t>(index)));
       break;
     case PlattformBefehl::StandardZeitachse:
       logik_->SkalierungSetzen(30.0);
@@ -669,6 +719,10 @@ void TMDI_GraphForm::TasteGedrueckt(int taste, Qt::KeyboardModifiers mod, const 
     case Qt::Key_End:
       if (index != n - 1) logik_->KurveSelektieren(n - 1, true);
       break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      KurveEigenschaftenBearbeiten(sel);
+      return;
     default:
       return;
   }
@@ -678,6 +732,11 @@ void TMDI_GraphForm::TasteGedrueckt(int taste, Qt::KeyboardModifiers mod, const 
 }
 
 bool TMDI_GraphForm::eventFilter(QObject* objekt, QEvent* ereignis) {
+  if (objekt == lSignalHinzufuegen_ && ereignis->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(ereignis)->button() == Qt::LeftButton) {
+    NeueKurvenErstellen();
+    return true;
+  }
   if (objekt == unter_ && ereignis->type() == QEvent::Close) {
     if (!FensterSchliessenErlaubt()) {
       ereignis->ignore();
@@ -720,6 +779,7 @@ void TMDI_GraphForm::resizeEvent(QResizeEvent* e) {
   const int w = achseOben_->width();
   bGoNextPicker_->setGeometry(w - 26, 2, 22, 18);
   bGoPriorPicker_->setGeometry(w - 50, 2, 22, 18);
+  lSignalHinzufuegen_->move(4, achseUnten_->height() - lSignalHinzufuegen_->height() - 4);
   AnsichtUebernehmen();
 }
 
@@ -750,10 +810,59 @@ void TMDI_GraphForm::TimerTimer() {
   } else if (d.Aufzeichnung()) {
     plattform_->NeuesZeichnen();
   }
+  if (plattform_->MarkenSymbole().size() != markenAnzahl_) achseOben_->update();
+  // The time cursor blinks every 500 ms; it shows while the window is the active one, has
+  // signals and does not follow a recording.
+  if (timerSchritte_ % 5 == 0) {
+    blinkPhase_ = !blinkPhase_;
+    plattform_->ZeitCursorBlinkSetzen(blinkPhase_);
+  }
+  const bool aktiv = !unter_ || AktuelleBindung().fenster == this;
+  const bool zeigen = aktiv && d.KurvenAnzahl() > 0 && !logik_->Beobachten();
+  if (plattform_->ZeitCursorSichtbar() != zeigen) plattform_->ZeitCursorSichtbarSetzen(zeigen);
   if (d.Aufzeichnung() && timerSchritte_ % 5 == 0) {
     const int bereich = logik_->BeobachtenSchritt();
     if (bereich >= 0) logik_->BereichAnzeigen(static_cast<std::uint32_t>(bereich));
     AnsichtUebernehmen();
+  }
+}
+
+// ---- Signals of the window -----------------------------------------------------------------------
+
+bool TMDI_GraphForm::NeueKurvenErstellen() {
+  if (logik_->Aufzeichnend()) return false;
+  NeueKurveErgebnis e;
+  if (!NeueKurvenAbfragen(this, logik_->Daten(), e)) return false;
+  const int n =
+      logik_->NeueKurvenAnlegen(e, [this](GraphClass& k) { KurveEigenschaftenBearbeiten(&k); });
+  plattform_->SelektierteKurveSetzen(logik_->Selektiert());
+  FlaechenNeuZeichnen();
+  ZeitachsenNeuZeichnen();
+  return n > 0;
+}
+
+void TMDI_GraphForm::KurveEigenschaftenBearbeiten(GraphClass* kurve) {
+  if (!kurve) return;
+  const auto vorher = KurvenfensterLogik::EigenschaftenMerken(*kurve);
+  plattform_->BeschriftungsPositionenSpeichern();
+  KurvenEigenschaftenAbfragen(this, *kurve, logik_->Aufzeichnend());
+  if (logik_->EigenschaftenNachDialog(*kurve, vorher)) {
+    AnsichtUebernehmen();
+    plattform_->BeschriftungsPositionenWiederherstellen();
+    HintsSkalieren(kurve);
+  }
+  FlaechenNeuZeichnen();
+  ZeitachsenNeuZeichnen();
+}
+
+void TMDI_GraphForm::HintsSkalieren(GraphClass* kurve) {
+  if (!kurve) return;
+  const double faktor = HinweisSkalierFaktor(kurve->D == kTypBool, kurve->IstKlein());
+  const int vert = plattform_->VertScroll();
+  for (TMyLabel* l : plattform_->Beschriftungen()) {
+    if (l->Signal != kurve || l->AbstandZumSignal < 0) continue;
+    const int top = HinweisTopSkaliert(kurve->KurvenRechteck.top, l->AbstandZumSignal, l->height(), faktor);
+    l->move(l->x(), top - vert);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "KurvenfensterSeamForm.h"
 
 class QAction;
+class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QPainter;
@@ -74,6 +75,16 @@ class TMDI_GraphForm : public QWidget,
   // The 100 ms step.
   void TimerTimer();
 
+  // ---- Signals of the window
+  // The new-signal command: the dialog, then one signal per operand; the first one's properties
+  // open at once. False when cancelled or while the window records.
+  bool NeueKurvenErstellen();
+  // The properties command of one signal (nothing for null).
+  void KurveEigenschaftenBearbeiten(GraphClass* kurve);
+  // Comment labels of a signal that changed its size keep their place on it.
+  void HintsSkalieren(GraphClass* kurve);
+  QLabel* SignalHinzufuegenLabel() const { return lSignalHinzufuegen_; }
+
   // ---- KurvenfensterAnzeige
   void FlaechenNeuZeichnen() override;
   void ZeitachsenNeuZeichnen() override;
@@ -113,6 +124,9 @@ class TMDI_GraphForm : public QWidget,
   QScrollBar* vert_ = nullptr;
   QToolButton* bGoNextPicker_ = nullptr;
   QToolButton* bGoPriorPicker_ = nullptr;
+  QLabel* lSignalHinzufuegen_ = nullptr;
+  bool blinkPhase_ = false;
+  std::size_t markenAnzahl_ = 0;  // mark icons on the upper axis as last painted
   QTimer* timer_ = nullptr;
   std::map<std::string, QAction*> aktionen_;
   int letzteCursorMarke_ = 0;

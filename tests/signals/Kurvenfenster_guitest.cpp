@@ -1,22 +1,45 @@
 // The signal window as a user meets it: a recorded window opens, shows its signals and time axes,
 // pages, switches ranges from the range bar, refuses to close while it records and writes its
-// settings file back.
+// settings file back; an empty window gets its signals through the new-signal and properties
+// dialogs, reorders them by dragging titles and zooms with a rectangle.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+#include <deque>
 #include <filesystem>
+#include <functional>
 
+#include "BeschriftungPlattformWidget.h"
+#include "Datentypen.h"
+#include "Einstellungen.h"
+#include "GraphMalenGui.h"
 #include "GraphPlattformWidget.h"
+#include "HauptformularForm.h"
+#include "KurvenEigenschaftenDlg.h"
 #include "KurvenfensterForm.h"
+#include "MyLabelWidget.h"
+#include "NeueKurveDlg.h"
 #include "Profil.h"
 #include "SignalTesthilfe.h"
 #include "SkriptSeam.h"
+#include "Verbindungen.h"
+#include "VerbindungsDialogeDlg.h"
 
 namespace {
 
@@ -124,6 +147,300 @@ TEST_F(KurvenfensterGuiTest, MdiUnterfensterVerweigertDasSchliessenBeimAufzeichn
   EXPECT_TRUE(unter->close());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(unter);
+}
+
+// ---- An empty window gets its signals through the dialogs ----------------------------------------
+
+// The dialogs go through the dialog runner; each answer is a function of the dialog shown.
+using Antwort = std::function<int(QDialog&)>;
+
+class NeueSignaleTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    plc::VerbindungsTabelleLeeren();
+    std::filesystem::create_directories(plc::VerbindungsOrdner());
+    plc::VerbindungsTabelleLaden();  // an empty folder gets the simulator connection
+    ASSERT_EQ(plc::AnzahlVerbindungen, 1);
+    simulator = plc::VerbindungsTabelle[0].connectionId;
+    core::Globals().StandardWerte();
+    plc::DialogAusfuehrerSetzen([this](QDialog& d) {
+      geoeffnet.push_back(d.metaObject()->className());
+      if (antworten.empty()) return static_cast<int>(QDialog::Rejected);
+      Antwort a = std::move(antworten.front());
+      antworten.pop_front();
+      return a(d);
+    });
+    ordner = umgebung.Pfad("Projekt/Neu/");
+    std::filesystem::create_directories(ordner);
+  }
+  void TearDown() override {
+    plc::DialogAusfuehrerSetzen(nullptr);
+    plc::VerbindungsTabelleLeeren();
+  }
+
+  std::unique_ptr<TMDI_GraphForm> Oeffnen() {
+    auto f = std::make_unique<TMDI_GraphForm>(nullptr, ordner + "Kurvenfenster.crv");
+    f->resize(1000, 600);
+    f->show();
+    f->Laden({}, {});
+    QCoreApplication::processEvents();
+    return f;
+  }
+
+  // The new-signal dialog: a series of `anzahl` from `operand` of type `typ`.
+  static Antwort NeueSerie(const char* operand, const char* typ, const char* anzahl) {
+    return [=](QDialog& dlg) {
+      auto& d = dynamic_cast<TDlgNeueKurveEstellen&>(dlg);
+      d.show();
+      d.eOperand->setText(operand);
+      const int i = d.cbDatentyp->findText(typ);
+      EXPECT_GE(i, 0) << typ;
+      d.cbDatentyp->setCurrentIndex(i);
+      d.eAnzahl->setText(anzahl);
+      d.bWeiterClick();
+      return d.result();
+    };
+  }
+  // The colour dialog picks `farbe`.
+  static Antwort FarbeWaehlen(QColor farbe) {
+    return [=](QDialog& dlg) {
+      auto* c = qobject_cast<QColorDialog*>(&dlg);
+      EXPECT_NE(c, nullptr);
+      if (c) c->setCurrentColor(farbe);
+      return static_cast<int>(QDialog::Accepted);
+    };
+  }
+
+  GraphClass* KurveMit(TMDI_GraphForm& f, const std::string& operand) {
+    auto& d = f.Logik().Daten();
+    for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) {
+      if (d.Kurve(i)->Operand == operand) return d.Kurve(i);
+    }
+    return nullptr;
+  }
+  std::vector<std::string> Reihenfolge(TMDI_GraphForm& f) {
+    std::vector<std::string> r;
+    auto& d = f.Logik().Daten();
+    for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) r.push_back(d.Kurve(i)->Operand);
+    return r;
+  }
+  static void Maus(QWidget* w, QEvent::Type art, QPoint p, Qt::MouseButton knopf, Qt::MouseButtons gedrueckt) {
+    QMouseEvent e(art, QPointF(p), w->mapToGlobal(QPointF(p)), knopf, gedrueckt, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  }
+  static void Ziehen(QWidget* w, QPoint von, QPoint ueber, QPoint nach) {
+    Maus(w, QEvent::MouseButtonPress, von, Qt::LeftButton, Qt::LeftButton);
+    Maus(w, QEvent::MouseMove, ueber, Qt::NoButton, Qt::LeftButton);
+    Maus(w, QEvent::MouseMove, nach, Qt::NoButton, Qt::LeftButton);
+    Maus(w, QEvent::MouseButtonRelease, nach, Qt::LeftButton, Qt::NoButton);
+  }
+  // Whether a pixel of colour `farbe` lies in the rows [oben, unten) of `bild`.
+  static bool FarbeInZeilen(const QImage& bild, QColor farbe, int oben, int unten) {
+    for (int y = std::max(0, oben); y < std::min(unten, bild.height()); ++y) {
+      for (int x = 0; x < bild.width(); ++x) {
+        if (bild.pixelColor(x, y) == farbe) return true;
+      }
+    }
+    return false;
+  }
+
+  testhilfe::SkriptSeam seam;
+  std::deque<Antwort> antworten;
+  std::vector<std::string> geoeffnet;
+  std::uint32_t simulator = 0;
+  std::string ordner;
+};
+
+TEST_F(NeueSignaleTest, DreiWorteUndVierBitsUeberDieDialogeDannZiehenUndZoomen) {
+  auto f = Oeffnen();
+  auto& logik = f->Logik();
+  ASSERT_EQ(logik.Daten().KurvenAnzahl(), 0u);
+
+  // ---- Three INT words as a series; the first one's properties open at once: colour, a fixed
+  // y range and scaling to 0..100.
+  const QColor blau(0x11, 0x22, 0x33);
+  antworten.push_back(NeueSerie("MW10", "INT", "3"));
+  antworten.push_back([&](QDialog& dlg) {
+    auto& d = dynamic_cast<TDlgKurvenEigenschaftenForm&>(dlg);
+    d.show();
+    EXPECT_EQ(d.lOperand->text(), "MW10");
+    antworten.push_front(FarbeWaehlen(blau));
+    d.bLinienfarbeAendernClick();
+    d.cbYAchseAutomatisch->setChecked(false);
+    d.cbYAchseAutomatischClick();
+    d.eMin->setText("-10");
+    d.eMax->setText("110");
+    d.PageControl->setCurrentWidget(d.tsArithmetic);
+    d.eUntereGrenze->setText("0");
+    d.eObereGrenze->setText("100");
+    d.bOkClick();
+    return d.result();
+  });
+  f->Aktion("aNeueKurveErstellen")->trigger();
+  EXPECT_TRUE(antworten.empty());
+  EXPECT_EQ(geoeffnet, (std::vector<std::string>{"signale::TDlgNeueKurveEstellen",
+                                                 "signale::TDlgKurvenEigenschaftenForm", "QColorDialog"}));
+  EXPECT_TRUE(seam.meldungen.empty());
+  ASSERT_EQ(Reihenfolge(*f), (std::vector<std::string>{"MW10", "MW12", "MW14"}));
+  EXPECT_EQ(logik.Selektiert(), KurveMit(*f, "MW10"));
+  // The others took the first one's settings; every one has its description file.
+  for (const char* name : {"MW10", "MW12", "MW14"}) {
+    const GraphClass* k = KurveMit(*f, name);
+    EXPECT_EQ(k->Color, 0x00332211u) << name;
+    EXPECT_EQ(k->ConnectionID, simulator) << name;
+    EXPECT_EQ(k->D, static_cast<std::uint32_t>(core::TypINT)) << name;
+    ASSERT_TRUE(std::filesystem::exists(ordner + name + ".INI")) << name;
+  }
+  const std::string ini = testhilfe::DateiLesen(ordner + "MW10.INI");
+  for (const char* zeile : {"Color=3351057", "YAuto=0", "YMin=-10", "YMax=110", "UGR=0", "OGR=100"}) {
+    EXPECT_NE(ini.find(zeile), std::string::npos) << zeile << "\n" << ini;
+  }
+  // Bands below one another: 120 pixels each, 10 apart.
+  EXPECT_EQ(KurveMit(*f, "MW12")->KurvenRechteck.top, 145);
+  EXPECT_EQ(KurveMit(*f, "MW14")->KurvenRechteck.top, 275);
+
+  // ---- Four bits from the link under the label strip; the first one made small and green.
+  const QColor gruen(0x00, 0xA0, 0x40);
+  geoeffnet.clear();
+  antworten.push_back(NeueSerie("M1.6", "BOOL", "4"));
+  antworten.push_back([&](QDialog& dlg) {
+    auto& d = dynamic_cast<TDlgKurvenEigenschaftenForm&>(dlg);
+    d.show();
+    EXPECT_EQ(d.lOperand->text(), "M1.6");
+    antworten.push_front(FarbeWaehlen(gruen));
+    d.bLinienfarbeAendernClick();
+    d.rbDarstellungKlein->setChecked(true);
+    d.bOkClick();
+    return d.result();
+  });
+  QTest::mouseClick(f->SignalHinzufuegenLabel(), Qt::LeftButton);
+  EXPECT_EQ(geoeffnet, (std::vector<std::string>{"signale::TDlgNeueKurveEstellen",
+                                                 "signale::TDlgKurvenEigenschaftenForm", "QColorDialog"}));
+  ASSERT_EQ(Reihenfolge(*f),
+            (std::vector<std::string>{"MW10", "MW12", "MW14", "M1.6", "M1.7", "M2.0", "M2.1"}));
+  GraphClass* m16 = KurveMit(*f, "M1.6");
+  EXPECT_TRUE(m16->IstKlein());
+  EXPECT_EQ(m16->KurvenRechteck.top, 405);
+  EXPECT_EQ(m16->KurvenRechteck.bottom, 423);  // a small bit band is 18 high
+  EXPECT_EQ(KurveMit(*f, "M1.7")->KurvenRechteck.top, 433);
+  for (const char* name : {"M1.6", "M1.7", "M2.0", "M2.1"}) {
+    EXPECT_EQ(KurveMit(*f, name)->Color, 0x0040A000u) << name;
+    EXPECT_EQ(KurveMit(*f, name)->D, static_cast<std::uint32_t>(core::TypBOOL)) << name;
+  }
+  EXPECT_NE(testhilfe::DateiLesen(ordner + "M1.6.INI").find("Small=1"), std::string::npos);
+  EXPECT_GT(logik.PlattformHoehe(), KurveMit(*f, "M2.1")->KurvenRechteck.bottom);
+
+  // ---- The window shows them: values stored into MW10 paint in its colour inside its band.
+  GraphClass* mw10 = KurveMit(*f, "MW10");
+  logik.Daten().WerteAnnehmen(true);
+  for (std::uint32_t t = 0; t < 3000; t += 100) {
+    mw10->WertHinzufuegen(t / 100 % 2 ? 20000 : 5000, signaltest::kBasis + t / 1000,
+                          static_cast<std::uint16_t>(t % 1000));
+  }
+  mw10->MarkeSetzen(2);  // an event on the newest sample
+  logik.Daten().WerteAnnehmen(false);
+  ASSERT_EQ(mw10->AnzeigeAnzahl(), 30u);
+  f->FlaechenNeuZeichnen();
+  EXPECT_TRUE(FarbeInZeilen(f->Plattform()->Bild(), blau, 15, 135));
+  EXPECT_FALSE(FarbeInZeilen(f->Plattform()->Bild(), blau, 145, 265));
+  // The event's icon stands on the upper axis, centred on its x on the surface.
+  ASSERT_EQ(f->Plattform()->MarkenSymbole().size(), 1u);
+  const MarkenSymbol marke = f->Plattform()->MarkenSymbole()[0];
+  const QImage symbol = MarkenBild(2).toImage();
+  ASSERT_FALSE(symbol.isNull());
+  const QImage oben = f->ZeitachseOben()->grab().toImage();
+  const int x0 = f->Plattform()->mapTo(f.get(), QPoint(0, 0)).x() + marke.x - symbol.width() / 2;
+  int gleich = 0;
+  for (int y = 0; y < symbol.height(); ++y) {
+    for (int x = 0; x < symbol.width(); ++x) {
+      gleich += symbol.pixelColor(x, y).alpha() == 255 && oben.pixelColor(x0 + x, 1 + y) == symbol.pixelColor(x, y);
+    }
+  }
+  EXPECT_GT(gleich, symbol.width() * symbol.height() / 4);
+  // The label strip draws the titles.
+  EXPECT_FALSE(f->Beschriftung()->Bild().isNull());
+
+  // ---- Enter on the selected signal opens its properties; a cancelled dialog changes nothing.
+  geoeffnet.clear();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(f->Plattform(), &enter);
+  EXPECT_EQ(geoeffnet, std::vector<std::string>{"signale::TDlgKurvenEigenschaftenForm"});
+  EXPECT_EQ(mw10->Color, 0x00332211u);
+
+  // ---- Dragging the title of MW14 onto MW10's puts it first; the bands are stacked anew.
+  Ziehen(f->Beschriftung(), QPoint(50, 300), QPoint(50, 310), QPoint(50, 40));
+  EXPECT_EQ(Reihenfolge(*f),
+            (std::vector<std::string>{"MW14", "MW10", "MW12", "M1.6", "M1.7", "M2.0", "M2.1"}));
+  EXPECT_EQ(KurveMit(*f, "MW14")->KurvenRechteck.top, 15);
+  EXPECT_EQ(mw10->KurvenRechteck.top, 145);
+  EXPECT_EQ(KurveMit(*f, "MW12")->KurvenRechteck.top, 275);
+
+  // ---- A zoom rectangle of 300 pixels at 30 ms per pixel.
+  const double vorher = logik.Skala();
+  ASSERT_EQ(vorher, 30.0);
+  QWidget* flaeche = f->Plattform();
+  Ziehen(flaeche, QPoint(100, 60), QPoint(110, 60), QPoint(400, 80));
+  const double erwartet = std::floor(300 * vorher) / (flaeche->width() - f->Beschriftung()->width());
+  EXPECT_NEAR(logik.Skala(), erwartet, 0.01);
+  EXPECT_NE(logik.Skala(), vorher);
+
+  // ---- Saved: the order and the signals' files.
+  f->EinstellungenSpeichern();
+  const std::string crv = ordner + "Kurvenfenster.crv";
+  EXPECT_EQ(platform::ProfilLesen("ORDER", "0", "", 200, crv), "MW14");
+  EXPECT_EQ(platform::ProfilLesen("ORDER", "6", "", 200, crv), "M2.1");
+}
+
+TEST_F(NeueSignaleTest, KleinMachenSkaliertDieBeschriftungenDesSignals) {
+  auto f = Oeffnen();
+  antworten.push_back(NeueSerie("M4.0", "BOOL", "1"));
+  antworten.push_back([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+  ASSERT_TRUE(f->NeueKurvenErstellen());
+  GraphClass* k = f->Logik().Daten().Kurve(0);
+  ASSERT_EQ(k->KurvenRechteck.top, 15);
+  ASSERT_EQ(k->KurvenRechteck.bottom, 65);
+  // A label in the band, 20 pixels below its top.
+  TMyLabel* l = f->Plattform()->BeschriftungHinzufuegen("x", 0, 35, 0, 0x00FFFFFF);
+  ASSERT_NE(l, nullptr);
+  l->move(60, 35);
+  const int h = l->height();
+  antworten.push_back([](QDialog& dlg) {
+    auto& d = dynamic_cast<TDlgKurvenEigenschaftenForm&>(dlg);
+    d.show();
+    d.rbDarstellungKlein->setChecked(true);
+    d.bOkClick();
+    return d.result();
+  });
+  f->Aktion("aEigenschaftenDerSelektiertenKurve")->trigger();
+  EXPECT_TRUE(k->IstKlein());
+  EXPECT_EQ(k->KurvenRechteck.bottom, 15 + 18);
+  EXPECT_EQ(l->y(), 15 + static_cast<int>((20 + h) * 0.36) - h);
+  EXPECT_EQ(l->x(), 60);
+}
+
+TEST_F(NeueSignaleTest, DieWerkzeugknoepfeGehoerenDemAktivenFenster) {
+  core::THauptForm haupt;
+  haupt.ProjektElementeSichtbar(true);  // a signal window exists only with an open project
+  auto* neu = haupt.findChild<QAction*>("Mausbutton_NeueKurveErstellen");
+  auto* eigenschaften = haupt.findChild<QAction*>("Mausbutton_SelKurveBearbeiten");
+  ASSERT_NE(neu, nullptr);
+  ASSERT_NE(eigenschaften, nullptr);
+  EXPECT_FALSE(neu->isEnabled());
+  {
+    auto f = Oeffnen();  // loading binds the main window's buttons
+    EXPECT_TRUE(neu->isEnabled());
+    EXPECT_TRUE(eigenschaften->isEnabled());
+    neu->trigger();
+    EXPECT_EQ(geoeffnet, std::vector<std::string>{"signale::TDlgNeueKurveEstellen"});
+    // While the window records no signal is added.
+    f->Logik().Daten().AufzeichnungSetzen(true);
+    EXPECT_FALSE(f->NeueKurvenErstellen());
+    EXPECT_EQ(geoeffnet.size(), 1u);
+    f->Logik().Daten().AufzeichnungSetzen(false);
+  }
+  // The window is gone: its buttons are disabled again.
+  EXPECT_FALSE(neu->isEnabled());
+  EXPECT_FALSE(eigenschaften->isEnabled());
 }
 
 }  // namespace

@@ -458,3 +458,69 @@ TEST_F(KurvenfensterTest, KurveninhaltLoeschenBehaeltDieSignale) {
 }
 
 }  // namespace
+
+// ---- New signals after the dialog -------------------------------------------------------------
+
+namespace {
+
+NeueKurveErgebnis Serie(std::vector<std::string> operanden, std::uint16_t typ) {
+  NeueKurveErgebnis e;
+  e.connectionId = 7;
+  e.datenTyp = typ;
+  e.operanden = std::move(operanden);
+  return e;
+}
+
+}  // namespace
+
+TEST_F(KurvenfensterTest, NeueKurvenNehmenDieEinstellungenDerErstenUndHaltenBeiNeunundneunzig) {
+  auto f = Oeffnen({});
+  for (int i = 0; i < 96; ++i) {
+    ASSERT_NE(f->KurveAnlegen("MB" + std::to_string(i), 0, false, false, kTypByte, false), nullptr);
+  }
+  int dialoge = 0;
+  const int n = f->NeueKurvenAnlegen(Serie({"MW10", "MW12", "MW14", "MW16", "MW18"}, kTypWord),
+                                     [&](GraphClass& k) {
+                                       ++dialoge;
+                                       EXPECT_EQ(k.Operand, "MW10");
+                                       k.Color = 0x00123456;
+                                       k.Description = "Druck";
+                                     });
+  // Room for three: the fourth stops the series with text 1063.
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(dialoge, 1);
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1063});
+  ASSERT_EQ(f->Daten().KurvenAnzahl(), 99u);
+  std::uint32_t vorige = 0;
+  for (std::uint32_t i = 96; i < 99; ++i) {
+    const GraphClass* k = f->Daten().Kurve(i);
+    EXPECT_EQ(k->Color, 0x00123456u) << k->Operand;
+    EXPECT_EQ(k->Description, "Druck") << k->Operand;
+    EXPECT_EQ(k->ConnectionID, 7u) << k->Operand;
+    EXPECT_TRUE(std::filesystem::exists(k->IniPfad())) << k->Operand;
+    EXPECT_GT(k->ID, vorige) << k->Operand;  // the IDs of one series differ
+    vorige = k->ID;
+  }
+  EXPECT_EQ(f->Daten().Kurve(98)->KurvenRechteck.top, f->Daten().Kurve(97)->KurvenRechteck.bottom + 10);
+
+  // While the window records nothing is created.
+  f->Daten().KurveEntnehmen(98).reset();
+  f->Daten().AufzeichnungSetzen(true);
+  EXPECT_EQ(f->NeueKurvenAnlegen(Serie({"MW30"}, kTypWord), {}), 0);
+  f->Daten().AufzeichnungSetzen(false);
+}
+
+TEST(HinweisSkalierung, FaktorenUndNeueLage) {
+  struct Fall {
+    bool istBool, klein;
+    double faktor;
+  };
+  for (const Fall& c : {Fall{false, true, 0.5}, Fall{true, true, 0.36}, Fall{false, false, 2.0},
+                        Fall{true, false, 25.0 / 9.0}}) {
+    EXPECT_DOUBLE_EQ(HinweisSkalierFaktor(c.istBool, c.klein), c.faktor);
+  }
+  // A 20-pixel label 30 below the band top of a BOOL band that became small: (30 + 20) x 0.36 = 18.
+  EXPECT_EQ(HinweisTopSkaliert(100, 30, 20, 0.36), 100 + 18 - 20);
+  // Back to big: trunc((−2 + 20) x 25/9) = 50.
+  EXPECT_EQ(HinweisTopSkaliert(100, -2, 20, 25.0 / 9.0), 100 + 50 - 20);
+}
