@@ -16,6 +16,8 @@
 
 #include "AS511Bausteine.h"
 #include "Brasko.h"
+#include "FensterKopierenDlg.h"
+#include "HauptAnbindungGui.h"
 #include "HauptformularForm.h"
 #include "KurvenfensterForm.h"
 #include "MpiV2.h"
@@ -150,6 +152,11 @@ int main(int argc, char** argv) {
     core::ProgrammHaken haken;
     haken.simaticManagerLaden = [] { return platform::MPI_V2_SimaticManagerDLLFunktionenLaden(); };
     haken.verbindungenLaden = [] { plc::VerbindungsTabelleLaden(); };
+    // The recording shares the main window's stop code, activity and critical section, and polls
+    // on the main window's communication thread.
+    haken.hauptAnbinden = [](core::THauptForm& h) { aufzeichnung::HauptFormAnbinden(h); };
+    haken.komuThreadAnlegen = [] { return aufzeichnung::KomuThreadAnlegen(); };
+    haken.hauptLoesen = [] { aufzeichnung::HauptAnbindungLoesen(); };
     // While the soft controller is bound, simulator connections report its information.
     haken.softSpsLaden = [] { programm::SoftSpsBinden(); };
     haken.simulatorFreigeben = [] { platform::S7AGZugriff_DLLFreigeben(); };
@@ -158,6 +165,7 @@ int main(int argc, char** argv) {
     haken.verbindungenVerwalten = [](QWidget* owner) { plc::TDlgVerbindungenVerwaltenForm(owner).exec(); };
     haken.traceSetzen = [](bool an) { plc::TraceAktiv = an; };
     haken.offeneSchnittstellen = [] { return plc::OffeneKommunikationen.load(); };
+    haken.fensterKopieren = [](core::THauptForm& h) { signale::FensterKopierenBefehl(h); };
     core::ProgrammHakenSetzen(std::move(haken));
     // The controller password is asked for by the password prompt; the S5 back end's progress
     // texts go to the main window's message field.

@@ -45,6 +45,17 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kRolleKnoten = Qt::UserRole + 1;
 
+// The communication thread of a program without the recording subsystem: a worker that idles.
+class LeererKomuThread : public KomuThreadPlatz {
+ public:
+  bool Laeuft() const override { return thread_.Laeuft(); }
+  bool Aktiv() const override { return thread_.Aktiv(); }
+  void Beenden() override { thread_.Beenden(); }
+
+ private:
+  ArbeitsThread thread_{"Komu"};
+};
+
 }  // namespace
 
 THauptForm* HauptForm() { return g_hauptForm; }
@@ -181,12 +192,19 @@ THauptForm::~THauptForm() {
   // A window destroyed without its close (tests, an exception) still joins its threads first.
   if (komuThread_) komuThread_->Beenden();
   if (modemThread_) modemThread_->Beenden();
+  if (hauptGebunden_ && haken_.hauptLoesen) haken_.hauptLoesen();
+  hauptGebunden_ = false;
   for (auto* f : offeneFenster_) disconnect(f->Unterfenster(), nullptr, this, nullptr);
   if (g_hauptForm == this) g_hauptForm = nullptr;
 }
 
 void THauptForm::FormCreate() {
   MenuesAnlegen();
+  if (haken_.fensterKopieren) {
+    popupKopieren_->setEnabled(true);
+    connect(popupKopieren_, &QAction::triggered, this, [this] { haken_.fensterKopieren(*this); });
+  }
+  SignalPanelsAnlegen();
   ProjektElementeSichtbar(false);
   FehlerProtokoll("PRG START");
   TitelAktualisieren();
@@ -211,8 +229,14 @@ void THauptForm::FormCreate() {
   feldMeldung = StatusFeldHinzufuegen(0, 0, "00001/00001");
 
   kritischerAbschnitt_ = std::make_unique<std::mutex>();
+  // The recording sees the shared state before its thread exists.
+  if (haken_.hauptAnbinden) {
+    haken_.hauptAnbinden(*this);
+    hauptGebunden_ = true;
+  }
   // The communication and modem threads run idle until their subsystems give them work.
-  komuThread_ = std::make_unique<ArbeitsThread>("Komu");
+  if (haken_.komuThreadAnlegen) komuThread_ = haken_.komuThreadAnlegen();
+  if (!komuThread_) komuThread_ = std::make_unique<LeererKomuThread>();
   modemThread_ = std::make_unique<ArbeitsThread>("Modem");
   if (haken_.softSpsLaden) haken_.softSpsLaden();
 
@@ -318,6 +342,7 @@ void THauptForm::TimerTimer() {
     }
     if (panelBereiche_->text() != bereiche) panelBereiche_->setText(bereiche);
     StatusFeldTextSetzen(feldKomm, "Kommu-Balken");
+    SignalPanelsSchritt();
     std::string frei;
     std::uint64_t bytes = 0;
     FreierSpeicherText(ablageOrdner_, frei, bytes);
@@ -762,6 +787,9 @@ bool THauptForm::FormClose() {
   DebugDateiSchreiben("Schließe Hauptform:Beenden des Modem-Threads");
   if (modemThread_) modemThread_->Beenden();
   modemThread_.reset();
+  // The recording lets go of the shared state once no thread of it can run any more.
+  if (hauptGebunden_ && haken_.hauptLoesen) haken_.hauptLoesen();
+  hauptGebunden_ = false;
   DebugDateiSchreiben("Schließe Hauptform:CriticalSection");
   kritischerAbschnitt_.reset();
   DebugDateiSchreiben("Schließe Hauptform:Pos des Hauptfensters in die Reg schreiben");

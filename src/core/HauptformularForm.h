@@ -28,6 +28,18 @@ class QActionGroup;
 namespace core {
 
 class StatusLeisteWidget;
+class THauptForm;
+
+// The communication thread as the main window holds it: created idle at the main window's
+// creation and ended and joined at its close. The recording subsystem supplies the real one
+// (ProgrammHaken::komuThreadAnlegen); without it an idle worker stands in.
+class KomuThreadPlatz {
+ public:
+  virtual ~KomuThreadPlatz() = default;
+  virtual bool Laeuft() const = 0;  // started and not yet joined
+  virtual bool Aktiv() const = 0;   // polling for a recording
+  virtual void Beenden() = 0;       // asks the thread to end and joins it
+};
 
 // What the executable adds to the main window's start and close: the subsystems that the program
 // core does not link (connections, communication library, simulator). Set before the main window
@@ -39,6 +51,13 @@ struct ProgrammHaken {
   // Creation: fills the connection table from the connection folder (a new installation gets its
   // simulator connection there).
   std::function<void()> verbindungenLaden;
+  // Creation, before the worker threads start: binds the recording to the main window's shared
+  // state (stop code, stop request, activity counter, pending status text, critical section).
+  std::function<void(THauptForm&)> hauptAnbinden;
+  // Creation: the communication thread, idle until a recording gives it work.
+  std::function<std::unique_ptr<KomuThreadPlatz>()> komuThreadAnlegen;
+  // Close (or destruction), after the worker threads have ended: undoes hauptAnbinden.
+  std::function<void()> hauptLoesen;
   // Creation, once the worker threads run: binds the trigger soft controller. A library that is
   // missing or incomplete stays unbound without a message.
   std::function<void()> softSpsLaden;
@@ -54,6 +73,9 @@ struct ProgrammHaken {
   std::function<void(bool an)> traceSetzen;
   // Maintenance prompt: the number of communication interfaces open now.
   std::function<int()> offeneSchnittstellen;
+  // Tree popup PopUpKopieren: the copy dialog of the selected signal window (the command stays
+  // disabled without it).
+  std::function<void(THauptForm&)> fensterKopieren;
 };
 void ProgrammHakenSetzen(ProgrammHaken haken);
 
@@ -76,7 +98,7 @@ class THauptForm : public QMainWindow {
   void KritischenAbschnittBetreten();
   void KritischenAbschnittVerlassen();
 
-  ArbeitsThread* KomuThread() { return komuThread_.get(); }
+  KomuThreadPlatz* KomuThread() { return komuThread_.get(); }
   ArbeitsThread* ModemThread() { return modemThread_.get(); }
 
   // ---- Status bar ------------------------------------------------------------------------------
@@ -164,6 +186,24 @@ class THauptForm : public QMainWindow {
   // returns true, false when there is none.
   std::function<bool()> aufnahmeStatusFensterZeigen;
 
+  // ---- Signal panels, time-scale controls and background commands (HauptSignalPanelsGui.cpp) --
+  double ausstehendeSkala = 0.0;        // chosen on the track bar, applied by the 800 ms timer
+  bool schieberFokus = false;           // the track bar has the focus
+  std::uint32_t fensterGezeigtTick = 0;  // a signal window was shown or activated
+  void SignalInfoAktualisieren();
+  void CursorAnzeigeAktualisieren();
+  void TrackBarZeitachseChange();
+  void eZeitachseSkalierungKeyPress(int taste);
+  // The scale field and the track bar show a window's scale.
+  void ZeitachseSkalaZeigen(double skala);
+  // The 800 ms timer's part: pending scale, signal information, cursor times, panel shown.
+  void SignalPanelsSchritt();
+  void aExtrasKurvenAlsHintergrundExecute();
+  void aExtrasHintergrundsKurvenLoeschenExecute();
+  void aExtrasHintergrundsKurvenNachVorneExecute();
+  void aExtrasHintergrundVerschiebenExecute();
+  void PopUpAlsHintergrundSignalVerwendenClick();
+
  protected:
   void closeEvent(QCloseEvent* ereignis) override;
   bool eventFilter(QObject* objekt, QEvent* ereignis) override;
@@ -178,13 +218,17 @@ class THauptForm : public QMainWindow {
   QAction* Befehl(const char* name, int textNr, std::function<void()> wirkung = {});
   void Beschriften(QObject* ziel, int textNr);
   void SprachAktionenAbgleichen();
+  void SignalPanelsAnlegen();
+  class SignalPanels;                // a child QObject holding the panels' widgets
+  SignalPanels* panels_ = nullptr;
 
   KurvenfensterFabrik fabrik_;
   ProgrammHaken haken_;
   bool spracheAusRegistry_ = false;
   bool simaticManagerGeladen_ = false;
   std::unique_ptr<std::mutex> kritischerAbschnitt_;
-  std::unique_ptr<ArbeitsThread> komuThread_;
+  bool hauptGebunden_ = false;  // hauptAnbinden ran and hauptLoesen is still due
+  std::unique_ptr<KomuThreadPlatz> komuThread_;
   std::unique_ptr<ArbeitsThread> modemThread_;
 
   std::vector<StatusFeld> felder_;

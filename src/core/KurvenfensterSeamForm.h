@@ -14,6 +14,32 @@ class QMdiArea;
 
 namespace core {
 
+// What the main window's signal-info box shows of the active window.
+struct KurvenfensterSignalInfo {
+  std::uint32_t saetze = 0;      // records in the first signal's value file
+  std::uint32_t ausstehend = 0;  // the first signal's pending write entries
+  bool aufzeichnend = false;
+  double skala = 0.0;  // ms per pixel
+  std::string dauer;   // the first signal's duration text
+};
+
+// What the main window's cursor panel shows of the active window.
+struct KurvenfensterCursorInfo {
+  std::uint32_t zeitMs = 0;  // relative time at the time cursor
+  std::string zeitAbsolut;   // date and time at the time cursor
+  bool diffSichtbar = false;
+  std::uint32_t diffMs = 0;  // relative time at the difference cursor
+  std::string diffAbsolut;
+};
+
+// The background-signal commands that the main window hands to the active window.
+enum class HintergrundBefehl {
+  KurvenAlsHintergrund,  // the window's recording becomes its background
+  Loeschen,              // the background signals are deleted
+  NachVorne,             // the background values replace the signals' values
+  Verschieben,           // the background shift dialog
+};
+
 class Kurvenfenster {
  public:
   virtual ~Kurvenfenster() = default;
@@ -38,6 +64,40 @@ class Kurvenfenster {
   // The shown range (counted from 0) and the number of ranges; a window without ranges has 0.
   virtual int AngezeigterBereich() const { return 0; }
   virtual int BereichAnzahl() const { return 0; }
+
+  // ---- The main window's signal panels and background commands. The defaults are those of a
+  // window without signals.
+  // False when the window has no signals.
+  virtual bool SignalInfoLesen(KurvenfensterSignalInfo& info) const {
+    (void)info;
+    return false;
+  }
+  // False when the window has no signals; the window repaints its lower time axis.
+  virtual bool CursorInfoLesen(KurvenfensterCursorInfo& info) {
+    (void)info;
+    return false;
+  }
+  virtual double Skalierung() const { return 0.0; }
+  // The relative time at the left edge of the drawing (start of the shown range + horizontal
+  // scroll x scale).
+  virtual std::uint32_t ZeitAmLinkenRand() const { return 0; }
+  // Applies a time scale; `behaltenMs` is the time to keep in place (0: the left-edge time).
+  virtual void SkalierungAnwenden(std::uint32_t behaltenMs, double skala) {
+    (void)behaltenMs;
+    (void)skala;
+  }
+  // Whether the window folder holds a background folder.
+  virtual bool HintergrundVorhanden() const { return false; }
+  // Runs a background command after the main window's checks; false when it did nothing.
+  virtual bool HintergrundBefehlAusfuehren(HintergrundBefehl befehl) {
+    (void)befehl;
+    return false;
+  }
+  // The recording of the window in `quellOrdner` becomes this window's background.
+  virtual bool HintergrundAusFenster(const std::string& quellOrdner) {
+    (void)quellOrdner;
+    return false;
+  }
 };
 
 // Creates the window for a settings file as a child of the MDI area.

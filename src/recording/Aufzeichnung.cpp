@@ -17,6 +17,7 @@
 #include "Protokoll.h"
 #include "S7AGZugriff.h"
 #include "AS511.h"
+#include "Bedingungen.h"
 #include "Sprachen.h"
 #include "Zeitstempel.h"
 
@@ -159,7 +160,7 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen) {
   if (Haupt().stopAnforderung) Haupt().stopAnforderung->store(false);
   if (Haupt().stopCode) Haupt().stopCode->store(0);
 
-  if (!f.TriggerEinstellungenLaden(a.trigger)) {
+  if (!BedingungenLadenUndPruefen(f, a.trigger)) {
     core::FehlerMeldungNr(1157);
     return false;
   }
@@ -269,7 +270,7 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen) {
   }
 
   // The soft controller's programs (nothing is compiled while no condition is used).
-  if (Haken().softSpsVorbereiten && !Haken().softSpsVorbereiten(f)) {
+  if (Haken().softSpsVorbereiten ? !Haken().softSpsVorbereiten(f) : !SoftSpsVorbereiten(f, a.trigger)) {
     VerbindungenFreigeben();
     return false;
   }

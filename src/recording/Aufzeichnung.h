@@ -108,7 +108,8 @@ struct AufzeichnungsLaufzeit {
 
 // Hooks for what later parts add; each may be empty.
 struct AufzeichnungsHaken {
-  // The event check after a stored sample (first signal stored in this cycle).
+  // The event check after a stored sample (first signal stored in this cycle); empty: the
+  // window's events (Bedingungen.h).
   std::function<void(plc::VerbindungClass&, signale::GraphClass*)> ereignissePruefen;
   // A pending snapshot of a connection; true when it was taken.
   std::function<bool(plc::VerbindungClass&, int nummer)> snapShotSchreiben;
@@ -119,10 +120,9 @@ struct AufzeichnungsHaken {
   std::function<void(plc::VerbindungClass&)> verbindungAngelegt;
   // Free disk space of the window's drive (nullopt when it cannot be read); default statvfs.
   std::function<std::optional<std::uint64_t>(const std::string& pfad)> freierSpeicher;
-  // Whether the soft controller's programs are compiled and loaded (false until the trigger pages
-  // exist: nothing is compiled while no condition is used).
+  // Compiles and loads the soft controller's programs; empty: SoftSpsVorbereiten (Bedingungen.h).
   std::function<bool(AufzeichnungsFenster&)> softSpsVorbereiten;
-  // The result bit of the statement-list trigger FC11 (previous cycle); false when none.
+  // The result bit of the statement-list trigger FC11 (previous cycle); empty: TriggerErgebnis.
   std::function<bool()> triggerErgebnis;
 };
 AufzeichnungsHaken& Haken();
@@ -136,8 +136,9 @@ class Aufzeichnung {
   AufzeichnungsFenster* Fenster() const { return fenster_.load(); }
   void FensterSetzen(AufzeichnungsFenster* f) { fenster_.store(f); }
 
-  void ThreadSetzen(TKomuThread* t) { thread_ = t; }
-  TKomuThread* Thread() const { return thread_; }
+  // The communication thread (the main window's, or a test's); null when none.
+  void ThreadSetzen(TKomuThread* t) { thread_.store(t); }
+  TKomuThread* Thread() const { return thread_.load(); }
   bool AbbruchAngefordert() const;
 
   std::vector<std::unique_ptr<Verbindungsgruppe>> gruppen;
@@ -160,7 +161,7 @@ class Aufzeichnung {
 
  private:
   std::atomic<AufzeichnungsFenster*> fenster_{nullptr};
-  TKomuThread* thread_ = nullptr;
+  std::atomic<TKomuThread*> thread_{nullptr};
 };
 
 // ---- Read cycle (communication thread)

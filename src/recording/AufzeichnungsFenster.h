@@ -12,6 +12,7 @@
 
 #include "FensterDaten.h"
 #include "Meldungen.h"
+#include "TriggerEinstellungen.h"
 #include "Zeitstempel.h"
 
 namespace aufzeichnung {
@@ -61,18 +62,6 @@ struct FensterNachricht {
   std::uint16_t millisekunden = 0;
 };
 
-// Trigger settings as far as the recording uses them. The defaults are those of a window without
-// a [Trigger] section: start at once, stop by hand.
-struct TriggerEinstellungen {
-  std::uint8_t startTyp = 2;  // 2 at once, 1 at the start date and time, 0 neither
-  bool startB = false;        // store only while the statement-list trigger (FC11) holds
-  core::DatumUhrzeit start{};
-  std::uint8_t stopTyp = 2;  // 1 at the stop date and time, 2 by hand, 0 neither
-  std::int32_t stopB = 0;
-  core::DatumUhrzeit stopp{};
-  std::uint32_t stopDelay = 0;  // seconds after the stop time
-};
-
 class AufzeichnungsFenster {
  public:
   virtual ~AufzeichnungsFenster() = default;
@@ -86,11 +75,11 @@ class AufzeichnungsFenster {
   virtual bool LifeByteAktiv() const { return false; }
   virtual std::int32_t LifeByte() const { return -1; }
   virtual bool SnapShotAktiv() const { return false; }
-  // Reads the window's trigger settings into `t` (the defaults above where the window has none);
-  // false when they cannot be read.
+  // Reads the window's trigger settings into `t` (TriggerEinstellungen.h; the defaults where the
+  // settings file has none); false when they cannot be read.
   virtual bool TriggerEinstellungenLaden(TriggerEinstellungen& t) {
     t = TriggerEinstellungen{};
-    return true;
+    return aufzeichnung::TriggerEinstellungenLaden(CrvPfad(), t);
   }
 
   // ---- Messages

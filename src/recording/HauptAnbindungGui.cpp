@@ -2,8 +2,31 @@
 
 #include "Aufzeichnung.h"
 #include "HauptformularForm.h"
+#include "KomuThread.h"
 
 namespace aufzeichnung {
+
+namespace {
+
+class KomuThreadImHauptfenster : public core::KomuThreadPlatz {
+ public:
+  KomuThreadImHauptfenster() { Aufzeichnung::Instanz().ThreadSetzen(&thread_); }
+  ~KomuThreadImHauptfenster() override { Beenden(); }
+  bool Laeuft() const override { return thread_.Laeuft(); }
+  bool Aktiv() const override { return thread_.Aktiv(); }
+  void Beenden() override {
+    thread_.Beenden();
+    // Joined: the recording no longer reaches it.
+    Aufzeichnung& a = Aufzeichnung::Instanz();
+    if (a.Thread() == &thread_) a.ThreadSetzen(nullptr);
+  }
+  TKomuThread& Thread() { return thread_; }
+
+ private:
+  TKomuThread thread_;
+};
+
+}  // namespace
 
 void HauptFormAnbinden(core::THauptForm& haupt) {
   HauptAnbindung a;
@@ -18,5 +41,14 @@ void HauptFormAnbinden(core::THauptForm& haupt) {
 }
 
 void HauptAnbindungLoesen() { HauptAnbindungSetzen(HauptAnbindung{}); }
+
+std::unique_ptr<core::KomuThreadPlatz> KomuThreadAnlegen() {
+  return std::make_unique<KomuThreadImHauptfenster>();
+}
+
+TKomuThread* KomuThreadVon(core::THauptForm& haupt) {
+  auto* platz = dynamic_cast<KomuThreadImHauptfenster*>(haupt.KomuThread());
+  return platz ? &platz->Thread() : nullptr;
+}
 
 }  // namespace aufzeichnung

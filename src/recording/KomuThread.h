@@ -28,6 +28,8 @@ class TKomuThread {
   // Inactive; the main window's activity counter := 0.
   void AbfrageStoppen();
   bool Aktiv() const { return aktiv_.load(); }
+  // Started and not yet joined (ask on the thread that ends it).
+  bool Laeuft() const { return thread_.joinable(); }
 
   // The stop's abort request: every loop of the poll step and the read cycle tests it.
   void AbbruchSetzen(bool an);

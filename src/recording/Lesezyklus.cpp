@@ -4,6 +4,7 @@
 
 #include "AS511.h"
 #include "Aufzeichnung.h"
+#include "Bedingungen.h"
 #include "GraphClass.h"
 #include "KomuThread.h"
 #include "Oberflaeche.h"
@@ -72,7 +73,7 @@ void TriggerRegeln(AufzeichnungsFenster* f) {
   if (!z.triggerAktiv.load() || t.startB) {
     if (t.startTyp == 2) z.triggerAktiv.store(true);
     if (t.startB && f->Modus() == ModusAbtastgenau) {
-      const bool ergebnis = Haken().triggerErgebnis ? Haken().triggerErgebnis() : false;
+      const bool ergebnis = Haken().triggerErgebnis ? Haken().triggerErgebnis() : TriggerErgebnis();
       z.triggerAktiv.store(ergebnis);
       if (!ergebnis) z.pauseAnstehend = true;
     }
@@ -93,7 +94,8 @@ void TriggerRegeln(AufzeichnungsFenster* f) {
     if (z.stopTick == 0) z.stopTick = platform::TickMs() | 1u;
   }
   if (z.stopTick != 0) {
-    if (t.stopDelay == 0 || platform::TickMs() - z.stopTick > t.stopDelay * 1000u) {
+    // The tick's lowest bit only marks "set": measured from below it, the difference never wraps.
+    if (t.stopDelay == 0 || platform::TickMs() - (z.stopTick & ~1u) > t.stopDelay * 1000u) {
       if (Haupt().stopAnforderung) Haupt().stopAnforderung->store(true);
     }
   }
@@ -324,7 +326,10 @@ void RingLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, int dbNummer, b
 
 }  // namespace
 
-bool Aufzeichnung::AbbruchAngefordert() const { return thread_ && thread_->Abbruch(); }
+bool Aufzeichnung::AbbruchAngefordert() const {
+  TKomuThread* t = thread_.load();
+  return t && t->Abbruch();
+}
 
 int Aufzeichnung::Index(const plc::VerbindungClass& v) const {
   for (std::size_t i = 0; i < verbindungen.size(); ++i) {
@@ -365,7 +370,11 @@ bool LebenszeichenSchreiben(plc::VerbindungClass& v, int byteNummer) {
 
 void EventsPruefen(plc::VerbindungClass& v, signale::GraphClass* kurve) {
   if (!Aufzeichnung::Instanz().Fenster()) return;
-  if (Haken().ereignissePruefen) Haken().ereignissePruefen(v, kurve);
+  if (Haken().ereignissePruefen) {
+    Haken().ereignissePruefen(v, kurve);
+  } else {
+    EreignissePruefen(v, kurve);
+  }
 }
 
 bool WerteLesen(plc::VerbindungClass& v, int dbNummer, bool offlineLesen) {

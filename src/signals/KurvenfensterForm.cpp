@@ -643,8 +643,12 @@ void TMDI_GraphForm::AchseMalen(QPainter& p, bool oben, int breite, int hoehe) {
 }
 
 void TMDI_GraphForm::AchseMaus(bool oben, int x, int y, bool doppel) {
-  if (oben) return;  // the manage-signals dialog and the marker legend come with their own parts
-  (void)doppel;
+  if (oben) {
+    // A double click is the manage-signals command (its dialog comes with its own part); every
+    // other press shows the marker legend.
+    if (!doppel) MarkenLegendeZeigen();
+    return;
+  }
   if (logik_->BereichsBalkenKlick(x, y, DatenLinksAufAchse(), achseUnten_->width(), achseUnten_->height())) {
     AnsichtUebernehmen();
     FlaechenNeuZeichnen();
@@ -679,7 +683,9 @@ void TMDI_GraphForm::Befehl(PlattformBefehl b, int index) {
       AnsichtUebernehmen();
       break;
     default:
-      break;  // the dialogs of these commands come with their own parts
+      // The background commands are the main window's; the other dialogs come with their parts.
+      HintergrundPlattformBefehl(b);
+      break;
   }
 }
 

@@ -52,6 +52,19 @@ class TMDI_GraphForm : public QWidget,
   std::uint32_t AbtastIntervallMs() const override { return logik_->Einstellungen().Interval; }
   int AngezeigterBereich() const override;
   int BereichAnzahl() const override;
+  // The main window's signal panels and background commands (KurvenfensterHintergrundForm.cpp).
+  bool SignalInfoLesen(core::KurvenfensterSignalInfo& info) const override;
+  bool CursorInfoLesen(core::KurvenfensterCursorInfo& info) override;
+  double Skalierung() const override;
+  std::uint32_t ZeitAmLinkenRand() const override;
+  void SkalierungAnwenden(std::uint32_t behaltenMs, double skala) override;
+  bool HintergrundVorhanden() const override;
+  bool HintergrundBefehlAusfuehren(core::HintergrundBefehl befehl) override;
+  bool HintergrundAusFenster(const std::string& quellOrdner) override;
+  // The marker legend (a press on the upper time axis).
+  void MarkenLegendeZeigen();
+  // The surface's background commands go to the main window's actions; false for other commands.
+  bool HintergrundPlattformBefehl(PlattformBefehl b);
 
   // ---- Parts
   KurvenfensterLogik& Logik() { return *logik_; }
@@ -112,6 +125,9 @@ class TMDI_GraphForm : public QWidget,
   void Befehl(PlattformBefehl b, int index);
   void AktionenFreigeben();
   int DatenLinksAufAchse() const;  // L: the data area's left on the axes
+  // Background commands: the window opened anew after its files changed; the shift set.
+  void NachHintergrundNeuLaden();
+  void HintergrundVerschiebungUebernehmen(std::int32_t ms);
 
   std::string crvPfad_;
   std::unique_ptr<KurvenfensterLogik> logik_;

@@ -373,8 +373,7 @@ TEST_F(HauptformTest, ProjectControlsShowWithTheProjectAndSignalWindowButtonsSta
       EXPECT_EQ(knopf->isVisible(), offen) << name;
       EXPECT_FALSE(knopf->isEnabled()) << name;
     }
-    for (const char* name : {"aAsciiExport", "PopUpGeheZu", "PopUpEigenschaften", "PopUpKopieren",
-                             "PopUpAlsHintergrundSignalVerwenden"}) {
+    for (const char* name : {"aAsciiExport", "PopUpGeheZu", "PopUpEigenschaften", "PopUpKopieren"}) {
       auto* a = form.findChild<QAction*>(name);
       ASSERT_NE(a, nullptr) << name;
       EXPECT_FALSE(a->isEnabled()) << name;

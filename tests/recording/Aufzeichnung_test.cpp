@@ -15,10 +15,12 @@
 #include "KommTransport.h"
 #include "KomuThread.h"
 #include "Meldungen.h"
+#include "Oberflaeche.h"
 #include "Profil.h"
 #include "Protokoll.h"
 #include "S7AGSimulator.h"
 #include "SkriptSeam.h"
+#include "TestFenster.h"
 #include "TestUmgebung.h"
 #include "Verbindungen.h"
 #include "Zyklusgenau.h"
@@ -210,49 +212,7 @@ TEST_F(MeldungenTest, VerteilenNachNummerUndUebernahmeDerAnwenderMeldungen) {
 
 // ---- Whole recordings ---------------------------------------------------------------------------
 
-// A signal window as far as the recording needs one.
-class TestFenster : public AufzeichnungsFenster {
- public:
-  explicit TestFenster(const std::string& ordner)
-      : ordner_(ordner), daten_(std::make_unique<signale::FensterDaten>(ordner)), meldungen_(ordner) {
-    daten_->SchreibWiederholPauseSetzen(std::chrono::milliseconds(0));
-  }
-  signale::FensterDaten& Daten() override { return *daten_; }
-  std::string CrvPfad() const override { return ordner_ + "Kurvenfenster.crv"; }
-  std::string Name() const override { return "Fenster 1"; }
-  std::uint32_t AbtastIntervallMs() const override { return intervall; }
-  std::uint32_t Modus() const override { return ModusAbtastgenau; }
-  void NachrichtPosten(FensterNachricht n) override {
-    std::lock_guard<std::mutex> l(sperre_);
-    nachrichten_.push_back(std::move(n));
-  }
-  FensterMeldungen& Meldungen() override { return meldungen_; }
-  void KurveninhaltLoeschen() override {
-    std::vector<std::string> pfade;
-    for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) pfade.push_back(daten_->Kurve(i)->GraPfad());
-    daten_->WerteLoeschen(pfade);
-  }
-  void EinstellungenSpeichern() override { ++gespeichert; }
-  // What the window's message handler does (GUI thread).
-  void NachrichtenVerarbeiten() {
-    std::vector<FensterNachricht> n;
-    {
-      std::lock_guard<std::mutex> l(sperre_);
-      n.swap(nachrichten_);
-    }
-    for (const auto& x : n) NachrichtVerteilen(x, meldungen_, Haupt().abschnitt);
-  }
-
-  std::uint32_t intervall = 100;
-  int gespeichert = 0;
-
- private:
-  std::string ordner_;
-  std::unique_ptr<signale::FensterDaten> daten_;
-  FensterMeldungen meldungen_;
-  std::mutex sperre_;
-  std::vector<FensterNachricht> nachrichten_;
-};
+using aufzeichnungstest::TestFenster;
 
 class AufzeichnungTest : public testhilfe::ProgrammOrdnerTest {
  protected:
@@ -275,25 +235,7 @@ class AufzeichnungTest : public testhilfe::ProgrammOrdnerTest {
   }
   // Writes the description files of the signals, then opens them as the window does.
   std::unique_ptr<TestFenster> FensterMit(const std::vector<std::string>& operanden, std::uint32_t id) {
-    {
-      signale::FensterDaten schreiber(ordner);
-      for (const auto& op : operanden) {
-        auto k = std::make_unique<signale::GraphClass>(false, &schreiber, false, false, false, false, 15, op, 0,
-                                                       op[1] == 'W' ? 3u : 2u, 255, id);
-        k->DateinamenSetzen(op);
-        k->IniSpeichern();
-        ini.push_back(k->IniPfad());
-      }
-    }
-    auto f = std::make_unique<TestFenster>(ordner);
-    for (std::size_t i = 0; i < ini.size(); ++i) {
-      const std::string& p = ini[i];
-      auto k = std::make_unique<signale::GraphClass>(true, &f->Daten(), false, false, false, false, 15,
-                                                     operanden[i], 0, 0, 0, 0);
-      EXPECT_TRUE(k->IniLaden(p)) << p;
-      f->Daten().KurveHinzufuegen(std::move(k));
-    }
-    return f;
+    return aufzeichnungstest::FensterMitSignalen(ordner, operanden, id);
   }
   plc::VerbindungsDaten& Verbindung(std::uint8_t typ, std::uint32_t id) {
     plc::VerbindungsDaten d = plc::NeueVerbindungsDaten("Presse", typ);
@@ -316,7 +258,6 @@ class AufzeichnungTest : public testhilfe::ProgrammOrdnerTest {
 
   testhilfe::SkriptSeam seam;
   std::string ordner;
-  std::vector<std::string> ini;
   TKomuThread thread;
 };
 
@@ -353,6 +294,10 @@ TEST_F(AufzeichnungTest, SimulatorAufzeichnungMit100msBisZumStopp) {
     const std::uint32_t spanne = signale::RelativeZeit(b.sekunden, b.millisekunden, a.sekunden, a.millisekunden);
     EXPECT_GE(spanne, (l.SatzAnzahl() - 2) * 90u);
   }
+  // Flags.bin: one u16 mark per record of the first signal, none marked in a steady recording.
+  const std::string marken = testhilfe::DateiLesen(f->Daten().FlagsPfad());
+  EXPECT_EQ(marken.size(), n0 * signale::kMarkenGroesse);
+  EXPECT_EQ(marken.find_first_not_of('\0'), std::string::npos) << "no gap, event or STOP mark";
   EXPECT_TRUE(std::filesystem::exists(ordner + "bereiche.dat"));
   const std::string sys = testhilfe::DateiLesen(ordner + "System_Messages.txt");
   EXPECT_NE(sys.find(core::SprachText(1162)), std::string::npos) << sys;
@@ -432,6 +377,60 @@ TEST_F(ServerAufzeichnungTest, SechsFehlgeschlageneLesungenBeendenMitStopCode1) 
   EXPECT_GE(lesefehler, 6);
 }
 
+// While the server is gone the read cycle keeps reconnecting. Esc held down ends the attempts as
+// a communication failure (stop code 1 and its box); the manual stop ends them as a manual stop.
+TEST_F(ServerAufzeichnungTest, EscWaehrendDesWiederverbindensGibtStopCode1DerManuelleStoppKeinen) {
+  struct Fall {
+    const char* name;
+    bool esc;
+    int code;
+    std::vector<int> boxen;
+  } faelle[] = {{"Esc", true, StopKommunikation, {1172}}, {"manual stop", false, StopKeiner, {}}};
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    seam.meldungen.clear();
+    auto f = FensterMit({"MB1"}, 815);
+    f->intervall = 10;
+    ASSERT_TRUE(AufzeichnungVorbereiten(*f, true));
+    AufzeichnungStarten(*f, thread);
+    ASSERT_TRUE(thread.SchritteAbwarten(thread.Schritte() + 3, 5000));
+    server.Stoppen();
+    // Wait until the reconnect loop has begun its first attempt.
+    const std::string ersterVersuch = core::SprachTextF(1578, 1, "S7-Ethernet", "Presse");
+    bool imWiederverbinden = false;
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!imWiederverbinden && std::chrono::steady_clock::now() < ende) {
+      f->NachrichtenVerarbeiten();
+      for (const auto& z : f->Meldungen().system.Zeilen()) imWiederverbinden = imWiederverbinden || z.text == ersterVersuch;
+      if (!imWiederverbinden) thread.SchritteAbwarten(thread.Schritte() + 1, 20);
+    }
+    ASSERT_TRUE(imWiederverbinden);
+    EXPECT_EQ(Haupt().stopCode->load(), 0) << "reconnecting is no failure yet";
+    if (fall.esc) {
+      core::EscZustandSetzen(true);
+      ASSERT_TRUE(TimerBisStopp(*f, 10000));
+    } else {
+      Haupt().stopAnforderung->store(true);
+      ASSERT_TRUE(TimerBisStopp(*f, 1000));
+    }
+    EXPECT_EQ(Haupt().stopCode->load(), fall.code);
+    AufzeichnungStoppen(*f);
+    core::EscZustandSetzen(false);
+    f->NachrichtenVerarbeiten();
+    EXPECT_EQ(seam.Nummern(), fall.boxen);
+    EXPECT_FALSE(thread.Aktiv());
+    EXPECT_FALSE(f->Daten().Aufzeichnung());
+    signale::GraLeser l(f->Daten().Kurve(0)->GraPfad());
+    EXPECT_GE(l.SatzAnzahl(), 3u) << "the samples before the outage are on disk";
+    bool verloren = false;
+    for (const auto& z : f->Meldungen().system.Zeilen()) {
+      verloren = verloren || z.text == core::SprachTextF(1580, "S7-Ethernet", "Presse");
+    }
+    EXPECT_EQ(verloren, fall.esc) << "only Esc reports the connection as lost";
+    ASSERT_TRUE(server.Starten("127.0.0.1", port));
+  }
+}
+
 TEST_F(ServerAufzeichnungTest, ServerNeustartWirdUeberbruecktUndDieLueckeMarkiert) {
   auto f = FensterMit({"MB1"}, 815);
   f->intervall = 20;
@@ -493,7 +492,6 @@ TEST_F(AufzeichnungTest, SpeicherplatzUndDateigroesseBeendenMitIhremCode) {
   Verbindung(plc::WegS7Simulator, 4711);
   for (const Fall& fall : faelle) {
     seam.meldungen.clear();
-    ini.clear();
     auto f = FensterMit({"MB10"}, 4711);
     Haken().freierSpeicher = [&](const std::string&) { return std::optional<std::uint64_t>(fall.frei); };
     ASSERT_TRUE(AufzeichnungVorbereiten(*f, true));

@@ -1,0 +1,504 @@
+// Conditions and trigger settings: the statement splitter, the analysis of the condition files
+// (result places, refusals), the [Trigger] read rules, start and stop by date and time against an
+// injected clock, and events on a condition's rising edge during a simulator recording.
+#include "Bedingungen.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Aufzeichnung.h"
+#include "Dateihilfen.h"
+#include "FensterDaten.h"
+#include "GraDatei.h"
+#include "GraphClass.h"
+#include "KelvoS7AG.h"
+#include "KomuThread.h"
+#include "Oberflaeche.h"
+#include "Pfade.h"
+#include "Profil.h"
+#include "S7AGSimulator.h"
+#include "SkriptSeam.h"
+#include "Sprachen.h"
+#include "TestFenster.h"
+#include "TestUmgebung.h"
+#include "TriggerSoftSps.h"
+#include "Verbindungen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace aufzeichnung;
+
+// ---- Statement splitter ------------------------------------------------------------------------
+
+struct Zerlegung {
+  const char* zeile;
+  bool anweisung;
+  const char* operation;
+  const char* operand;
+};
+
+TEST(AWLZeileZerlegen, LabelsCommentsAndFrameLines) {
+  const Zerlegung faelle[] = {
+      {"  U E 0.0", true, "U", "E0.0"},
+      {"M001: U E 0.0", true, "U", "E0.0"},
+      {"= M 10 . 0 // comment", true, "=", "M10.0"},
+      {"L MW 4;rest", true, "L", "MW4"},
+      {"BEB", true, "BEB", ""},
+      {"// only a comment", false, "", ""},
+      {"NETWORK", false, "", ""},
+      {"TITLE=...", false, "", ""},
+      {"   ", false, "", ""},
+  };
+  for (const Zerlegung& f : faelle) {
+    std::string op, operand;
+    EXPECT_EQ(AWLZeileZerlegen(f.zeile, op, operand), f.anweisung) << f.zeile;
+    EXPECT_EQ(op, f.operation) << f.zeile;
+    EXPECT_EQ(operand, f.operand) << f.zeile;
+  }
+}
+
+// ---- Analysis ----------------------------------------------------------------------------------
+
+class BedingungenTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    platform::softsps::KelvoLadbarSetzen(true);
+    platform::softsps::KelvoExportAusblenden(nullptr);
+    KelvoS7AG_DLLFreigeben();
+    ASSERT_TRUE(KelvoS7AG_DLLLaden());
+    ordner = umgebung.Pfad("Projekt/Fenster 1/");
+    fs::create_directories(ordner);
+    daten = std::make_unique<signale::FensterDaten>(ordner);
+  }
+  void TearDown() override { KelvoS7AG_DLLFreigeben(); }
+
+  void Signal(const std::string& operand) {
+    auto k = std::make_unique<signale::GraphClass>(false, daten.get(), false, false, false, false, 15, operand, 0,
+                                                   2, 255, 1);
+    k->Operand = operand;
+    k->OperandZerlegen(operand);
+    daten->KurveHinzufuegen(std::move(k));
+  }
+  // Condition n (1..12) with the given statement lines.
+  void Bedingung(int n, const std::vector<std::string>& zeilen) { ASSERT_TRUE(BedingungSpeichern(ordner, n - 1, zeilen)); }
+  void Ereignis(int zeile, int typ, int bedingung) {
+    t.ereignisTyp[static_cast<std::size_t>(zeile - 1)] = static_cast<std::uint8_t>(typ);
+    t.bedingungsWahl[static_cast<std::size_t>(zeile - 1)] = static_cast<std::uint8_t>(bedingung);
+  }
+  bool Auswerten(bool meldungen = true) { return BedingungenAuswerten(ordner, *daten, t, meldungen, &fehler); }
+
+  testhilfe::SkriptSeam seam;
+  std::string ordner;
+  std::unique_ptr<signale::FensterDaten> daten;
+  TriggerEinstellungen t;
+  int fehler = -1;
+};
+
+TEST_F(BedingungenTest, EditorLinesRoundTripThroughTheConditionFile) {
+  Bedingung(3, {"", "  ", "U E 0.0", "", "= M 10.0", " "});
+  const std::string text = testhilfe::DateiLesen(ordner + "FC3.AWL");
+  EXPECT_EQ(text, "FUNCTION FC3\nTITLE=...\n\nBEGIN\nNETWORK\nTITLE=...\nU E 0.0\n\n= M 10.0\nEND_FUNCTION\n");
+  EXPECT_EQ(BedingungLaden(ordner, 2), (std::vector<std::string>{"U E 0.0", "", "= M 10.0"}));
+  Bedingung(3, {});
+  EXPECT_FALSE(fs::exists(ordner + "FC3.AWL")) << "an empty editor deletes the file";
+  EXPECT_TRUE(BedingungLaden(ordner, 2).empty());
+}
+
+struct Ergebnisfall {
+  const char* name;
+  std::vector<std::string> zeilen;
+  char bereich;  // 0: no result
+  std::uint32_t byte;
+  std::uint8_t bit;
+};
+
+TEST_F(BedingungenTest, ResultPlaceOfTheLastAssignment) {
+  const Ergebnisfall faelle[] = {
+      {"Flag", {"U E 0.0", "= M 10.0"}, 'M', 10, 0},
+      {"OutputEnglish", {"A I 0.0", "=Q4.1"}, 'A', 4, 1},
+      {"OutputGerman", {"U E 0.0", "= A 4.7"}, 'A', 4, 7},
+      {"NoPointNoResult", {"U E 0.0", "=M10"}, 0, 0, 0},
+      {"BitAboveSevenNoResult", {"U E 0.0", "= M 10.9"}, 0, 0, 0},
+      {"PastTheFlagAreaNoResult", {"U E 0.0", "= M 64999.0"}, 0, 0, 0},
+  };
+  for (const Ergebnisfall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    t = TriggerEinstellungen{};
+    Bedingung(2, f.zeilen);
+    Ereignis(5, EreignisMeldung, 2);
+    Ereignis(2, EreignisMeldung, 2);
+    ASSERT_TRUE(Auswerten());
+    const BedingungsErgebnis& e = t.ergebnisse[4];
+    EXPECT_EQ(e.bereich, f.bereich);
+    if (f.bereich != 0) {
+      EXPECT_EQ(e.byte, f.byte);
+      EXPECT_EQ(e.bit, f.bit);
+    }
+  }
+  EXPECT_TRUE(seam.meldungen.empty());
+}
+
+TEST_F(BedingungenTest, AnEventWatchingAnInactiveRowsConditionGetsNoPlace) {
+  Bedingung(3, {"U E 0.0", "= M 10.0"});
+  Ereignis(1, EreignisMeldung, 3);  // row 3 itself has type 0: FC3 is not analysed
+  ASSERT_TRUE(Auswerten());
+  EXPECT_FALSE(t.ergebnisse[0].HatErgebnis());
+  Ereignis(3, EreignisSnapShot, 3);
+  ASSERT_TRUE(Auswerten());
+  EXPECT_TRUE(t.ergebnisse[0].HatErgebnis());
+  EXPECT_TRUE(t.ergebnisse[2].HatErgebnis());
+}
+
+struct Ablehnung {
+  const char* name;
+  int bedingung;  // the refused condition 1..12
+  std::vector<std::string> zeilen;
+  std::vector<std::string> signale;
+  int text;  // 0: accepted
+};
+
+TEST_F(BedingungenTest, RefusalsAndTheirMessages) {
+  const Ablehnung faelle[] = {
+      {"WrongLastStatementEvent", 4, {"U E 0.0", "S M 1.0"}, {}, 1223},
+      {"OnlyBlankLines", 4, {" ", ""}, {}, 1223},
+      {"WrongLastStatementTrigger", 11, {"U E 0.0"}, {}, 1222},
+      {"ControllerTriggerWithoutBEB", 12, {"U E 0.0", "= M 1.0"}, {}, 1221},
+      {"ControllerTriggerWithBEB", 12, {"U E 0.0", "BEB"}, {}, 0},
+      {"SetWritesRecordedByte", 4, {"U E 0.0", "S M 20.0", "= M 30.0"}, {"MB20"}, 1224},
+      {"OtherAreaIsFine", 4, {"U E 0.0", "S M 20.0", "= M 30.0"}, {"IW20"}, 0},
+      {"SecondByteOfARecordedWord", 4, {"U E 0.0", "= E 11.3", "= M 1.0"}, {"EW10"}, 1224},
+      {"AssignmentToARecordedBit", 4, {"U E 0.0", "= M 30.2"}, {"M30.2"}, 1224},
+      {"OtherBitOfTheByteIsFine", 4, {"U E 0.0", "= M 30.2"}, {"M30.3"}, 0},
+      {"TransferIntoARecordedDoubleWord", 4, {"L 5", "T MW 42", "U E 0.0", "= M 1.0"}, {"MD40"}, 1224},
+      {"EdgeFlagWritesToo", 4, {"U E 0.0", "FP M 7.0", "= M 1.0"}, {"MB7"}, 1224},
+      {"LabelledStatementsCount", 4, {"M001: U E 0.0", "// = M 9.9", "= M 1.0"}, {"MB9"}, 0},
+  };
+  for (const Ablehnung& f : faelle) {
+    SCOPED_TRACE(f.name);
+    testhilfe::SkriptSeam s;
+    daten = std::make_unique<signale::FensterDaten>(ordner);
+    for (const std::string& op : f.signale) Signal(op);
+    t = TriggerEinstellungen{};
+    for (int n = 1; n <= 12; ++n) BedingungLoeschen(ordner, n - 1);
+    Bedingung(f.bedingung, f.zeilen);
+    if (f.bedingung <= 10) Ereignis(f.bedingung, EreignisMeldung, f.bedingung);
+    fehler = -1;
+    EXPECT_EQ(Auswerten(), f.text == 0);
+    if (f.text == 0) {
+      EXPECT_TRUE(s.Nummern().empty());
+    } else {
+      EXPECT_EQ(s.Nummern(), std::vector<int>{f.text});
+      EXPECT_EQ(fehler, f.bedingung - 1);
+    }
+  }
+}
+
+TEST_F(BedingungenTest, QuietAnalysisStillShowsWhatMustBeShown) {
+  Bedingung(4, {"U E 0.0"});
+  Ereignis(4, EreignisMeldung, 4);
+  EXPECT_FALSE(Auswerten(false));
+  EXPECT_EQ(fehler, 3);
+  EXPECT_TRUE(seam.meldungen.empty()) << "a wrong last statement is silent without messages";
+  Bedingung(4, {"U E 0.0", "= M 1.0"});
+  Bedingung(12, {"U E 0.0"});
+  EXPECT_FALSE(Auswerten(false));
+  EXPECT_EQ(fehler, 11);
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1221});
+}
+
+TEST_F(BedingungenTest, TriggerWithWrongLastStatementRefusesEvenWhenOff) {
+  Bedingung(11, {"U E 0.0", "U E 0.1"});
+  t.startB = false;
+  EXPECT_FALSE(Auswerten());
+  EXPECT_EQ(fehler, 10);
+}
+
+TEST_F(BedingungenTest, HighestAddressesOfEachCondition) {
+  Bedingung(12, {"U E 3.1", "U A 2.0", "L MW 100", "L ED 8", "U T 12", "U Z 4", "U C 9", "BEB"});
+  ASSERT_TRUE(Auswerten());
+  const BedingungsErgebnis& e = t.ergebnisse[11];
+  EXPECT_EQ(e.hoechsterEingang, 11u);
+  EXPECT_EQ(e.hoechsterAusgang, 2u);
+  EXPECT_EQ(e.hoechsterMerker, 101u);
+  EXPECT_EQ(e.hoechsterTimer, 12u);
+  EXPECT_EQ(e.hoechsterZaehler, 9u);
+}
+
+TEST_F(BedingungenTest, NothingIsReadWhileTheWindowRecords) {
+  Bedingung(11, {"U E 0.0"});
+  daten->AufzeichnungSetzen(true);
+  EXPECT_TRUE(Auswerten());
+  daten->AufzeichnungSetzen(false);
+  EXPECT_TRUE(seam.meldungen.empty());
+}
+
+TEST_F(BedingungenTest, AFarAddressTouchesNothingOutsideTheMaps) {
+  Signal("MB65535");
+  Bedingung(1, {"U E 0.0", "T MD 65535", "S M 4294967295.0", "= M 1.0"});
+  Ereignis(1, EreignisMeldung, 1);
+  EXPECT_FALSE(Auswerten());
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1224});
+}
+
+// ---- [Trigger] read rules -----------------------------------------------------------------------
+
+struct Lesefall {
+  const char* name;
+  const char* inhalt;  // the [Trigger] lines
+  int startTyp;
+  bool startB;
+  core::DatumUhrzeit start;
+  int stopTyp;
+  int stopB;
+  std::uint32_t stopDelay;
+  bool ungueltig;
+  bool englisch;
+};
+
+TEST(TriggerLesen, ReadRulesOfTheTriggerSection) {
+  testhilfe::TestUmgebung umgebung;
+  const core::DatumUhrzeit vorher{9, 9, 2009, 9, 9, 0};
+  const Lesefall faelle[] = {
+      {"NoSection", "", 2, false, vorher, 2, 0, 77, false, false},
+      {"Full",
+       "StartType=1\nStartB=1\nStartDate=24.12.25\nStartTime=18:30\nStopType=1\nStopB=-1\n"
+       "StopDate=25.12.25\nStopTime=06:05\nStopDelay=2\nStopDelayRate=1\nAWLSyntax=e\n",
+       1, true, {24, 12, 2025, 18, 30, 0}, 1, -1, 120, false, true},
+      {"FourDigitYear", "StartDate=1.2.2024\nStartTime=7\n", 2, false, {1, 2, 4024, 7, 0, 0}, 2, 0, 77, false, false},
+      {"Garbage", "StartType=x\nStartB=yes\nStopType=\nAWLSyntax=d\nStopDelay=abc\n", 0, false, vorher, 2, 0, 0,
+       false, false},
+      {"DelayInSeconds", "StopDelay=90\nStopDelayRate=0\n", 2, false, vorher, 2, 0, 90, false, false},
+      {"LongestDelay", "StopDelay=4294967\n", 2, false, vorher, 2, 0, 4294967, false, false},
+      {"DelayOverflowsMilliseconds", "StopDelay=4294968\n", 2, false, vorher, 2, 0, 0, true, false},
+      {"MinutesOverflow", "StopDelay=71583\nStopDelayRate=1\n", 2, false, vorher, 2, 0, 0, true, false},
+      {"NegativeDelay", "StopDelay=-5\n", 2, false, vorher, 2, 0, 0, true, false},
+  };
+  for (const Lesefall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const std::string crv = umgebung.Pfad(std::string(f.name) + ".crv");
+    testhilfe::DateiSchreiben(crv, std::string("[INIT]\nScaling=30\n[Trigger]\n") + f.inhalt);
+    TriggerEinstellungen t;
+    t.start = vorher;
+    t.stopp = vorher;
+    t.stopDelay = 77;
+    t.startTyp = 0;
+    ASSERT_TRUE(TriggerEinstellungenLaden(crv, t));
+    EXPECT_EQ(t.startTyp, f.startTyp);
+    EXPECT_EQ(t.startB, f.startB);
+    EXPECT_EQ(t.start, f.start);
+    EXPECT_EQ(t.stopTyp, f.stopTyp);
+    EXPECT_EQ(t.stopB, f.stopB);
+    EXPECT_EQ(t.stopDelay, f.stopDelay);
+    EXPECT_EQ(t.stopDelayUngueltig, f.ungueltig);
+    EXPECT_EQ(t.englischeSyntax, f.englisch);
+  }
+}
+
+TEST(TriggerLesen, DelayShownInItsUnit) {
+  EXPECT_EQ(StopDelayFuerAnzeige(120).zahl, 2u);
+  EXPECT_EQ(StopDelayFuerAnzeige(120).einheit, 1);
+  EXPECT_EQ(StopDelayFuerAnzeige(60).zahl, 60u);
+  EXPECT_EQ(StopDelayFuerAnzeige(60).einheit, 0);
+  EXPECT_EQ(StopDelayFuerAnzeige(90).einheit, 0);
+}
+
+TEST(TriggerLesen, EventRowsWrittenAndReadBack) {
+  testhilfe::TestUmgebung umgebung;
+  const std::string crv = umgebung.Pfad("Kurvenfenster.crv");
+  EreignisZeileSchreiben(crv, 1, "Valve; open", 3, 1);
+  EreignisZeileSchreiben(crv, 2, "Target=0171;Message=x", -1, 2);
+  EreignisZeileSchreiben(crv, 11, "hidden", 1, 1);
+  TriggerEinstellungen t;
+  EreignisSektionenLesen(crv, t);
+  EXPECT_EQ(t.ereignisText[0], "Valve; open");
+  EXPECT_EQ(t.bedingungsWahl[0], 3);
+  EXPECT_EQ(t.ereignisTyp[0], 1);
+  EXPECT_EQ(t.bedingungsWahl[1], 0) << "an index not written reads as 0";
+  EXPECT_EQ(t.ereignisTyp[1], 2);
+  EXPECT_EQ(t.ereignisText[10], "") << "the recording reads rows 1..10 only";
+  EreignisSektionenLesen(crv, t, 12);
+  EXPECT_EQ(t.ereignisText[10], "hidden");
+}
+
+// ---- Whole recordings -----------------------------------------------------------------------------
+
+using aufzeichnungstest::TestFenster;
+
+// A settable local clock.
+struct TestUhr {
+  core::DatumUhrzeit jetzt{1, 6, 2025, 10, 0, 0};
+};
+
+class BedingungsAufzeichnungTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    plc::VerbindungWartenSetzen([](std::uint32_t) {});
+    plc::VerbindungsTabelleLeeren();
+    platform::simulator::SimulatorZuruecksetzen();
+    platform::simulator::SimulatorDemoSetzen(false);
+    platform::softsps::KelvoLadbarSetzen(true);
+    platform::softsps::KelvoExportAusblenden(nullptr);
+    KelvoS7AG_DLLFreigeben();
+    ASSERT_TRUE(KelvoS7AG_DLLLaden());
+    KelvoS7AG_StartPauseSetzen(0);
+    core::UhrSetzen([this] {
+      core::LokaleZeit z;
+      std::lock_guard<std::mutex> l(uhrSperre);
+      z.datum = uhr.jetzt;
+      return z;
+    });
+    ordner = umgebung.Pfad("Projekt/Fenster 1/");
+    fs::create_directories(ordner);
+    plc::VerbindungsDaten d = plc::NeueVerbindungsDaten("Presse", plc::WegS7Simulator);
+    d.connectionId = 4711;
+    ASSERT_TRUE(plc::VerbindungAnhaengen(d));
+  }
+  void TearDown() override {
+    thread.Beenden();
+    VerbindungenFreigeben();
+    Haken() = AufzeichnungsHaken{};
+    core::UhrSetzen({});
+    KelvoS7AG_StartPauseSetzen(10);
+    KelvoS7AG_DLLFreigeben();
+    plc::VerbindungWartenSetzen(nullptr);
+    plc::VerbindungsTabelleLeeren();
+  }
+  void Uhr(int stunde, int minute) {
+    std::lock_guard<std::mutex> l(uhrSperre);
+    uhr.jetzt.stunde = static_cast<std::uint8_t>(stunde);
+    uhr.jetzt.minute = static_cast<std::uint8_t>(minute);
+  }
+  void Trigger(const std::string& zeilen) {
+    testhilfe::DateiSchreiben(ordner + "Kurvenfenster.crv", "[INIT]\nInterval=20\n[Trigger]\n" + zeilen);
+  }
+  void Eingang(std::uint8_t wert) {
+    platform::simulator::SimulatorBearbeiten([wert](platform::simulator::SteuerungsKern& k) {
+      k.Schreiben(platform::simulator::Bereich::Eingaenge, 0, 0, 1, &wert);
+      k.Schreiben(platform::simulator::Bereich::PeripherieEingaenge, 0, 0, 1, &wert);
+    });
+  }
+  bool Schritte(int n) { return thread.SchritteAbwarten(thread.Schritte() + n, 5000); }
+  std::size_t Saetze(TestFenster& f) {
+    auto l = f.Daten().Sperren();
+    return f.Daten().ErsteKurve()->DateiSatzAnzahl() + f.Daten().ErsteKurve()->SchreibAnzahl();
+  }
+  void Stoppen(TestFenster& f) {
+    Haupt().stopAnforderung->store(true);
+    AufzeichnungStoppen(f);
+    f.NachrichtenVerarbeiten();
+  }
+
+  testhilfe::SkriptSeam seam;
+  std::string ordner;
+  TKomuThread thread;
+  std::mutex uhrSperre;
+  TestUhr uhr;
+};
+
+TEST_F(BedingungsAufzeichnungTest, RisingEdgesAddTheirMessageAndMark) {
+  Trigger("");
+  testhilfe::DateiSchreiben(ordner + "Kurvenfenster.crv",
+                            "[INIT]\nInterval=20\n[Condition]\nC1=Edge seen\n[ConditionSel]\nC1=1\n"
+                            "[EventTypes]\nC1=1\n");
+  ASSERT_TRUE(BedingungSpeichern(ordner, 0, {"U E 0.0", "= M 10.0"}));
+  Eingang(0);
+  auto f = aufzeichnungstest::FensterMitSignalen(ordner, {"EB0", "MW20"}, 4711);
+  f->intervall = 20;
+  ASSERT_TRUE(AufzeichnungVorbereiten(*f, true)) << ::testing::PrintToString(seam.Nummern());
+  ASSERT_EQ(Aufzeichnung::Instanz().trigger.ergebnisse[0].bereich, 'M');
+  AufzeichnungStarten(*f, thread);
+  for (std::uint8_t w : {0, 1, 1, 0, 1, 0}) {
+    Eingang(w);
+    ASSERT_TRUE(Schritte(3));
+  }
+  Stoppen(*f);
+  const auto& zeilen = f->Meldungen().anwender.Zeilen();
+  ASSERT_EQ(zeilen.size(), 2u) << "one line per rising edge";
+  EXPECT_EQ(zeilen[0].text, "Edge seen");
+  // The marks in Flags.bin sit on records whose EB0 went to 1.
+  signale::GraLeser leser(f->Daten().ErsteKurve()->GraPfad());
+  const std::string marken = testhilfe::DateiLesen(f->Daten().FlagsPfad());
+  ASSERT_EQ(marken.size(), leser.SatzAnzahl() * signale::kMarkenGroesse);
+  int ereignisse = 0;
+  for (std::size_t i = 0; i < leser.SatzAnzahl(); ++i) {
+    const int marke = static_cast<std::uint8_t>(marken[2 * i]) | static_cast<std::uint8_t>(marken[2 * i + 1]) << 8;
+    if (marke != signale::kMarkeEreignis) continue;
+    ++ereignisse;
+    signale::GraSatz s, vorher;
+    leser.SatzLesen(i, s);
+    leser.SatzLesen(i - 1, vorher);
+    EXPECT_EQ(s.wert, 1u);
+    EXPECT_EQ(vorher.wert, 0u);
+  }
+  EXPECT_EQ(ereignisse, 2);
+  EXPECT_TRUE(seam.Nummern().empty()) << ::testing::PrintToString(seam.Nummern());
+  signale::WertWeitergebenZielSetzen(nullptr);
+}
+
+TEST_F(BedingungsAufzeichnungTest, RefusedConditionRefusesThePreparation) {
+  Trigger("");
+  ASSERT_TRUE(BedingungSpeichern(ordner, 10, {"U E 0.0"}));
+  auto f = aufzeichnungstest::FensterMitSignalen(ordner, {"EB0"}, 4711);
+  EXPECT_FALSE(AufzeichnungVorbereiten(*f, true));
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{1222, 1157}));
+}
+
+TEST_F(BedingungsAufzeichnungTest, TooLongStopDelayIsRefused) {
+  Trigger("StopType=1\nStopDate=01.06.25\nStopTime=11:00\nStopDelay=71583\nStopDelayRate=1\n");
+  auto f = aufzeichnungstest::FensterMitSignalen(ordner, {"EB0"}, 4711);
+  EXPECT_FALSE(AufzeichnungVorbereiten(*f, true));
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{9760, 1157}));
+}
+
+TEST_F(BedingungsAufzeichnungTest, StartAndStopByDateAndTime) {
+  Uhr(10, 4);
+  Trigger("StartType=1\nStartDate=01.06.25\nStartTime=10:05\nStopType=1\nStopDate=01.06.25\n"
+          "StopTime=10:06\nStopDelay=0\n");
+  auto f = aufzeichnungstest::FensterMitSignalen(ordner, {"EB0"}, 4711);
+  f->intervall = 20;
+  ASSERT_TRUE(AufzeichnungVorbereiten(*f, true));
+  AufzeichnungStarten(*f, thread);
+  ASSERT_TRUE(Schritte(4));
+  EXPECT_EQ(Saetze(*f), 0u) << "nothing is stored before the start time";
+  Uhr(10, 5);
+  ASSERT_TRUE(Schritte(4));
+  EXPECT_GT(Saetze(*f), 0u);
+  EXPECT_FALSE(Haupt().stopAnforderung->load());
+  Uhr(10, 6);
+  // The stop request follows within one more cycle.
+  ASSERT_TRUE(Schritte(2));
+  EXPECT_TRUE(Haupt().stopAnforderung->load());
+  AufzeichnungStoppen(*f);
+  f->NachrichtenVerarbeiten();
+  std::vector<std::string> texte;
+  for (const auto& z : f->Meldungen().trigger.Zeilen()) texte.push_back(z.text);
+  EXPECT_EQ(texte, (std::vector<std::string>{core::SprachText(1921), core::SprachText(1922)}));
+}
+
+TEST_F(BedingungsAufzeichnungTest, StopDelayPostponesTheStop) {
+  Uhr(10, 6);
+  Trigger("StopType=1\nStopDate=01.06.25\nStopTime=10:07\nStopDelay=1\nStopDelayRate=0\n");
+  auto f = aufzeichnungstest::FensterMitSignalen(ordner, {"EB0"}, 4711);
+  f->intervall = 20;
+  ASSERT_TRUE(AufzeichnungVorbereiten(*f, true));
+  AufzeichnungStarten(*f, thread);
+  ASSERT_TRUE(Schritte(2));
+  Uhr(10, 7);
+  const auto erreicht = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Schritte(2));
+  EXPECT_FALSE(Haupt().stopAnforderung->load()) << "the delay has not run out";
+  while (!Haupt().stopAnforderung->load() && std::chrono::steady_clock::now() - erreicht < std::chrono::seconds(5)) {
+    Schritte(1);
+  }
+  EXPECT_TRUE(Haupt().stopAnforderung->load());
+  EXPECT_GE(std::chrono::steady_clock::now() - erreicht, std::chrono::milliseconds(1000));
+  AufzeichnungStoppen(*f);
+}
+
+}  // namespace

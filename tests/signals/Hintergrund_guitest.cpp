@@ -1,0 +1,334 @@
+// The main window's signal panels and background commands with real signal windows: the scale
+// controls and the panels follow the active window; a window's recording becomes its background,
+// is shifted, brought back to the front (with its range table and marks rebuilt) and deleted;
+// another window's recording is used as background; the marker legend shows the mark pictures.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "Bereiche.h"
+#include "Brasko.h"
+#include "FensterDaten.h"
+#include "GraphMalenGui.h"
+#include "GraphPlattformWidget.h"
+#include "HauptformularForm.h"
+#include "Hintergrund.h"
+#include "HintergrundVerschiebenDlg.h"
+#include "KurvenfensterForm.h"
+#include "MarkenLegendeDlg.h"
+#include "Pfade.h"
+#include "Profil.h"
+#include "Projekte.h"
+#include "SignalPanels.h"
+#include "SignalTesthilfe.h"
+#include "SkriptSeam.h"
+#include "Zeitstempel.h"
+
+namespace {
+
+using namespace signale;
+namespace fs = std::filesystem;
+
+// Runs `antwort` on the next modal dialog once it is shown.
+void DialogBeantworten(std::function<void(QDialog&)> antwort) {
+  QTimer::singleShot(0, [antwort] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dlg) {
+      ADD_FAILURE() << "no modal dialog";
+      return;
+    }
+    antwort(*dlg);
+  });
+}
+
+class HauptSignalPanelsTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    ablage = umgebung.Pfad("Projects/");
+    fs::create_directories(ablage);
+    ASSERT_EQ(core::ProjektAnlegen(ablage, "Anlage", projektDatei), core::AnlegeErgebnis::Ok);
+    projekt = platform::U_FilenameVonPfadEntfernen(projektDatei);
+    FensterAnlegen("A", {"MW2", "MW4", "MW6"}, 40000, 0);
+    FensterAnlegen("B", {"MW2", "EW0"}, 300, 7);
+    haupt = std::make_unique<core::THauptForm>(KurvenfensterFabrik());
+    haupt->resize(1200, 800);
+    haupt->show();
+    // The MDI area reports an active child only while the main window is the active window.
+    haupt->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(haupt.get()));
+    ASSERT_TRUE(haupt->ProjektOeffnen(projektDatei));
+  }
+  void TearDown() override {
+    haupt->AlleKurvenfensterSchliessen();
+    haupt.reset();
+  }
+
+  // A window folder with recorded signals: `n` records 100 ms apart, values from `wert`.
+  void FensterAnlegen(const std::string& name, const std::vector<std::string>& kurven, std::uint32_t n,
+                      std::uint32_t wert) {
+    const std::string ordner = projekt + name + "/";
+    fs::create_directories(ordner);
+    testhilfe::DateiSchreiben(ordner + core::kKurvenfensterDatei, "[INIT]\r\nCreateTicks=10\r\n");
+    for (std::size_t i = 0; i < kurven.size(); ++i) {
+      platform::ProfilSchreiben("ORDER", std::to_string(i).c_str(), kurven[i].c_str(),
+                                ordner + core::kKurvenfensterDatei);
+      testhilfe::DateiSchreiben(ordner + kurven[i] + ".INI",
+                                "[INIT]\r\nD=3\r\nOperand=" + kurven[i] + "\r\nColor=255\r\n");
+      std::vector<GraSatz> s(n);
+      for (std::uint32_t k = 0; k < n; ++k) {
+        const std::uint32_t t = k * 100;
+        s[k] = {signaltest::kBasis + t / 1000, static_cast<std::uint16_t>(t % 1000), wert + k % 50};
+      }
+      signaltest::GraSchreiben(ordner + kurven[i] + ".GRA", s);
+    }
+  }
+  TMDI_GraphForm* Laden(const std::string& name) {
+    const std::string crv = projekt + name + "/" + core::kKurvenfensterDatei;
+    EXPECT_TRUE(haupt->KurvenfensterLaden(crv));
+    core::Kurvenfenster* f = nullptr;
+    EXPECT_TRUE(haupt->FensterOffen(crv, &f));
+    auto* g = dynamic_cast<TMDI_GraphForm*>(f);
+    // The loader's progress window took the activation away with it.
+    haupt->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(haupt.get()));
+    haupt->MdiBereich()->setActiveSubWindow(g->Unterfenster());
+    QCoreApplication::processEvents();
+    return g;
+  }
+  template <class T>
+  T* W(const char* name) {
+    auto* w = haupt->findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  QString Text(const char* label) { return W<QLabel>(label)->text(); }
+  void Ausloesen(const char* aktion) {
+    auto* a = W<QAction>(aktion);
+    ASSERT_TRUE(a->isEnabled()) << aktion;
+    a->trigger();
+    QCoreApplication::processEvents();
+  }
+
+  testhilfe::SkriptSeam seam;
+  std::string ablage, projektDatei, projekt;
+  std::unique_ptr<core::THauptForm> haupt;
+};
+
+TEST_F(HauptSignalPanelsTest, SkalaUndAnzeigenFolgenDemAktivenFenster) {
+  // Without a window the commands say so and the info box is off.
+  Ausloesen("aExtrasHintergrundVerschieben");
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1091});
+  haupt->TimerTimer();
+  EXPECT_FALSE(W<QGroupBox>("GroupBoxSignalInfo")->isEnabled());
+
+  TMDI_GraphForm* a = Laden("A");
+  ASSERT_EQ(haupt->AktivesKurvenfenster(), a);
+  haupt->TimerTimer();
+  EXPECT_TRUE(W<QGroupBox>("GroupBoxSignalInfo")->isEnabled());
+  EXPECT_EQ(Text("lAnzahlMesspunkteInhalt"), "40000     ");
+  EXPECT_EQ(Text("lAktuelleScallierungInhalt"), QString::asprintf("%2.2f", a->Skalierung()));
+  EXPECT_FALSE(Text("lCursorPosRelativ").isEmpty());
+  EXPECT_FALSE(Text("lCursorPosAbsolut").isEmpty());
+  EXPECT_TRUE(Text("lDiffCursorDifferenz").isEmpty());  // the difference cursor is hidden
+
+  // The field: Enter applies, 80000 becomes 50000; an empty field does nothing. (0 becomes 0.02,
+  // which the window's rule for fast samples then widens.)
+  auto* feld = W<QLineEdit>("eZeitachseSkalierung");
+  for (auto [text, skala] : {std::pair{"80000", 50000.0}, std::pair{"12", 12.0}}) {
+    feld->setText(text);
+    QTest::keyClick(feld, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(a->Skalierung(), skala) << text;
+  }
+  feld->clear();
+  QTest::keyClick(feld, Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(a->Skalierung(), 12.0);
+
+  // The track bar counts only with its focus and a second after the window was shown.
+  auto* schieber = W<QSlider>("TrackBarZeitachse");
+  haupt->schieberFokus = true;
+  schieber->setValue(150);
+  EXPECT_EQ(haupt->ausstehendeSkala, 0.0);  // within 1000 ms of the activation
+  haupt->fensterGezeigtTick = platform::TickMs() - 2000;
+  schieber->setValue(151);
+  schieber->setValue(150);
+  EXPECT_DOUBLE_EQ(haupt->ausstehendeSkala, 30.0);
+  haupt->TimerTimer();
+  EXPECT_DOUBLE_EQ(a->Skalierung(), 30.0);
+  EXPECT_EQ(haupt->ausstehendeSkala, 0.0);
+  EXPECT_EQ(feld->text(), "30");
+  schieber->setValue(0);
+  EXPECT_DOUBLE_EQ(haupt->ausstehendeSkala, 0.02);
+  haupt->TimerTimer();
+  haupt->schieberFokus = false;
+
+  // A second window: the controls and the box show its state.
+  TMDI_GraphForm* b = Laden("B");
+  haupt->TimerTimer();
+  EXPECT_EQ(Text("lAnzahlMesspunkteInhalt"), "300     ");
+  EXPECT_EQ(feld->text().toStdString(), platform::U_FloatToStr(static_cast<float>(b->Skalierung())));
+  haupt->MdiBereich()->setActiveSubWindow(a->Unterfenster());
+  QCoreApplication::processEvents();
+  haupt->TimerTimer();
+  EXPECT_EQ(Text("lAnzahlMesspunkteInhalt"), "40000     ");
+  EXPECT_EQ(schieber->value(), core::SchieberAusSkala(a->Skalierung()));
+}
+
+TEST_F(HauptSignalPanelsTest, HintergrundAnlegenVerschiebenNachVorneUndLoeschen) {
+  // The recording carries an event mark at record 5.
+  std::string marken(80000, '\0');
+  marken[10] = 2;
+  testhilfe::DateiSchreiben(projekt + "A/Flags.bin", marken);
+  TMDI_GraphForm* a = Laden("A");
+  const std::string ordner = a->Logik().Ordner();
+  ASSERT_EQ(a->Logik().Daten().BereichAnzahl(), 2u);  // 40000 records: two ranges
+
+  // Refused without Yes; nothing moves.
+  seam.antworten = {core::kIdNo};
+  Ausloesen("aExtrasKurvenAlsHintergrund");
+  EXPECT_TRUE(fs::exists(ordner + "MW2.GRA"));
+
+  seam.antworten = {core::kIdYes};
+  Ausloesen("aExtrasKurvenAlsHintergrund");
+  auto& d = a->Logik().Daten();
+  ASSERT_EQ(d.KurvenAnzahl(), 3u);
+  ASSERT_EQ(d.HintergrundAnzahl(), 3u);
+  EXPECT_EQ(d.Kurve(0)->DateiSatzAnzahl(), 0u);  // the signals stay, without values
+  EXPECT_EQ(d.BereichAnzahl(), 1u);
+  EXPECT_FALSE(fs::exists(ordner + "MW2.GRA"));
+  EXPECT_TRUE(fs::exists(ordner + "_background_/MW2.GRA"));
+  EXPECT_FALSE(haupt->besetzt);
+
+  // Shift: the dialog opens with the relative choice; 500 twice gives 1000; Cancel keeps it.
+  for (int i = 0; i < 2; ++i) {
+    DialogBeantworten([](QDialog& dlg) {
+      auto& s = dynamic_cast<TDlgHintergrundSignalVerschieben&>(dlg);
+      EXPECT_TRUE(s.rbVerschiebungRelativ->isChecked());
+      s.eVerschiebung->setText("500");
+      s.bButtonOk->click();
+    });
+    Ausloesen("aExtrasHintergrundVerschieben");
+  }
+  EXPECT_EQ(a->Logik().Einstellungen().VerschiebungHSignalMS, 1000);
+  EXPECT_EQ(a->Plattform()->HintergrundVerschiebung(), 1000);
+  DialogBeantworten([](QDialog& dlg) {
+    auto& s = dynamic_cast<TDlgHintergrundSignalVerschieben&>(dlg);
+    EXPECT_EQ(s.eVerschiebung->text(), "1000");
+    s.rbKeineVerschiebung->click();
+    s.bAbbuch->click();
+  });
+  Ausloesen("aExtrasHintergrundVerschieben");
+  EXPECT_EQ(a->Logik().Einstellungen().VerschiebungHSignalMS, 1000);
+
+  // Back to the front: the values return and the window gets ranges and marks of them.
+  seam.antworten = {core::kIdYes};
+  Ausloesen("aExtrasHintergrundsKurvenNachVorne");
+  EXPECT_FALSE(fs::exists(ordner + "_background_"));
+  ASSERT_EQ(d.KurvenAnzahl(), 3u);
+  EXPECT_EQ(d.HintergrundAnzahl(), 0u);
+  EXPECT_EQ(d.Kurve(0)->DateiSatzAnzahl(), 40000u);
+  EXPECT_EQ(d.BereichAnzahl(), 2u);
+  EXPECT_TRUE(fs::exists(ordner + "bereiche.dat"));
+  const auto zurueck = signaltest::FlagsLesenAlle(ordner + "Flags.bin");
+  ASSERT_EQ(zurueck.size(), 40000u);
+  EXPECT_EQ(zurueck[5], kMarkeEreignis);  // the marks came back with their values
+
+  // Nothing left to shift or delete.
+  seam.meldungen.clear();
+  Ausloesen("aExtrasHintergrundsKurvenLoeschen");
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1105});
+}
+
+// The mend: a shorter recording from another window, brought to the front, must not keep the
+// former ranges and marks of the window it joins.
+TEST_F(HauptSignalPanelsTest, FremdeAufzeichnungNachVorneBautBereicheUndMarkenNeu) {
+  TMDI_GraphForm* a = Laden("A");
+  const std::string ordner = a->Logik().Ordner();
+  ASSERT_EQ(a->Logik().Daten().BereichAnzahl(), 2u);
+
+  // Use window B as background: only MW2 is shared.
+  haupt->ProjektbaumAufbauen();
+  QTreeWidgetItemIterator it(haupt->BaumAnsicht());
+  for (; *it; ++it) {
+    if ((*it)->text(0) == "B") haupt->BaumAnsicht()->setCurrentItem(*it);
+  }
+  ASSERT_EQ(haupt->BaumAnsicht()->currentItem()->text(0), "B");
+  seam.antworten = {core::kIdYes};
+  Ausloesen("PopUpAlsHintergrundSignalVerwenden");
+  auto& d = a->Logik().Daten();
+  ASSERT_EQ(d.HintergrundAnzahl(), 1u);
+  EXPECT_EQ(d.Hintergrundkurve(0)->Operand, "MW2");
+  EXPECT_FALSE(fs::exists(ordner + "_background_/EW0.GRA"));
+
+  seam.antworten = {core::kIdYes};
+  Ausloesen("aExtrasHintergrundsKurvenNachVorne");
+  ASSERT_EQ(d.KurvenAnzahl(), 3u);
+  EXPECT_EQ(d.Kurve(0)->DateiSatzAnzahl(), 300u);
+  ASSERT_EQ(d.BereichAnzahl(), 1u);
+  EXPECT_EQ(d.BereichKopie(0).SatzAnzahl, 300u);
+  EXPECT_EQ(fs::file_size(ordner + "Flags.bin"), 600u);
+  // bereiche.dat on disk describes the new recording too.
+  FensterDaten neu(ordner);
+  ASSERT_TRUE(neu.BereicheLaden());
+  EXPECT_EQ(neu.BereichAnzahl(), 1u);
+}
+
+TEST_F(HauptSignalPanelsTest, HintergrundLoeschen) {
+  TMDI_GraphForm* a = Laden("A");
+  seam.antworten = {core::kIdYes};
+  Ausloesen("aExtrasKurvenAlsHintergrund");
+  ASSERT_EQ(a->Logik().Daten().HintergrundAnzahl(), 3u);
+  seam.antworten = {core::kIdYes};
+  Ausloesen("aExtrasHintergrundsKurvenLoeschen");
+  EXPECT_EQ(a->Logik().Daten().HintergrundAnzahl(), 0u);
+  EXPECT_FALSE(fs::exists(a->Logik().Ordner() + "_background_"));
+  // While the window records the commands refuse.
+  a->Logik().Daten().AufzeichnungSetzen(true);
+  seam.meldungen.clear();
+  Ausloesen("aExtrasKurvenAlsHintergrund");
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1108});
+  a->Logik().Daten().AufzeichnungSetzen(false);
+}
+
+TEST(MarkenLegende, ZeigtDieBilderDerMarken) {
+  // Pictures in plain colours, so that each line can be found by its colour.
+  const QColor farben[] = {Qt::black, Qt::red,     Qt::green,  Qt::blue,
+                           Qt::cyan,  Qt::magenta, Qt::yellow, Qt::gray};
+  auto bild = [&](int i) {
+    QPixmap p(16, 16);
+    p.fill(farben[i]);
+    return p;
+  };
+  auto pruefen = [&](int anzahl, std::vector<int> erwartet) {
+    TDlgPickerLegende dlg(nullptr, anzahl, bild);
+    dlg.resize(300, 200);
+    dlg.show();
+    QCoreApplication::processEvents();
+    const QImage img = dlg.PaintBox->grab().toImage();
+    std::vector<int> gefunden;
+    for (int y = 10; y < 10 + 20 * 5; y += 20) {
+      for (int i = 0; i < 8; ++i) {
+        if (img.pixelColor(18, y + 8) == farben[i]) gefunden.push_back(i);
+      }
+    }
+    EXPECT_EQ(gefunden, erwartet) << anzahl;
+  };
+  pruefen(8, {1, 2, 4, 6, 7});
+  pruefen(3, {1, 2});
+  // The window's own pictures are there for every mark with a line.
+  for (int m : {1, 2, 4, 6, 7}) EXPECT_FALSE(MarkenBild(static_cast<std::uint16_t>(m)).isNull()) << m;
+}
+
+}  // namespace
