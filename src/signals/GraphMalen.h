@@ -5,10 +5,12 @@
 // grab, zoom rectangle, label drag). The pixels themselves go to a MalZiel; GraphMalenGui.h has
 // the one that writes into a QImage.
 //
-// Drawing cost follows pixels: the curve is handed to the target as GDI-style MoveTo/LineTo
-// moves, but consecutive vertical moves on one pixel column are merged into one run before they
-// reach it, so a column under which hundreds of samples fall costs one stroke and looks exactly
-// as if every sample had been drawn.
+// Drawing cost follows pixels: on the screen the first sample of each pixel column goes through
+// every rule, and the samples behind it on that column are taken by a tight loop up to the time
+// where the column ends, keeping only the column's extent, its last level and its dot rows. A
+// column reaches the target as one vertical stroke, its surviving dots and the horizontal into
+// the next column, and looks exactly as if every sample had been drawn GDI-style with
+// MoveTo/LineTo (the page drawing merges the vertical moves of a column the same way).
 //
 // Coordinates: a sample at relative time t (ms since the window's first sample) lies at the
 // absolute x = trunc((t - R) x (1 / ms per pixel)) + 25, R the start of the shown range; the

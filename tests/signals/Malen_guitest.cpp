@@ -103,6 +103,41 @@ TEST_F(PlattformTest, BoolAndWordSignalsWithGridAndUncoveredArea) {
   EXPECT_EQ(At(bild, 599, 151), grund);  // FillRect leaves out the right edge: client width
 }
 
+// Into the image, with its clipping at the edges: the column-wise curve gives the pixels of
+// every move drawn one by one, for dense noise, pen widths 1 to 3 and dots, scrolled so that
+// the curve starts left of the image.
+TEST_F(PlattformTest, DenseCurveInTheImageMatchesTheMoveByMovePicture) {
+  GraphClass* w = Signal("MW2", kTypWord, {}, 15);
+  std::uint32_t zufall = 12345;
+  for (std::uint32_t i = 0; i < 20000; ++i) {
+    zufall = zufall * 1103515245u + 12345u;
+    w->WertHinzufuegen((zufall >> 16) % 101, signaltest::kBasis + i / 1000, static_cast<std::uint16_t>(i % 1000));
+  }
+  w->MinWert = 0;
+  w->MaxWert = 100;
+  w->SkalierungBerechnen();
+  fenster->ansicht.msProPixel = 23.0;
+  plattform->ScrollSetzen(40, 0);
+  for (int breite : {1, 2, 3}) {
+    for (bool punkte : {false, true}) {
+      w->LD = static_cast<std::uint32_t>(breite);
+      w->MP = punkte;
+      MalParameter p = plattform->Parameter();
+      QImage a(600, 400, QImage::Format_RGB32), b(600, 400, QImage::Format_RGB32);
+      a.fill(Qt::white);
+      b.fill(Qt::white);
+      auto sperre = fenster->Sperren();
+      GraphZeichnen(a, *w, p, 0, true, nullptr);
+      p.jedeBewegung = true;
+      GraphZeichnen(b, *w, p, 0, true, nullptr);
+      EXPECT_TRUE(a == b) << "width " << breite << (punkte ? ", dots" : "");
+      QImage leer(600, 400, QImage::Format_RGB32);
+      leer.fill(Qt::white);
+      EXPECT_FALSE(a == leer);  // something was drawn
+    }
+  }
+}
+
 TEST_F(PlattformTest, HorizontalScrollMovesTheCurve) {
   plattform->ZeitCursorSichtbarSetzen(false);
   Signal("M1.0", kTypBool, {0, 1, 1, 0}, 15);

@@ -2,6 +2,9 @@
 // per-column merging against the move-by-move reference, and the gesture arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cctype>
 #include <random>
 
 #include "GraphMalen.h"
@@ -177,6 +180,131 @@ TEST_F(MalenTest, MergedColumnsGiveTheMoveByMovePicture) {
     }
   }
 }
+
+// The screen drawing takes the samples behind the first one of a pixel column in one tight
+// loop; it must give what every move drawn one by one gives: the same pixels, mark icons, first
+// drawn index and end index. A table of scenes over types, pen widths, dots, pauses, marks,
+// time running backwards, background shifts, scroll, clamping and a given end.
+struct SpaltenFall {
+  const char* name;
+  std::uint32_t typ;
+  double skala;  // ms per pixel (samples are 0..6 ms apart)
+  int scroll = 0;
+  bool pausen = false;
+  bool rueckwaerts = false;  // now and then a sample earlier than the one before
+  bool hintergrund = false;
+  std::int32_t verschiebung = 0;
+  bool yAuto = true;
+  std::uint32_t ende = 0;
+};
+
+class SpaltenTest : public MalenTest, public ::testing::WithParamInterface<SpaltenFall> {
+ protected:
+  // Value of sample i: a walk that stays on a row for a while, or noise over the band.
+  std::uint32_t Wert(const SpaltenFall& f, std::mt19937& z, std::int64_t& gang) {
+    gang = std::clamp<std::int64_t>(gang + static_cast<std::int64_t>(z() % 9) - 4, 0, 99);
+    const std::int64_t w = (z() % 4 == 0) ? static_cast<std::int64_t>(z() % 100) : gang;
+    switch (f.typ) {
+      case kTypBool:
+        return z() % 3 == 0 ? 1u : (gang > 50 ? 1u : 0u);
+      case kTypInt:
+        return static_cast<std::uint16_t>(static_cast<std::int16_t>(w - 50));
+      case kTypFloat:
+        return std::bit_cast<std::uint32_t>(static_cast<float>(w) / 8.0f - 3.0f);
+      case kTypDword:
+        return 4000000000u + static_cast<std::uint32_t>(w) * 1000u;
+      default:
+        return static_cast<std::uint32_t>(f.yAuto ? w : w * 2);  // beyond the maximum: clamped
+    }
+  }
+  GraphClass* Szene(const SpaltenFall& f, std::uint32_t saat) {
+    GraphClass* k = Signal("MW2", f.typ, {});
+    std::mt19937 z(saat);
+    std::int64_t gang = 50;
+    std::uint32_t t = 0;
+    for (int i = 0; i < 4000; ++i) {
+      if (f.pausen && z() % 150 == 0) k->WertHinzufuegen(0, kPauseSekunden, 0xFFFF);
+      std::uint32_t zeit = t;
+      if (f.rueckwaerts && t > 40 && z() % 97 == 0) zeit = t - 30;
+      k->WertHinzufuegen(Wert(f, z, gang), signaltest::kBasis + zeit / 1000,
+                         static_cast<std::uint16_t>(zeit % 1000));
+      if (z() % 40 == 0) k->MarkeSetzen(kMarkeEreignis);
+      t += z() % 7;
+    }
+    k->MinWert = f.typ == kTypInt ? static_cast<std::uint32_t>(-50) : 0;
+    k->MaxWert = f.typ == kTypInt ? 49 : 99;
+    k->MinWertU = 4000000000u;
+    k->MaxWertU = 4000099000u;
+    k->MinWertF = -3.0;
+    k->MaxWertF = 99.0 / 8 - 3.0;
+    k->YAuto = f.yAuto;
+    k->SkalierungBerechnen();
+    if (f.hintergrund) {
+      k->Hintergrund = true;
+      k->HintergrundVersatzY = 3;
+    }
+    return k;
+  }
+};
+
+TEST_P(SpaltenTest, ColumnsGiveTheMoveByMovePicture) {
+  const SpaltenFall& f = GetParam();
+  std::uint32_t saat = 11;
+  for (int breite : {1, 2, 3}) {
+    for (bool punkte : {false, true}) {
+      fenster->AlleKurvenEntfernen();
+      GraphClass* k = Szene(f, ++saat);
+      k->LD = static_cast<std::uint32_t>(breite);
+      k->MP = punkte;
+      p.msProPixel = f.skala;
+      p.horzScroll = f.scroll;
+      p.verschiebungMs = f.verschiebung;
+      MalParameter ref = p;
+      ref.jedeBewegung = true;
+      GitterZiel a(600, 400), b(600, 400);
+      std::vector<MarkenSymbol> ma, mb;
+      const KurvenErgebnis ea = KurveZeichnen(a, *k, p, 0, f.ende, &ma);
+      const std::uint32_t erstA = k->ErsterGezeichneterIndex;
+      k->ErsterGezeichneterIndex = 0;
+      const KurvenErgebnis eb = KurveZeichnen(b, *k, ref, 0, f.ende, &mb);
+      const std::string was = std::string(f.name) + ", width " + std::to_string(breite) +
+                              (punkte ? ", dots" : "");
+      EXPECT_TRUE(ea.gezeichnet) << was;
+      EXPECT_EQ(a.Alle(), b.Alle()) << was;
+      EXPECT_EQ(ea.ende, eb.ende) << was;
+      EXPECT_EQ(ea.gezeichnet, eb.gezeichnet) << was;
+      EXPECT_EQ(erstA, k->ErsterGezeichneterIndex) << was;
+      ASSERT_EQ(ma.size(), mb.size()) << was;
+      for (std::size_t i = 0; i < ma.size(); ++i) {
+        EXPECT_EQ(ma[i].marke, mb[i].marke) << was << " mark " << i;
+        EXPECT_EQ(ma[i].x, mb[i].x) << was << " mark " << i;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Szenen, SpaltenTest,
+    ::testing::Values(SpaltenFall{"word dense", kTypWord, 37.0},
+                      SpaltenFall{"word sparse", kTypWord, 0.7},
+                      SpaltenFall{"word few per column", kTypWord, 4.0},
+                      SpaltenFall{"bool dense", kTypBool, 23.0},
+                      SpaltenFall{"bool few per column", kTypBool, 3.0},
+                      SpaltenFall{"int", kTypInt, 11.0},
+                      SpaltenFall{"float", kTypFloat, 11.0},
+                      SpaltenFall{"dword", kTypDword, 11.0},
+                      SpaltenFall{"pauses", kTypWord, 13.0, 0, true},
+                      SpaltenFall{"time running backwards", kTypWord, 9.0, 0, false, true},
+                      SpaltenFall{"scrolled", kTypWord, 5.0, 1000},
+                      SpaltenFall{"clamped", kTypWord, 17.0, 0, false, false, false, 0, false},
+                      SpaltenFall{"background shifted back", kTypWord, 7.0, 0, false, false, true, -700},
+                      SpaltenFall{"background shifted on", kTypWord, 7.0, 0, false, false, true, 450},
+                      SpaltenFall{"given end", kTypWord, 19.0, 0, false, false, false, 0, true, 2500}),
+    [](const ::testing::TestParamInfo<SpaltenFall>& i) {
+      std::string n = i.param.name;
+      for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return n;
+    });
 
 TEST_F(MalenTest, StartSearchBeginsAtMostOneStepBeforeTheFirstVisibleSample) {
   std::vector<std::uint32_t> werte(5000, 1);
