@@ -62,6 +62,9 @@ constexpr OperandKennung OperandKennungAus(int bereich, int breite) {
   return static_cast<OperandKennung>((bereich << 12) | (breite << 8) | 1);
 }
 constexpr int OperandBereichVon(OperandKennung code) { return code >> 12; }
+// Width in bits of the value an operand code reads: 1, 8, 16 or 32 (timers and counters 16);
+// 0 for an unknown code and for peripheral outputs, which are not read.
+std::uint16_t KennungBitBreite(std::uint16_t kennung);
 constexpr int OperandBreiteVon(OperandKennung code) { return (code >> 8) & 0x0F; }
 
 inline constexpr OperandKennung kTimerKennung = OperandKennungAus(BereichTimer, BreiteTimerZaehler);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "Datentypen.h"
+
 namespace plc {
 
 void VariablenTabelle::Freigeben() {
@@ -43,37 +45,7 @@ void VariableInitialisieren(StrukturStatusSteuernVariable& v) {
   v.anfrageNummer = 0;
 }
 
-int OperandBitBreite(std::uint16_t code) {
-  switch (code) {
-    case 0x0001:
-    case 0x1001:
-    case 0x2001:
-    case 0x7001:
-      return 1;
-    case 0x0101:
-    case 0x1101:
-    case 0x2101:
-    case 0x7101:
-    case 0x3101:
-      return 8;
-    case 0x0201:
-    case 0x1201:
-    case 0x2201:
-    case 0x7201:
-    case 0x3201:
-    case 0x5401:
-    case 0x6401:
-      return 16;
-    case 0x0301:
-    case 0x1301:
-    case 0x2301:
-    case 0x7301:
-    case 0x3301:
-      return 32;
-    default:
-      return 0;
-  }
-}
+int OperandBitBreite(std::uint16_t code) { return core::KennungBitBreite(code); }
 
 int OperandByteAnzahl(StrukturStatusSteuernVariable* const* tabelle, int index) {
   switch (OperandBitBreite(tabelle[index]->operandKennung)) {

@@ -85,37 +85,7 @@ bool ZeileLesen(std::istream& ein, std::string& zeile, std::size_t grenze) {
 
 void WertWeitergebenZielSetzen(OperandSchreibenZiel ziel) { gWeitergabeZiel = ziel; }
 
-std::uint16_t KennungBitBreite(std::uint16_t kennung) {
-  switch (kennung) {
-    case 0x0001:
-    case 0x1001:
-    case 0x2001:
-    case 0x7001:
-      return 1;
-    case 0x0101:
-    case 0x1101:
-    case 0x2101:
-    case 0x7101:
-    case 0x3101:
-      return 8;
-    case 0x0201:
-    case 0x1201:
-    case 0x2201:
-    case 0x7201:
-    case 0x3201:
-    case 0x5401:
-    case 0x6401:
-      return 16;
-    case 0x0301:
-    case 0x1301:
-    case 0x2301:
-    case 0x7301:
-    case 0x3301:
-      return 32;
-    default:
-      return 0;
-  }
-}
+std::uint16_t KennungBitBreite(std::uint16_t kennung) { return core::KennungBitBreite(kennung); }
 
 GraphClass::GraphClass(bool laden, FensterDaten* fenster, bool klein, bool druck, bool mitZeichenflaeche,
                        bool hintergrund, int y, const std::string& name, std::uint16_t dbNr,
