@@ -17,6 +17,7 @@
 #include "MpiV2.h"
 #include "Protokoll.h"
 #include "S7AGSimulator.h"
+#include "SkriptTransport.h"
 #include "S7AGZugriff.h"
 #include "SkriptSeam.h"
 #include "TestUmgebung.h"
@@ -455,28 +456,9 @@ struct PasswortSkript {
   std::vector<std::uint16_t> komprimierStatus;  // answers of successive compress jobs
   int komprimiert = 0;
 };
-class PasswortTransport final : public platform::komm::KommTransport {
+class PasswortTransport final : public testhilfe::SkriptTransport {
  public:
   explicit PasswortTransport(std::shared_ptr<PasswortSkript> s) : s_(std::move(s)) {}
-  int Verbinden(const platform::komm::VerbindungsZiel&, std::uint16_t* status) override {
-    *status = 0;
-    verbunden_ = true;
-    return platform::kMpiOk;
-  }
-  void Trennen() override { verbunden_ = false; }
-  bool Verbunden() const override { return verbunden_; }
-  int Pdu() const override { return 240; }
-  void TimeoutsSetzen(std::uint32_t, std::uint32_t) override {}
-  int Lesen(std::span<const platform::komm::Element>, std::vector<platform::komm::ElementAntwort>&,
-            std::uint16_t* status) override {
-    *status = 0;
-    return platform::kMpiOk;
-  }
-  int Schreiben(std::span<const platform::komm::Element>, std::span<const std::vector<std::uint8_t>>,
-                std::vector<std::uint8_t>&, std::uint16_t* status) override {
-    *status = 0;
-    return platform::kMpiOk;
-  }
   int SzlLesen(std::uint16_t id, std::uint16_t index, std::vector<std::uint8_t>& daten,
                std::uint16_t* status) override {
     *status = 0;
@@ -505,7 +487,6 @@ class PasswortTransport final : public platform::komm::KommTransport {
 
  private:
   std::shared_ptr<PasswortSkript> s_;
-  bool verbunden_ = false;
 };
 
 class VerbindungSkriptTest : public VerbindungTest {

@@ -13,6 +13,7 @@
 #include "MpiV2.h"
 #include "Protokoll.h"
 #include "SkriptSeam.h"
+#include "SkriptTransport.h"
 #include "TestUmgebung.h"
 #include "VerbindungClass.h"
 
@@ -54,28 +55,9 @@ struct DienstSkript {
   std::uint32_t mc7Laenge = 0;
 };
 
-class DienstTransport final : public platform::komm::KommTransport {
+class DienstTransport final : public testhilfe::SkriptTransport {
  public:
   explicit DienstTransport(std::shared_ptr<DienstSkript> s) : s_(std::move(s)) {}
-  int Verbinden(const platform::komm::VerbindungsZiel&, std::uint16_t* status) override {
-    *status = 0;
-    verbunden_ = true;
-    return platform::kMpiOk;
-  }
-  void Trennen() override { verbunden_ = false; }
-  bool Verbunden() const override { return verbunden_; }
-  int Pdu() const override { return 240; }
-  void TimeoutsSetzen(std::uint32_t, std::uint32_t) override {}
-  int Lesen(std::span<const platform::komm::Element>, std::vector<platform::komm::ElementAntwort>&,
-            std::uint16_t* status) override {
-    *status = 0;
-    return platform::kMpiOk;
-  }
-  int Schreiben(std::span<const platform::komm::Element>, std::span<const std::vector<std::uint8_t>>,
-                std::vector<std::uint8_t>&, std::uint16_t* status) override {
-    *status = 0;
-    return platform::kMpiOk;
-  }
   int SzlLesen(std::uint16_t id, std::uint16_t, std::vector<std::uint8_t>& daten, std::uint16_t* status) override {
     ++s_->szlAufrufe[id];
     auto it = s_->szl.find(id);
@@ -102,7 +84,6 @@ class DienstTransport final : public platform::komm::KommTransport {
 
  private:
   std::shared_ptr<DienstSkript> s_;
-  bool verbunden_ = false;
 };
 
 class DienstTest : public testhilfe::ProgrammOrdnerTest {
