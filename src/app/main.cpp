@@ -17,6 +17,7 @@
 #include "AS511Bausteine.h"
 #include "Brasko.h"
 #include "FensterKopierenDlg.h"
+#include "FensterAufzeichnungGui.h"
 #include "HauptAnbindungGui.h"
 #include "HauptformularForm.h"
 #include "KurvenfensterForm.h"
@@ -167,6 +168,8 @@ int main(int argc, char** argv) {
     haken.offeneSchnittstellen = [] { return plc::OffeneKommunikationen.load(); };
     haken.fensterKopieren = [](core::THauptForm& h) { signale::FensterKopierenBefehl(h); };
     core::ProgrammHakenSetzen(std::move(haken));
+    // Signal windows get their recording part (start and stop, messages, the timer's checks).
+    aufzeichnung::FensterAufzeichnungAnbinden();
     // The controller password is asked for by the password prompt; the S5 back end's progress
     // texts go to the main window's message field.
     plc::PasswortAbfrageInstallieren();

@@ -34,6 +34,23 @@ void TBeschriftungPlattformWin::NeuZeichnen() {
   update();
 }
 
+void TBeschriftungPlattformWin::WertTextZeichnen(std::uint32_t kurve, std::uint32_t index) {
+  if (bild_.size() != size() || bild_.isNull()) return;
+  FensterDaten& d = plattform_.Daten();
+  const MalParameter p = plattform_.Parameter();
+  {
+    auto sperre = d.Sperren();
+    GraphClass* k = kurve < d.KurvenAnzahl() ? d.Kurve(kurve) : nullptr;
+    // Index 0 would mean "at the time cursor": the first sample is never shown this way.
+    if (!k || index == 0 || index >= k->AnzeigeAnzahl()) return;
+    QPainter painter(&bild_);
+    painter.setFont(BeschriftungsSchrift());
+    painter.setBrush(FarbeZuQColor(kButtonFace));
+    WertBeschriftungZeichnen(painter, *k, p, index);
+  }
+  update();
+}
+
 void TBeschriftungPlattformWin::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (bild_.size() == size()) {

@@ -5,6 +5,7 @@
 // follows the surface's vertical scroll position and shares its context menu.
 #include <QImage>
 #include <QWidget>
+#include <cstdint>
 
 namespace signale {
 
@@ -17,6 +18,9 @@ class TBeschriftungPlattformWin : public QWidget {
 
   // Redraws every title (and the value read-outs at the time cursor).
   void NeuZeichnen();
+  // Draws the value read-out of signal `kurve` at sample `index` of its display buffer (until the
+  // next redraw); nothing when the index is not below the signal's display count.
+  void WertTextZeichnen(std::uint32_t kurve, std::uint32_t index);
   const QImage& Bild() const { return bild_; }
   bool Ziehen() const { return ziehen_; }
   int ZiehQuelle() const { return quelle_; }

@@ -110,8 +110,27 @@ constexpr Paar kPaare[] = {
     {"Mausbutton_Zeitmessen", "aZeitmessung"},
     {"Mausbutton_Seitevor", "aSeiteVor"},
     {"Mausbutton_Seitezurueck", "aSeiteZurueck"},
+    {"Kurvenfenster_AufzeichnungStarten", "aAufzeichnungStarten"},
+    {"Mausbutton_AufzeichnungStarten", "aAufzeichnungStarten"},
+    {"Kurvenfenster_KurvenVerwalten", "aKurvenVerwalten"},
+    {"Mausbutton_Kurvenverwalten", "aKurvenVerwalten"},
+    {"Kurvenfenster_SystemMeldungenAnzeigen", "aSystemMeldungenAnzeigen"},
+    {"Kurvenfenster_AnwenderMeldungenAnzeigen", "aAnwenderMeldungenAnzeigen"},
+    {"Kurvenfenster_TriggerMeldungenAnzeigen", "aTriggerMeldungenAnzeigen"},
 };
 
+KurvenfensterErweiterungFabrik& ErweiterungsFabrik() {
+  static KurvenfensterErweiterungFabrik f;
+  return f;
+}
+
+}  // namespace
+
+void KurvenfensterErweiterungSetzen(KurvenfensterErweiterungFabrik fabrik) { ErweiterungsFabrik() = std::move(fabrik); }
+
+namespace {
+// Signal windows follow the language from the first window on (once per run).
+void SprachWechselAnmelden();
 }  // namespace
 
 TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
@@ -141,6 +160,16 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
   lSignalHinzufuegen_->setStyleSheet("color: #0000ff; text-decoration: underline;");
   lSignalHinzufuegen_->adjustSize();
   lSignalHinzufuegen_->installEventFilter(this);
+  lHintergrundSignalVerschoben_ = new QLabel(achseUnten_);
+  lHintergrundSignalVerschoben_->setObjectName("lHintergrundSignalVerschoben");
+  lHintergrundSignalVerschoben_->setCursor(Qt::PointingHandCursor);
+  lHintergrundSignalVerschoben_->setStyleSheet("background-color: #c0c0c0;");
+  lHintergrundSignalVerschoben_->hide();
+  lHintergrundSignalVerschoben_->installEventFilter(this);
+  legendeTimer_ = new QTimer(this);
+  legendeTimer_->setSingleShot(true);
+  connect(legendeTimer_, &QTimer::timeout, this, &TMDI_GraphForm::MarkenLegendeZeigen);
+  SprachWechselAnmelden();
 
   auto* raster = new QGridLayout(this);
   raster->setContentsMargins(0, 0, 0, 0);
@@ -155,6 +184,7 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
   raster->setColumnStretch(1, 1);
 
   AktionenAnlegen();
+  AktionsTexteUebernehmen();
 
   connect(horz_, &QScrollBar::valueChanged, this, [this](int v) {
     if (ansichtLaeuft_) return;
@@ -260,9 +290,17 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
   }
   setWindowTitle(QString::fromStdString(Name()));
   if (unter_) unter_->setWindowTitle(QString::fromStdString(Name()));
+
+  if (ErweiterungsFabrik()) erweiterung_ = ErweiterungsFabrik()(*this);
+  for (const char* n : {"aAufzeichnungStarten", "aKurvenVerwalten", "aSystemMeldungenAnzeigen",
+                        "aAnwenderMeldungenAnzeigen", "aTriggerMeldungenAnzeigen"}) {
+    aktionen_[n]->setEnabled(erweiterung_ != nullptr);
+  }
 }
 
 TMDI_GraphForm::~TMDI_GraphForm() {
+  // The recording's part refers to the widgets and the logic: it goes first.
+  erweiterung_.reset();
   if (AktuelleBindung().fenster == this || !AktuelleBindung().fenster) HauptmenueVerbinden(false);
   timer_->stop();
   // The surface and the strip refer to the window data: they go before the logic does.
@@ -369,6 +407,25 @@ void TMDI_GraphForm::AktionenAnlegen() {
       ->setChecked(true);
   neu("aAnzeigeAktualisieren", "", [this] { FlaechenNeuZeichnen(); })->setShortcut(Qt::Key_F5);
   neu("aNeueKurveErstellen", "Neue Kurve erstellen", [this] { NeueKurvenErstellen(); });
+  neu(
+      "aAufzeichnungStarten", "Aufzeichnung starten",
+      [this] {
+        if (erweiterung_) erweiterung_->AufzeichnungStartenOderStoppen();
+        aktionen_["aAufzeichnungStarten"]->setChecked(logik_->Aufzeichnend());
+      },
+      true);
+  neu("aKurvenVerwalten", "Kurven verwalten", [this] {
+    if (erweiterung_) erweiterung_->KurvenVerwalten();
+  });
+  neu("aSystemMeldungenAnzeigen", "Systemmeldungen", [this] {
+    if (erweiterung_) erweiterung_->MeldungenAnzeigen('s');
+  });
+  neu("aAnwenderMeldungenAnzeigen", "Anwendermeldungen", [this] {
+    if (erweiterung_) erweiterung_->MeldungenAnzeigen('u');
+  });
+  neu("aTriggerMeldungenAnzeigen", "Triggermeldungen", [this] {
+    if (erweiterung_) erweiterung_->MeldungenAnzeigen('t');
+  });
   neu("aEigenschaftenDerSelektiertenKurve", "Eigenschaften der selektierten Kurve",
       [this] { KurveEigenschaftenBearbeiten(logik_->Selektiert()); });
   // The scale change and its arithmetic are the drawing surface's "standard time axis" too.
@@ -393,6 +450,110 @@ void TMDI_GraphForm::AktionenFreigeben() {
   aktionen_["aKurveninhaltLoeschen"]->setEnabled(!aufz);
   aktionen_["aKurvenKomplettLoeschen"]->setEnabled(!aufz);
   aktionen_["aNeueKurveErstellen"]->setEnabled(!aufz);
+}
+
+// ---- Captions and the language -------------------------------------------------------------------
+
+namespace {
+
+// Window action <- the main window's action of the same role; `hinweis`: the hint too.
+struct TextQuelle {
+  const char* aktion;
+  const char* haupt;
+  bool hinweis;
+};
+constexpr TextQuelle kTextQuellen[] = {
+    {"aDrucken", "aKurvenfensterDrucken", true},
+    {"aOperandEntfernen", "Kurvenfenster_OperandEntfernen", true},
+    {"aEigenschaftenDerSelektiertenKurve", "Kurvenfenster_EigenschaftenSelKurve", true},
+    {"aKurvenVerwalten", "Kurvenfenster_KurvenVerwalten", true},
+    {"aNextBereich", "Kurvenfenster_NextBereich", true},
+    {"aPriorBereich", "Kurvenfenster_PriorBereich", true},
+    {"aLastBereich", "Kurvenfenster_LastBereich", true},
+    {"aFirstBereich", "Kurvenfenster_FirstBereich", true},
+    {"aAufzeichnungStarten", "Kurvenfenster_AufzeichnungStarten", true},
+    {"aSignalBeobachten", "Kurvenfenster_SignalBeobachten", true},
+    {"aKurveninhaltLoeschen", "Kurvenfenster_KurveninhaltLoeschen", true},
+    {"aKurvenKomplettLoeschen", "Kurvenfenster_KurvenKomplettLoeschen", true},
+    {"aGeheZuZeitangabe", "Kurvenfenster_GeheZuZeitangabe", true},
+    {"aSystemMeldungenAnzeigen", "Kurvenfenster_SystemMeldungenAnzeigen", false},
+    {"aAnwenderMeldungenAnzeigen", "Kurvenfenster_AnwenderMeldungenAnzeigen", false},
+    {"aTriggerMeldungenAnzeigen", "Kurvenfenster_TriggerMeldungenAnzeigen", false},
+    {"aRasterHorzZeigen", "Kurvenfenster_RasterHorzZeigen", true},
+    {"aRasterVertZeigen", "Kurvenfenster_RasterVertZeigen", true},
+    {"aZeitmessung", "Kurvenfenster_Zeitmessen", true},
+    {"aNeueKurveErstellen", "aDateiNeueKurveHinzufuegen", false},
+    {"aSeiteVor", "Kurvenfenster_Seitevor", true},
+    {"aSeiteZurueck", "Kurvenfenster_Seitezurueck", true},
+    {"aSymboleEditieren", "Kurvenfenster_SymboleEditieren", true},
+};
+
+// Runs after every language load. The windows take their texts from the main window's actions,
+// so they do it from a posted event: by then every listener (the main window's too) has run.
+void SpracheGewechselt(int) {
+  for (QWidget* w : QApplication::allWidgets()) {
+    if (auto* f = qobject_cast<TMDI_GraphForm*>(w)) {
+      QCoreApplication::postEvent(f, new QEvent(QEvent::LanguageChange));
+    }
+  }
+}
+
+void SprachWechselAnmelden() {
+  static const bool angemeldet = [] {
+    core::SprachWechselMelden(&SpracheGewechselt);
+    return true;
+  }();
+  (void)angemeldet;
+}
+
+}  // namespace
+
+void TMDI_GraphForm::AktionsTexteUebernehmen() {
+  core::THauptForm* haupt = core::HauptForm();
+  if (!haupt) return;  // the captions of the form stay
+  for (const TextQuelle& q : kTextQuellen) {
+    QAction* eigene = Aktion(q.aktion);
+    auto* quelle = haupt->findChild<QAction*>(q.haupt);
+    if (!eigene || !quelle) continue;
+    eigene->setText(quelle->text());
+    if (q.hinweis) eigene->setToolTip(quelle->toolTip());
+  }
+}
+
+void TMDI_GraphForm::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LanguageChange) SpracheUebernehmen();
+  QWidget::changeEvent(e);
+}
+
+void TMDI_GraphForm::SpracheUebernehmen() {
+  AktionsTexteUebernehmen();
+  // While the window records the timer decides what this label shows.
+  if (!logik_->Aufzeichnend()) {
+    lSignalHinzufuegen_->setText(QString::fromStdString(core::SprachText(1913)));
+    lSignalHinzufuegen_->adjustSize();
+  }
+  bGoPriorPicker_->setToolTip(QString::fromStdString(core::SprachText(2023)));
+  bGoNextPicker_->setToolTip(QString::fromStdString(core::SprachText(2024)));
+  plattform_->SpracheSetzen();
+  HintergrundLabelAktualisieren();
+  ZeitachsenNeuZeichnen();  // the signal count on the upper axis
+}
+
+void TMDI_GraphForm::HintergrundLabelAktualisieren() {
+  if (!lHintergrundSignalVerschoben_) return;
+  std::string text;
+  if (logik_->Daten().HintergrundAnzahl() > 0) {
+    const std::int32_t ms = logik_->Einstellungen().VerschiebungHSignalMS;
+    text = ms != 0 ? core::SprachTextF(1188, static_cast<int>(ms)) : core::SprachText(1187);
+  }
+  const QString q = QString::fromStdString(text);
+  if (lHintergrundSignalVerschoben_->text() != q) {
+    lHintergrundSignalVerschoben_->setText(q);
+    lHintergrundSignalVerschoben_->adjustSize();
+    lHintergrundSignalVerschoben_->resize(std::min(lHintergrundSignalVerschoben_->width(), 176),
+                                          lHintergrundSignalVerschoben_->height());
+  }
+  lHintergrundSignalVerschoben_->setVisible(!text.empty());
 }
 
 void TMDI_GraphForm::HauptmenueVerbinden(bool binden) {
@@ -468,6 +629,11 @@ bool TMDI_GraphForm::Laden(const std::vector<core::KurvenEintrag>& kurven,
 void TMDI_GraphForm::EinstellungenSpeichern() { logik_->KurvenfensterIniSpeichern(false); }
 
 void TMDI_GraphForm::AufzeichnungStoppen() {
+  if (erweiterung_) {
+    erweiterung_->AufzeichnungStoppen();
+    return;
+  }
+  // Without the recording's part nothing polls: the window only keeps what it holds.
   auto& d = logik_->Daten();
   d.WerteAnnehmen(false);
   d.AufzeichnungSetzen(false);
@@ -543,6 +709,7 @@ void TMDI_GraphForm::AnsichtUebernehmen() {
   plattform_->SetZeitCursor(logik_->zeitCursorLinks);
   plattform_->SelektierteKurveSetzen(logik_->Selektiert());
   ansichtLaeuft_ = false;
+  HintergrundLabelAktualisieren();
   achseOben_->update();
   achseUnten_->update();
 }
@@ -619,6 +786,15 @@ void TMDI_GraphForm::AchseMalen(QPainter& p, bool oben, int breite, int hoehe) {
     p.drawLine(x, 0, x, 3);
   }
   letzteCursorMarke_ = x;
+  // The recording indicator blinks at 3,3 of the upper axis while the window records.
+  if (oben && logik_->Aufzeichnend() && blinkPhase_) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(0x80, 0, 0));
+    p.setBrush(QColor(0xFF, 0, 0));
+    p.drawEllipse(QRect(4, 4, 16, 16));
+    p.restore();
+  }
   // The mark icons of the first signal's curve, centred on their x, at the top of the upper axis.
   if (oben) {
     const int flaecheLinks = plattform_->mapTo(this, QPoint(0, 0)).x();
@@ -644,9 +820,15 @@ void TMDI_GraphForm::AchseMalen(QPainter& p, bool oben, int breite, int hoehe) {
 
 void TMDI_GraphForm::AchseMaus(bool oben, int x, int y, bool doppel) {
   if (oben) {
-    // A double click is the manage-signals command (its dialog comes with its own part); every
-    // other press shows the marker legend.
-    if (!doppel) MarkenLegendeZeigen();
+    // A double click is the manage-signals command; every other press shows the marker legend.
+    // The legend waits for the double-click interval, else its modal loop would swallow the
+    // second click of a double click.
+    if (doppel) {
+      legendeTimer_->stop();
+      if (QAction* a = Aktion("aKurvenVerwalten"); a && a->isEnabled()) a->trigger();
+    } else {
+      legendeTimer_->start(QApplication::doubleClickInterval());
+    }
     return;
   }
   if (logik_->BereichsBalkenKlick(x, y, DatenLinksAufAchse(), achseUnten_->width(), achseUnten_->height())) {
@@ -738,6 +920,11 @@ void TMDI_GraphForm::TasteGedrueckt(int taste, Qt::KeyboardModifiers mod, const 
 }
 
 bool TMDI_GraphForm::eventFilter(QObject* objekt, QEvent* ereignis) {
+  if (objekt == lHintergrundSignalVerschoben_ && ereignis->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(ereignis)->button() == Qt::LeftButton) {
+    HintergrundPlattformBefehl(PlattformBefehl::HintergrundSignalVerschieben);
+    return true;
+  }
   if (objekt == lSignalHinzufuegen_ && ereignis->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(ereignis)->button() == Qt::LeftButton) {
     NeueKurvenErstellen();
@@ -776,6 +963,7 @@ bool TMDI_GraphForm::FensterSchliessenErlaubt() {
     return false;
   }
   logik_->KurvenfensterIniSpeichern(false);
+  if (erweiterung_) erweiterung_->FensterSchliesst();
   if (AktuelleBindung().fenster == this) HauptmenueVerbinden(false);
   return true;
 }
@@ -786,6 +974,7 @@ void TMDI_GraphForm::resizeEvent(QResizeEvent* e) {
   bGoNextPicker_->setGeometry(w - 26, 2, 22, 18);
   bGoPriorPicker_->setGeometry(w - 50, 2, 22, 18);
   lSignalHinzufuegen_->move(4, achseUnten_->height() - lSignalHinzufuegen_->height() - 4);
+  lHintergrundSignalVerschoben_->move(4, 2);
   AnsichtUebernehmen();
 }
 
@@ -799,39 +988,155 @@ void TMDI_GraphForm::showEvent(QShowEvent* e) {
 
 void TMDI_GraphForm::TimerTimer() {
   if (auto* h = core::HauptForm(); h && h->besetzt) return;
-  auto& d = logik_->Daten();
-  if (d.Ladend()) return;
-  ++timerSchritte_;
-  const int breite = plattform_->width();
-  if (logik_->zeitCursorLinks < 5 || logik_->zeitCursorLinks > breite - 10) {
-    logik_->zeitCursorLinks = std::clamp(logik_->zeitCursorLinks, 5, std::max(5, breite - 10));
-    plattform_->SetZeitCursor(logik_->zeitCursorLinks);
-  }
-  if (d.anfragen.horzScrollBereich.exchange(false)) {
-    logik_->HorzBereichNeu();
-    AnsichtUebernehmen();
-  }
-  if (d.anfragen.neuZeichnen.exchange(false)) {
-    FlaechenNeuZeichnen();
-  } else if (d.Aufzeichnung()) {
-    plattform_->NeuesZeichnen();
-  }
-  if (plattform_->MarkenSymbole().size() != markenAnzahl_) achseOben_->update();
-  // The time cursor blinks every 500 ms; it shows while the window is the active one, has
-  // signals and does not follow a recording.
-  if (timerSchritte_ % 5 == 0) {
-    blinkPhase_ = !blinkPhase_;
-    plattform_->ZeitCursorBlinkSetzen(blinkPhase_);
-  }
-  const bool aktiv = !unter_ || AktuelleBindung().fenster == this;
-  const bool zeigen = aktiv && d.KurvenAnzahl() > 0 && !logik_->Beobachten();
-  if (plattform_->ZeitCursorSichtbar() != zeigen) plattform_->ZeitCursorSichtbarSetzen(zeigen);
-  if (d.Aufzeichnung() && timerSchritte_ % 5 == 0) {
-    const int bereich = logik_->BeobachtenSchritt();
-    if (bereich >= 0) logik_->BereichAnzeigen(static_cast<std::uint32_t>(bereich));
-    AnsichtUebernehmen();
+  try {
+    auto& d = logik_->Daten();
+    if (d.Ladend()) return;
+    ++timerSchritte_;
+    // A value read-out that the storing asked for (observe mode).
+    if (const std::int64_t index = d.anfragen.wertTextIndex.exchange(-1); index >= 0) {
+      beschriftung_->WertTextZeichnen(0, static_cast<std::uint32_t>(index));
+    }
+    const int breite = plattform_->width();
+    if (logik_->zeitCursorLinks < 5 || logik_->zeitCursorLinks > breite - 10) {
+      logik_->zeitCursorLinks = std::clamp(logik_->zeitCursorLinks, 5, std::max(5, breite - 10));
+      plattform_->SetZeitCursor(logik_->zeitCursorLinks);
+    }
+    if (d.anfragen.horzScrollBereich.exchange(false)) {
+      logik_->HorzBereichNeu();
+      AnsichtUebernehmen();
+    }
+    if (d.anfragen.neuZeichnen.exchange(false)) {
+      FlaechenNeuZeichnen();
+    } else if (d.Aufzeichnung()) {
+      plattform_->NeuesZeichnen();
+    }
+    if (plattform_->MarkenSymbole().size() != markenAnzahl_) achseOben_->update();
+    // The time cursor blinks every 500 ms; it shows while the window is the active one, has
+    // signals and does not follow a recording. The recording indicator blinks with it.
+    if (timerSchritte_ % 5 == 0) {
+      blinkPhase_ = !blinkPhase_;
+      plattform_->ZeitCursorBlinkSetzen(blinkPhase_);
+      if (d.Aufzeichnung()) achseOben_->update(QRect(0, 0, 24, 24));
+    }
+    const bool aktiv = !unter_ || AktuelleBindung().fenster == this;
+    const bool zeigen = aktiv && d.KurvenAnzahl() > 0 && !logik_->Beobachten();
+    if (plattform_->ZeitCursorSichtbar() != zeigen) plattform_->ZeitCursorSichtbarSetzen(zeigen);
+    if (d.Aufzeichnung() && timerSchritte_ % 5 == 0) {
+      const int bereich = logik_->BeobachtenSchritt();
+      if (bereich >= 0) logik_->BereichAnzeigen(static_cast<std::uint32_t>(bereich));
+      AnsichtUebernehmen();
+    }
+    // Stop requests, disk space and file size, the information window.
+    if (erweiterung_) erweiterung_->TimerSchritt();
+    // In observe mode the range and page actions are off and the horizontal bar shrinks away.
+    if (aktionen_["aNextBereich"]->isEnabled() == logik_->Beobachten()) AktionenFreigeben();
+    if (logik_->Beobachten()) {
+      if (horz_->height() > 5) horz_->setFixedHeight(1);
+    } else if (horz_->height() < 5) {
+      horz_->setMinimumHeight(0);
+      horz_->setMaximumHeight(QWIDGETSIZE_MAX);
+      horz_->setFixedHeight(horz_->sizeHint().height());
+    }
+    // The label below the signals: "add a signal" while idle; the roll-over time of a
+    // continuous recording while it records.
+    if (logik_->Aufzeichnend()) {
+      if (lSignalHinzufuegen_->isVisible()) {
+        const DauerAufzeichnung& dauer = ProzessDauerAufzeichnung();
+        if (dauer.an) {
+          lSignalHinzufuegen_->setText(QString::asprintf("%02d:%02d", dauer.stunde, dauer.minute));
+          lSignalHinzufuegen_->adjustSize();
+        } else {
+          lSignalHinzufuegen_->hide();
+        }
+      }
+    } else {
+      const QString text = QString::fromStdString(core::SprachText(1913));
+      if (lSignalHinzufuegen_->isHidden() || lSignalHinzufuegen_->text() != text) {
+        lSignalHinzufuegen_->setText(text);
+        lSignalHinzufuegen_->adjustSize();
+        lSignalHinzufuegen_->show();
+      }
+    }
+  } catch (const std::exception&) {
+    // A failing step ends this tick; the next one tries again.
   }
 }
+
+void TMDI_GraphForm::FensterBefehl(int befehl, std::int64_t argument) {
+  switch (befehl) {
+    case 1:
+      if (argument >= 0) logik_->BereichAnzeigen(static_cast<std::uint32_t>(argument));
+      AnsichtUebernehmen();
+      break;
+    case 2:
+      if (auto* h = core::HauptForm()) h->StatusFeldTextSetzen(h->feldKomm, "Kommu-Balken");
+      break;
+    case 3:
+      FlaechenNeuZeichnen();
+      achseOben_->update();
+      break;
+    case 4:
+      HinweisePositionieren();
+      beschriftung_->NeuZeichnen();
+      break;
+    case 5:
+      plattform_->NeuZeichnen();
+      break;
+    case 8:
+      HauptmenueVerbinden(true);
+      break;
+    case 9:
+      if (auto* h = core::HauptForm()) h->FensterNebeneinander();
+      break;
+    case 10:
+      FlaechenNeuZeichnen();
+      break;
+    default:
+      break;
+  }
+}
+
+void TMDI_GraphForm::MesspunktAnzeigen(std::int64_t kurve, std::int64_t index) {
+  if (kurve < 0 || index < 0) return;
+  beschriftung_->WertTextZeichnen(static_cast<std::uint32_t>(kurve), static_cast<std::uint32_t>(index));
+}
+
+void TMDI_GraphForm::AufzeichnungsZustandZeigen(bool aufzeichnend) {
+  aktionen_["aAufzeichnungStarten"]->setChecked(aufzeichnend);
+  if (aufzeichnend) {
+    aktionen_["aSignalBeobachten"]->setEnabled(true);
+    if (!logik_->Beobachten()) {
+      if (!logik_->Selektiert() && logik_->Daten().KurvenAnzahl() > 0) {
+        logik_->SelektiertSetzen(logik_->Daten().Kurve(0));
+        plattform_->SelektierteKurveSetzen(logik_->Selektiert());
+      }
+      if (logik_->Selektiert()) {
+        logik_->SignalBeobachtenUmschalten();
+        aktionen_["aSignalBeobachten"]->setChecked(logik_->Beobachten());
+      }
+    }
+  } else {
+    if (logik_->Beobachten()) logik_->SignalBeobachtenUmschalten();
+    aktionen_["aSignalBeobachten"]->setChecked(false);
+    logik_->Daten().anfragen.horzScrollBereich = true;
+    logik_->Daten().anfragen.neuZeichnen = true;
+  }
+  // The main window's commands that change the window's files or the project.
+  if (auto* h = core::HauptForm()) {
+    for (const char* n : {"aExtrasKurvenAlsHintergrund", "aExtrasHintergrundsKurvenLoeschen",
+                          "aExtrasHintergrundsKurvenNachVorne", "aProjektOeffnenErzeugen", "aProjektSchliessen",
+                          "aDateiNeueKurveHinzufuegen"}) {
+      if (auto* a = h->findChild<QAction*>(n)) a->setEnabled(!aufzeichnend);
+    }
+    for (const char* n : {"TrackBarZeitachse", "eZeitachseSkalierung"}) {
+      if (auto* w = h->findChild<QWidget*>(n); w && !aufzeichnend) w->setEnabled(true);
+    }
+  }
+  AktionenFreigeben();
+  achseOben_->update();
+}
+
+void TMDI_GraphForm::AnzeigeAktualisieren() { aktionen_["aAnzeigeAktualisieren"]->trigger(); }
 
 // ---- Signals of the window -----------------------------------------------------------------------
 

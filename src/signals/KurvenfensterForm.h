@@ -6,6 +6,8 @@
 // navigation) is KurvenfensterLogik; this class shows it.
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +30,29 @@ class TBeschriftungPlattformWin;
 class TGraphPlattformWin;
 class ZeitachsenWidget;
 enum class PlattformBefehl;
+class TMDI_GraphForm;
+
+// What the recording adds to a signal window: the start and stop command, the manage-signals
+// dialog, the message lists, the posted window messages and the recording steps of the 100 ms
+// timer. The recording's widget library sets the factory (KurvenfensterErweiterungSetzen); a
+// window made without one keeps these commands disabled.
+class KurvenfensterErweiterung {
+ public:
+  virtual ~KurvenfensterErweiterung() = default;
+  // aAufzeichnungStarten: the stop question when a recording runs, else the start dialog.
+  virtual void AufzeichnungStartenOderStoppen() = 0;
+  // The ordered stop; nothing unless the window records.
+  virtual void AufzeichnungStoppen() = 0;
+  virtual void KurvenVerwalten() = 0;
+  // The message list 's' (system), 'u' (user) or 't' (trigger) is shown.
+  virtual void MeldungenAnzeigen(char art) = 0;
+  // The recording steps of the window's 100 ms timer (after the window's own steps).
+  virtual void TimerSchritt() = 0;
+  // The window closes (it does not record): the message lists are saved and not shown again.
+  virtual void FensterSchliesst() = 0;
+};
+using KurvenfensterErweiterungFabrik = std::function<std::unique_ptr<KurvenfensterErweiterung>(TMDI_GraphForm&)>;
+void KurvenfensterErweiterungSetzen(KurvenfensterErweiterungFabrik fabrik);
 
 class TMDI_GraphForm : public QWidget,
                        public core::Kurvenfenster,
@@ -87,6 +112,20 @@ class TMDI_GraphForm : public QWidget,
   void TasteGedrueckt(int taste, Qt::KeyboardModifiers mod, const QString& text);
   // The 100 ms step.
   void TimerTimer();
+  // A posted window command (WM_KURVENFENSTER_BEFEHL): 1 show range `argument`, 2 the main
+  // window's communication field, 3 complete redraw and upper axis, 4 labels and value texts,
+  // 5 redraw, 8 bind the main menu, 9 tile the windows side by side, 10 complete redraw; the
+  // continuous-recording roll-over (6) belongs to the recording. Others do nothing.
+  void FensterBefehl(int befehl, std::int64_t argument);
+  // WM_MESSPUNKT_ANZEIGEN: the value read-out of signal `kurve` at sample `index`.
+  void MesspunktAnzeigen(std::int64_t kurve, std::int64_t index);
+  // The recording's part of the window (null without one).
+  KurvenfensterErweiterung* Erweiterung() const { return erweiterung_.get(); }
+  // Actions, the main window's commands and the observe mode at the start (true) and the stop
+  // (false) of a recording of this window.
+  void AufzeichnungsZustandZeigen(bool aufzeichnend);
+  // Refreshes the display (aAnzeigeAktualisieren).
+  void AnzeigeAktualisieren();
 
   // ---- Signals of the window
   // The new-signal command: the dialog, then one signal per operand; the first one's properties
@@ -114,8 +153,16 @@ class TMDI_GraphForm : public QWidget,
   void AchseMalen(QPainter& p, bool oben, int breite, int hoehe);
   void AchseMaus(bool oben, int x, int y, bool doppel);
 
+  // Captions and hints of the window's actions from the main window's actions of the same role
+  // (at construction and after every language change).
+  void AktionsTexteUebernehmen();
+  // The label below the signals that tells the background shift (empty and hidden without
+  // background signals); a click on it is the main window's shift command.
+  QLabel* HintergrundVerschobenLabel() const { return lHintergrundSignalVerschoben_; }
+
  protected:
   bool eventFilter(QObject* objekt, QEvent* ereignis) override;
+  void changeEvent(QEvent* e) override;  // a language change
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
 
@@ -141,6 +188,10 @@ class TMDI_GraphForm : public QWidget,
   QToolButton* bGoNextPicker_ = nullptr;
   QToolButton* bGoPriorPicker_ = nullptr;
   QLabel* lSignalHinzufuegen_ = nullptr;
+  QLabel* lHintergrundSignalVerschoben_ = nullptr;
+  QTimer* legendeTimer_ = nullptr;  // a press on the upper axis waits out a double click
+  void SpracheUebernehmen();
+  void HintergrundLabelAktualisieren();
   bool blinkPhase_ = false;
   std::size_t markenAnzahl_ = 0;  // mark icons on the upper axis as last painted
   QTimer* timer_ = nullptr;
@@ -148,6 +199,8 @@ class TMDI_GraphForm : public QWidget,
   int letzteCursorMarke_ = 0;
   unsigned timerSchritte_ = 0;
   bool ansichtLaeuft_ = false;
+  int letzteHorzPos_ = -1;
+  std::unique_ptr<KurvenfensterErweiterung> erweiterung_;
 };
 
 // The factory the main window creates signal windows with.

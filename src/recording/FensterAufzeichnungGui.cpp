@@ -1,0 +1,233 @@
+#include "FensterAufzeichnungGui.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "Aufzeichnung.h"
+#include "GraphClass.h"
+#include "HauptformularForm.h"
+#include "KleineDialogeDlg.h"
+#include "KomuThread.h"
+#include "Oberflaeche.h"
+#include "Pfade.h"
+#include "Profil.h"
+#include "Sprachen.h"
+#include "Zeitstempel.h"
+
+namespace aufzeichnung {
+
+namespace {
+
+// A posted window message; it carries its own copy of the message.
+const QEvent::Type kNachrichtTyp = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class NachrichtEreignis : public QEvent {
+ public:
+  explicit NachrichtEreignis(FensterNachricht n) : QEvent(kNachrichtTyp), nachricht(std::move(n)) {}
+  FensterNachricht nachricht;
+};
+
+StartDialogFunktion& StartDialog() {
+  static StartDialogFunktion f;
+  return f;
+}
+RolloverFunktion& Rollover() {
+  static RolloverFunktion f;
+  return f;
+}
+VerwaltenFunktion& Verwalten() {
+  static VerwaltenFunktion f;
+  return f;
+}
+
+// The progress window of the stop has this many steps.
+constexpr int kStoppSchritte = 10;
+
+}  // namespace
+
+void StartDialogSetzen(StartDialogFunktion f) { StartDialog() = std::move(f); }
+void RolloverSetzen(RolloverFunktion f) { Rollover() = std::move(f); }
+void VerwaltenSetzen(VerwaltenFunktion f) { Verwalten() = std::move(f); }
+
+void FensterAufzeichnungAnbinden() {
+  signale::KurvenfensterErweiterungSetzen(
+      [](signale::TMDI_GraphForm& form) { return std::make_unique<FensterAufzeichnung>(form); });
+}
+
+FensterAufzeichnung* FensterAufzeichnungVon(signale::TMDI_GraphForm& form) {
+  return dynamic_cast<FensterAufzeichnung*>(form.Erweiterung());
+}
+
+FensterAufzeichnung::FensterAufzeichnung(signale::TMDI_GraphForm& form)
+    : form_(form), meldungen_(form.Logik().Ordner()) {
+  setObjectName("FensterAufzeichnung");
+  modus_.store(form.Logik().Einstellungen().LastRecordingType <= ModusOfflineAufzeichnung
+                   ? form.Logik().Einstellungen().LastRecordingType
+                   : ModusAbtastgenau);
+}
+
+FensterAufzeichnung::~FensterAufzeichnung() {
+  // A window never closes while it records; should it go anyway, the recording must not keep a
+  // pointer to it.
+  if (Aufzeichnung::Instanz().Fenster() == this) AufzeichnungStoppen();
+  if (auto* h = core::HauptForm(); h && h->aufzeichnungsFenster == &form_) h->aufzeichnungsFenster = nullptr;
+}
+
+// ---- AufzeichnungsFenster ------------------------------------------------------------------------
+
+signale::FensterDaten& FensterAufzeichnung::Daten() { return form_.Logik().Daten(); }
+std::string FensterAufzeichnung::CrvPfad() const { return form_.CrvPfad(); }
+std::string FensterAufzeichnung::Name() const { return form_.Name(); }
+std::uint32_t FensterAufzeichnung::AbtastIntervallMs() const {
+  return form_.Logik().Einstellungen().Interval;
+}
+bool FensterAufzeichnung::LifeByteAktiv() const { return form_.Logik().Einstellungen().LifeByteAktiv; }
+std::int32_t FensterAufzeichnung::LifeByte() const { return form_.Logik().Einstellungen().LifeByte; }
+bool FensterAufzeichnung::SnapShotAktiv() const { return form_.Logik().Einstellungen().ActivateSnapShot; }
+
+void FensterAufzeichnung::NachrichtPosten(FensterNachricht n) {
+  QCoreApplication::postEvent(this, new NachrichtEreignis(std::move(n)));
+}
+
+bool FensterAufzeichnung::event(QEvent* e) {
+  if (e->type() == kNachrichtTyp) {
+    NachrichtVerarbeiten(static_cast<NachrichtEreignis*>(e)->nachricht);
+    return true;
+  }
+  return QObject::event(e);
+}
+
+void FensterAufzeichnung::NachrichtVerarbeiten(const FensterNachricht& n) {
+  switch (n.nummer) {
+    case WM_KURVENFENSTER_BEFEHL:
+      if (n.wParam == BefehlDauerAufzeichnung) {
+        if (Rollover()) Rollover()(*this);
+      } else {
+        form_.FensterBefehl(static_cast<int>(n.wParam), n.lParam);
+      }
+      return;
+    case WM_MESSPUNKT_ANZEIGEN:
+      form_.MesspunktAnzeigen(n.wParam, n.lParam);
+      return;
+    case WM_ANWENDERMELDUNG:
+    case WM_SYSTEMMELDUNG:
+    case WM_TRIGGERMELDUNG: {
+      std::uint32_t link = 0;
+      {
+        signale::FensterDaten& d = Daten();
+        auto l = d.Sperren();
+        if (const signale::GraphClass* k = d.ErsteKurve()) link = k->LetzteRelZeit();
+      }
+      NachrichtVerteilen(n, meldungen_, Haupt().abschnitt, link);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void FensterAufzeichnung::KurveninhaltLoeschen() { form_.Logik().KurveninhaltLoeschen(false); }
+
+void FensterAufzeichnung::EinstellungenSpeichern() { form_.EinstellungenSpeichern(); }
+
+void FensterAufzeichnung::AufzeichnungGestartet() {
+  if (auto* h = core::HauptForm()) h->aufzeichnungsFenster = &form_;
+  form_.AufzeichnungsZustandZeigen(true);
+  if (auto* h = core::HauptForm(); h && h->aufnahmeStatusFensterZeigen) h->aufnahmeStatusFensterZeigen();
+  form_.AnzeigeAktualisieren();
+}
+
+void FensterAufzeichnung::AufzeichnungBeendet() {
+  if (auto* h = core::HauptForm(); h && h->aufzeichnungsFenster == &form_) h->aufzeichnungsFenster = nullptr;
+  form_.AufzeichnungsZustandZeigen(false);
+}
+
+void FensterAufzeichnung::StoppFortschritt(const std::string& text) {
+  if (!fortschritt_) {
+    fortschritt_ = std::make_unique<core::TDlgFortschrittForm>(&form_, text, 0, kStoppSchritte);
+    fortschritt_->show();
+    fortschrittSchritt_ = 0;
+  }
+  fortschritt_->FortschrittSetzen(std::min(++fortschrittSchritt_, kStoppSchritte), text.c_str());
+  if (auto* h = core::HauptForm()) h->StatusFeldTextSetzen(h->feldMeldung, text);
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  if (text == "<Ready>") fortschritt_.reset();
+}
+
+void FensterAufzeichnung::AbfragePeriodeSetzen(std::uint32_t ms) {
+  if (auto* h = core::HauptForm()) {
+    h->StatusFeldTextSetzen(h->feldIntervall, ms == 0 ? std::string("-") : std::to_string(ms) + " ms");
+  }
+}
+
+// ---- The window's commands -----------------------------------------------------------------------
+
+void FensterAufzeichnung::AufzeichnungStartenOderStoppen() {
+  core::THauptForm* h = core::HauptForm();
+  const bool ruhig = h && h->unbeaufsichtigt;
+  if ((h && h->aufzeichnungsFenster) || Daten().Aufzeichnung()) {
+    // A recording runs (here or in another window): the question, then the stop of this window.
+    signale::KurvenfensterLogik& logik = form_.Logik();
+    const bool beobachten = logik.Beobachten();
+    bool ja = true;
+    if (!ruhig) {
+      if (beobachten) logik.SignalBeobachtenUmschalten();
+      ja = core::JaNeinFrageNr(1154) == core::kIdYes;
+      if (!ja && beobachten && !logik.Beobachten()) logik.SignalBeobachtenUmschalten();
+    }
+    if (ja) AufzeichnungStoppen();
+    return;
+  }
+  if (Daten().KurvenAnzahl() == 0) {
+    core::FehlerMeldungNr(1155);
+    return;
+  }
+  if (StartDialog()) StartDialog()(*this);
+}
+
+void FensterAufzeichnung::AufzeichnungStoppen() {
+  if (!Daten().Aufzeichnung()) return;
+  aufzeichnung::AufzeichnungStoppen(*this);
+}
+
+void FensterAufzeichnung::KurvenVerwalten() {
+  if (Verwalten()) Verwalten()(*this);
+}
+
+TDlgMeldungenForm* FensterAufzeichnung::MeldungsDialog(char /*art*/) { return nullptr; }
+
+void FensterAufzeichnung::MeldungenAnzeigen(char art) { (void)MeldungsDialog(art); }
+
+void FensterAufzeichnung::TimerSchritt() {
+  if (AufzeichnungsTimerSchritt(*this, timerZustand_, platform::TickMs()) && Daten().Aufzeichnung()) {
+    form_.AufzeichnungStoppen();
+  }
+}
+
+void FensterAufzeichnung::FensterSchliesst() {
+  schliesst_ = true;
+  meldungen_.AlleSpeichern();
+}
+
+// ---- Start ---------------------------------------------------------------------------------------
+
+void FensterAufzeichnung::ModusSetzen(std::uint32_t modus) {
+  modus_.store(modus <= ModusOfflineAufzeichnung ? modus : ModusAbtastgenau);
+}
+
+bool FensterAufzeichnung::Vorbereiten(bool stoppzeitPruefen) {
+  return AufzeichnungVorbereiten(*this, stoppzeitPruefen);
+}
+
+bool FensterAufzeichnung::Starten() {
+  TKomuThread* thread = Aufzeichnung::Instanz().Thread();
+  if (!thread) {
+    VerbindungenFreigeben();
+    return false;
+  }
+  AufzeichnungStarten(*this, *thread);
+  return true;
+}
+
+}  // namespace aufzeichnung

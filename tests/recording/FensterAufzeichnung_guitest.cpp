@@ -1,0 +1,264 @@
+// A signal window records: from the simulator through the start that the start dialog calls, with
+// its signals moving on screen, its messages arriving as posted window messages and its timer
+// stopping it on a stop request or a stop code; and from the Snap7 server, across a restart of
+// the server, with the gap marked and nothing lost.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QImage>
+#include <QTest>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "../platform/Snap7Peer.h"
+#include "Aufzeichnung.h"
+#include "FensterAufzeichnungGui.h"
+#include "GraDatei.h"
+#include "GraphClass.h"
+#include "GraphPlattformWidget.h"
+#include "KomuThread.h"
+#include "KurvenfensterForm.h"
+#include "MpiV2.h"
+#include "Profil.h"
+#include "S7AGSimulator.h"
+#include "SkriptSeam.h"
+#include "Sprachen.h"
+#include "TestFenster.h"
+#include "TestUmgebung.h"
+#include "Verbindungen.h"
+
+namespace {
+
+using namespace aufzeichnung;
+
+class FensterAufzeichnungTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    plc::VerbindungWartenSetzen([](std::uint32_t) {});
+    plc::VerbindungsTabelleLeeren();
+    platform::simulator::SimulatorZuruecksetzen();
+    Aufzeichnung::Instanz().wiederverbindenPauseMs = 50;
+    Aufzeichnung::Instanz().ThreadSetzen(&thread);
+    FensterAufzeichnungAnbinden();
+    ordner = umgebung.Pfad("Projekt/Fenster 1/");
+  }
+  void TearDown() override {
+    form.reset();
+    thread.Beenden();
+    Aufzeichnung::Instanz().ThreadSetzen(nullptr);
+    VerbindungenFreigeben();
+    Haken() = AufzeichnungsHaken{};
+    signale::KurvenfensterErweiterungSetzen({});
+    plc::VerbindungWartenSetzen(nullptr);
+    plc::VerbindungsTabelleLeeren();
+  }
+  void Verbindung(std::uint8_t typ, std::uint32_t id, const std::string& ip = "127.0.0.1") {
+    plc::VerbindungsDaten d = plc::NeueVerbindungsDaten("Presse", typ);
+    d.connectionId = id;
+    d.ipAdresse = ip;
+    ASSERT_TRUE(plc::VerbindungAnhaengen(d));
+  }
+  // A window of these signals (description files written first), open and shown.
+  FensterAufzeichnung& Fenster(const std::vector<std::string>& operanden, std::uint32_t id) {
+    aufzeichnungstest::FensterMitSignalen(ordner, operanden, id).reset();
+    form = std::make_unique<signale::TMDI_GraphForm>(nullptr, ordner + "Kurvenfenster.crv");
+    form->resize(900, 450);
+    form->show();
+    std::vector<core::KurvenEintrag> kurven;
+    for (const auto& op : operanden) kurven.push_back({ordner + op + ".INI", true});
+    form->Laden(kurven, {});
+    form->Logik().Einstellungen().Interval = 100;
+    QCoreApplication::processEvents();
+    FensterAufzeichnung* f = FensterAufzeichnungVon(*form);
+    EXPECT_NE(f, nullptr);
+    return *f;
+  }
+  // Runs the event loop (the window's timer and its posted messages) for `ms`, or until `bis`.
+  template <typename F>
+  bool Laufen(std::uint32_t ms, F bis) {
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < ende) {
+      QTest::qWait(20);
+      if (bis()) return true;
+    }
+    return false;
+  }
+  std::uint32_t Saetze(std::uint32_t kurve) {
+    signale::GraLeser l(form->Logik().Daten().Kurve(kurve)->GraPfad());
+    return l.SatzAnzahl();
+  }
+
+  testhilfe::SkriptSeam seam;
+  TKomuThread thread;
+  std::string ordner;
+  std::unique_ptr<signale::TMDI_GraphForm> form;
+};
+
+TEST_F(FensterAufzeichnungTest, SimulatorAufzeichnungBewegtDieKurvenUndEndetAufAnforderung) {
+  Verbindung(plc::WegS7Simulator, 4711);
+  platform::simulator::SimulatorBearbeiten([](platform::simulator::SteuerungsKern&) {});
+  FensterAufzeichnung& f = Fenster({"MW20", "MB10", "EB0"}, 4711);
+  ASSERT_TRUE(f.Vorbereiten(true));
+  ASSERT_TRUE(f.Starten());
+  signale::FensterDaten& d = f.Daten();
+  EXPECT_TRUE(d.Aufzeichnung());
+  EXPECT_TRUE(form->Aktion("aAufzeichnungStarten")->isChecked());
+  EXPECT_TRUE(form->Logik().Beobachten()) << "the start switches observe mode on";
+  EXPECT_FALSE(form->Aktion("aNeueKurveErstellen")->isEnabled());
+  EXPECT_FALSE(form->FensterSchliessenErlaubt());
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1062});
+
+  // The signals move on screen while the window records.
+  ASSERT_TRUE(Laufen(3000, [&] {
+    auto l = d.Sperren();
+    return d.ErsteKurve()->AnzeigeAnzahl() >= 5;
+  }));
+  const QImage vorher = form->Plattform()->grab().toImage();
+  ASSERT_TRUE(Laufen(3000, [&] { return form->Plattform()->grab().toImage() != vorher; }));
+
+  // A message posted from another thread arrives in the window's system list.
+  std::thread([&] { f.NachrichtPosten(FensterNachricht{WM_SYSTEMMELDUNG, 2, 0, "Lesefehler"}); }).join();
+  ASSERT_TRUE(Laufen(1000, [&] { return f.Meldungen().system.Anzahl() >= 2; }));
+  EXPECT_EQ(f.Meldungen().system.Zeilen().back().text, "Lesefehler");
+
+  // The window timer stops on the main window's stop request; no box for a requested stop.
+  seam.meldungen.clear();
+  Haupt().stopAnforderung->store(true);
+  ASSERT_TRUE(Laufen(2000, [&] { return !d.Aufzeichnung(); }));
+  EXPECT_TRUE(seam.Nummern().empty());
+  EXPECT_FALSE(thread.Aktiv());
+  EXPECT_EQ(Aufzeichnung::Instanz().Fenster(), nullptr);
+  EXPECT_FALSE(form->Aktion("aAufzeichnungStarten")->isChecked());
+  EXPECT_FALSE(form->Logik().Beobachten());
+  EXPECT_TRUE(form->Aktion("aNeueKurveErstellen")->isEnabled());
+  EXPECT_EQ(platform::ProfilLesen("RECORDING", "Aktiv", "", 10, form->CrvPfad()), "0");
+  EXPECT_EQ(platform::ProfilLesen("RECORDING", "Modus", "", 10, form->CrvPfad()), "0");
+
+  // Everything on disk: the same records in every value file, one mark each in Flags.bin.
+  const std::uint32_t n = Saetze(0);
+  EXPECT_GE(n, 5u);
+  for (std::uint32_t i = 1; i < 3; ++i) EXPECT_EQ(Saetze(i), n) << i;
+  EXPECT_EQ(std::filesystem::file_size(d.FlagsPfad()), n * signale::kMarkenGroesse);
+  EXPECT_TRUE(std::filesystem::exists(ordner + "bereiche.dat"));
+  const std::string sys = testhilfe::DateiLesen(ordner + "System_Messages.txt");
+  EXPECT_NE(sys.find(core::SprachText(1162)), std::string::npos) << sys;
+  EXPECT_NE(sys.find("Lesefehler"), std::string::npos) << sys;
+  EXPECT_NE(sys.find(core::SprachText(1171)), std::string::npos) << sys;
+  EXPECT_TRUE(form->FensterSchliessenErlaubt());
+}
+
+TEST_F(FensterAufzeichnungTest, StopCodesDesTimersBeendenMitIhrerMeldung) {
+  struct Fall {
+    std::uint64_t frei;
+    int text;
+  };
+  for (const Fall& fall : {Fall{10485759u, 1175}, Fall{1ull << 40, 0}}) {
+    SCOPED_TRACE(fall.frei);
+    Verbindung(plc::WegS7Simulator, 4711);
+    Haken().freierSpeicher = [&](const std::string&) { return std::optional<std::uint64_t>(fall.frei); };
+    FensterAufzeichnung& f = Fenster({"MW20"}, 4711);
+    ASSERT_TRUE(f.Vorbereiten(true));
+    ASSERT_TRUE(f.Starten());
+    seam.meldungen.clear();
+    const bool gestoppt = Laufen(1500, [&] { return !f.Daten().Aufzeichnung(); });
+    if (fall.text != 0) {
+      ASSERT_TRUE(gestoppt);
+      EXPECT_EQ(seam.Nummern(), std::vector<int>{fall.text});
+      EXPECT_EQ(Haupt().stopCode->load(), 0);
+      EXPECT_GE(Saetze(0), 1u) << "what was recorded is on disk";
+    } else {
+      EXPECT_FALSE(gestoppt);
+      form->AufzeichnungStoppen();
+      EXPECT_TRUE(seam.Nummern().empty());
+    }
+    form.reset();
+    plc::VerbindungsTabelleLeeren();
+    std::filesystem::remove_all(ordner);
+  }
+}
+
+TEST_F(FensterAufzeichnungTest, StartbefehlFragtVorDemStoppUndVerlangtSignale) {
+  Verbindung(plc::WegS7Simulator, 4711);
+  FensterAufzeichnung& f = Fenster({"MW20"}, 4711);
+  int dialoge = 0;
+  StartDialogSetzen([&](FensterAufzeichnung& x) {
+    EXPECT_EQ(&x, &f);
+    ++dialoge;
+  });
+  form->Aktion("aAufzeichnungStarten")->trigger();
+  EXPECT_EQ(dialoge, 1) << "an idle window with signals opens the start dialog";
+  EXPECT_FALSE(form->Aktion("aAufzeichnungStarten")->isChecked());
+
+  ASSERT_TRUE(f.Vorbereiten(true));
+  ASSERT_TRUE(f.Starten());
+  seam.antworten = {core::kIdNo};
+  form->Aktion("aAufzeichnungStarten")->trigger();
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1154});
+  EXPECT_TRUE(f.Daten().Aufzeichnung()) << "No keeps the recording";
+  EXPECT_TRUE(form->Logik().Beobachten()) << "observe mode is back on after No";
+  seam.antworten = {core::kIdYes};
+  form->Aktion("aAufzeichnungStarten")->trigger();
+  EXPECT_FALSE(f.Daten().Aufzeichnung());
+  EXPECT_EQ(dialoge, 1);
+  StartDialogSetzen({});
+}
+
+TEST_F(FensterAufzeichnungTest, Snap7NeustartWirdUeberbruecktUndDieLueckeMarkiert) {
+  if (!s7test::PeersInstalliert()) GTEST_SKIP() << "tests/peers not installed (scripts/peers-install.sh)";
+  const std::string ip = s7test::EigeneAdresse();
+  const std::uint16_t port = s7test::FreierPort(ip);
+  auto server = std::make_unique<s7test::KnotenProzess>();
+  ASSERT_TRUE(s7test::Snap7ServerStarten(*server, ip, port));
+  Verbindung(plc::WegS7Ethernet, 815, ip);
+  Haken().verbindungAngelegt = [port](plc::VerbindungClass& v) { platform::MPI_V2_RFC1006PortSetzen(v.Handle(), port); };
+  FensterAufzeichnung& f = Fenster({"MW2", "MB5"}, 815);
+  form->Logik().Einstellungen().Interval = 25;
+  ASSERT_TRUE(f.Vorbereiten(true));
+  ASSERT_TRUE(f.Starten());
+  // The gap rule measures against the mean interval of the last 50 samples.
+  ASSERT_TRUE(Laufen(10000, [&] {
+    auto l = f.Daten().Sperren();
+    return f.Daten().ErsteKurve()->AnzeigeAnzahl() >= 60;
+  }));
+  // The server pattern: byte i holds (i * 7 + 3) & 0xFF in the flags.
+  {
+    auto l = f.Daten().Sperren();
+    EXPECT_EQ(f.Daten().Kurve(1)->Anzeigepuffer()[0].Wert, (5u * 7 + 3) & 0xFF);
+    EXPECT_EQ(f.Daten().Kurve(0)->Anzeigepuffer()[0].Wert, ((2u * 7 + 3) & 0xFF) << 8 | ((3u * 7 + 3) & 0xFF));
+  }
+  std::uint32_t vorDemAusfall;
+  {
+    auto l = f.Daten().Sperren();
+    vorDemAusfall = f.Daten().ErsteKurve()->AnzeigeAnzahl();
+  }
+  server.reset();  // the server goes away
+  QTest::qWait(3500);  // the outage itself is the subject (a gap is above 3 s)
+  server = std::make_unique<s7test::KnotenProzess>();
+  ASSERT_TRUE(s7test::Snap7ServerStarten(*server, ip, port));
+  std::uint32_t danach = 0;
+  ASSERT_TRUE(Laufen(15000, [&] {
+    auto l = f.Daten().Sperren();
+    danach = f.Daten().ErsteKurve()->AnzeigeAnzahl();
+    return danach >= vorDemAusfall + 5;
+  })) << "the recording goes on after the server is back";
+  EXPECT_TRUE(f.Daten().Aufzeichnung());
+  form->AufzeichnungStoppen();
+  // Nothing recorded before is lost, and the gap carries its mark.
+  const std::uint32_t n = Saetze(0);
+  EXPECT_GE(n, vorDemAusfall + 5);
+  const std::string marken = testhilfe::DateiLesen(f.Daten().FlagsPfad());
+  ASSERT_EQ(marken.size(), n * signale::kMarkenGroesse);
+  bool luecke = false;
+  for (std::size_t i = 0; i + 1 < marken.size(); i += signale::kMarkenGroesse) {
+    const std::uint16_t m = static_cast<std::uint8_t>(marken[i]) | static_cast<std::uint8_t>(marken[i + 1]) << 8;
+    if (m == signale::kMarkeLuecke) luecke = true;
+  }
+  EXPECT_TRUE(luecke);
+  bool wieder = false;
+  for (const auto& z : f.Meldungen().system.Zeilen()) wieder = wieder || z.text == core::SprachTextF(1579, "S7-Ethernet", "Presse");
+  EXPECT_TRUE(wieder) << "the system list tells that the connection is back";
+}
+
+}  // namespace
