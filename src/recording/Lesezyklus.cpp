@@ -515,8 +515,10 @@ bool VerbindungAbfragen(plc::VerbindungClass& v) {
   const std::uint32_t dauer = platform::TickMs() - t0;
   const std::uint32_t modus = f->Modus();
   if (modus == ModusAbtastgenau) {
+    // The thread's own pause of 1 ms between two steps completes the interval. (Reads taking
+    // 2 ms less than the interval leave 1 ms more than that to wait.)
     const std::uint32_t intervall = f->AbtastIntervallMs();
-    if (intervall > dauer + 2 && a.Thread()) a.Thread()->Warten(intervall - dauer - 2);
+    if (intervall > dauer + 2 && a.Thread()) a.Thread()->Warten(intervall - dauer - 1);
   }
   if (IstZyklusgenau(modus) && !a.laufzeit.runPruefungErledigt &&
       platform::TickMs() - a.laufzeit.startTick > 5000) {

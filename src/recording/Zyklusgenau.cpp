@@ -170,4 +170,58 @@ RingAuswertung RingDatenAuswerten(RingZustand& z, std::span<const std::uint8_t> 
   return a;
 }
 
+PermanentBlock PermanentBlockAuswerten(std::span<const std::uint8_t> block, std::span<const std::uint16_t> bitBreiten,
+                                       std::uint32_t saetzeProBlock, bool byteAusrichten,
+                                       std::uint32_t basisSekunden, std::uint16_t basisMs, double msProSatz) {
+  PermanentBlock b;
+  constexpr std::size_t kDaten = kBausteinKopf + 10;
+  if (block.size() < kDaten) return b;
+  b.ueberlauf = block[kBausteinKopf + 9] != 0;
+  std::size_t byte = kDaten;
+  int bit = 0;
+  for (std::uint32_t r = 0; r < saetzeProBlock; ++r) {
+    PermanentBlock::Satz satz;
+    satz.werte.reserve(bitBreiten.size());
+    bool vollstaendig = true;
+    for (const std::uint16_t breite : bitBreiten) {
+      if (breite <= 1) {
+        if (byte >= block.size()) {
+          vollstaendig = false;
+          break;
+        }
+        satz.werte.push_back((block[byte] >> bit) & 1u);
+        if (++bit == 8) {
+          bit = 0;
+          ++byte;
+        }
+        continue;
+      }
+      if (bit != 0) {
+        bit = 0;
+        ++byte;
+      }
+      const std::size_t n = breite / 8u;
+      if (byte + n > block.size()) {
+        vollstaendig = false;
+        break;
+      }
+      std::uint32_t w = 0;
+      for (std::size_t k = 0; k < n; ++k) w = w << 8 | block[byte + k];
+      satz.werte.push_back(w);
+      byte += n;
+    }
+    if (!vollstaendig) break;
+    if (byteAusrichten && bit != 0) {
+      bit = 0;
+      ++byte;
+    }
+    const double versatz = static_cast<double>(r + 1) * msProSatz;
+    const std::uint64_t gesamt = basisMs + (versatz > 0 ? static_cast<std::uint64_t>(versatz) : 0u);
+    satz.sekunden = basisSekunden + static_cast<std::uint32_t>(gesamt / 1000u);
+    satz.ms = static_cast<std::uint16_t>(gesamt % 1000u);
+    b.saetze.push_back(std::move(satz));
+  }
+  return b;
+}
+
 }  // namespace aufzeichnung

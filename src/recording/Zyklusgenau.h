@@ -85,4 +85,25 @@ RingAuswertung RingDatenAuswerten(RingZustand& z, std::span<const std::uint8_t> 
                                   std::uint32_t satzGroesse, std::span<const SignalPlatz> plaetze,
                                   std::vector<std::uint32_t>& letzteWerte);
 
+// One data block of the cycle-exact permanent recording as uploaded: the 36-byte block header,
+// two u32 and a byte that the storing does not use, the overflow flag, and from byte 10 the
+// records. A record holds every signal in packing order as a bit stream: bit signals one after
+// the other from bit 0 of the current byte (after 8 bits the next byte); bytes, words and double
+// words big-endian at the next whole byte. With `byteAusrichten` a record that leaves bits open
+// ends at the next byte. Record r (from 0) gets the base time plus (r + 1) x `msProSatz` ms
+// (truncated). Records that would reach past the block's end are not taken.
+inline constexpr std::uint32_t kBausteinKopf = 36;
+struct PermanentBlock {
+  bool ueberlauf = false;
+  struct Satz {
+    std::uint32_t sekunden = 0;
+    std::uint16_t ms = 0;
+    std::vector<std::uint32_t> werte;  // per signal
+  };
+  std::vector<Satz> saetze;
+};
+PermanentBlock PermanentBlockAuswerten(std::span<const std::uint8_t> block, std::span<const std::uint16_t> bitBreiten,
+                                       std::uint32_t saetzeProBlock, bool byteAusrichten,
+                                       std::uint32_t basisSekunden, std::uint16_t basisMs, double msProSatz);
+
 }  // namespace aufzeichnung

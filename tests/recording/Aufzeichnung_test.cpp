@@ -124,6 +124,40 @@ TEST_F(RingAuswertungTest, ZaehlerUeberlaufNurZeitUndTriggerFalsch) {
   EXPECT_EQ(a.status.rfind("Trigger==false....", 0), 0u);
 }
 
+TEST(PermanentBlock, BitstromZeitenUndBlockende) {
+  // Signals: bit, bit, word, bit, byte. Record 0: bits 1,0, word 0x1234, bit 1, byte 0x56.
+  std::vector<std::uint8_t> block(kBausteinKopf + 10, 0);
+  block[kBausteinKopf + 9] = 1;  // overflow flag
+  const std::vector<std::uint8_t> saetze = {
+      0b01, 0x12, 0x34, 0b1, 0x56,  // the bit after the word starts a byte of its own
+      0b10, 0xAB, 0xCD, 0b0, 0xEF,
+  };
+  block.insert(block.end(), saetze.begin(), saetze.end());
+  const std::vector<std::uint16_t> breiten = {1, 1, 16, 1, 8};
+  struct Fall {
+    std::uint32_t saetze;
+    bool ausrichten;
+    std::size_t erwartet;
+  };
+  for (const Fall& f : {Fall{2, true, 2}, Fall{3, true, 2}}) {
+    const PermanentBlock b = PermanentBlockAuswerten(block, breiten, f.saetze, f.ausrichten, 1000, 900, 40.5);
+    EXPECT_TRUE(b.ueberlauf);
+    ASSERT_EQ(b.saetze.size(), f.erwartet) << "a record past the block's end is not taken";
+    EXPECT_EQ(b.saetze[0].werte, (std::vector<std::uint32_t>{1, 0, 0x1234, 1, 0x56}));
+    EXPECT_EQ(b.saetze[1].werte, (std::vector<std::uint32_t>{0, 1, 0xABCD, 0, 0xEF}));
+    // 900 + 40 = 940 ms; 900 + 81 = 981 ms.
+    EXPECT_EQ(b.saetze[0].sekunden, 1000u);
+    EXPECT_EQ(b.saetze[0].ms, 940u);
+    EXPECT_EQ(b.saetze[1].ms, 981u);
+  }
+  // Milliseconds carry into the seconds.
+  const PermanentBlock b = PermanentBlockAuswerten(block, breiten, 2, true, 1000, 990, 20.0);
+  EXPECT_EQ(b.saetze[1].sekunden, 1001u);
+  EXPECT_EQ(b.saetze[1].ms, 30u);
+  EXPECT_TRUE(PermanentBlockAuswerten(std::span<const std::uint8_t>(block.data(), 20), breiten, 2, true, 0, 0, 1.0)
+                  .saetze.empty());
+}
+
 TEST(Packung, GroesseUndPlaetze) {
   const std::vector<std::uint16_t> breiten{1, 16, 1, 8, 32, 1, 1, 1, 1, 1, 1, 1};
   EXPECT_EQ(PackGroesse(breiten), 2 + 1 + 4 + 2);  // nine bits take two bytes
