@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QImage>
 #include <QTest>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <thread>
 
@@ -19,8 +24,10 @@
 #include "GraphClass.h"
 #include "GraphPlattformWidget.h"
 #include "KomuThread.h"
+#include "KurvenEigenschaftenDlg.h"
 #include "KurvenfensterForm.h"
 #include "MpiV2.h"
+#include "NeueKurveDlg.h"
 #include "Profil.h"
 #include "S7AGSimulator.h"
 #include "SkriptSeam.h"
@@ -28,6 +35,7 @@
 #include "TestFenster.h"
 #include "TestUmgebung.h"
 #include "Verbindungen.h"
+#include "VerbindungsDialogeDlg.h"
 
 namespace {
 
@@ -205,6 +213,73 @@ TEST_F(FensterAufzeichnungTest, StartbefehlFragtVorDemStoppUndVerlangtSignale) {
   StartDialogSetzen({});
 }
 
+TEST_F(FensterAufzeichnungTest, SignaleAusDenDialogenWerdenAufgezeichnet) {
+  // A new installation's simulator connection; an empty window gets three words and four bits
+  // through the new-signal dialog (the properties of each series' first signal confirmed).
+  std::filesystem::create_directories(plc::VerbindungsOrdner());
+  plc::VerbindungsTabelleLaden();
+  ASSERT_EQ(plc::AnzahlVerbindungen, 1);
+  std::deque<std::function<int(QDialog&)>> antworten;
+  auto serie = [](const char* operand, const char* typ, const char* anzahl) {
+    return [=](QDialog& dlg) {
+      auto& d = dynamic_cast<signale::TDlgNeueKurveEstellen&>(dlg);
+      d.show();
+      d.eOperand->setText(operand);
+      d.cbDatentyp->setCurrentIndex(d.cbDatentyp->findText(typ));
+      d.eAnzahl->setText(anzahl);
+      d.bWeiterClick();
+      return d.result();
+    };
+  };
+  auto eigenschaften = [](QDialog& dlg) {
+    auto& d = dynamic_cast<signale::TDlgKurvenEigenschaftenForm&>(dlg);
+    d.show();
+    d.bOkClick();
+    return d.result();
+  };
+  antworten = {serie("MW10", "INT", "3"), eigenschaften, serie("M1.6", "BOOL", "4"), eigenschaften};
+  plc::DialogAusfuehrerSetzen([&](QDialog& d) {
+    if (antworten.empty()) return static_cast<int>(QDialog::Rejected);
+    auto a = std::move(antworten.front());
+    antworten.pop_front();
+    return a(d);
+  });
+  std::filesystem::create_directories(ordner);
+  form = std::make_unique<signale::TMDI_GraphForm>(nullptr, ordner + "Kurvenfenster.crv");
+  form->resize(900, 600);
+  form->show();
+  form->Laden({}, {});
+  form->Aktion("aNeueKurveErstellen")->trigger();
+  form->Aktion("aNeueKurveErstellen")->trigger();
+  plc::DialogAusfuehrerSetzen(nullptr);
+  ASSERT_TRUE(antworten.empty());
+  signale::FensterDaten& d = form->Logik().Daten();
+  ASSERT_EQ(d.KurvenAnzahl(), 7u);
+  platform::simulator::SimulatorBearbeiten([](platform::simulator::SteuerungsKern& k) {
+    k.MerkerZeiger()[10] = 0x12;
+    k.MerkerZeiger()[11] = 0x34;
+    k.MerkerZeiger()[1] = 0x40;
+  });
+
+  form->Logik().Einstellungen().Interval = 50;
+  FensterAufzeichnung& f = *FensterAufzeichnungVon(*form);
+  ASSERT_TRUE(f.Vorbereiten(true));
+  ASSERT_TRUE(f.Starten());
+  ASSERT_TRUE(Laufen(5000, [&] {
+    auto l = d.Sperren();
+    return d.Kurve(6)->AnzeigeAnzahl() >= 5;
+  }));
+  form->AufzeichnungStoppen();
+  const std::uint32_t n = Saetze(0);
+  for (std::uint32_t i = 0; i < 7; ++i) EXPECT_EQ(Saetze(i), n) << d.Kurve(i)->Operand;
+  signale::GraLeser mw10(d.Kurve(0)->GraPfad()), m16(d.Kurve(3)->GraPfad());
+  signale::GraSatz a, b;
+  ASSERT_TRUE(mw10.SatzLesen(0, a));
+  ASSERT_TRUE(m16.SatzLesen(0, b));
+  EXPECT_EQ(a.wert, 0x1234u);
+  EXPECT_EQ(b.wert, 1u) << "M1.6 is bit 6 of 0x40";
+}
+
 TEST_F(FensterAufzeichnungTest, Snap7NeustartWirdUeberbruecktUndDieLueckeMarkiert) {
   if (!s7test::PeersInstalliert()) GTEST_SKIP() << "tests/peers not installed (scripts/peers-install.sh)";
   const std::string ip = s7test::EigeneAdresse();
@@ -215,6 +290,7 @@ TEST_F(FensterAufzeichnungTest, Snap7NeustartWirdUeberbruecktUndDieLueckeMarkier
   Haken().verbindungAngelegt = [port](plc::VerbindungClass& v) { platform::MPI_V2_RFC1006PortSetzen(v.Handle(), port); };
   FensterAufzeichnung& f = Fenster({"MW2", "MB5"}, 815);
   form->Logik().Einstellungen().Interval = 25;
+  f.Daten().AufzeichnungsBufferSetzen(500);  // the gap rule looks back 50 samples in the write buffer
   ASSERT_TRUE(f.Vorbereiten(true));
   ASSERT_TRUE(f.Starten());
   // The gap rule measures against the mean interval of the last 50 samples.
@@ -258,7 +334,78 @@ TEST_F(FensterAufzeichnungTest, Snap7NeustartWirdUeberbruecktUndDieLueckeMarkier
   EXPECT_TRUE(luecke);
   bool wieder = false;
   for (const auto& z : f.Meldungen().system.Zeilen()) wieder = wieder || z.text == core::SprachTextF(1579, "S7-Ethernet", "Presse");
-  EXPECT_TRUE(wieder) << "the system list tells that the connection is back";
+  std::string liste;
+  for (const auto& z : f.Meldungen().system.Zeilen()) liste += z.zeit + " " + z.text + "\n";
+  EXPECT_TRUE(wieder) << "the system list tells that the connection is back:\n" << liste;
+}
+
+TEST_F(FensterAufzeichnungTest, AssistentenVerbindungZumSnap7ServerNimmtAuf) {
+  // A connection record has no port: the server listens on 102 of an address of this process.
+  if (!s7test::PeersInstalliert()) GTEST_SKIP() << "tests/peers not installed (scripts/peers-install.sh)";
+  if (::geteuid() != 0) GTEST_SKIP() << "port 102 needs root";
+  const std::string ip = s7test::EigeneAdresse();
+  s7test::KnotenProzess server;
+  ASSERT_TRUE(s7test::Snap7ServerStarten(server, ip, 102));
+  std::filesystem::create_directories(plc::VerbindungsOrdner());
+
+  // The wizard: name and kind, then the Ethernet settings, tested from the dialog.
+  std::deque<std::function<int(QDialog&)>> antworten;
+  antworten.push_back([](QDialog& dlg) {
+    auto& w = dynamic_cast<plc::TDlgEditVerbindung1Form&>(dlg);
+    w.eBezeichnung->setText("Presse");
+    w.cb->setCurrentText("S7-Ethernet");
+    w.bWeiterClick();
+    return w.result();
+  });
+  antworten.push_back([&](QDialog& dlg) {
+    auto& d = dynamic_cast<plc::TTDlgEthernetSetup&>(dlg);
+    const QStringList teile = QString::fromStdString(ip).split('.');
+    for (int i = 0; i < 4; ++i) d.eIp.e[i]->setText(teile[i]);
+    d.eSlot->setText("2");
+    d.bTestVerbindungClick();
+    d.bOKClick();
+    return d.result();
+  });
+  plc::DialogAusfuehrerSetzen([&](QDialog& d) {
+    if (antworten.empty()) return static_cast<int>(QDialog::Rejected);
+    auto a = std::move(antworten.front());
+    antworten.pop_front();
+    return a(d);
+  });
+  {
+    plc::TDlgVerbindungenVerwaltenForm verwalten(nullptr);
+    verwalten.bNeueVerbindungClick();
+    ASSERT_EQ(plc::AnzahlVerbindungen, 1);
+    EXPECT_EQ(seam.Nummern(), std::vector<int>{1443}) << "the test from the dialog reached the server";
+    // Renamed in the manage dialog.
+    seam.eingaben = {std::string("Presse 2")};
+    verwalten.ZeileWaehlen(0);
+    verwalten.bUmbenennenClick();
+  }
+  plc::DialogAusfuehrerSetzen(nullptr);
+  const plc::VerbindungsDaten satz = plc::VerbindungsTabelle[0];
+  EXPECT_EQ(satz.beschreibung, "Presse 2");
+  EXPECT_EQ(satz.ipAdresse, ip);
+
+  // The connection as read back from its file records a window.
+  plc::VerbindungsTabelleLeeren();
+  plc::VerbindungsTabelleLaden();
+  ASSERT_EQ(plc::AnzahlVerbindungen, 1);
+  FensterAufzeichnung& f = Fenster({"MB5", "MW20"}, satz.connectionId);
+  ASSERT_TRUE(f.Vorbereiten(true));
+  ASSERT_TRUE(f.Starten());
+  ASSERT_TRUE(Laufen(5000, [&] {
+    auto l = f.Daten().Sperren();
+    return f.Daten().Kurve(1)->AnzeigeAnzahl() >= 3;
+  }));
+  form->AufzeichnungStoppen();
+  signale::GraLeser mb5(f.Daten().Kurve(0)->GraPfad()), mw20(f.Daten().Kurve(1)->GraPfad());
+  signale::GraSatz a, b;
+  ASSERT_TRUE(mb5.SatzLesen(0, a));
+  ASSERT_TRUE(mw20.SatzLesen(0, b));
+  // The server's pattern: byte i of the flags holds (i * 7 + 3) & 0xFF.
+  EXPECT_EQ(a.wert, (5u * 7 + 3) & 0xFF);
+  EXPECT_EQ(b.wert, ((20u * 7 + 3) & 0xFF) << 8 | ((21u * 7 + 3) & 0xFF));
 }
 
 }  // namespace
