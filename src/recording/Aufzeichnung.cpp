@@ -149,6 +149,7 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen) {
   // Resets.
   AufzeichnungsLaufzeit& z = a.laufzeit;
   z.ring = RingZustand{};
+  z.ueberlaeufe.store(0);
   z.plaetze.clear();
   z.letzteWerte.clear();
   z.stopTick = 0;

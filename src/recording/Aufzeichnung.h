@@ -104,6 +104,7 @@ struct AufzeichnungsLaufzeit {
   bool runPruefungErledigt = false;
   std::uint32_t startTick = 0;
   std::atomic<std::uint32_t> abfragePeriodeMs{0};
+  std::atomic<int> ueberlaeufe{0};  // the ring's overflow count, for the window's label
 };
 
 // Hooks for what later parts add; each may be empty.

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include "AufnahmeStartenGui.h"
 #include "Aufzeichnung.h"
 #include "GraphClass.h"
 #include "HauptformularForm.h"
@@ -53,6 +54,8 @@ void VerwaltenSetzen(VerwaltenFunktion f) { Verwalten() = std::move(f); }
 void FensterAufzeichnungAnbinden() {
   signale::KurvenfensterErweiterungSetzen(
       [](signale::TMDI_GraphForm& form) { return std::make_unique<FensterAufzeichnung>(form); });
+  // The start command opens the start-recording dialog; command 6 rolls a continuous recording over.
+  AufnahmeStartenAnbinden();
 }
 
 FensterAufzeichnung* FensterAufzeichnungVon(signale::TMDI_GraphForm& form) {
@@ -200,6 +203,7 @@ TDlgMeldungenForm* FensterAufzeichnung::MeldungsDialog(char /*art*/) { return nu
 void FensterAufzeichnung::MeldungenAnzeigen(char art) { (void)MeldungsDialog(art); }
 
 void FensterAufzeichnung::TimerSchritt() {
+  if (Aufzeichnung::Instanz().Fenster() == this) form_.UeberlaufAnzeigen(Aufzeichnung::Instanz().laufzeit.ueberlaeufe.load());
   if (AufzeichnungsTimerSchritt(*this, timerZustand_, platform::TickMs()) && Daten().Aufzeichnung()) {
     form_.AufzeichnungStoppen();
   }
@@ -217,6 +221,7 @@ void FensterAufzeichnung::ModusSetzen(std::uint32_t modus) {
 }
 
 bool FensterAufzeichnung::Vorbereiten(bool stoppzeitPruefen) {
+  form_.UeberlaufAnzeigen(0);
   return AufzeichnungVorbereiten(*this, stoppzeitPruefen);
 }
 

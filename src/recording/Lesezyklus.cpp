@@ -294,6 +294,7 @@ void RingLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, int dbNummer, b
     z.plaetze = StandardPackung(breiten);
   }
   const RingAuswertung aus = RingDatenAuswerten(z.ring, puffer, l.anzahl, satz, z.plaetze, z.letzteWerte);
+  z.ueberlaeufe.store(z.ring.ueberlauf);
   if (aus.bcdFehler) StopCodeSetzen(StopAuswertung);
   signale::GraphClass* erste = d.ErsteKurve();
   for (const RingAuswertung::Schritt& s : aus.schritte) {

@@ -160,6 +160,10 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
   lSignalHinzufuegen_->setStyleSheet("color: #0000ff; text-decoration: underline;");
   lSignalHinzufuegen_->adjustSize();
   lSignalHinzufuegen_->installEventFilter(this);
+  lOverflow_ = new QLabel(achseUnten_);
+  lOverflow_->setObjectName("lOverflow");
+  lOverflow_->setStyleSheet("color: #ff0000;");
+  lOverflow_->hide();
   lHintergrundSignalVerschoben_ = new QLabel(achseUnten_);
   lHintergrundSignalVerschoben_->setObjectName("lHintergrundSignalVerschoben");
   lHintergrundSignalVerschoben_->setCursor(Qt::PointingHandCursor);
@@ -801,8 +805,11 @@ void TMDI_GraphForm::AchseMalen(QPainter& p, bool oben, int breite, int hoehe) {
     for (const MarkenSymbol& m : plattform_->MarkenSymbole()) {
       const QPixmap bild = MarkenBild(m.marke);
       if (bild.isNull()) continue;
+      // Marks left of the surface are not drawn. The painting hands them over with x 0 (its x
+      // is unsigned), so x 0 stands for "left of the surface"; that column lies 25 pixels left
+      // of the data area, where no curve is shown.
+      if (m.x == 0) continue;
       const int mx = flaecheLinks + m.x;
-      if (mx < flaecheLinks) continue;
       p.drawPixmap(mx - bild.width() / 2, 1, bild);
     }
     markenAnzahl_ = plattform_->MarkenSymbole().size();
@@ -1137,6 +1144,20 @@ void TMDI_GraphForm::AufzeichnungsZustandZeigen(bool aufzeichnend) {
 }
 
 void TMDI_GraphForm::AnzeigeAktualisieren() { aktionen_["aAnzeigeAktualisieren"]->trigger(); }
+
+void TMDI_GraphForm::UeberlaufAnzeigen(int anzahl) {
+  if (anzahl == ueberlaufGezeigt_) return;
+  ueberlaufGezeigt_ = anzahl;
+  if (anzahl == 0) {
+    lOverflow_->clear();
+    lOverflow_->hide();
+    return;
+  }
+  lOverflow_->setText(QString::fromStdString(core::SprachTextF(1146, anzahl)));
+  lOverflow_->adjustSize();
+  lOverflow_->move(std::max(4, achseUnten_->width() - lOverflow_->width() - 8), 4);
+  lOverflow_->show();
+}
 
 // ---- Signals of the window -----------------------------------------------------------------------
 

@@ -126,6 +126,9 @@ class TMDI_GraphForm : public QWidget,
   void AufzeichnungsZustandZeigen(bool aufzeichnend);
   // Refreshes the display (aAnzeigeAktualisieren).
   void AnzeigeAktualisieren();
+  // The overflow label: hidden and empty for 0, else the count of overflows of the recording.
+  void UeberlaufAnzeigen(int anzahl);
+  QLabel* UeberlaufLabel() const { return lOverflow_; }
 
   // ---- Signals of the window
   // The new-signal command: the dialog, then one signal per operand; the first one's properties
@@ -188,6 +191,8 @@ class TMDI_GraphForm : public QWidget,
   QToolButton* bGoNextPicker_ = nullptr;
   QToolButton* bGoPriorPicker_ = nullptr;
   QLabel* lSignalHinzufuegen_ = nullptr;
+  QLabel* lOverflow_ = nullptr;
+  int ueberlaufGezeigt_ = 0;
   QLabel* lHintergrundSignalVerschoben_ = nullptr;
   QTimer* legendeTimer_ = nullptr;  // a press on the upper axis waits out a double click
   void SpracheUebernehmen();
