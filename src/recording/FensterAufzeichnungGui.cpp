@@ -10,6 +10,7 @@
 #include "HauptformularForm.h"
 #include "KleineDialogeDlg.h"
 #include "KomuThread.h"
+#include "MeldungenDlg.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
 #include "Profil.h"
@@ -42,6 +43,13 @@ VerwaltenFunktion& Verwalten() {
   return f;
 }
 
+// Rows added to the lists directly (start and stop) reach dialogs that exist.
+void DialogeAktualisieren(QPointer<TDlgMeldungenForm> (&dialoge)[3]) {
+  for (auto& d : dialoge) {
+    if (d) d->Aktualisieren();
+  }
+}
+
 // The progress window of the stop has this many steps.
 constexpr int kStoppSchritte = 10;
 
@@ -65,6 +73,7 @@ FensterAufzeichnung* FensterAufzeichnungVon(signale::TMDI_GraphForm& form) {
 FensterAufzeichnung::FensterAufzeichnung(signale::TMDI_GraphForm& form)
     : form_(form), meldungen_(form.Logik().Ordner()) {
   setObjectName("FensterAufzeichnung");
+  form.installEventFilter(this);
   modus_.store(form.Logik().Einstellungen().LastRecordingType <= ModusOfflineAufzeichnung
                    ? form.Logik().Einstellungen().LastRecordingType
                    : ModusAbtastgenau);
@@ -75,6 +84,17 @@ FensterAufzeichnung::~FensterAufzeichnung() {
   // pointer to it.
   if (Aufzeichnung::Instanz().Fenster() == this) AufzeichnungStoppen();
   if (auto* h = core::HauptForm(); h && h->aufzeichnungsFenster == &form_) h->aufzeichnungsFenster = nullptr;
+  // The dialogs show this object's lists: they go with it.
+  for (auto& d : dialoge_) delete d.data();
+}
+
+bool FensterAufzeichnung::eventFilter(QObject* objekt, QEvent* e) {
+  if (objekt == &form_ && e->type() == QEvent::LanguageChange) {
+    for (auto& d : dialoge_) {
+      if (d) d->TexteSetzen();
+    }
+  }
+  return QObject::eventFilter(objekt, e);
 }
 
 // ---- AufzeichnungsFenster ------------------------------------------------------------------------
@@ -116,13 +136,13 @@ void FensterAufzeichnung::NachrichtVerarbeiten(const FensterNachricht& n) {
     case WM_ANWENDERMELDUNG:
     case WM_SYSTEMMELDUNG:
     case WM_TRIGGERMELDUNG: {
-      std::uint32_t link = 0;
-      {
-        signale::FensterDaten& d = Daten();
-        auto l = d.Sperren();
-        if (const signale::GraphClass* k = d.ErsteKurve()) link = k->LetzteRelZeit();
+      const char art = n.nummer == WM_ANWENDERMELDUNG ? 'u' : n.nummer == WM_SYSTEMMELDUNG ? 's' : 't';
+      TDlgMeldungenForm* dlg = MeldungsDialog(art);
+      if (n.mitZeit) {
+        dlg->MeldungMitMsHinzufuegen(n.sekunden, n.millisekunden, n.text);
+      } else {
+        dlg->MeldungHinzufuegen(static_cast<int>(n.wParam), n.text);
       }
-      NachrichtVerteilen(n, meldungen_, Haupt().abschnitt, link);
       return;
     }
     default:
@@ -138,12 +158,14 @@ void FensterAufzeichnung::AufzeichnungGestartet() {
   if (auto* h = core::HauptForm()) h->aufzeichnungsFenster = &form_;
   form_.AufzeichnungsZustandZeigen(true);
   if (auto* h = core::HauptForm(); h && h->aufnahmeStatusFensterZeigen) h->aufnahmeStatusFensterZeigen();
+  DialogeAktualisieren(dialoge_);
   form_.AnzeigeAktualisieren();
 }
 
 void FensterAufzeichnung::AufzeichnungBeendet() {
   if (auto* h = core::HauptForm(); h && h->aufzeichnungsFenster == &form_) h->aufzeichnungsFenster = nullptr;
   form_.AufzeichnungsZustandZeigen(false);
+  DialogeAktualisieren(dialoge_);
 }
 
 void FensterAufzeichnung::StoppFortschritt(const std::string& text) {
@@ -198,9 +220,46 @@ void FensterAufzeichnung::KurvenVerwalten() {
   if (Verwalten()) Verwalten()(*this);
 }
 
-TDlgMeldungenForm* FensterAufzeichnung::MeldungsDialog(char /*art*/) { return nullptr; }
+TDlgMeldungenForm* FensterAufzeichnung::MeldungsDialog(char art) {
+  const int i = art == 's' ? 0 : art == 'u' ? 1 : 2;
+  if (dialoge_[i]) return dialoge_[i];
+  Meldungsliste& liste = i == 0 ? meldungen_.system : i == 1 ? meldungen_.anwender : meldungen_.trigger;
+  MeldungenKontext k;
+  k.fensterName = form_.Name();
+  k.ordner = form_.Logik().Ordner();
+  k.ersterMesspunkt = [this](std::uint32_t& sekunden, std::uint16_t& ms) {
+    signale::FensterDaten& d = Daten();
+    auto l = d.Sperren();
+    const signale::GraphClass* k = d.ErsteKurve();
+    if (!k || (k->AnzeigeAnzahl() == 0 && k->DateiSatzAnzahl() == 0)) return false;
+    sekunden = k->StartSekunden();
+    ms = static_cast<std::uint16_t>(k->StartMs());
+    return true;
+  };
+  k.neuesterLink = [this] {
+    signale::FensterDaten& d = Daten();
+    auto l = d.Sperren();
+    const signale::GraphClass* k = d.ErsteKurve();
+    return k ? k->LetzteRelZeit() : 0u;
+  };
+  k.geheZu = [this](std::uint32_t relMs) { form_.ZeitpunktZeigen(relMs); };
+  k.aufzeichnungBeobachtet = [] {
+    auto* f = dynamic_cast<FensterAufzeichnung*>(Aufzeichnung::Instanz().Fenster());
+    return f && f->Daten().Aufzeichnung() && f->Form().Logik().Beobachten();
+  };
+  k.neueZeigenGeaendert = [this](bool an) { form_.Logik().Einstellungen().NeueMeldungenZeigen = an; };
+  k.abschnitt = Haupt().abschnitt;
+  dialoge_[i] = new TDlgMeldungenForm(&form_, form_.Logik().Einstellungen().NeueMeldungenZeigen, liste, std::move(k));
+  if (schliesst_) dialoge_[i]->AnzeigenUnterdruecken(true);
+  return dialoge_[i];
+}
 
-void FensterAufzeichnung::MeldungenAnzeigen(char art) { (void)MeldungsDialog(art); }
+void FensterAufzeichnung::MeldungenAnzeigen(char art) {
+  TDlgMeldungenForm* d = MeldungsDialog(art);
+  d->Aktualisieren();
+  d->show();
+  d->raise();
+}
 
 void FensterAufzeichnung::TimerSchritt() {
   if (Aufzeichnung::Instanz().Fenster() == this) form_.UeberlaufAnzeigen(Aufzeichnung::Instanz().laufzeit.ueberlaeufe.load());
@@ -211,6 +270,12 @@ void FensterAufzeichnung::TimerSchritt() {
 
 void FensterAufzeichnung::FensterSchliesst() {
   schliesst_ = true;
+  for (auto& d : dialoge_) {
+    if (d) {
+      d->AnzeigenUnterdruecken(true);
+      d->hide();
+    }
+  }
   meldungen_.AlleSpeichern();
 }
 

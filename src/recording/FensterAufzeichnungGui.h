@@ -7,6 +7,7 @@
 // FensterAufzeichnungAnbinden; the window owns it. Everything runs on the GUI thread except
 // NachrichtPosten and what AufzeichnungsFenster allows other threads.
 #include <QObject>
+#include <QPointer>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -82,6 +83,7 @@ class FensterAufzeichnung : public QObject,
 
  protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* objekt, QEvent* e) override;
 
  private:
   signale::TMDI_GraphForm& form_;
@@ -90,7 +92,7 @@ class FensterAufzeichnung : public QObject,
   FensterTimerZustand timerZustand_;
   std::unique_ptr<core::TDlgFortschrittForm> fortschritt_;
   int fortschrittSchritt_ = 0;
-  TDlgMeldungenForm* dialoge_[3] = {nullptr, nullptr, nullptr};
+  QPointer<TDlgMeldungenForm> dialoge_[3];
   bool schliesst_ = false;
 };
 

@@ -1,8 +1,11 @@
 #include "Meldungen.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "AufzeichnungsFenster.h"
@@ -102,6 +105,75 @@ MeldungsZeile MeldungsZeileDekodieren(const std::string& zeile) {
   z.text = rest.substr(b + 1, c - b - 1);
   z.link = rest.substr(c + 1);
   return z;
+}
+
+bool MeldungsZeitLesen(const std::string& zeit, std::uint32_t& sekunden) {
+  const std::size_t blank = zeit.find(' ');
+  if (blank == std::string::npos) return false;
+  const std::string_view datum = std::string_view(zeit).substr(0, blank);
+  std::string_view uhr = std::string_view(zeit).substr(blank + 1);
+  while (!uhr.empty() && uhr.front() == ' ') uhr.remove_prefix(1);
+  if (datum.size() < 8 || uhr.size() < 7) return false;
+  const auto punkte = std::count(datum.begin(), datum.end(), '.');
+  const auto doppelpunkte = std::count(uhr.begin(), uhr.end(), ':');
+  if (punkte < 2 || doppelpunkte < 2) return false;
+  int jahr = core::JahrAusDatumText(datum);
+  if (jahr < 2000) jahr += 2000;
+  auto u16 = [](int n) { return static_cast<std::uint16_t>(n); };
+  sekunden =
+      core::DatumZuSekunden(u16(core::TagAusDatumText(datum)), u16(core::MonatAusDatumText(datum)), u16(jahr),
+                            u16(core::StundeAusZeitText(uhr)), u16(core::MinuteAusZeitText(uhr)),
+                            u16(core::ZahlNachTrennzeichen(uhr, ':', 2)));
+  return true;
+}
+
+bool ZeileVorAufzeichnungsBeginn(const std::string& zeit, std::uint32_t ersterSekunden) {
+  std::uint32_t s = 0;
+  return MeldungsZeitLesen(zeit, s) && s < ersterSekunden;
+}
+
+std::optional<std::uint32_t> GeheZuZiel(const MeldungsZeile& z, std::uint32_t ersterSekunden) {
+  std::uint32_t s = 0;
+  const bool mitZeit = MeldungsZeitLesen(z.zeit, s);
+  if (mitZeit && s < ersterSekunden) return std::nullopt;
+  auto ziffer = [](char c) { return c >= '0' && c <= '9'; };
+  if (!z.link.empty() && std::all_of(z.link.begin(), z.link.end(), ziffer)) {
+    return static_cast<std::uint32_t>(std::strtoull(z.link.c_str(), nullptr, 10));
+  }
+  if (!mitZeit) return std::nullopt;
+  return static_cast<std::uint32_t>((static_cast<std::uint64_t>(s) - ersterSekunden) * 1000u);
+}
+
+std::string StackDateiName(const std::string& text) {
+  const std::size_t p = text.find("Time=");
+  if (p == std::string::npos) return {};
+  const std::size_t anfang = p + 5;
+  const std::size_t ende = text.find_first_of(") ", anfang);
+  return text.substr(anfang, ende == std::string::npos ? std::string::npos : ende - anfang);
+}
+
+std::string StackDateiPfad(const std::string& fensterOrdner, const std::string& name) {
+  return platform::PfadFinden(fensterOrdner + "USTACK/" + name + ".bstack");
+}
+
+std::string EditorZeile(const std::string& nummer, const std::string& zeit, const std::string& prioritaet,
+                        const std::string& text) {
+  // Widths count characters, not the bytes of their UTF-8 form.
+  auto links = [](const std::string& s, std::size_t breite) {
+    auto folgeByte = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    const auto zeichen = s.size() - static_cast<std::size_t>(std::count_if(s.begin(), s.end(), folgeByte));
+    return zeichen >= breite ? s : s + std::string(breite - zeichen, ' ');
+  };
+  return links(nummer, 5) + links(zeit, 15) + "  " + links(prioritaet, 3) + " " + text;
+}
+
+std::string EditorText(const Meldungsliste& liste, const std::string& kopfZeile) {
+  std::string aus = kopfZeile + "\n";
+  std::size_t nr = 0;
+  for (const MeldungsZeile& z : liste.Zeilen()) {
+    aus += EditorZeile(std::to_string(++nr), z.zeit, z.prioritaet, z.text) + "\n";
+  }
+  return aus;
 }
 
 bool Meldungsliste::Speichern() const {

@@ -13,6 +13,7 @@
 // taken over inside the main window's critical section (see AnwenderMeldungenUebernehmen).
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,30 @@ class Meldungsliste {
 // One line of a message file and back.
 std::string MeldungsZeileKodieren(const MeldungsZeile& z);
 MeldungsZeile MeldungsZeileDekodieren(const std::string& zeile);
+
+// The date and time of a row as a stamp: the date "day.month.year" (at least 8 characters; a year
+// below 2000 gets 2000 added), a blank, the time "hours:minutes:seconds" (at least 7 characters;
+// anything after the seconds, such as milliseconds, is ignored). False when the text has no such
+// date and time.
+bool MeldungsZeitLesen(const std::string& zeit, std::uint32_t& sekunden);
+// Whether a row's time lies before the window's first sample (false when the text holds no time).
+bool ZeileVorAufzeichnungsBeginn(const std::string& zeit, std::uint32_t ersterSekunden);
+// Where "go to signal" leads for a row, in ms since the window's first sample: nothing when the
+// row's time lies before the first sample; otherwise the row's link when it has one, else the
+// distance of its time from the first sample. Nothing either when neither can be read.
+std::optional<std::uint32_t> GeheZuZiel(const MeldungsZeile& z, std::uint32_t ersterSekunden);
+// The name of the stack file a message text refers to: what follows "Time=" up to ')' or a blank
+// (or the end); empty when the text has no "Time=".
+std::string StackDateiName(const std::string& text);
+// "<window folder>USTACK/<name>.bstack", spelled as on disk when the file exists.
+std::string StackDateiPfad(const std::string& fensterOrdner, const std::string& name);
+// One line of the text shown in the editor: the number left-aligned in 5 characters, the
+// date-time in at least 15, two blanks, the priority in 3, a blank and the text.
+std::string EditorZeile(const std::string& nummer, const std::string& zeit, const std::string& prioritaet,
+                        const std::string& text);
+// The whole editor text: the header line (an EditorZeile of the column titles) and one line per
+// row, numbered from 1, each ended by '\n'.
+std::string EditorText(const Meldungsliste& liste, const std::string& kopfZeile);
 
 // The three lists of a window folder ("System_Messages.txt", "User_Messages.txt",
 // "Trigger_Messages.txt"); loaded by the constructor.

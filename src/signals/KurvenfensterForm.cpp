@@ -1143,6 +1143,12 @@ void TMDI_GraphForm::AufzeichnungsZustandZeigen(bool aufzeichnend) {
   achseOben_->update();
 }
 
+bool TMDI_GraphForm::ZeitpunktZeigen(std::uint32_t relMs) {
+  const bool ok = logik_->GeheZuZeitpunkt(true, relMs, true, true);
+  AnsichtUebernehmen();
+  return ok;
+}
+
 void TMDI_GraphForm::AnzeigeAktualisieren() { aktionen_["aAnzeigeAktualisieren"]->trigger(); }
 
 void TMDI_GraphForm::UeberlaufAnzeigen(int anzahl) {

@@ -124,6 +124,8 @@ class TMDI_GraphForm : public QWidget,
   // Actions, the main window's commands and the observe mode at the start (true) and the stop
   // (false) of a recording of this window.
   void AufzeichnungsZustandZeigen(bool aufzeichnend);
+  // Moves the view to `relMs` (ms since the first sample) with the time cursor on it.
+  bool ZeitpunktZeigen(std::uint32_t relMs);
   // Refreshes the display (aAnzeigeAktualisieren).
   void AnzeigeAktualisieren();
   // The overflow label: hidden and empty for 0, else the count of overflows of the recording.

@@ -24,6 +24,7 @@
 #include "GraphClass.h"
 #include "GraphPlattformWidget.h"
 #include "KomuThread.h"
+#include "MeldungenDlg.h"
 #include "KurvenEigenschaftenDlg.h"
 #include "KurvenfensterForm.h"
 #include "MpiV2.h"
@@ -130,6 +131,8 @@ TEST_F(FensterAufzeichnungTest, SimulatorAufzeichnungBewegtDieKurvenUndEndetAufA
   std::thread([&] { f.NachrichtPosten(FensterNachricht{WM_SYSTEMMELDUNG, 2, 0, "Lesefehler"}); }).join();
   ASSERT_TRUE(Laufen(1000, [&] { return f.Meldungen().system.Anzahl() >= 2; }));
   EXPECT_EQ(f.Meldungen().system.Zeilen().back().text, "Lesefehler");
+  ASSERT_NE(f.MeldungsDialog('s'), nullptr);
+  EXPECT_TRUE(f.MeldungsDialog('s')->isVisible()) << "a read error (priority 2) shows the system messages";
 
   // The window timer stops on the main window's stop request; no box for a requested stop.
   seam.meldungen.clear();
