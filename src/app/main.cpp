@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "AS511Bausteine.h"
+#include "AufnahmeStartenGui.h"
 #include "Brasko.h"
 #include "FensterKopierenDlg.h"
 #include "FensterAufzeichnungGui.h"
@@ -167,6 +168,13 @@ int main(int argc, char** argv) {
     haken.traceSetzen = [](bool an) { plc::TraceAktiv = an; };
     haken.offeneSchnittstellen = [] { return plc::OffeneKommunikationen.load(); };
     haken.fensterKopieren = [](core::THauptForm& h) { signale::FensterKopierenBefehl(h); };
+    // The continuous recording's roll-over, the automatic start of the window it opens, and the
+    // unattended start of "/SCRIPT".
+    haken.dauerAufzeichnungPruefen = [](core::THauptForm& h) { aufzeichnung::DauerAufzeichnungPruefen(h); };
+    haken.spaeterGeoeffnetStarten = [](core::THauptForm& h, core::Kurvenfenster& f) {
+      aufzeichnung::SpaeterGeoeffnetStarten(h, f);
+    };
+    haken.skriptStart = [](core::THauptForm& h) { aufzeichnung::SkriptStartZeigen(h); };
     core::ProgrammHakenSetzen(std::move(haken));
     // Signal windows get their recording part (start and stop, messages, the timer's checks).
     aufzeichnung::FensterAufzeichnungAnbinden();

@@ -62,6 +62,21 @@ THauptForm* HauptForm() { return g_hauptForm; }
 
 void ProgrammHakenSetzen(ProgrammHaken haken) { g_haken = std::move(haken); }
 
+std::vector<std::string> KommandozeileLesen() {
+  std::vector<std::string> argumente;
+  if (!QCoreApplication::instance()) return argumente;
+  const QStringList alle = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < alle.size(); ++i) argumente.push_back(alle[i].toStdString());
+  return argumente;
+}
+
+bool KommandozeileMitSkript(const std::vector<std::string>& argumente) {
+  for (const auto& a : argumente) {
+    if (QString::fromStdString(a).toUpper().contains("/SCRIPT")) return true;
+  }
+  return false;
+}
+
 // The owner-drawn status bar: paints the main window's fields.
 class StatusLeisteWidget : public QWidget {
  public:
@@ -353,6 +368,7 @@ void THauptForm::TimerTimer() {
                              ? IntervallText(intervall)
                              : "-");
     if (statusLeiste_) statusLeiste_->update();
+    if (haken_.dauerAufzeichnungPruefen) haken_.dauerAufzeichnungPruefen(*this);
     if (spaeterTick_ != 0 && platform::TickMs() - spaeterTick_ > 2000) {
       spaeterTick_ = 0;
       std::string pfad;
@@ -362,6 +378,12 @@ void THauptForm::TimerTimer() {
         mdi_->setActiveSubWindow(offen->Unterfenster());
       } else {
         KurvenfensterLaden(pfad);
+      }
+      // Only the window of the stored path starts: when it could not be opened, another open
+      // window must not lose its values to an automatic start.
+      Kurvenfenster* geoeffnet = nullptr;
+      if (haken_.spaeterGeoeffnetStarten && FensterOffen(pfad, &geoeffnet)) {
+        haken_.spaeterGeoeffnetStarten(*this, *geoeffnet);
       }
       if (offeneFenster_.size() == 1) mdi_->tileSubWindows();
     }
@@ -582,7 +604,17 @@ void THauptForm::KnotenUmbenennen() {
   int k = SelektierterKnoten();
   const auto* e = baum_.FensterPfad(k);
   if (!e) return;
-  std::string alt = e->text;
+  const std::string alt = e->text;
+  const std::string altCrv = e->pfad;
+  // An open window of the folder holds its signals, labels and messages under the old paths: it
+  // is closed before the folder moves and opened again from the new one. A recording window
+  // cannot be closed, so its folder keeps its name.
+  Kurvenfenster* offen = nullptr;
+  FensterOffen(altCrv, &offen);
+  if (offen && offen->Aufzeichnend()) {
+    FehlerMeldungNr(1062);
+    return;
+  }
   std::string neu = alt;
   for (;;) {
     if (!EingabeDialog(SprachText(1087), SprachText(1088), neu, neu)) return;
@@ -593,21 +625,39 @@ void THauptForm::KnotenUmbenennen() {
     }
     break;
   }
+  const bool warOffen = offen != nullptr;
+  QRect platz;
+  if (offen) {
+    QMdiSubWindow* unter = offen->Unterfenster();
+    platz = unter->geometry();
+    // The window saves its settings while it closes; it refuses when it started recording.
+    if (!unter->close()) return;
+    disconnect(unter, &QObject::destroyed, this, nullptr);
+    KurvenfensterAusListeEntfernen(offen);
+    delete unter;
+  }
+  // Reopens the window from `crv` where it stood.
+  auto wiederOeffnen = [this, &platz](const std::string& crv) {
+    if (!KurvenfensterLaden(crv)) return;
+    Kurvenfenster* f = nullptr;
+    if (FensterOffen(crv, &f)) {
+      f->Unterfenster()->setGeometry(platz);
+      mdi_->setActiveSubWindow(f->Unterfenster());
+    }
+  };
   std::error_code ec;
   std::filesystem::rename(projektOrdner_ + alt, projektOrdner_ + neu, ec);
   if (ec) {
     FehlerMeldungNr(1090, neu);
+    if (warOffen) wiederOeffnen(altCrv);
     return;
   }
-  std::string altCrv = e->pfad;
   std::string neuCrv = platform::PfadFinden(projektOrdner_ + neu + "/" + kKurvenfensterDatei);
   baum_.FensterUmbenennen(k, neu, neuCrv);
-  if (auto* it = baumAnsicht_->currentItem()) it->setText(0, Q(neu));
-  Kurvenfenster* offen = nullptr;
-  if (FensterOffen(altCrv, &offen)) {
-    offen->CrvPfadSetzen(neuCrv);
-    FenstermenueAktualisieren();
+  for (QTreeWidgetItemIterator it(baumAnsicht_); *it; ++it) {
+    if ((*it)->data(0, kRolleKnoten).toInt() == k) (*it)->setText(0, Q(neu));
   }
+  if (warOffen) wiederOeffnen(neuCrv);
 }
 
 void THauptForm::KnotenAlsNeuKennzeichnen(bool neu) {
@@ -665,7 +715,9 @@ Kurvenfenster* THauptForm::NeuesKurvenfenster(const std::string& crvPfadVorgabe)
   offeneFenster_.push_back(f);
   connect(f->Unterfenster(), &QObject::destroyed, this, [this, f] { KurvenfensterAusListeEntfernen(f); });
   f->Unterfenster()->show();
-  f->EinstellungenSpeichern();
+  // A new window gets its settings file; an existing one is read by the loader, not overwritten
+  // with the defaults of a window that has not read it yet.
+  if (!platform::U_DateiVorhanden(platform::PfadFinden(crvPfad))) f->EinstellungenSpeichern();
   if (!name.empty()) {
     int k = ProjektbaumFensterEinfuegen(name);
     SelektiertenKnotenSetzen(k);
@@ -759,6 +811,18 @@ void THauptForm::closeEvent(QCloseEvent* ereignis) {
   } else {
     ereignis->ignore();
   }
+}
+
+void THauptForm::showEvent(QShowEvent* ereignis) {
+  QMainWindow::showEvent(ereignis);
+  if (!ersteAnzeige_) return;
+  ersteAnzeige_ = false;
+  if (!haken_.skriptStart || !KommandozeileMitSkript(kommandozeile)) return;
+  // Once the first paint is through: pending messages first, then the unattended start.
+  QTimer::singleShot(0, this, [this] {
+    QCoreApplication::processEvents();
+    haken_.skriptStart(*this);
+  });
 }
 
 bool THauptForm::FormClose() {

@@ -76,7 +76,18 @@ struct ProgrammHaken {
   // Tree popup PopUpKopieren: the copy dialog of the selected signal window (the command stays
   // disabled without it).
   std::function<void(THauptForm&)> fensterKopieren;
+  // 800 ms timer: the continuous recording's daily roll-over, when it is due.
+  std::function<void(THauptForm&)> dauerAufzeichnungPruefen;
+  // 800 ms timer, after the deferred reopen opened a window: its automatic recording start.
+  std::function<void(THauptForm&, Kurvenfenster&)> spaeterGeoeffnetStarten;
+  // First paint, when the command line holds "/SCRIPT": the unattended start.
+  std::function<void(THauptForm&)> skriptStart;
 };
+
+// The program's command line (its arguments after the program name).
+std::vector<std::string> KommandozeileLesen();
+// True when an argument holds "/SCRIPT" anywhere, case ignored.
+bool KommandozeileMitSkript(const std::vector<std::string>& argumente);
 void ProgrammHakenSetzen(ProgrammHaken haken);
 
 class THauptForm : public QMainWindow {
@@ -94,6 +105,8 @@ class THauptForm : public QMainWindow {
   AusstehenderStatusText ausstehenderText;        // left by any thread for the message field
   Kurvenfenster* aufzeichnungsFenster = nullptr;  // GUI thread only
   bool unbeaufsichtigt = false;                   // the unattended mode
+  // What the first paint looks for "/SCRIPT" in (tests set their own before the window shows).
+  std::vector<std::string> kommandozeile = KommandozeileLesen();
 
   void KritischenAbschnittBetreten();
   void KritischenAbschnittVerlassen();
@@ -206,6 +219,7 @@ class THauptForm : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* ereignis) override;
+  void showEvent(QShowEvent* ereignis) override;
   bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
  private:
@@ -283,6 +297,7 @@ class THauptForm : public QMainWindow {
   std::uint32_t spaeterTick_ = 0;
   std::string spaeterPfad_;
   bool geschlossen_ = false;
+  bool ersteAnzeige_ = true;
 };
 
 // The one main window of the run (null before it exists and after it is gone).

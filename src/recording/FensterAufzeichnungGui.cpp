@@ -9,7 +9,10 @@
 #include "GraphClass.h"
 #include "HauptformularForm.h"
 #include "KleineDialogeDlg.h"
+#include "AufzeichnungsInfo.h"
+#include "AufzeichnungsInfoDlg.h"
 #include "KomuThread.h"
+#include "KurvenVerwaltenDlg.h"
 #include "MeldungenDlg.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
@@ -60,6 +63,7 @@ void RolloverSetzen(RolloverFunktion f) { Rollover() = std::move(f); }
 void VerwaltenSetzen(VerwaltenFunktion f) { Verwalten() = std::move(f); }
 
 void FensterAufzeichnungAnbinden() {
+  VerwaltenSetzen([](FensterAufzeichnung& f) { KurvenVerwaltenZeigen(&f.Form(), f.Form()); });
   signale::KurvenfensterErweiterungSetzen(
       [](signale::TMDI_GraphForm& form) { return std::make_unique<FensterAufzeichnung>(form); });
   // The start command opens the start-recording dialog; command 6 rolls a continuous recording over.
@@ -86,6 +90,7 @@ FensterAufzeichnung::~FensterAufzeichnung() {
   if (auto* h = core::HauptForm(); h && h->aufzeichnungsFenster == &form_) h->aufzeichnungsFenster = nullptr;
   // The dialogs show this object's lists: they go with it.
   for (auto& d : dialoge_) delete d.data();
+  delete info_.data();
 }
 
 bool FensterAufzeichnung::eventFilter(QObject* objekt, QEvent* e) {
@@ -157,7 +162,22 @@ void FensterAufzeichnung::EinstellungenSpeichern() { form_.EinstellungenSpeicher
 void FensterAufzeichnung::AufzeichnungGestartet() {
   if (auto* h = core::HauptForm()) h->aufzeichnungsFenster = &form_;
   form_.AufzeichnungsZustandZeigen(true);
-  if (auto* h = core::HauptForm(); h && h->aufnahmeStatusFensterZeigen) h->aufnahmeStatusFensterZeigen();
+  // The information window shows until values are stored (then the timer hides it); the main
+  // window can show it again while the recording runs.
+  if (!info_) info_ = new TDlgAufzeichnungsStatus(&form_);
+  infoVerbergen_ = true;
+  InfoAktualisieren();
+  info_->show();
+  info_->raise();
+  if (auto* h = core::HauptForm()) {
+    QPointer<TDlgAufzeichnungsStatus> info = info_;
+    h->aufnahmeStatusFensterZeigen = [info] {
+      if (!info) return false;
+      info->show();
+      info->raise();
+      return true;
+    };
+  }
   DialogeAktualisieren(dialoge_);
   form_.AnzeigeAktualisieren();
 }
@@ -165,6 +185,8 @@ void FensterAufzeichnung::AufzeichnungGestartet() {
 void FensterAufzeichnung::AufzeichnungBeendet() {
   if (auto* h = core::HauptForm(); h && h->aufzeichnungsFenster == &form_) h->aufzeichnungsFenster = nullptr;
   form_.AufzeichnungsZustandZeigen(false);
+  if (auto* h = core::HauptForm()) h->aufnahmeStatusFensterZeigen = nullptr;
+  delete info_.data();
   DialogeAktualisieren(dialoge_);
 }
 
@@ -261,7 +283,21 @@ void FensterAufzeichnung::MeldungenAnzeigen(char art) {
   d->raise();
 }
 
+TDlgAufzeichnungsStatus* FensterAufzeichnung::InfoFenster() const { return info_.data(); }
+
+void FensterAufzeichnung::InfoAktualisieren() {
+  if (!info_) return;
+  const Aufzeichnung& a = Aufzeichnung::Instanz();
+  AufzeichnungsInfoStand stand;
+  stand.trigger = a.trigger;
+  stand.modus = Modus();
+  stand.triggerAn = a.laufzeit.triggerAktiv.load();
+  stand.jetzt = InfoUhrzeitJetzt();
+  info_->Aktualisieren(stand, &infoVerbergen_);
+}
+
 void FensterAufzeichnung::TimerSchritt() {
+  if (Aufzeichnung::Instanz().Fenster() == this) InfoAktualisieren();
   if (Aufzeichnung::Instanz().Fenster() == this) form_.UeberlaufAnzeigen(Aufzeichnung::Instanz().laufzeit.ueberlaeufe.load());
   if (AufzeichnungsTimerSchritt(*this, timerZustand_, platform::TickMs()) && Daten().Aufzeichnung()) {
     form_.AufzeichnungStoppen();

@@ -27,6 +27,7 @@ namespace aufzeichnung {
 
 class TKomuThread;
 class TDlgMeldungenForm;
+class TDlgAufzeichnungsStatus;
 
 class FensterAufzeichnung : public QObject,
                             public AufzeichnungsFenster,
@@ -78,6 +79,9 @@ class FensterAufzeichnung : public QObject,
   // The dialog of a message list ('s', 'u', 't'); made on first use.
   TDlgMeldungenForm* MeldungsDialog(char art);
 
+  // The recording information window while this window records (null otherwise).
+  TDlgAufzeichnungsStatus* InfoFenster() const;
+
   // Handles one window message (what a posted message does when it arrives).
   void NachrichtVerarbeiten(const FensterNachricht& n);
 
@@ -86,6 +90,8 @@ class FensterAufzeichnung : public QObject,
   bool eventFilter(QObject* objekt, QEvent* e) override;
 
  private:
+  void InfoAktualisieren();
+
   signale::TMDI_GraphForm& form_;
   FensterMeldungen meldungen_;
   std::atomic<std::uint32_t> modus_{ModusAbtastgenau};
@@ -94,6 +100,8 @@ class FensterAufzeichnung : public QObject,
   int fortschrittSchritt_ = 0;
   QPointer<TDlgMeldungenForm> dialoge_[3];
   bool schliesst_ = false;
+  QPointer<TDlgAufzeichnungsStatus> info_;
+  bool infoVerbergen_ = false;  // the start's request to hide the information window
 };
 
 // The recording's part of `form`; null for a window made without one.

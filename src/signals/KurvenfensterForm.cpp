@@ -871,6 +871,9 @@ void TMDI_GraphForm::Befehl(PlattformBefehl b, int index) {
       logik_->SkalierungSetzen(30.0);
       AnsichtUebernehmen();
       break;
+    case PlattformBefehl::KurvenVerwalten:
+      if (aktionen_["aKurvenVerwalten"]->isEnabled()) aktionen_["aKurvenVerwalten"]->trigger();
+      break;
     default:
       // The background commands are the main window's; the other dialogs come with their parts.
       HintergrundPlattformBefehl(b);

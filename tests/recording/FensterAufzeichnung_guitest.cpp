@@ -23,6 +23,7 @@
 #include "GraDatei.h"
 #include "GraphClass.h"
 #include "GraphPlattformWidget.h"
+#include "AufzeichnungsInfoDlg.h"
 #include "KomuThread.h"
 #include "MeldungenDlg.h"
 #include "KurvenEigenschaftenDlg.h"
@@ -118,12 +119,16 @@ TEST_F(FensterAufzeichnungTest, SimulatorAufzeichnungBewegtDieKurvenUndEndetAufA
   EXPECT_FALSE(form->Aktion("aNeueKurveErstellen")->isEnabled());
   EXPECT_FALSE(form->FensterSchliessenErlaubt());
   EXPECT_EQ(seam.Nummern(), std::vector<int>{1062});
+  ASSERT_NE(f.InfoFenster(), nullptr) << "the start shows the recording information";
+  EXPECT_TRUE(f.InfoFenster()->isVisible());
 
   // The signals move on screen while the window records.
   ASSERT_TRUE(Laufen(3000, [&] {
     auto l = d.Sperren();
     return d.ErsteKurve()->AnzeigeAnzahl() >= 5;
   }));
+  EXPECT_TRUE(Laufen(1000, [&] { return !f.InfoFenster()->isVisible(); }))
+      << "once values are stored the information window goes";
   const QImage vorher = form->Plattform()->grab().toImage();
   ASSERT_TRUE(Laufen(3000, [&] { return form->Plattform()->grab().toImage() != vorher; }));
 
@@ -141,6 +146,7 @@ TEST_F(FensterAufzeichnungTest, SimulatorAufzeichnungBewegtDieKurvenUndEndetAufA
   EXPECT_TRUE(seam.Nummern().empty());
   EXPECT_FALSE(thread.Aktiv());
   EXPECT_EQ(Aufzeichnung::Instanz().Fenster(), nullptr);
+  EXPECT_EQ(f.InfoFenster(), nullptr);
   EXPECT_FALSE(form->Aktion("aAufzeichnungStarten")->isChecked());
   EXPECT_FALSE(form->Logik().Beobachten());
   EXPECT_TRUE(form->Aktion("aNeueKurveErstellen")->isEnabled());
@@ -214,6 +220,16 @@ TEST_F(FensterAufzeichnungTest, StartbefehlFragtVorDemStoppUndVerlangtSignale) {
   EXPECT_FALSE(f.Daten().Aufzeichnung());
   EXPECT_EQ(dialoge, 1);
   StartDialogSetzen({});
+
+  // The manage-signals command opens its dialog for this window.
+  std::vector<std::string> geoeffnet;
+  plc::DialogAusfuehrerSetzen([&](QDialog& d) {
+    geoeffnet.push_back(d.metaObject()->className());
+    return static_cast<int>(QDialog::Rejected);
+  });
+  form->Aktion("aKurvenVerwalten")->trigger();
+  plc::DialogAusfuehrerSetzen(nullptr);
+  EXPECT_EQ(geoeffnet, std::vector<std::string>{"aufzeichnung::TDlgKurvenVerwalten"});
 }
 
 TEST_F(FensterAufzeichnungTest, SignaleAusDenDialogenWerdenAufgezeichnet) {
@@ -316,11 +332,20 @@ TEST_F(FensterAufzeichnungTest, Snap7NeustartWirdUeberbruecktUndDieLueckeMarkier
   QTest::qWait(3500);  // the outage itself is the subject (a gap is above 3 s)
   server = std::make_unique<s7test::KnotenProzess>();
   ASSERT_TRUE(s7test::Snap7ServerStarten(*server, ip, port));
-  std::uint32_t danach = 0;
+  auto wiederVerbunden = [&] {
+    for (const auto& z : f.Meldungen().system.Zeilen()) {
+      if (z.text == core::SprachTextF(1579, "S7-Ethernet", "Presse")) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(Laufen(20000, wiederVerbunden)) << "the system list tells that the connection is back";
+  const std::uint32_t beimWiederverbinden = [&] {
+    auto l = f.Daten().Sperren();
+    return f.Daten().ErsteKurve()->AnzeigeAnzahl();
+  }();
   ASSERT_TRUE(Laufen(15000, [&] {
     auto l = f.Daten().Sperren();
-    danach = f.Daten().ErsteKurve()->AnzeigeAnzahl();
-    return danach >= vorDemAusfall + 5;
+    return f.Daten().ErsteKurve()->AnzeigeAnzahl() >= beimWiederverbinden + 5;
   })) << "the recording goes on after the server is back";
   EXPECT_TRUE(f.Daten().Aufzeichnung());
   form->AufzeichnungStoppen();
@@ -335,11 +360,6 @@ TEST_F(FensterAufzeichnungTest, Snap7NeustartWirdUeberbruecktUndDieLueckeMarkier
     if (m == signale::kMarkeLuecke) luecke = true;
   }
   EXPECT_TRUE(luecke);
-  bool wieder = false;
-  for (const auto& z : f.Meldungen().system.Zeilen()) wieder = wieder || z.text == core::SprachTextF(1579, "S7-Ethernet", "Presse");
-  std::string liste;
-  for (const auto& z : f.Meldungen().system.Zeilen()) liste += z.zeit + " " + z.text + "\n";
-  EXPECT_TRUE(wieder) << "the system list tells that the connection is back:\n" << liste;
 }
 
 TEST_F(FensterAufzeichnungTest, AssistentenVerbindungZumSnap7ServerNimmtAuf) {

@@ -1,0 +1,686 @@
+// The start-recording dialog on a window of simulator signals: what it shows, a start in each
+// unit, the refusals in their order (nothing is connected or started after one), the controller
+// status panel, the automatic start at the first showing; the continuous recording's daily
+// roll-over into a dated window that goes on recording; and the unattended start of "/SCRIPT"
+// from the main window's first paint.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+
+#include "AufnahmeStarten.h"
+#include "AufnahmeStartenDlg.h"
+#include "AufnahmeStartenGui.h"
+#include "Aufzeichnung.h"
+#include "Brasko.h"
+#include "FensterAufzeichnungGui.h"
+#include "GraDatei.h"
+#include "GraphClass.h"
+#include "HauptAnbindungGui.h"
+#include "HauptformularForm.h"
+#include "KomuThread.h"
+#include "Kurvenfenster.h"
+#include "KurvenfensterForm.h"
+#include "Pfade.h"
+#include "Profil.h"
+#include "Programmstart.h"
+#include "Projekte.h"
+#include "Protokoll.h"
+#include "S7AGSimulator.h"
+#include "SkriptDlg.h"
+#include "SkriptSeam.h"
+#include "TestFenster.h"
+#include "TestUmgebung.h"
+#include "Verbindungen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace aufzeichnung;
+
+template <typename F>
+bool Laufen(std::uint32_t ms, F bis) {
+  const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < ende) {
+    if (bis()) return true;
+    QTest::qWait(20);
+  }
+  return bis();
+}
+
+std::uint32_t Saetze(const std::string& graPfad) {
+  signale::GraLeser l(graPfad);
+  return l.SatzAnzahl();
+}
+
+// ---- The dialog on a window of its own -------------------------------------------------------
+
+class AufnahmeStartenTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    core::ProtokollZuruecksetzen();
+    plc::VerbindungWartenSetzen([](std::uint32_t) {});
+    plc::VerbindungsTabelleLeeren();
+    platform::simulator::SimulatorZuruecksetzen();
+    Aufzeichnung::Instanz().ThreadSetzen(&thread);
+    FensterAufzeichnungAnbinden();
+    Haken().verbindungAngelegt = [this](plc::VerbindungClass&) { ++verbindungen; };
+    ordner = umgebung.Pfad("Projekt/Fenster 1/");
+  }
+  void TearDown() override {
+    if (form && form->Logik().Daten().Aufzeichnung()) form->AufzeichnungStoppen();
+    form.reset();
+    thread.Beenden();
+    Aufzeichnung::Instanz().ThreadSetzen(nullptr);
+    VerbindungenFreigeben();
+    Haken() = AufzeichnungsHaken{};
+    signale::KurvenfensterErweiterungSetzen({});
+    StartDialogSetzen({});
+    RolloverSetzen({});
+    plc::VerbindungWartenSetzen(nullptr);
+    plc::VerbindungsTabelleLeeren();
+    platform::simulator::SimulatorRunSetzen(true);
+    signale::ProzessDauerAufzeichnung() = {};
+    core::OpProtokollAktivSetzen(false);
+  }
+  void Verbindung(std::uint8_t typ, std::uint32_t id, std::uint8_t s71200 = 0) {
+    plc::VerbindungsDaten d = plc::NeueVerbindungsDaten("Presse", typ);
+    d.connectionId = id;
+    d.ipAdresse = "127.0.0.1";
+    d.s71200 = s71200;
+    ASSERT_TRUE(plc::VerbindungAnhaengen(d));
+  }
+  FensterAufzeichnung& Fenster(const std::vector<std::string>& operanden, std::uint32_t id) {
+    aufzeichnungstest::FensterMitSignalen(ordner, operanden, id).reset();
+    form = std::make_unique<signale::TMDI_GraphForm>(nullptr, ordner + "Kurvenfenster.crv");
+    form->resize(900, 450);
+    form->show();
+    std::vector<core::KurvenEintrag> kurven;
+    for (const auto& op : operanden) kurven.push_back({ordner + op + ".INI", true});
+    form->Laden(kurven, {});
+    QCoreApplication::processEvents();
+    FensterAufzeichnung* f = FensterAufzeichnungVon(*form);
+    EXPECT_NE(f, nullptr);
+    return *f;
+  }
+  bool Nimmt() { return form->Logik().Daten().Aufzeichnung(); }
+
+  testhilfe::SkriptSeam seam;
+  TKomuThread thread;
+  std::string ordner;
+  std::unique_ptr<signale::TMDI_GraphForm> form;
+  int verbindungen = 0;
+};
+
+TEST_F(AufnahmeStartenTest, ZeigtDasFensterUndFolgtDemModus) {
+  Verbindung(plc::WegS7Simulator, 11);
+  FensterAufzeichnung& f = Fenster({"MW20", "MB10"}, 11);
+  signale::KurvenfensterEinstellungen& e = form->Logik().Einstellungen();
+  struct Fall {
+    std::uint32_t ms;
+    const char* zahl;
+    int einheit;
+  } faelle[] = {{3000, "3", EinheitSekunden}, {120000, "2", EinheitMinuten}, {1500, "1500", EinheitMs}};
+  for (const Fall& fall : faelle) {
+    e.Interval = fall.ms;
+    TDlgAufnahmeStarten dlg(nullptr, false, f);
+    EXPECT_EQ(dlg.eAbfrageintervall->text(), fall.zahl) << fall.ms;
+    EXPECT_EQ(dlg.cbEinheit->currentIndex(), fall.einheit) << fall.ms;
+  }
+
+  e.LastRecordingType = ModusOfflineAufzeichnung;
+  e.LifeByteAktiv = true;
+  e.LifeByte = 7;
+  signale::ProzessDauerAufzeichnung() = {true, 6, 30};
+  {
+    TDlgAufnahmeStarten dlg(nullptr, false, f);
+    EXPECT_EQ(dlg.windowTitle().toStdString(), core::SprachText(1296));
+    EXPECT_EQ(dlg.lKurvenfensterWert->text(), "Fenster 1");
+    EXPECT_EQ(dlg.lAnzahlKurvenWert->text(), "2");
+    EXPECT_EQ(dlg.lSpeicherortDerKurveWert->text().toStdString(), f.Daten().Ordner());
+    EXPECT_FALSE(dlg.lFreierFestplattenspeicherWert->text().isEmpty());
+    ASSERT_EQ(dlg.cbAufzeichnungsArt->count(), 4);
+    EXPECT_EQ(dlg.cbAufzeichnungsArt->currentIndex(), ModusOfflineAufzeichnung);
+    EXPECT_EQ(dlg.cbEinheit->itemText(2).toStdString(), core::SprachText(1351));
+    // Mode 3: the options without the snapshot box; an interval of 0 shows the offline hint.
+    EXPECT_FALSE(dlg.gbOptionenAbtastgenau->isHidden());
+    EXPECT_TRUE(dlg.cbSnapShotsAktivieren->isHidden());
+    dlg.eAbfrageintervall->setText(" 0 ");
+    EXPECT_EQ(dlg.lHinweisOfflineAufzeichnung->text().toStdString(), core::SprachText(1829));
+    dlg.cbAufzeichnungsArt->setCurrentIndex(ModusAbtastgenau);
+    EXPECT_EQ(dlg.lHinweisOfflineAufzeichnung->text(), "0");
+    EXPECT_FALSE(dlg.cbSnapShotsAktivieren->isHidden());
+    EXPECT_FALSE(dlg.cbSnapShotsAktivieren->isEnabled()) << "no snapshot ranges";
+    dlg.cbAufzeichnungsArt->setCurrentIndex(ModusZyklusgenauDynamisch);
+    EXPECT_TRUE(dlg.gbOptionenAbtastgenau->isHidden());
+    EXPECT_FALSE(dlg.bEinstellungen->isEnabled());
+    // The continuous recording and the life sign.
+    EXPECT_FALSE(dlg.lDauerAufzeichnungInfo->isHidden());
+    EXPECT_EQ(dlg.lDauerAufzeichnungInfo->text().toStdString(), core::SprachTextF(2008, std::string("06:30")));
+    EXPECT_FALSE(dlg.lLifeByte->isHidden());
+    EXPECT_EQ(dlg.lLifeByte->text().toStdString(), core::SprachTextF(2061, 7));
+    // Closing keeps the chosen mode as the window's last one.
+    dlg.reject();
+    EXPECT_EQ(e.LastRecordingType, ModusZyklusgenauDynamisch);
+  }
+  // A roll-over time that is no time of day switches the continuous recording off.
+  signale::ProzessDauerAufzeichnung() = {true, 24, 0};
+  TDlgAufnahmeStarten dlg(nullptr, false, f);
+  EXPECT_FALSE(signale::ProzessDauerAufzeichnung().an);
+  EXPECT_TRUE(dlg.lDauerAufzeichnungInfo->isHidden());
+  EXPECT_TRUE(seam.meldungen.empty());
+  EXPECT_EQ(verbindungen, 0) << "opening the dialog on a simulator window connects nothing";
+}
+
+TEST_F(AufnahmeStartenTest, StartetInJederEinheit) {
+  Verbindung(plc::WegS7Simulator, 11);
+  FensterAufzeichnung& f = Fenster({"MW20", "MB10"}, 11);
+  struct Fall {
+    const char* text;
+    int einheit;
+    std::uint32_t ms;
+  } faelle[] = {{"200", EinheitMs, 200}, {"1", EinheitSekunden, 1000}, {"1", EinheitMinuten, 60000}};
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.ms);
+    core::ProtokollZuruecksetzen();
+    fs::remove(core::FehlerProtokollPfad());
+    seam.meldungen.clear();
+    TDlgAufnahmeStarten dlg(nullptr, false, f);
+    dlg.eAbfrageintervall->setText(fall.text);
+    dlg.cbEinheit->setCurrentIndex(fall.einheit);
+    seam.antworten = {core::kIdYes};  // the old values of the previous run go
+    dlg.bStartenButton->click();
+    ASSERT_EQ(dlg.result(), QDialog::Accepted) << testhilfe::DateiLesen(core::FehlerProtokollPfad());
+    EXPECT_TRUE(Nimmt());
+    EXPECT_EQ(form->Logik().Einstellungen().Interval, fall.ms);
+    EXPECT_EQ(f.AbtastIntervallMs(), fall.ms);
+    EXPECT_EQ(form->Logik().Einstellungen().LastRecordingType, ModusAbtastgenau);
+    EXPECT_EQ(platform::ProfilLesen("RECORDING", "Aktiv", "", 10, platform::PfadFinden(f.CrvPfad())), "1");
+    const std::string protokoll = testhilfe::DateiLesen(core::FehlerProtokollPfad());
+    EXPECT_NE(protokoll.find("Fenster 1 - +++ Start recording (Mode=Scan exact)."), std::string::npos) << protokoll;
+    // It records: the first sample arrives at once.
+    EXPECT_TRUE(Laufen(3000, [&] {
+      auto l = f.Daten().Sperren();
+      return f.Daten().ErsteKurve()->AnzeigeAnzahl() >= 1;
+    }));
+    form->AufzeichnungStoppen();
+    EXPECT_FALSE(Nimmt());
+    for (int nr : seam.Nummern()) EXPECT_EQ(nr, 1306) << "only the question about the old values";
+  }
+}
+
+TEST_F(AufnahmeStartenTest, VerweigerungenStartenNichts) {
+  Verbindung(plc::WegS7Simulator, 11);
+  FensterAufzeichnung& f = Fenster({"MW20", "MW2047"}, 11);
+  struct Fall {
+    const char* was;
+    int modus;
+    const char* intervall;
+    std::vector<int> antworten;
+    std::vector<int> texte;
+    bool verbunden;  // a connection was made before the refusal
+    std::function<void()> vorher;
+  } faelle[] = {
+      {"operand past the flags: No", 0, "100", {core::kIdNo}, {1669}, true, {}},
+      {"negative interval", 0, "-5", {}, {9123}, false, {}},
+      {"interval that is no number", 0, "5x", {}, {9123}, false, {}},
+      {"cycle-exact on the simulator", 1, "100", {core::kIdYes}, {1669, 1629}, true, {}},
+      {"offline on the simulator", 3, "100", {core::kIdYes}, {1669, 1827}, true, {}},
+      {"too little disk space", 0, "100", {}, {1305}, false,
+       [] { Haken().freierSpeicher = [](const std::string&) { return std::optional<std::uint64_t>(100u << 20); }; }},
+      {"statement-list trigger in mode 1", 1, "100", {}, {1678}, false,
+       [&f] { platform::ProfilSchreiben("Trigger", "StartB", "1", platform::PfadFinden(f.CrvPfad())); }},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.was);
+    seam.meldungen.clear();
+    verbindungen = 0;
+    if (fall.vorher) fall.vorher();
+    TDlgAufnahmeStarten dlg(nullptr, false, f);
+    dlg.cbAufzeichnungsArt->setCurrentIndex(fall.modus);
+    dlg.eAbfrageintervall->setText(fall.intervall);
+    dlg.cbEinheit->setCurrentIndex(EinheitMs);
+    seam.antworten.assign(fall.antworten.begin(), fall.antworten.end());
+    dlg.bStartenButtonClick();
+    EXPECT_EQ(seam.Nummern(), fall.texte);
+    if (!seam.meldungen.empty() && fall.texte.front() == 1305) {
+      EXPECT_NE(seam.meldungen[0].text.find("200"), std::string::npos) << seam.meldungen[0].text;
+    }
+    EXPECT_NE(dlg.result(), QDialog::Accepted) << "the dialog stays open";
+    EXPECT_FALSE(Nimmt());
+    EXPECT_FALSE(thread.Aktiv());
+    EXPECT_TRUE(Aufzeichnung::Instanz().verbindungen.empty()) << "everything connected is freed";
+    EXPECT_EQ(verbindungen > 0, fall.verbunden);
+    Haken().freierSpeicher = nullptr;
+  }
+  // The old values are kept when the user says No.
+  f.ModusSetzen(ModusAbtastgenau);
+  platform::ProfilSchreiben("Trigger", "StartB", "0", platform::PfadFinden(f.CrvPfad()));
+  ASSERT_TRUE(f.Vorbereiten(true));
+  ASSERT_TRUE(f.Starten());
+  ASSERT_TRUE(Laufen(3000, [&] {
+    auto l = f.Daten().Sperren();
+    return f.Daten().ErsteKurve()->AnzeigeAnzahl() >= 1;
+  }));
+  form->AufzeichnungStoppen();
+  seam.meldungen.clear();
+  seam.antworten = {core::kIdNo};
+  verbindungen = 0;
+  TDlgAufnahmeStarten dlg(nullptr, false, f);
+  dlg.bStartenButtonClick();
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1306});
+  EXPECT_EQ(verbindungen, 0);
+  EXPECT_GE(Saetze(f.Daten().ErsteKurve()->GraPfad()), 1u);
+}
+
+TEST_F(AufnahmeStartenTest, S71200NurAbtastgenauOhneSnapShots) {
+  Verbindung(plc::WegS7Ethernet, 12, 1);
+  FensterAufzeichnung& f = Fenster({"MW20"}, 12);
+  TDlgAufnahmeStarten dlg(nullptr, false, f);
+  EXPECT_TRUE(dlg.IstS7_1200Verbindung());
+  EXPECT_FALSE(dlg.cbSnapShotsAktivieren->isEnabled());
+  EXPECT_FALSE(dlg.cbSnapShotsAktivieren->isChecked());
+  dlg.cbAufzeichnungsArt->setCurrentIndex(ModusOfflineAufzeichnung);
+  dlg.bStartenButtonClick();
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{2047});
+  EXPECT_TRUE(core::OpProtokollAktiv()) << "an S7-1200 is read through the OP protocol";
+  EXPECT_EQ(verbindungen, 0);
+}
+
+TEST_F(AufnahmeStartenTest, SteuerungsZustandImPanel) {
+  Verbindung(plc::WegS7Simulator, 11);
+  FensterAufzeichnung& f = Fenster({"MW20"}, 11);
+  TDlgAufnahmeStarten dlg(nullptr, false, f);
+  EXPECT_FALSE(dlg.bStartenButtonSchnell->isEnabled());
+  dlg.SPSZustandAnzeigen(true, true);
+  EXPECT_TRUE(dlg.lRun->property("leuchtet").toBool());
+  EXPECT_FALSE(dlg.lStop->property("leuchtet").toBool());
+  EXPECT_TRUE(dlg.bStartenButtonSchnell->isEnabled()) << "quick start while the controller runs";
+  platform::simulator::SimulatorRunSetzen(false);
+  dlg.SPSZustandAnzeigen(true, true);
+  EXPECT_FALSE(dlg.lRun->property("leuchtet").toBool());
+  EXPECT_TRUE(dlg.lStop->property("leuchtet").toBool());
+  EXPECT_TRUE(seam.meldungen.empty());
+  // A connection that is gone: a box only when boxes are wanted.
+  plc::VerbindungsTabelleLeeren();
+  dlg.SPSZustandAnzeigen(false, false);
+  EXPECT_TRUE(seam.meldungen.empty());
+  dlg.SPSZustandAnzeigen(true, true);
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1307});
+  // The panel belongs to a single S7 controller; a simulator window does not show it.
+  dlg.show();
+  QTest::qWait(50);
+  EXPECT_TRUE(dlg.gbSPSStatus->isHidden());
+  dlg.reject();
+}
+
+TEST_F(AufnahmeStartenTest, AutomatischStartetBeimErstenZeigenOhneFrage) {
+  Verbindung(plc::WegS7Simulator, 11);
+  FensterAufzeichnung& f = Fenster({"MW20", "MB10"}, 11);
+  ASSERT_TRUE(f.Vorbereiten(true));
+  ASSERT_TRUE(f.Starten());
+  ASSERT_TRUE(Laufen(3000, [&] {
+    auto l = f.Daten().Sperren();
+    return f.Daten().ErsteKurve()->AnzeigeAnzahl() >= 1;
+  }));
+  form->AufzeichnungStoppen();
+  seam.meldungen.clear();
+  TDlgAufnahmeStarten dlg(nullptr, true, f);
+  EXPECT_TRUE(dlg.Automatisch());
+  EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+  EXPECT_TRUE(Nimmt());
+  EXPECT_TRUE(seam.meldungen.empty()) << "no question about the old values";
+}
+
+// ---- Continuous recording and unattended start in the main window ----------------------------
+
+class DauerAufzeichnungTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    core::ProtokollZuruecksetzen();
+    plc::VerbindungWartenSetzen([](std::uint32_t) {});
+    plc::VerbindungsTabelleLeeren();
+    platform::simulator::SimulatorZuruecksetzen();
+    plc::VerbindungsDaten d = plc::NeueVerbindungsDaten("Presse", plc::WegS7Simulator);
+    d.connectionId = 11;
+    ASSERT_TRUE(plc::VerbindungAnhaengen(d));
+    FensterAufzeichnungAnbinden();
+    SkriptWartenSetzen([](int) {});
+    RolloverUhrSetzen({[this] { return uhr; }, [this] { return tick; }});
+    Rollover() = {};
+    core::ProgrammHaken haken;
+    haken.hauptAnbinden = [](core::THauptForm& h) { HauptFormAnbinden(h); };
+    haken.komuThreadAnlegen = [] { return KomuThreadAnlegen(); };
+    haken.hauptLoesen = [] { HauptAnbindungLoesen(); };
+    haken.dauerAufzeichnungPruefen = [](core::THauptForm& h) { DauerAufzeichnungPruefen(h); };
+    haken.spaeterGeoeffnetStarten = [](core::THauptForm& h, core::Kurvenfenster& k) { SpaeterGeoeffnetStarten(h, k); };
+    haken.skriptStart = [](core::THauptForm& h) { SkriptStartZeigen(h); };
+    core::ProgrammHakenSetzen(haken);
+
+    const std::string ablage = umgebung.Pfad("Projects/");
+    fs::create_directories(ablage);
+    ASSERT_EQ(core::ProjektAnlegen(ablage, "Anlage", projektDatei), core::AnlegeErgebnis::Ok);
+    projekt = platform::U_FilenameVonPfadEntfernen(projektDatei);
+    // The template window INIT with two signals of the simulator.
+    const std::string init = projekt + "INIT/";
+    aufzeichnungstest::FensterMitSignalen(init, {"MW20", "MB10"}, 11).reset();
+    signale::ReihenfolgeSchreiben(init + core::kKurvenfensterDatei, {"MW20", "MB10"});
+    platform::ProfilSchreiben("INIT", "Interval", "100", init + core::kKurvenfensterDatei);
+    Zeit(2024, 3, 6, 23, 59, 0);
+  }
+  void TearDown() override {
+    if (haupt) {
+      for (auto* k : std::vector<core::Kurvenfenster*>(haupt->OffeneFenster())) {
+        if (k->Aufzeichnend()) k->AufzeichnungStoppen();
+      }
+      haupt->AlleKurvenfensterSchliessen();
+      haupt.reset();
+    }
+    VerbindungenFreigeben();
+    core::ProgrammHakenSetzen({});
+    Haken() = AufzeichnungsHaken{};
+    signale::KurvenfensterErweiterungSetzen({});
+    StartDialogSetzen({});
+    RolloverSetzen({});
+    RolloverUhrSetzen({});
+    Rollover() = {};
+    SkriptWartenSetzen({});
+    platform::SystemUhrSetzen(nullptr);
+    plc::VerbindungWartenSetzen(nullptr);
+    plc::VerbindungsTabelleLeeren();
+    signale::ProzessDauerAufzeichnung() = {};
+  }
+  void Zeit(int jahr, int monat, int tag, int stunde, int minute, int sekunde) {
+    uhr.datum.jahr = static_cast<std::uint16_t>(jahr);
+    uhr.datum.monat = static_cast<std::uint8_t>(monat);
+    uhr.datum.tag = static_cast<std::uint8_t>(tag);
+    uhr.datum.stunde = static_cast<std::uint8_t>(stunde);
+    uhr.datum.minute = static_cast<std::uint8_t>(minute);
+    uhr.datum.sekunde = static_cast<std::uint8_t>(sekunde);
+  }
+  void HauptfensterZeigen(std::vector<std::string> kommandozeile = {}) {
+    haupt = std::make_unique<core::THauptForm>(signale::KurvenfensterFabrik());
+    haupt->kommandozeile = std::move(kommandozeile);
+    haupt->resize(1200, 800);
+    haupt->show();
+  }
+  signale::TMDI_GraphForm* Offen(const std::string& name) {
+    core::Kurvenfenster* k = nullptr;
+    if (!haupt->FensterOffen(platform::PfadFinden(projekt + name + "/" + core::kKurvenfensterDatei), &k)) {
+      return nullptr;
+    }
+    return dynamic_cast<signale::TMDI_GraphForm*>(k);
+  }
+  signale::TMDI_GraphForm* Aufzeichnend() { return dynamic_cast<signale::TMDI_GraphForm*>(haupt->aufzeichnungsFenster); }
+  std::uint32_t Anzahl(signale::TMDI_GraphForm* f) {
+    signale::FensterDaten& d = f->Logik().Daten();
+    auto l = d.Sperren();
+    return d.ErsteKurve()->AnzeigeAnzahl();
+  }
+
+  testhilfe::SkriptSeam seam;
+  std::string projektDatei, projekt;
+  std::unique_ptr<core::THauptForm> haupt;
+  core::LokaleZeit uhr;
+  std::uint32_t tick = 1000000;
+};
+
+TEST_F(DauerAufzeichnungTest, RolltTaeglichInEinDatiertesFensterUndZeichnetWeiter) {
+  HauptfensterZeigen();
+  ASSERT_TRUE(haupt->ProjektOeffnen(projektDatei));
+  ASSERT_TRUE(haupt->KurvenfensterLaden(projekt + "INIT/" + core::kKurvenfensterDatei));
+  signale::TMDI_GraphForm* init = Offen("INIT");
+  ASSERT_NE(init, nullptr);
+  signale::ProzessDauerAufzeichnung() = {true, 0, 0};
+
+  // The start of a continuous recording asks, then hands over to the roll-over of INIT.
+  seam.antworten = {core::kIdYes};
+  {
+    TDlgAufnahmeStarten dlg(haupt.get(), false, *FensterAufzeichnungVon(*init));
+    dlg.bStartenButton->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  }
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{2009});
+  // INIT closes; 2 s later the dated copy opens and records.
+  ASSERT_TRUE(Laufen(8000, [&] { return Aufzeichnend() != nullptr; })) << testhilfe::DateiLesen(core::FehlerProtokollPfad());
+  signale::TMDI_GraphForm* erstes = Aufzeichnend();
+  EXPECT_EQ(erstes->Name(), "2024-03-06-[23h-59m]");
+  EXPECT_EQ(Offen("INIT"), nullptr);
+  EXPECT_TRUE(signale::ProzessDauerAufzeichnung().an);
+  EXPECT_TRUE(fs::exists(projekt + "2024-03-06-[23h-59m]/MW20.INI"));
+  EXPECT_EQ(haupt->Baum().FensterKnoten(erstes->CrvPfad()) >= 0, true);
+  const std::string ersteGra = erstes->Logik().Daten().ErsteKurve()->GraPfad();
+
+  // 23:59 with the roll-over at 00:00: nothing happens.
+  tick += 200000;
+  ASSERT_TRUE(Laufen(3000, [&] { return Anzahl(erstes) >= 5; }));
+  QTest::qWait(1000);
+  EXPECT_EQ(Aufzeichnend(), erstes);
+
+  // 00:00:30 of the next day: the recording rolls over.
+  Zeit(2024, 3, 7, 0, 0, 30);
+  ASSERT_TRUE(Laufen(5000, [&] { return Aufzeichnend() != erstes; }));
+  const std::uint32_t gespeichert = Saetze(ersteGra);
+  EXPECT_GE(gespeichert, 5u) << "what the old window recorded is in its value file";
+  ASSERT_TRUE(Laufen(8000, [&] { return Aufzeichnend() != nullptr; }));
+  signale::TMDI_GraphForm* zweites = Aufzeichnend();
+  EXPECT_EQ(zweites->Name(), "2024-03-07-[00h-00m]");
+  ASSERT_TRUE(Laufen(3000, [&] { return Anzahl(zweites) >= 3; }));
+  EXPECT_EQ(Saetze(ersteGra), gespeichert) << "the old window is stopped and closed";
+  EXPECT_EQ(platform::ProfilLesen("RECORDING", "Aktiv", "", 10, platform::PfadFinden(projekt + "2024-03-06-[23h-59m]/" + core::kKurvenfensterDatei)), "0");
+  // The last sample of the old window and the first of the new one lie seconds apart.
+  signale::GraLeser alt(ersteGra);
+  signale::GraSatz letzter;
+  std::uint32_t index = 0;
+  ASSERT_TRUE(alt.EchterSatzBis(alt.SatzAnzahl() - 1, letzter, index));
+  std::uint32_t ersterNeu = 0;
+  {
+    signale::FensterDaten& d = zweites->Logik().Daten();
+    auto l = d.Sperren();
+    const signale::GraphClass* k = d.ErsteKurve();
+    for (std::uint32_t i = 0; i < k->AnzeigeAnzahl() && ersterNeu == 0; ++i) {
+      if (!signale::IstPause(k->Anzeigepuffer()[i].Sekunden)) ersterNeu = k->Anzeigepuffer()[i].Sekunden;
+    }
+  }
+  EXPECT_GE(ersterNeu, letzter.sekunden);
+  EXPECT_LE(ersterNeu - letzter.sekunden, 10u);
+  EXPECT_TRUE(seam.Nummern() == std::vector<int>{2009}) << "the roll-over asks nothing";
+  EXPECT_TRUE(signale::ProzessDauerAufzeichnung().an);
+}
+
+TEST_F(DauerAufzeichnungTest, RolloverVerweigerungen) {
+  HauptfensterZeigen();
+  ASSERT_TRUE(haupt->ProjektOeffnen(projektDatei));
+  // A window that is not INIT and does not record: 2026, no new window.
+  const std::string anderes = projekt + "Linie/";
+  aufzeichnungstest::FensterMitSignalen(anderes, {"MW20"}, 11).reset();
+  signale::ReihenfolgeSchreiben(anderes + core::kKurvenfensterDatei, {"MW20"});
+  haupt->ProjektbaumAufbauen();
+  ASSERT_TRUE(haupt->KurvenfensterLaden(anderes + core::kKurvenfensterDatei));
+  signale::TMDI_GraphForm* linie = Offen("Linie");
+  ASSERT_NE(linie, nullptr);
+  EXPECT_FALSE(DauerAufzeichnungNeuesFenster(*FensterAufzeichnungVon(*linie)));
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{2026});
+  EXPECT_FALSE(fs::exists(projekt + "2024-03-06-[23h-59m]"));
+
+  // A failed copy (the dated name is taken by a file) ends the roll-over with the copy's box:
+  // INIT stays open and nothing is to be reopened.
+  ASSERT_TRUE(haupt->KurvenfensterLaden(projekt + "INIT/" + core::kKurvenfensterDatei));
+  signale::TMDI_GraphForm* init = Offen("INIT");
+  ASSERT_NE(init, nullptr);
+  testhilfe::DateiSchreiben(projekt + "2024-03-06-[23h-59m]", "");
+  seam.meldungen.clear();
+  signale::ProzessDauerAufzeichnung() = {false, 0, 0};
+  EXPECT_FALSE(DauerAufzeichnungNeuesFenster(*FensterAufzeichnungVon(*init)));
+  ASSERT_EQ(seam.meldungen.size(), 1u);
+  EXPECT_NE(seam.Nummern()[0], 2026);
+  QTest::qWait(2500);
+  haupt->TimerTimer();
+  EXPECT_NE(Offen("INIT"), nullptr);
+  EXPECT_EQ(haupt->OffeneFenster().size(), 2u);
+  EXPECT_FALSE(signale::ProzessDauerAufzeichnung().an);
+}
+
+TEST_F(DauerAufzeichnungTest, SpaeterOeffnenStartetNurDasGeoeffneteFenster) {
+  HauptfensterZeigen();
+  ASSERT_TRUE(haupt->ProjektOeffnen(projektDatei));
+  ASSERT_TRUE(haupt->KurvenfensterLaden(projekt + "INIT/" + core::kKurvenfensterDatei));
+  // A window left recording by a crash: its opening asks, and No leaves it closed.
+  const std::string alt = projekt + "Alt/";
+  aufzeichnungstest::FensterMitSignalen(alt, {"MW20"}, 11).reset();
+  signale::ReihenfolgeSchreiben(alt + core::kKurvenfensterDatei, {"MW20"});
+  platform::ProfilSchreiben("RECORDING", "Aktiv", "1", alt + core::kKurvenfensterDatei);
+  seam.antworten = {core::kIdNo};
+  haupt->SpaeterOeffnen(alt + core::kKurvenfensterDatei);
+  QTest::qWait(2200);
+  haupt->TimerTimer();
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{2032});
+  EXPECT_EQ(Offen("Alt"), nullptr);
+  EXPECT_EQ(Aufzeichnend(), nullptr) << "INIT, open before, is not started in its place";
+}
+
+TEST(Kommandozeile, SkriptSchalterIrgendwoOhneGrossKlein) {
+  EXPECT_TRUE(core::KommandozeileMitSkript({"/SCRIPT"}));
+  EXPECT_TRUE(core::KommandozeileMitSkript({"-x", "/script"}));
+  EXPECT_TRUE(core::KommandozeileMitSkript({"abc/Script=1"}));
+  EXPECT_FALSE(core::KommandozeileMitSkript({}));
+  EXPECT_FALSE(core::KommandozeileMitSkript({"SCRIPT", "/SCRIP"}));
+}
+
+TEST_F(DauerAufzeichnungTest, OhneSkriptSchalterKeinSkriptStart) {
+  int aufrufe = 0;
+  core::ProgrammHaken haken;
+  haken.skriptStart = [&](core::THauptForm&) { ++aufrufe; };
+  core::ProgrammHakenSetzen(haken);
+  HauptfensterZeigen({"-platform", "offscreen"});
+  QTest::qWait(50);
+  haupt->hide();
+  haupt->show();
+  QTest::qWait(50);
+  EXPECT_EQ(aufrufe, 0);
+  haupt.reset();
+  HauptfensterZeigen({"/Script"});
+  QTest::qWait(50);
+  haupt->hide();
+  haupt->show();
+  QTest::qWait(50);
+  EXPECT_EQ(aufrufe, 1) << "once, at the first showing only";
+}
+
+TEST_F(DauerAufzeichnungTest, SkriptStartKopiertInitUndZeichnetAuf) {
+  platform::SystemUhrSetzen([] {
+    platform::SystemZeitpunkt z;
+    z.tag = 7;
+    z.monat = 3;
+    z.jahr = 2024;
+    z.stunde = 12;
+    z.minute = 34;
+    z.sekunde = 56;
+    return z;
+  });
+  testhilfe::DateiSchreiben(umgebung.Pfad("Startup.ini"),
+                            "[Startup]\r\nprj=" + projektDatei + "\r\nsignalwindow=INIT\r\n");
+  // The modal countdown dialog is counted down by hand.
+  std::vector<QString> zaehler;
+  bool gesehen = false;
+  QTimer abwarten;
+  abwarten.setInterval(20);
+  QObject::connect(&abwarten, &QTimer::timeout, [&] {
+    auto* dlg = qobject_cast<TDlgScriptDialog*>(QApplication::activeModalWidget());
+    if (!dlg || gesehen) return;
+    gesehen = true;
+    abwarten.stop();
+    EXPECT_EQ(dlg->windowTitle(), "ScriptStart");
+    EXPECT_EQ(dlg->lInhaltProjekt->text().toStdString(), projektDatei);
+    EXPECT_EQ(dlg->lInhaltSignalfenster->text(), "07032024-123456");
+    EXPECT_FALSE(dlg->DauerAufzeichnung());
+    for (int i = 0; i < 10; ++i) {
+      zaehler.push_back(dlg->lCountDown->text());
+      dlg->Timer1Timer();
+    }
+  });
+  abwarten.start();
+  HauptfensterZeigen({"/script"});
+  ASSERT_TRUE(Laufen(8000, [&] { return Aufzeichnend() != nullptr; })) << testhilfe::DateiLesen(core::FehlerProtokollPfad());
+  EXPECT_TRUE(gesehen);
+  ASSERT_EQ(zaehler.size(), 10u);
+  EXPECT_EQ(zaehler.front(), "10");
+  EXPECT_EQ(zaehler.back(), "1");
+  EXPECT_TRUE(haupt->unbeaufsichtigt);
+  EXPECT_EQ(Aufzeichnend()->Name(), "07032024-123456");
+  EXPECT_TRUE(fs::exists(projekt + "07032024-123456/MW20.INI"));
+  EXPECT_TRUE(seam.meldungen.empty()) << seam.meldungen.front().text;
+  // In quiet mode the close stops the one recording window first.
+  EXPECT_TRUE(haupt->FormClose());
+  EXPECT_EQ(Aufzeichnend(), nullptr);
+}
+
+TEST_F(DauerAufzeichnungTest, SkriptStartMitDaueraufzeichnungRolltAusInit) {
+  platform::ProfilSchreiben("INIT", "bDauerAufzeichnung", "1", projekt + "INIT/" + core::kKurvenfensterDatei);
+  platform::ProfilSchreiben("INIT", "cUhrzeitDaueraufzeichnung", "00:00", projekt + "INIT/" + core::kKurvenfensterDatei);
+  testhilfe::DateiSchreiben(umgebung.Pfad("Startup.ini"),
+                            "[Startup]\r\nprj=" + projektDatei + "\r\nsignalwindow=INIT\r\n");
+  HauptfensterZeigen();
+  {
+    TDlgScriptDialog dlg(haupt.get());
+    EXPECT_TRUE(dlg.DauerAufzeichnung());
+    EXPECT_EQ(dlg.lInhaltSignalfenster->text(), "Copy of 'Init' (Permanent Recording)");
+    dlg.SkriptAusfuehren();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  }
+  EXPECT_TRUE(haupt->unbeaufsichtigt);
+  // INIT itself does not record: its start hands over to the roll-over, without the question.
+  ASSERT_TRUE(Laufen(8000, [&] { return Aufzeichnend() != nullptr; }));
+  EXPECT_EQ(Aufzeichnend()->Name(), "2024-03-06-[23h-59m]");
+  EXPECT_EQ(Offen("INIT"), nullptr);
+  EXPECT_TRUE(signale::ProzessDauerAufzeichnung().an);
+  EXPECT_TRUE(seam.meldungen.empty()) << seam.meldungen.front().text;
+}
+
+TEST_F(DauerAufzeichnungTest, SkriptStartOhneProjektOderInit) {
+  HauptfensterZeigen();
+  // No prj in Startup.ini: text 2018 once the countdown ends.
+  testhilfe::DateiSchreiben(umgebung.Pfad("Startup.ini"), "[Startup]\r\nsignalwindow=INIT\r\n");
+  {
+    TDlgScriptDialog dlg(haupt.get());
+    EXPECT_EQ(dlg.Zaehler(), 10);
+    for (int i = 0; i < 9; ++i) dlg.Timer1Timer();
+    EXPECT_TRUE(seam.meldungen.empty());
+    dlg.Timer1Timer();
+    EXPECT_EQ(seam.Nummern(), std::vector<int>{2018});
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_FALSE(haupt->ProjektOffen());
+  }
+  // A project without INIT: the copy's own box, and the run stops there.
+  fs::remove_all(projekt + "INIT");
+  testhilfe::DateiSchreiben(umgebung.Pfad("Startup.ini"), "[Startup]\r\nprj=" + projektDatei + "\r\n");
+  seam.meldungen.clear();
+  {
+    TDlgScriptDialog dlg(haupt.get());
+    dlg.SkriptAusfuehren();
+    ASSERT_EQ(seam.meldungen.size(), 1u);
+    EXPECT_NE(seam.Nummern()[0], 2018);
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+  }
+  EXPECT_TRUE(haupt->ProjektOffen());
+  EXPECT_TRUE(haupt->OffeneFenster().empty());
+  EXPECT_FALSE(haupt->unbeaufsichtigt) << "no quiet mode without a window to record";
+  // Cancel closes without a run.
+  seam.meldungen.clear();
+  TDlgScriptDialog dlg(haupt.get());
+  dlg.bAbbruch->click();
+  EXPECT_EQ(dlg.result(), QDialog::Rejected);
+  EXPECT_TRUE(seam.meldungen.empty());
+}
+
+}  // namespace

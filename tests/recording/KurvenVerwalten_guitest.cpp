@@ -1,0 +1,375 @@
+// The manage-signals dialog on a real signal window, offscreen: every setting of its pages
+// survives closing and opening again, a refused condition or event row keeps it open on the page
+// concerned with its message, it reopens on the page it was closed on, and the signal list edits,
+// deletes, moves and recolours the window's signals.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "Bedingungen.h"
+#include "GraphClass.h"
+#include "KelvoS7AG.h"
+#include "KurvenVerwalten.h"
+#include "KurvenVerwaltenDlg.h"
+#include "KurvenfensterForm.h"
+#include "Profil.h"
+#include "SkriptSeam.h"
+#include "TestUmgebung.h"
+#include "TriggerSeitenDlg.h"
+#include "TriggerSoftSps.h"
+#include "VerbindungsDialogeDlg.h"
+
+namespace {
+
+using namespace aufzeichnung;
+using Antwort = std::function<int(QDialog&)>;
+
+class KurvenVerwaltenGuiTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    platform::softsps::KelvoLadbarSetzen(true);
+    platform::softsps::KelvoExportAusblenden(nullptr);
+    ASSERT_TRUE(KelvoS7AG_DLLLaden());
+    plc::DialogAusfuehrerSetzen([this](QDialog& d) {
+      geoeffnet.push_back(d.metaObject()->className());
+      if (antworten.empty()) return static_cast<int>(QDialog::Rejected);
+      Antwort a = std::move(antworten.front());
+      antworten.pop_front();
+      return a(d);
+    });
+    ordner = umgebung.Pfad("Projekt/Fenster 1/");
+    std::filesystem::create_directories(ordner);
+    crv = ordner + "Kurvenfenster.crv";
+    testhilfe::DateiSchreiben(crv, "[INIT]\r\nInterval=50\r\n");
+  }
+  void TearDown() override { plc::DialogAusfuehrerSetzen(nullptr); }
+
+  // A window with the signals of `operanden` (type code D each).
+  std::unique_ptr<signale::TMDI_GraphForm> Fenster(
+      const std::vector<std::pair<std::string, int>>& operanden) {
+    std::vector<core::KurvenEintrag> eintraege;
+    for (const auto& [operand, typ] : operanden) {
+      testhilfe::DateiSchreiben(
+          ordner + operand + ".INI",
+          "[INIT]\r\nD=" + std::to_string(typ) + "\r\nOperand=" + operand + "\r\nColor=255\r\n");
+      eintraege.push_back({ordner + operand + ".INI", true});
+    }
+    auto f = std::make_unique<signale::TMDI_GraphForm>(nullptr, crv);
+    f->resize(900, 500);
+    f->show();
+    f->Laden(eintraege, {});
+    QCoreApplication::processEvents();
+    return f;
+  }
+  // Opens the dialog on `f`; `a` works it and closes it.
+  void Verwalten(signale::TMDI_GraphForm& f, std::function<void(TDlgKurvenVerwalten&)> a) {
+    antworten.push_back([a = std::move(a)](QDialog& dlg) {
+      auto& d = dynamic_cast<TDlgKurvenVerwalten&>(dlg);
+      d.show();
+      a(d);
+      EXPECT_FALSE(d.isVisible()) << "the dialog was to be closed";
+      return d.result();
+    });
+    EXPECT_TRUE(KurvenVerwaltenZeigen(nullptr, f));
+    EXPECT_TRUE(antworten.empty());
+  }
+  std::string Lesen(const char* sektion, const char* schluessel) {
+    return platform::ProfilLesen(sektion, schluessel, "?", 200, crv);
+  }
+  static std::vector<std::string> Operanden(signale::TMDI_GraphForm& f) {
+    std::vector<std::string> r;
+    auto& d = f.Logik().Daten();
+    for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) r.push_back(d.Kurve(i)->Operand);
+    return r;
+  }
+  static std::vector<QString> Spalte(TDlgKurvenVerwalten& d, int spalte) {
+    std::vector<QString> r;
+    for (int z = 0; z < d.sg->rowCount(); ++z) r.push_back(d.sg->item(z, spalte)->text());
+    return r;
+  }
+
+  testhilfe::SkriptSeam seam;
+  std::deque<Antwort> antworten;
+  std::vector<std::string> geoeffnet;
+  std::string ordner, crv;
+};
+
+TEST_F(KurvenVerwaltenGuiTest, EverySettingSurvivesClosingAndOpening) {
+  auto f = Fenster({{"MB20", 2}, {"MW30", 4}});
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    EXPECT_TRUE(d.lAufzeichnungsModus->isHidden()) << "no [RECORDING] Modus, no mode line";
+    EXPECT_EQ(d.PageControl1->currentWidget(), d.tsSignale);
+    EXPECT_EQ(d.PageControl1->count(), kKurvenVerwaltenSeiten);
+    EXPECT_FALSE(d.PageControl1->isTabEnabled(SeiteSnapShot));
+    EXPECT_FALSE(d.bMehrfachBearbeiten->isEnabled());
+    EXPECT_EQ(d.reDoku->toPlainText().toStdString(), core::SprachText(1615));
+    EXPECT_EQ(Spalte(d, 0), (std::vector<QString>{"MB20", "MW30"}));
+
+    // Signal list: symbol, unit and description go straight into the signal.
+    d.sg->item(0, 1)->setText("Drehzahl");
+    d.sg->item(0, 2)->setText("1/min");
+    d.sg->item(1, 6)->setText(QString(300, 'd'));
+    EXPECT_EQ(f->Logik().Daten().Kurve(0)->Symbol, "Drehzahl");
+    EXPECT_EQ(f->Logik().Daten().Kurve(0)->Unity, "1/min");
+    EXPECT_EQ(f->Logik().Daten().Kurve(1)->Description, std::string(254, 'd'));
+    EXPECT_EQ(d.sg->item(1, 6)->text().size(), 254);
+    EXPECT_FALSE(d.sg->item(0, 0)->flags() & Qt::ItemIsEditable);
+
+    // A condition in the German syntax and an event row that uses it.
+    TDlgTriggerSeiten& s = d.Seiten();
+    d.PageControl1->setCurrentWidget(d.tsBedingung);
+    EXPECT_TRUE(s.rbDeutscheSyntax->isChecked());
+    s.lbBedingungen->setCurrentRow(0);
+    s.reAWL->setPlainText("U E 0.0\n= M 10.0");
+    d.PageControl1->setCurrentWidget(d.tsEvents);
+    s.ereignisse[0].typ->setCurrentIndex(EreignisMeldung);
+    s.ereignisse[0].bedingung->setCurrentIndex(1);
+    s.ereignisse[0].text->setText("Edge seen");
+    emit s.ereignisse[0].text->textEdited("Edge seen");
+
+    // Trigger page.
+    d.PageControl1->setCurrentWidget(d.tsTrigger);
+    EXPECT_EQ(d.PageControl1->currentWidget(), d.tsTrigger) << "the event rows are fine";
+    s.rbUhrzeitStarten->click();
+    s.eDatum->setText("24.12.25");
+    s.eUhrzeit->setText("18:30");
+    s.rbStopDurchUhrzeit->click();
+    s.eDatumStop->setText("25.12.25");
+    s.eUhrzeitStop->setText("06:05");
+    s.eZeitOfs->setText("2");
+    s.cbSekMinStunden->setCurrentIndex(1);
+
+    d.reDoku->setPlainText("Line one\nZeile zwei \xC3\xA4\xC3\xB6\xC3\xBC {x} \\\n");
+    d.bOk->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted) << ::testing::PrintToString(seam.Nummern());
+  });
+  EXPECT_TRUE(seam.meldungen.empty()) << ::testing::PrintToString(seam.Nummern());
+  EXPECT_EQ(Lesen("Sonst", "DlgKurvenVerwalten"), "3");
+  EXPECT_EQ(Lesen("EventTypes", "C1"), "1");
+  EXPECT_EQ(Lesen("Trigger", "StopDelay"), "2");
+  EXPECT_TRUE(std::filesystem::exists(ordner + "FC1.AWL"));
+  EXPECT_TRUE(std::filesystem::exists(ordner + "Kurvenfenster.rtf"));
+
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    EXPECT_EQ(d.PageControl1->currentWidget(), d.tsTrigger) << "reopens on the page it was closed on";
+    TDlgTriggerSeiten& s = d.Seiten();
+    EXPECT_TRUE(s.rbUhrzeitStarten->isChecked());
+    EXPECT_EQ(s.eDatum->text(), "24.12.25");
+    EXPECT_EQ(s.eUhrzeit->text(), "18:30");
+    EXPECT_TRUE(s.rbStopDurchUhrzeit->isChecked());
+    EXPECT_EQ(s.eDatumStop->text(), "25.12.25");
+    EXPECT_EQ(s.eUhrzeitStop->text(), "06:05");
+    EXPECT_EQ(s.eZeitOfs->text(), "2");
+    EXPECT_EQ(s.cbSekMinStunden->currentIndex(), 1);
+    EXPECT_EQ(s.lbBedingungen->currentRow(), 0);
+    EXPECT_EQ(s.reAWL->toPlainText(), "U E 0.0\n= M 10.0");
+    EXPECT_EQ(s.ereignisse[0].typ->currentIndex(), EreignisMeldung);
+    EXPECT_EQ(s.ereignisse[0].bedingung->currentIndex(), 1);
+    EXPECT_EQ(s.ereignisse[0].text->text(), "Edge seen");
+    EXPECT_EQ(d.reDoku->toPlainText(),
+              QString::fromUtf8("Line one\nZeile zwei \xC3\xA4\xC3\xB6\xC3\xBC {x} \\\n"));
+    EXPECT_EQ(Spalte(d, 1), (std::vector<QString>{"Drehzahl", ""}));
+    EXPECT_EQ(Spalte(d, 2), (std::vector<QString>{"1/min", ""}));
+    d.PageControl1->setCurrentWidget(d.tsNotizen);
+    d.reject();  // Esc runs the same close
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+  });
+  EXPECT_EQ(Lesen("Sonst", "DlgKurvenVerwalten"), "6");
+  EXPECT_TRUE(seam.meldungen.empty()) << ::testing::PrintToString(seam.Nummern());
+}
+
+TEST_F(KurvenVerwaltenGuiTest, RefusedConditionKeepsTheDialogOpenOnItsPage) {
+  auto f = Fenster({{"MB20", 2}});
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    TDlgTriggerSeiten& s = d.Seiten();
+    s.lbBedingungen->setCurrentRow(1);
+    s.reAWL->setPlainText("U E 0.0\nS M 20.1\n= M 1.0");  // writes the recorded MB20
+    s.ereignisse[1].typ->setCurrentIndex(EreignisMeldung);
+    s.ereignisse[1].bedingung->setCurrentIndex(2);
+    s.ereignisse[1].text->setText("x");
+    s.lbBedingungen->setCurrentRow(0);
+    d.PageControl1->setCurrentWidget(d.tsNotizen);
+    d.accept();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(seam.Nummern(), std::vector<int>{1224});
+    EXPECT_EQ(d.PageControl1->currentWidget(), d.tsBedingung);
+    EXPECT_EQ(s.lbBedingungen->currentRow(), 1);
+    EXPECT_EQ(s.reAWL->toPlainText(), "U E 0.0\nS M 20.1\n= M 1.0");
+    EXPECT_EQ(Lesen("Sonst", "DlgKurvenVerwalten"), "?") << "a refused close remembers no page";
+    // Corrected, the close goes through.
+    s.reAWL->setPlainText("U E 0.0\n= M 1.0");
+    d.accept();
+  });
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1224});
+  EXPECT_EQ(Lesen("Sonst", "DlgKurvenVerwalten"), "2");
+}
+
+TEST_F(KurvenVerwaltenGuiTest, EventRowsAreCheckedOnLeavingTheirPageAndOnClosing) {
+  auto f = Fenster({{"MB20", 2}});
+  testhilfe::DateiSchreiben(
+      crv, "[INIT]\r\nInterval=50\r\n[EventTypes]\r\nC12=1\r\n[Sonst]\r\nDlgKurvenVerwalten=1\r\n");
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    EXPECT_EQ(d.PageControl1->currentWidget(), d.tsEvents);
+    TDlgTriggerSeiten& s = d.Seiten();
+    s.ereignisse[3].typ->setCurrentIndex(EreignisMeldung);
+    s.ereignisse[3].bedingung->setCurrentIndex(0);
+    s.ereignisse[3].text->setText("no condition");
+    d.PageControl1->setCurrentWidget(d.tsSignale);
+    EXPECT_EQ(d.PageControl1->currentWidget(), d.tsEvents);
+    d.reject();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.PageControl1->currentWidget(), d.tsEvents);
+    EXPECT_EQ(seam.Nummern(), (std::vector<int>{1277, 1277}));
+    EXPECT_EQ(seam.meldungen.back().text, core::SprachTextF(1277, 3));
+    // The hidden row 12 with a type but no text is not checked.
+    s.ereignisse[3].typ->setCurrentIndex(EreignisKeins);
+    d.PageControl1->setCurrentWidget(d.tsSignale);
+    EXPECT_EQ(d.PageControl1->currentWidget(), d.tsSignale);
+    d.reject();
+  });
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{1277, 1277}));
+  EXPECT_EQ(Lesen("EventTypes", "C12"), "1") << "hidden rows are written back";
+}
+
+TEST_F(KurvenVerwaltenGuiTest, TooLongStopDelayKeepsTheTriggerPage) {
+  auto f = Fenster({{"MB20", 2}});
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    TDlgTriggerSeiten& s = d.Seiten();
+    s.rbStopDurchUhrzeit->click();
+    s.eZeitOfs->setText("71583");
+    s.cbSekMinStunden->setCurrentIndex(1);
+    d.PageControl1->setCurrentWidget(d.tsSignale);
+    d.accept();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(seam.Nummern(), std::vector<int>{9760});
+    EXPECT_EQ(d.PageControl1->currentWidget(), d.tsTrigger);
+    s.cbSekMinStunden->setCurrentIndex(0);
+    d.accept();
+  });
+  EXPECT_EQ(Lesen("Trigger", "StopDelay"), "71583");
+}
+
+TEST_F(KurvenVerwaltenGuiTest, SignalListDeletesMovesAndRecolours) {
+  auto f = Fenster({{"MB20", 2}, {"MW30", 4}, {"MD40", 6}, {"M1.0", 1}});
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    // Moving needs exactly one row and room in that direction.
+    d.sg->setCurrentCell(0, 0);
+    d.bNachObenVerschiebenClick();
+    EXPECT_EQ(Operanden(*f), (std::vector<std::string>{"MB20", "MW30", "MD40", "M1.0"}));
+    d.bNachUntenVerschiebenClick();
+    EXPECT_EQ(Operanden(*f), (std::vector<std::string>{"MW30", "MB20", "MD40", "M1.0"}));
+    EXPECT_EQ(d.sg->currentRow(), 1) << "the current row follows the signal";
+    EXPECT_EQ(Spalte(d, 0), (std::vector<QString>{"MW30", "MB20", "MD40", "M1.0"}));
+    EXPECT_LT(f->Logik().Daten().Kurve(0)->KurvenRechteck.top,
+              f->Logik().Daten().Kurve(1)->KurvenRechteck.top);
+    d.cbAlleMarkieren->click();
+    EXPECT_EQ(d.MarkierteZeilen().size(), 4u);
+    d.bNachUntenVerschiebenClick();
+    EXPECT_EQ(Operanden(*f), (std::vector<std::string>{"MW30", "MB20", "MD40", "M1.0"}))
+        << "several rows: a beep";
+    d.cbAlleMarkieren->click();
+    EXPECT_EQ(d.MarkierteZeilen(), std::vector<int>{0});
+
+    // Deleting the two middle rows: one question, exactly those two signals with their files.
+    d.sg->clearSelection();
+    d.sg->setRangeSelected(QTableWidgetSelectionRange(1, 0, 2, 6), true);
+    seam.antworten.push_back(core::kIdYes);
+    d.bLoeschenClick();
+    EXPECT_EQ(seam.Nummern(), std::vector<int>{1264});
+    EXPECT_EQ(Operanden(*f), (std::vector<std::string>{"MW30", "M1.0"}));
+    EXPECT_EQ(Spalte(d, 0), (std::vector<QString>{"MW30", "M1.0"}));
+    EXPECT_FALSE(std::filesystem::exists(ordner + "MB20.INI"));
+    EXPECT_FALSE(std::filesystem::exists(ordner + "MD40.INI"));
+    EXPECT_TRUE(std::filesystem::exists(ordner + "MW30.INI"));
+    // One row: the question names it; No keeps it.
+    d.sg->clearSelection();
+    d.sg->setCurrentCell(1, 0);
+    d.bLoeschenClick();
+    EXPECT_EQ(seam.meldungen.back().text, core::SprachTextF(1263, std::string("M1.0")));
+    EXPECT_EQ(Operanden(*f), (std::vector<std::string>{"MW30", "M1.0"}));
+
+    // A double click on the colour column picks the colour and writes the description file.
+    antworten.push_back([](QDialog& dlg) {
+      auto* c = qobject_cast<QColorDialog*>(&dlg);
+      EXPECT_NE(c, nullptr);
+      if (c) c->setCurrentColor(QColor(0x11, 0x22, 0x33));
+      return static_cast<int>(QDialog::Accepted);
+    });
+    d.sgDoppelKlick(1, 4);
+    EXPECT_EQ(f->Logik().Daten().Kurve(1)->Color, 0x00332211u);
+    EXPECT_EQ(d.sg->item(1, 4)->text(), QString::number(0x00332211u));
+    EXPECT_NE(testhilfe::DateiLesen(ordner + "M1.0.INI").find("Color=3351057"), std::string::npos);
+    // The list paints the colour column in the signal's colour and the selected row light grey.
+    d.sg->clearSelection();
+    d.sg->setCurrentCell(0, 0);
+    QCoreApplication::processEvents();
+    const QImage bild = d.sg->viewport()->grab().toImage();
+    const QRect farbe = d.sg->visualItemRect(d.sg->item(1, 4));
+    EXPECT_EQ(bild.pixelColor(farbe.center()), QColor(0x11, 0x22, 0x33));
+    const QRect markiert = d.sg->visualItemRect(d.sg->item(0, 6));
+    EXPECT_EQ(bild.pixelColor(markiert.right() - 5, markiert.center().y()), QColor(0xDC, 0xDC, 0xDC));
+    const QRect weiss = d.sg->visualItemRect(d.sg->item(1, 6));
+    EXPECT_EQ(bild.pixelColor(weiss.right() - 5, weiss.center().y()), QColor(Qt::white));
+    d.accept();
+  });
+  EXPECT_EQ(geoeffnet, (std::vector<std::string>{"aufzeichnung::TDlgKurvenVerwalten", "QColorDialog"}));
+}
+
+TEST_F(KurvenVerwaltenGuiTest, WhileRecordingSignalsStayButTextsCanBeEdited) {
+  auto f = Fenster({{"MB20", 2}});
+  testhilfe::DateiSchreiben(crv, "[INIT]\r\nInterval=50\r\n[RECORDING]\r\nModus=2\r\nAktiv=1\r\n");
+  f->Logik().Daten().AufzeichnungSetzen(true);
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    EXPECT_FALSE(d.lAufzeichnungsModus->isHidden());
+    EXPECT_EQ(d.lAufzeichnungsModus->text().toStdString(),
+              core::SprachText(1663) + "   " + core::SprachText(1665));
+    EXPECT_FALSE(d.bNeu->isEnabled());
+    EXPECT_FALSE(d.bLoeschen->isEnabled());
+    EXPECT_FALSE(d.Seiten().rbSofortStarten->isEnabled());
+    EXPECT_TRUE(d.Seiten().reAWL->isReadOnly());
+    d.sg->item(0, 2)->setText("bar");
+    d.accept();
+  });
+  EXPECT_EQ(f->Logik().Daten().Kurve(0)->Unity, "bar");
+  f->Logik().Daten().AufzeichnungSetzen(false);
+}
+
+TEST_F(KurvenVerwaltenGuiTest, WindowWithoutSignalsIsRefused) {
+  auto f = Fenster({});
+  EXPECT_FALSE(KurvenVerwaltenZeigen(nullptr, *f));
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1101});
+  EXPECT_TRUE(geoeffnet.empty());
+}
+
+TEST_F(KurvenVerwaltenGuiTest, HelpPageOfTheShownPage) {
+  auto f = Fenster({{"MB20", 2}});
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    d.PageControl1->setCurrentWidget(d.tsBedingung);
+    d.bHilfe->click();
+    d.PageControl1->setCurrentWidget(d.tsNotizen);
+    d.bHilfeClick();
+    d.accept();
+  });
+  ASSERT_EQ(seam.hilfeSeiten.size(), 2u);
+  EXPECT_NE(seam.hilfeSeiten[0].find("DialogMaintainSignals_Conditions.htm"), std::string::npos);
+  EXPECT_NE(seam.hilfeSeiten[1].find("DialogMaintainSignals_Comments.htm"), std::string::npos);
+}
+
+}  // namespace
