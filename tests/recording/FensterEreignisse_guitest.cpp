@@ -1,0 +1,151 @@
+// A condition typed into the manage-signals dialog and used by an event row: the window records,
+// and every rising edge of the condition adds its message line and its mark.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <functional>
+
+#include "Aufzeichnung.h"
+#include "FensterAufzeichnungGui.h"
+#include "GraDatei.h"
+#include "GraphClass.h"
+#include "KelvoS7AG.h"
+#include "KomuThread.h"
+#include "KurvenVerwaltenDlg.h"
+#include "KurvenfensterForm.h"
+#include "MeldungenDlg.h"
+#include "S7AGSimulator.h"
+#include "SkriptSeam.h"
+#include "TestFenster.h"
+#include "TestUmgebung.h"
+#include "TriggerSeitenDlg.h"
+#include "TriggerSoftSps.h"
+#include "Verbindungen.h"
+#include "VerbindungsDialogeDlg.h"
+
+namespace {
+
+using namespace aufzeichnung;
+
+class FensterEreignisseTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    plc::VerbindungWartenSetzen([](std::uint32_t) {});
+    plc::VerbindungsTabelleLeeren();
+    platform::simulator::SimulatorZuruecksetzen();
+    platform::simulator::SimulatorDemoSetzen(false);
+    platform::softsps::KelvoLadbarSetzen(true);
+    KelvoS7AG_DLLFreigeben();
+    ASSERT_TRUE(KelvoS7AG_DLLLaden());
+    KelvoS7AG_StartPauseSetzen(0);
+    Aufzeichnung::Instanz().ThreadSetzen(&thread);
+    FensterAufzeichnungAnbinden();
+    plc::VerbindungsDaten d = plc::NeueVerbindungsDaten("Presse", plc::WegS7Simulator);
+    d.connectionId = 4711;
+    ASSERT_TRUE(plc::VerbindungAnhaengen(d));
+    ordner = umgebung.Pfad("Projekt/Fenster 1/");
+  }
+  void TearDown() override {
+    form.reset();
+    thread.Beenden();
+    Aufzeichnung::Instanz().ThreadSetzen(nullptr);
+    VerbindungenFreigeben();
+    signale::KurvenfensterErweiterungSetzen({});
+    plc::DialogAusfuehrerSetzen(nullptr);
+    KelvoS7AG_StartPauseSetzen(10);
+    KelvoS7AG_DLLFreigeben();
+    signale::WertWeitergebenZielSetzen(nullptr);
+    plc::VerbindungWartenSetzen(nullptr);
+    plc::VerbindungsTabelleLeeren();
+  }
+  static void Eingang(std::uint8_t wert) {
+    platform::simulator::SimulatorBearbeiten([wert](platform::simulator::SteuerungsKern& k) {
+      k.Schreiben(platform::simulator::Bereich::Eingaenge, 0, 0, 1, &wert);
+      k.Schreiben(platform::simulator::Bereich::PeripherieEingaenge, 0, 0, 1, &wert);
+    });
+  }
+
+  testhilfe::SkriptSeam seam;
+  TKomuThread thread;
+  std::string ordner;
+  std::unique_ptr<signale::TMDI_GraphForm> form;
+};
+
+TEST_F(FensterEreignisseTest, BedingungAusDemDialogMeldetJedeSteigendeFlanke) {
+  aufzeichnungstest::FensterMitSignalen(ordner, {"EB0", "MW20"}, 4711).reset();
+  form = std::make_unique<signale::TMDI_GraphForm>(nullptr, ordner + "Kurvenfenster.crv");
+  form->resize(900, 450);
+  form->show();
+  form->Laden({{ordner + "EB0.INI", true}, {ordner + "MW20.INI", true}}, {});
+
+  // The condition and an event row that reports its rising edges, typed into the dialog.
+  plc::DialogAusfuehrerSetzen([](QDialog& dlg) {
+    auto& d = dynamic_cast<TDlgKurvenVerwalten&>(dlg);
+    d.show();
+    TDlgTriggerSeiten& s = d.Seiten();
+    d.PageControl1->setCurrentWidget(d.tsBedingung);
+    s.lbBedingungen->setCurrentRow(0);
+    s.reAWL->setPlainText("U E 0.0\n= M 10.0");
+    d.PageControl1->setCurrentWidget(d.tsEvents);
+    s.ereignisse[0].typ->setCurrentIndex(EreignisMeldung);
+    s.ereignisse[0].bedingung->setCurrentIndex(1);
+    s.ereignisse[0].text->setText("Edge seen");
+    emit s.ereignisse[0].text->textEdited("Edge seen");
+    d.bOk->click();
+    return d.result();
+  });
+  form->Aktion("aKurvenVerwalten")->trigger();
+  plc::DialogAusfuehrerSetzen(nullptr);
+  ASSERT_TRUE(seam.meldungen.empty()) << ::testing::PrintToString(seam.Nummern());
+
+  Eingang(0);
+  form->Logik().Einstellungen().Interval = 20;
+  FensterAufzeichnung& f = *FensterAufzeichnungVon(*form);
+  ASSERT_TRUE(f.Vorbereiten(true)) << ::testing::PrintToString(seam.Nummern());
+  ASSERT_TRUE(f.Starten());
+  for (std::uint8_t w : {0, 1, 1, 0, 1, 0}) {
+    Eingang(w);
+    ASSERT_TRUE(thread.SchritteAbwarten(thread.Schritte() + 3, 5000));
+    QCoreApplication::processEvents();
+  }
+  form->AufzeichnungStoppen();
+  QTest::qWait(50);
+
+  // One line per rising edge in the user messages, which pop up.
+  const auto& zeilen = f.Meldungen().anwender.Zeilen();
+  ASSERT_EQ(zeilen.size(), 2u);
+  EXPECT_EQ(zeilen[0].text, "Edge seen");
+  EXPECT_EQ(zeilen[1].text, "Edge seen");
+  ASSERT_NE(f.MeldungsDialog('u'), nullptr);
+  EXPECT_TRUE(f.MeldungsDialog('u')->isVisible());
+  // Two event marks in Flags.bin, on the records whose EB0 went to 1.
+  signale::GraLeser leser(f.Daten().ErsteKurve()->GraPfad());
+  const std::string marken = testhilfe::DateiLesen(f.Daten().FlagsPfad());
+  ASSERT_EQ(marken.size(), leser.SatzAnzahl() * signale::kMarkenGroesse);
+  int ereignisse = 0;
+  for (std::size_t i = 1; i < leser.SatzAnzahl(); ++i) {
+    const int marke = static_cast<std::uint8_t>(marken[2 * i]) | static_cast<std::uint8_t>(marken[2 * i + 1]) << 8;
+    if (marke != signale::kMarkeEreignis) continue;
+    ++ereignisse;
+    signale::GraSatz s, vorher;
+    leser.SatzLesen(static_cast<std::uint32_t>(i), s);
+    leser.SatzLesen(static_cast<std::uint32_t>(i - 1), vorher);
+    EXPECT_EQ(s.wert, 1u);
+    EXPECT_EQ(vorher.wert, 0u);
+  }
+  EXPECT_EQ(ereignisse, 2);
+  const std::string datei = testhilfe::DateiLesen(ordner + "User_Messages.txt");
+  EXPECT_NE(datei.find("Edge seen"), std::string::npos) << "the list is kept in its file";
+}
+
+}  // namespace
