@@ -1,5 +1,6 @@
-// Signal data: storing samples against the file work alone, loading a range at the end of a
-// large value file against a small one, and rebuilding the ranges against reading the file.
+// Signal data: storing samples against the file work alone (sample by sample for one signal,
+// and read cycle by read cycle for ten signals), loading a range at the end of a large value
+// file against a small one, and rebuilding the ranges against reading the file.
 // The big files are built once per run under /tmp/zantro_signale_bench.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -124,6 +125,107 @@ void BM_NurDateiarbeit10Mio(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NurDateiarbeit10Mio)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// ---- 1b. The same 10 million samples as the read cycle stores them: ten signals, one million
+// read cycles, each cycle's samples stored at once (GraphClass::WerteHinzufuegen).
+
+constexpr std::uint32_t kZyklusSignale = 10;
+constexpr std::uint32_t kZyklen = kSpeicherWerte / kZyklusSignale;
+
+std::string ZyklusOperand(std::uint32_t k) { return "MW" + std::to_string(10 + 2 * k); }
+std::uint32_t ZyklusWert(std::uint32_t i, std::uint32_t k) { return (i + 7 * k) & 0xFFFFu; }
+
+void BM_SpeichernLesezyklen10Mio(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string ordner = FrischerOrdner("zyklen");
+    FensterDaten fenster(ordner);
+    std::vector<GraphClass::KurvenWert> werte;
+    for (std::uint32_t k = 0; k < kZyklusSignale; ++k) {
+      werte.push_back({fenster.KurveHinzufuegen(Kurve(&fenster, ZyklusOperand(k))), 0});
+    }
+    fenster.WerteAnnehmen(true);
+    state.ResumeTiming();
+    for (std::uint32_t i = 0; i < kZyklen; ++i) {
+      std::uint32_t s;
+      std::uint16_t ms;
+      Zeit(i, s, ms);
+      for (std::uint32_t k = 0; k < kZyklusSignale; ++k) werte[k].wert = ZyklusWert(i, k);
+      GraphClass::WerteHinzufuegen(fenster, werte, s, ms);
+    }
+    for (const auto& w : werte) w.kurve->PufferSchreiben();
+    state.PauseTiming();
+    for (const auto& w : werte) {
+      if (signale::DateiGroesse(w.kurve->GraPfad()).value_or(0) != std::uint64_t{kZyklen} * 10) {
+        state.SkipWithError("value file incomplete");
+      }
+    }
+    state.counters["Bereiche"] = fenster.BereichAnzahl();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SpeichernLesezyklen10Mio)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The read cycles at which the first signal opens a new range (see SchreibPlan); then every
+// signal writes what it holds.
+std::vector<std::uint32_t> BereichsZyklen() {
+  std::vector<std::uint32_t> z;
+  for (std::uint32_t grenze = 29980; grenze <= kZyklen; grenze += 29001) z.push_back(grenze - 1);
+  return z;
+}
+
+// The same records of the ten value files and Flags.bin in the same flushes: each signal every
+// 5000 of its samples and all of them at a new range, each file opened ("ab") and closed.
+void BM_NurDateiarbeitLesezyklen10Mio(benchmark::State& state) {
+  const std::vector<std::uint32_t> bereichsZyklen = BereichsZyklen();
+  std::vector<std::string> namen;
+  for (std::uint32_t k = 0; k < kZyklusSignale; ++k) namen.push_back(ZyklusOperand(k) + ".GRA");
+  std::vector<std::vector<std::uint8_t>> saetze(kZyklusSignale, std::vector<std::uint8_t>(5000 * 10));
+  std::vector<std::uint8_t> marken(5000 * 2, 0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string ordner = FrischerOrdner("zyklen_datei");
+    std::vector<std::string> pfade;
+    for (const auto& n : namen) pfade.push_back(ordner + n);
+    const std::string flags = ordner + "Flags.bin";
+    state.ResumeTiming();
+    std::vector<std::uint32_t> anzahl(kZyklusSignale, 0);
+    auto schreiben = [&](std::uint32_t k) {
+      std::FILE* f = std::fopen(pfade[k].c_str(), "ab");
+      std::fwrite(saetze[k].data(), 10, anzahl[k], f);
+      std::fclose(f);
+      if (k == 0) {
+        f = std::fopen(flags.c_str(), "ab");
+        std::fwrite(marken.data(), 2, anzahl[k], f);
+        std::fclose(f);
+      }
+      anzahl[k] = 0;
+    };
+    std::size_t naechsterBereich = 0;
+    for (std::uint32_t i = 0; i < kZyklen; ++i) {
+      std::uint32_t s;
+      std::uint16_t ms;
+      Zeit(i, s, ms);
+      for (std::uint32_t k = 0; k < kZyklusSignale; ++k) {
+        signale::GraSatzKodieren(signale::GraSatz{s, ms, ZyklusWert(i, k)},
+                                 saetze[k].data() + anzahl[k] * 10);
+        ++anzahl[k];
+        if (k == 0 && naechsterBereich < bereichsZyklen.size() && bereichsZyklen[naechsterBereich] == i) {
+          ++naechsterBereich;
+          for (std::uint32_t j = 0; j < kZyklusSignale; ++j) {
+            if (anzahl[j] > 0) schreiben(j);
+          }
+        } else if (anzahl[k] == 5000) {
+          schreiben(k);
+        }
+      }
+    }
+    for (std::uint32_t k = 0; k < kZyklusSignale; ++k) {
+      if (anzahl[k] > 0) schreiben(k);
+    }
+  }
+}
+BENCHMARK(BM_NurDateiarbeitLesezyklen10Mio)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // ---- 2. Loading the last range of a big and of a small value file --------------------------
 

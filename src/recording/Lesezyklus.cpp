@@ -128,10 +128,8 @@ void BetriebszustandBeobachten(plc::VerbindungClass& v, AufzeichnungsFenster* f)
   v.runZustand = run;
 }
 
-struct Gesammelt {
-  signale::GraphClass* kurve;
-  std::uint32_t wert;
-};
+// One signal's value of this read cycle.
+using Gesammelt = signale::GraphClass::KurvenWert;
 
 // Scan-exact reads of every group of this connection; false when the cycle is to end with false.
 bool AbtastgenauLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, std::vector<Gesammelt>& werte) {
@@ -300,14 +298,15 @@ void RingLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, int dbNummer, b
   for (const RingAuswertung::Schritt& s : aus.schritte) {
     switch (s.art) {
       case RingAuswertung::Art::Pause:
-        for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) d.Kurve(i)->WertHinzufuegen(0, signale::kPauseSekunden, 0xFFFF);
+        signale::GraphClass::PausenHinzufuegen(d);
         break;
       case RingAuswertung::Art::UeberlaufMarke:
         if (erste) erste->MarkeSetzen(signale::kMarkeUeberlauf);
         break;
       case RingAuswertung::Art::Werte:
+        // The step's samples of all signals under one hold of the window's lock.
+        signale::GraphClass::WerteHinzufuegen(d, std::span<const std::uint32_t>(s.werte), s.sekunden, s.ms);
         for (std::uint32_t i = 0; i < d.KurvenAnzahl() && i < s.werte.size(); ++i) {
-          d.Kurve(i)->WertHinzufuegen(s.werte[i], s.sekunden, s.ms);
           d.Kurve(i)->WertWeitergeben(s.werte[i]);
         }
         KelvoS7AG_Zyklus();
@@ -485,11 +484,12 @@ bool WerteLesen(plc::VerbindungClass& v, int dbNummer, bool offlineLesen) {
     n.sekunden = sek;
     n.millisekunden = ms;
     f->NachrichtPosten(std::move(n));
-    for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) d.Kurve(i)->WertHinzufuegen(0, signale::kPauseSekunden, 0xFFFF);
+    signale::GraphClass::PausenHinzufuegen(d);
     z.pauseAnstehend = false;
   }
   if (a.AbbruchAngefordert()) return true;
-  for (const Gesammelt& g : werte) g.kurve->WertHinzufuegen(g.wert, sek, ms);
+  // The cycle's samples of all signals under one hold of the window's lock.
+  signale::GraphClass::WerteHinzufuegen(d, werte, sek, ms);
   if (!werte.empty()) {
     try {
       EventsPruefen(v, werte.front().kurve);

@@ -9,13 +9,14 @@
 // the window's lock held while a recording runs (see FensterDaten.h).
 //
 // Which operations take the window's lock themselves (never call them with it held):
-// WertHinzufuegen, WertInWarteschlange, WarteschlangeAbarbeiten, PufferSchreiben, MarkeSetzen,
-// MinMaxSpeichern, BereichZuZeit. Which open an Umbau of their own (likewise): IniLaden,
-// Zuruecksetzen, MinMaxBerechnen, BereichLaden, BereichNeuLaden, BereicheErmitteln. Everything
-// else expects the caller to hold the lock or an Umbau while samples may arrive; settings are
-// changed the same way.
+// WertHinzufuegen, WerteHinzufuegen, PausenHinzufuegen, WertInWarteschlange,
+// WarteschlangeAbarbeiten, PufferSchreiben, MarkeSetzen, MinMaxSpeichern, BereichZuZeit. Which
+// open an Umbau of their own (likewise): IniLaden, Zuruecksetzen, MinMaxBerechnen, BereichLaden,
+// BereichNeuLaden, BereicheErmitteln. Everything else expects the caller to hold the lock or an
+// Umbau while samples may arrive; settings are changed the same way.
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,20 @@ class GraphClass {
 
   // ---- Storing (any thread; takes the window's lock)
   void WertHinzufuegen(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden);
+  // One read cycle at once: the samples of several signals of window `fenster`, in the order
+  // given, under one hold of its lock. Each is stored exactly as WertHinzufuegen stores it; what
+  // a failed flush leaves over (further attempts, the box) follows once the lock is released.
+  struct KurvenWert {
+    GraphClass* kurve = nullptr;
+    std::uint32_t wert = 0;
+  };
+  static void WerteHinzufuegen(FensterDaten& fenster, std::span<const KurvenWert> werte,
+                               std::uint32_t sekunden, std::uint16_t millisekunden);
+  // The same for the window's signals in their order: werte[i] to signal i, as far as both go.
+  static void WerteHinzufuegen(FensterDaten& fenster, std::span<const std::uint32_t> werte,
+                               std::uint32_t sekunden, std::uint16_t millisekunden);
+  // A pause marker for every signal of the window, under one hold of its lock.
+  static void PausenHinzufuegen(FensterDaten& fenster);
   bool WertInWarteschlange(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden);
   void WarteschlangeAbarbeiten();
   bool PufferSchreiben();
@@ -198,6 +213,14 @@ class GraphClass {
   void Layout(int y);
   void DateinamenAusOperand();
   void WertHinzufuegenGesperrt(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden);
+  // Its long way (restructuring, queue, full buffer, pause marker, no time, first sample): false
+  // when the sample goes no further.
+  [[gnu::cold, gnu::noinline]] bool SeltenesVorbereiten(std::uint32_t wert, std::uint32_t& sekunden,
+                                                        std::uint16_t& millisekunden, bool& pause);
+  // Lock held: takes over the work left for after the lock (see FensterDaten::nachholen_).
+  static void NachholenUebernehmen(FensterDaten& f, std::vector<GraphClass*>& kurven, bool& kurz);
+  // Lock released: does that work.
+  static void Nachholen(const std::vector<GraphClass*>& kurven, bool kurz);
   bool WertInWarteschlangeGesperrt(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden);
   void WarteschlangeAbarbeitenGesperrt();
   Flush SchreibVersuch();  // one attempt, lock held

@@ -435,81 +435,84 @@ inline double ZahlVon(std::uint32_t v) {
 
 // What the tight loop over one column's samples carries (see SpaltenStift).
 struct SpaltenLauf {
-  int letzte, lo, hi;
-  bool neuOben, neuUnten;  // the last point came as a new extreme
-  bool bewegt, boolPunkt;
-  int* zeilen;  // room for every sample still to come
-  char* mit;
+  int letzte;
+  bool boolPunkt;
+  int* zeilen;  // the column's row list, room for every sample still to come
+  char* mit;    // BOOL with dots: whether the point carries the dot above it
   std::size_t n;
 };
 
 // The samples from i on whose time lies in [tVon, tVon + spanne) (a pause marker carries the
-// largest time and so never does): per sample the level, the chain's extent and, with dots,
-// the row list. Returns the first index not taken. Kept out of line so that its state stays
-// in registers.
-template <WertArt A, bool Punkte>
+// largest time and so never does): per sample the level, appended to the row list when it
+// moves the pen (the column's extent and its dots follow from that list when the column is
+// closed). Returns the first index not taken. Kept out of line, and its state small, so that
+// the state stays in registers:
+// - for the integer types the level is clamped while still a double: to the band when YAuto is
+//   off, else to TruncInt's limits (truncating and clamping to whole rows commute); a level in
+//   the middle (minimum equal to maximum) is folded into the scale, since b - (v - minimum) x 0
+//   is b for every finite v - minimum;
+// - whether a sample moves the pen is as good as random, so the list grows by that flag, not by
+//   a branch that would be mispredicted half of the time;
+// - the mark icons are looked for only when they are collected (`MitMarken`).
+template <WertArt A, bool Punkte, bool MitMarken>
 [[gnu::noinline]] std::uint32_t SpalteLaufen(const Messpunkt* puf, std::uint32_t i, std::uint32_t bis,
                                              std::uint32_t tVon, std::uint32_t spanne, const KurvenRahmen& f,
                                              SpaltenLauf& z, std::vector<MarkenSymbol>* marken,
                                              std::uint16_t markenX) {
-  const bool rechtsPunkt = f.breite == 1;  // BOOL high level: the dot lies right of the column
-  const double b = f.b, minimum = f.minimum, skal = f.skal;
-  const bool mitte = f.mitte, begrenzen = f.begrenzen;
-  const int yOben = f.yOben, yUnten = f.yUnten, yMitte = f.yMitte, yHoch = f.yHoch, yTief = f.yTief;
-  int letzte = z.letzte, lo = z.lo, hi = z.hi;
-  bool neuOben = z.neuOben, neuUnten = z.neuUnten;
-  bool bewegt = z.bewegt, boolPunkt = z.boolPunkt;
-  int* const zeilen = z.zeilen;
+  const bool rechtsPunkt = Punkte && f.breite == 1;  // BOOL high level: the dot lies right of the column
+  const bool falten = A != WertArt::Float && f.mitte;
+  const double b = falten ? f.yMitte : f.b, minimum = f.minimum, skal = falten ? 0.0 : f.skal;
+  const double dOben = f.begrenzen ? std::max(-1e9, static_cast<double>(f.yOben)) : -1e9;
+  const double dUnten = f.begrenzen ? std::min(1e9, static_cast<double>(f.yUnten)) : 1e9;
+  const int yHoch = f.yHoch, yTief = f.yTief;
+  int letzte = z.letzte;
+  bool boolPunkt = z.boolPunkt;
+  int* zeile = z.zeilen + z.n;  // the next free row entry
   char* const mit = z.mit;
-  std::size_t n = z.n;
-  for (; i < bis; ++i) {
-    const Messpunkt& m = puf[i];
-    if (m.RelZeit - tVon >= spanne || IstPause(m.Sekunden)) break;
-    if (marken && m.Marke != kMarkeKeine && marken->size() < kMaxMarkenSymbole) {
-      marken->push_back({m.Marke, markenX});
+  const Messpunkt* m = puf + i;
+  const Messpunkt* const ende = puf + bis;
+  for (; m != ende; ++m) {
+    if (m->RelZeit - tVon >= spanne || IstPause(m->Sekunden)) break;
+    if constexpr (MitMarken) {
+      if (m->Marke != kMarkeKeine && marken->size() < kMaxMarkenSymbole)
+        marken->push_back({m->Marke, markenX});
     }
     int y;
     bool hoch = false;
     if constexpr (A == WertArt::Bool) {
-      hoch = m.Wert != 0;
+      hoch = m->Wert != 0;
       y = hoch ? yHoch : yTief;
+    } else if constexpr (A == WertArt::Float) {
+      y = TruncInt(b - (ZahlVon<A>(m->Wert) - minimum) * skal);
+      if (f.mitte) y = f.yMitte;
+      if (f.begrenzen) y = std::clamp(y, f.yOben, f.yUnten);
     } else {
-      const double d = b - (ZahlVon<A>(m.Wert) - minimum) * skal;
-      if constexpr (A == WertArt::Float) {
-        y = TruncInt(d);
-      } else {
-        // An integer value gives no NaN: TruncInt's limits without its branches.
-        y = static_cast<int>(std::min(std::max(d, -1e9), 1e9));
-      }
-      if (mitte) y = yMitte;
-      if (begrenzen) y = std::clamp(y, yOben, yUnten);
+      double d = b - (ZahlVon<A>(m->Wert) - minimum) * skal;
+      d = d > dOben ? d : dOben;  // in this order each is one max or min instruction
+      d = d < dUnten ? d : dUnten;
+      y = static_cast<int>(d);
     }
-    // A sample on the same pixel as the one before changes nothing; written without branches,
-    // since whether it does is as good as random.
-    const bool neu = y != letzte;
-    neuOben = (neu & (y < lo)) | (!neu & neuOben);
-    neuUnten = (neu & (y > hi)) | (!neu & neuUnten);
-    lo = std::min(lo, y);
-    hi = std::max(hi, y);
-    letzte = y;
-    bewegt |= neu;
-    if constexpr (Punkte) {
-      const bool rechts = A == WertArt::Bool && hoch && rechtsPunkt;
+    const bool neu = y != letzte;  // the pen moves
+    if constexpr (A == WertArt::Bool && Punkte) {
+      const bool rechts = hoch && rechtsPunkt;
       boolPunkt |= rechts & neu;
-      zeilen[n] = y;
-      mit[n] = !rechts;
-      n += neu;
+      mit[zeile - z.zeilen] = !rechts;
     }
+    *zeile = y;
+    zeile += static_cast<int>(neu);
+    letzte = y;
   }
-  z = SpaltenLauf{letzte, lo, hi, neuOben, neuUnten, bewegt, boolPunkt, zeilen, mit, n};
-  return i;
+  z.letzte = letzte;
+  z.boolPunkt = boolPunkt;
+  z.n = static_cast<std::size_t>(zeile - z.zeilen);
+  return static_cast<std::uint32_t>(m - puf);
 }
 
-// The pen of the screen drawing, one pixel column at a time. A column keeps the extent [lo, hi]
-// of the rows its chain of vertical moves passes through, its last point and whether that came
-// as a new extreme; only when the pen leaves the column does the column reach the target: one vertical
-// run, then the dots that no later move of the column paints over, then the horizontal into
-// the next column. That is the picture of drawing every move as it comes:
+// The pen of the screen drawing, one pixel column at a time. A column keeps its opening level
+// and the list of its points after it (a point only when it moves the pen); only when the pen
+// leaves the column does the column reach the target: one vertical run, then the dots that no
+// later move of the column paints over, then the horizontal into the next column. That is the
+// picture of drawing every move as it comes:
 // - the moves of a chain cover every row from its smallest to its largest point, except that
 //   a 1-pixel pen leaves out the end of its last move: the last point when it is a new
 //   extreme;
@@ -519,66 +522,54 @@ template <WertArt A, bool Punkte>
 class SpaltenStift {
  public:
   SpaltenStift(MalZiel& ziel, const KurvenRahmen& f)
-      : ziel_(ziel), f_(f), breit_(f.breite > 1), punkte_(f.punkte) {}
+      : ziel_(ziel),
+        f_(f),
+        breit_(f.breite > 1),
+        punkte_(f.punkte),
+        gemischt_(f.punkte && f.istBool && f.breite == 1) {}
   ~SpaltenStift() { Abschliessen(); }
 
   int X() const { return x_; }
   int Letzte() const { return letzte_; }
 
-  // A new chain at (x, y).
-  void MoveTo(int x, int y) {
+  // A new chain at (x, y); `rechts`: see Punkt.
+  void MoveTo(int x, int y, bool rechts) {
     Abschliessen();
     Oeffnen(x, y);
+    Vormerken(rechts);
   }
-  // From the pen horizontally to x at its level, then vertically to y.
-  void Schritt(int x, int y) {
+  // From the pen horizontally to x at its level, then vertically to y; `rechts`: see Punkt.
+  void Schritt(int x, int y, bool rechts) {
     if (x != x_) {
       Abschliessen();
       ziel_.HLinie(x_, x, letzte_);
       Oeffnen(x, letzte_);
     }
-    if (y != letzte_) Punkt(y);
-  }
-  // A further point of the open column (y differs from the last one).
-  void Punkt(int y) {
-    neuOben_ = y < lo_;
-    neuUnten_ = y > hi_;
-    lo_ = std::min(lo_, y);
-    hi_ = std::max(hi_, y);
     letzte_ = y;
-    bewegt_ = true;
+    Vormerken(rechts);
   }
-  // The dot of the point just added: one row above it, or (BOOL high level with a 1-pixel pen)
-  // right of the column. A point whose dot lies right of the column still hides the dots above
-  // it, so it joins the rows either way.
-  void PunktVormerken(bool rechts) {
-    if (rechts) boolPunkt_ = true;
-    Platz(1);
-    zeilen_[anzahl_] = letzte_;
-    mitPunkt_[anzahl_] = !rechts;
-    ++anzahl_;
+  // A further point of the open column. With dots, its dot lies one row above it, or (BOOL
+  // high level with a 1-pixel pen, `rechts`) right of the column; a point whose dot lies right
+  // of the column still hides the dots above it, so it joins the rows either way.
+  void Punkt(int y, bool rechts) {
+    letzte_ = y;
+    Vormerken(rechts);
   }
-
   // The rest of the open column: the samples from i on whose time lies in [tVon, tVon +
   // spanne). Returns the first index not taken.
   template <WertArt A>
   std::uint32_t Fuellen(const Messpunkt* puf, std::uint32_t i, std::uint32_t bis, std::uint32_t tVon,
                         std::uint32_t spanne, std::vector<MarkenSymbol>* marken, std::uint16_t markenX) {
-    SpaltenLauf z{letzte_, lo_, hi_, neuOben_, neuUnten_, bewegt_, boolPunkt_, nullptr, nullptr, anzahl_};
-    if (punkte_) {
-      Platz(bis - i);
-      z.zeilen = zeilen_.data();
-      z.mit = mitPunkt_.data();
-      i = SpalteLaufen<A, true>(puf, i, bis, tVon, spanne, f_, z, marken, markenX);
+    Platz(bis - i);
+    SpaltenLauf z{letzte_, boolPunkt_, zeilen_.data(), mitPunkt_.data(), anzahl_};
+    if (marken) {
+      i = punkte_ ? SpalteLaufen<A, true, true>(puf, i, bis, tVon, spanne, f_, z, marken, markenX)
+                  : SpalteLaufen<A, false, true>(puf, i, bis, tVon, spanne, f_, z, marken, markenX);
     } else {
-      i = SpalteLaufen<A, false>(puf, i, bis, tVon, spanne, f_, z, marken, markenX);
+      i = punkte_ ? SpalteLaufen<A, true, false>(puf, i, bis, tVon, spanne, f_, z, nullptr, markenX)
+                  : SpalteLaufen<A, false, false>(puf, i, bis, tVon, spanne, f_, z, nullptr, markenX);
     }
     letzte_ = z.letzte;
-    lo_ = z.lo;
-    hi_ = z.hi;
-    neuOben_ = z.neuOben;
-    neuUnten_ = z.neuUnten;
-    bewegt_ = z.bewegt;
     boolPunkt_ = z.boolPunkt;
     anzahl_ = z.n;
     return i;
@@ -587,15 +578,31 @@ class SpaltenStift {
   void Abschliessen() {
     if (!offen_) return;
     offen_ = false;
-    if (bewegt_) {
-      int lo = lo_, hi = hi_;
+    // One walk over the list gives the extents and, with dots, the surviving dots.
+    int lo = start_, hi = start_, loVor = start_, hiVor = start_;
+    int dots = 0;
+    bool endZeile = false;
+    if (anzahl_ != 0) {
+      if (!punkte_) {
+        Ausdehnung(lo, hi, loVor, hiVor);
+      } else if (gemischt_) {
+        dots = PunkteAuswerten<true, false>(lo, hi, loVor, hiVor, endZeile);
+      } else if (breit_) {
+        dots = PunkteAuswerten<false, true>(lo, hi, loVor, hiVor, endZeile);
+      } else {
+        dots = PunkteAuswerten<false, false>(lo, hi, loVor, hiVor, endZeile);
+      }
+    }
+    if (lo != hi) {   // the pen moved on this column
       if (!breit_) {  // the end of the last move is left out
-        if (neuOben_) ++lo;
-        if (neuUnten_) --hi;
+        if (letzte_ < loVor) ++lo;
+        if (letzte_ > hiVor) --hi;
       }
       ziel_.VLauf(x_, lo, hi);
     }
-    if (anzahl_ != 0) PunkteZeichnen();
+    for (int j = 0; j < dots; ++j) ziel_.Pixel(x_, bleibend_[j] - 1, f_.punktFarbe);
+    if (endZeile) ziel_.Pixel(x_, letzte_, f_.punktFarbe);
+    anzahl_ = 0;
     if (boolPunkt_) ziel_.Pixel(x_ + 1, f_.t + 1, f_.punktFarbe);
     boolPunkt_ = false;
   }
@@ -603,11 +610,21 @@ class SpaltenStift {
  private:
   void Oeffnen(int x, int y) {
     x_ = x;
+    start_ = y;
     letzte_ = y;
-    lo_ = hi_ = y;
-    neuOben_ = neuUnten_ = false;
-    bewegt_ = false;
     offen_ = true;
+  }
+  // Appends the pen's level to the list unless it is the last entry already.
+  void Vormerken(bool rechts) {
+    if (rechts) boolPunkt_ = true;
+    if (anzahl_ > 0 && zeilen_[anzahl_ - 1] == letzte_) {
+      mitPunkt_[anzahl_ - 1] = !rechts;
+      return;
+    }
+    Platz(1);
+    zeilen_[anzahl_] = letzte_;
+    mitPunkt_[anzahl_] = !rechts;
+    ++anzahl_;
   }
   void Platz(std::size_t mehr) {
     if (zeilen_.size() < anzahl_ + mehr) {
@@ -615,45 +632,83 @@ class SpaltenStift {
       mitPunkt_.resize(anzahl_ + mehr);
     }
   }
-  // Walks the rows backward keeping the smallest row after each point; the surviving dots are
-  // gathered without branches (whether a dot survives is as good as random) and then drawn.
-  void PunkteZeichnen() {
+  // The extents of the column: of every point, and of the opening level with every point but
+  // the last (the extent before the last point came). The list's last entry is the pen's level.
+  void Ausdehnung(int& lo, int& hi, int& loVor, int& hiVor) const {
     const int n = static_cast<int>(anzahl_);
+    const int* zeilen = zeilen_.data();
+    int a = start_, b = start_;
+    for (int k = 0; k < n - 1; ++k) {
+      a = std::min(a, zeilen[k]);
+      b = std::max(b, zeilen[k]);
+    }
+    loVor = a;
+    hiVor = b;
+    lo = std::min(a, zeilen[n - 1]);
+    hi = std::max(b, zeilen[n - 1]);
+  }
+  // The same, walking the list backward and keeping the smallest row after each point; the
+  // surviving dots are gathered without branches (whether a dot survives is as good as random)
+  // into bleibend_, their number returned. `endZeile`: a dot on the end row, which a 1-pixel
+  // pen's last move leaves out. `Gemischt`: some points carry no dot above them (BOOL high level
+  // with a 1-pixel pen); else every one does and the marks are not looked at. `Breit`: a pen
+  // wider than one pixel, which leaves out no end.
+  template <bool Gemischt, bool Breit>
+  int PunkteAuswerten(int& lo, int& hi, int& loVor, int& hiVor, bool& endZeile) {
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(anzahl_);
     const int ende = zeilen_[n - 1];
     if (bleibend_.size() < anzahl_) bleibend_.resize(zeilen_.size());
     int* bleibend = bleibend_.data();
-    int anzahl = 0;
+    const int* zeilen = zeilen_.data();
+    const char* mit = mitPunkt_.data();
+    std::ptrdiff_t anzahl = 0;
     bleibend[anzahl] = ende;  // nothing comes after the last point
-    anzahl += mitPunkt_[n - 1] != 0;
-    bool endZeile = false;  // a dot on the end row, which a 1-pixel pen's last move leaves out
-    int oben = std::numeric_limits<int>::max();  // smallest row after k, without the end
-    const int obenMitEnde = ende;
-    for (int k = n - 2; k >= 0; --k) {
-      const int y = zeilen_[k];
-      const bool punkt = mitPunkt_[k] != 0;
+    anzahl += !Gemischt || mit[n - 1] != 0;
+    bool amEnde = false;
+    int oben = std::numeric_limits<int>::max();   // smallest row after k, without the end
+    int obenMitEnde = ende;                       // the same with it
+    int unten = std::numeric_limits<int>::min();  // largest row after k, without the end
+    for (std::ptrdiff_t k = n - 2; k >= 0; --k) {
+      const int y = zeilen[k];
+      const bool punkt = !Gemischt || mit[k] != 0;
       bleibend[anzahl] = y;
-      anzahl += (y <= std::min(oben, obenMitEnde)) & punkt;
-      endZeile |= (y == ende + 1) & (y <= oben) & punkt;
-      oben = std::min(oben, y);
+      anzahl += (y <= obenMitEnde) & punkt;
+      if constexpr (!Breit) {
+        amEnde |= (y == ende + 1) & (y <= oben) & punkt;
+        oben = std::min(oben, y);
+      }
+      obenMitEnde = std::min(obenMitEnde, y);
+      unten = std::max(unten, y);
     }
-    for (int j = 0; j < anzahl; ++j) ziel_.Pixel(x_, bleibend[j] - 1, f_.punktFarbe);
-    if (endZeile && !breit_) ziel_.Pixel(x_, ende, f_.punktFarbe);
-    anzahl_ = 0;
+    endZeile = amEnde;
+    if constexpr (Breit) {
+      // A wide pen leaves out no end, so the extent before the last point is not needed.
+      lo = std::min(start_, obenMitEnde);
+      hi = std::max({start_, unten, ende});
+      loVor = lo;
+      hiVor = hi;
+    } else {
+      loVor = std::min(start_, oben);
+      hiVor = std::max(start_, unten);
+      lo = std::min(loVor, ende);
+      hi = std::max(hiVor, ende);
+    }
+    return static_cast<int>(anzahl);
   }
 
   MalZiel& ziel_;
   const KurvenRahmen& f_;
   bool breit_;
   bool punkte_;
+  bool gemischt_;  // see PunkteAuswerten
   bool offen_ = false;
   int x_ = 0;
+  int start_ = 0;  // the column's opening level
   int letzte_ = 0;
-  int lo_ = 0, hi_ = 0;  // extent of the column's points
-  bool neuOben_ = false, neuUnten_ = false;  // the last point came as a new extreme
-  bool bewegt_ = false;
   bool boolPunkt_ = false;
-  // Rows of the column's points from its first dot on, with whether each carries a dot above
-  // it; the first anzahl_ entries are in use.
+  // The rows of the column's points after its opening level, each differing from the one
+  // before, with (BOOL with dots) whether each carries a dot above it; the first anzahl_
+  // entries are in use.
   std::vector<int> zeilen_;
   std::vector<char> mitPunkt_;
   std::size_t anzahl_ = 0;
@@ -662,7 +717,7 @@ class SpaltenStift {
 
 // The drawing on the screen at the cost of pixels: each sample that opens a pixel column goes
 // through every rule one by one; the samples behind it on the same column are taken by a tight
-// loop that only follows the column's extent (see SpaltenStift).
+// loop that only records their rows (see SpaltenLauf and SpaltenStift).
 std::uint32_t KurveSpaltenweise(MalZiel& ziel, GraphClass& k, const MalParameter& p, const KurvenRahmen& f,
                                 std::uint32_t start, std::uint32_t bis, std::vector<MarkenSymbol>* marken,
                                 bool& gezeichnet) {
@@ -737,20 +792,19 @@ std::uint32_t KurveSpaltenweise(MalZiel& ziel, GraphClass& k, const MalParameter
       continue;
     }
     maxX = x;
+    // With dots, a BOOL high level with a 1-pixel pen has its dot right of the column.
+    const bool rechts = f.punkte && f.istBool && hoch && f.breite == 1;
     if (stiftOben) {
-      st.MoveTo(x, y);
+      st.MoveTo(x, y, rechts);
       stiftOben = false;
     } else {
       if (x == st.X()) {
-        st.Punkt(y);  // y differs: the same pixel was skipped above
+        st.Punkt(y, rechts);  // y differs: the same pixel was skipped above
       } else {
-        st.Schritt(x, y);
+        st.Schritt(x, y, rechts);
       }
     }
     gezeichnet = true;
-    if (f.punkte) {
-      st.PunktVormerken(f.istBool && hoch && f.breite == 1);
-    }
     ++i;
     if (xa > s.rechts) break;  // the first sample past the visible part ends it
 

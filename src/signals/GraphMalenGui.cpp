@@ -38,21 +38,31 @@ void BildZiel::HLinie(int x0, int x1, int y) {
 }
 
 void BildZiel::VLauf(int x, int y0, int y1) {
-  const int links = x - breite_ / 2;
-  const int rechts = links + breite_ - 1;
+  // The pen's columns, clipped once for the whole run.
+  const int links = std::max(x - breite_ / 2, 0);
+  const int rechts = std::min(x - breite_ / 2 + breite_ - 1, b_ - 1);
   if (y0 < 0) y0 = 0;
   if (y1 >= h_) y1 = h_ - 1;
-  if (breite_ == 1) {
-    if (x < 0 || x >= b_) return;
-    for (int y = y0; y <= y1; ++y) Zeile(y)[x] = farbe_;
-    return;
+  if (links > rechts || y0 > y1) return;
+  const QRgb f = farbe_;
+  QRgb* p = Zeile(y0) + links;
+  const std::ptrdiff_t schritt = bpl_ / static_cast<qsizetype>(sizeof(QRgb));
+  if (links == rechts) {
+    for (int y = y0; y <= y1; ++y, p += schritt) *p = f;
+  } else if (rechts - links == 1) {
+    for (int y = y0; y <= y1; ++y, p += schritt) p[0] = p[1] = f;
+  } else {
+    for (int y = y0; y <= y1; ++y, p += schritt) std::fill(p, p + (rechts - links + 1), f);
   }
-  for (int y = y0; y <= y1; ++y) Spanne(links, rechts, y, farbe_);
 }
 
 void BildZiel::Pixel(int x, int y, std::uint32_t farbe) {
-  if (x < 0 || y < 0 || x >= b_ || y >= h_) return;
-  Zeile(y)[x] = FarbeZuRgb(farbe);
+  if (static_cast<unsigned>(x) >= static_cast<unsigned>(b_) ||
+      static_cast<unsigned>(y) >= static_cast<unsigned>(h_)) {
+    return;
+  }
+  // FarbeZuRgb in three steps: 0x00BBGGRR byte-swapped is 0xRRGGBB00.
+  Zeile(y)[x] = 0xFF000000u | (__builtin_bswap32(farbe) >> 8);
 }
 
 void BildZiel::Fuellen(int x0, int y0, int x1, int y1, std::uint32_t farbe) {

@@ -18,29 +18,93 @@ constexpr int kTextKurzGeschrieben = 1559;
 constexpr int kSchreibVersuche = 5;
 
 bool IstZeitOperand(const std::string& operand) {
-  return !operand.empty() && (operand[0] == 'T' || operand[0] == 'Z' || operand[0] == 'C');
+  const char c = operand.c_str()[0];  // '\0' for an empty text
+  return c == 'T' || c == 'Z' || c == 'C';
+}
+
+// The conversion of a signal that converts something, kept out of the storing path's way.
+[[gnu::noinline]] std::uint32_t Umgerechnet(const GraphClass& k, std::uint32_t v) {
+  return k.UmrechnungsDaten().UmrechnenVoll(v);
 }
 
 }  // namespace
 
+void GraphClass::NachholenUebernehmen(FensterDaten& f, std::vector<GraphClass*>& kurven, bool& kurz) {
+  if (!f.nachzuholen_) return;
+  kurven.swap(f.nachholen_);
+  kurz = f.kurzGeschrieben_;
+  f.kurzGeschrieben_ = false;
+  f.nachzuholen_ = false;
+}
+
+void GraphClass::Nachholen(const std::vector<GraphClass*>& kurven, bool kurz) {
+  // What is left of a failed flush runs without the lock: the retries sleep, and the box waits
+  // for the user.
+  for (GraphClass* k : kurven) k->PufferSchreibenMitWiederholung(kSchreibVersuche - 1, true);
+  if (kurz) core::FehlerMeldungNr(kTextKurzGeschrieben);
+}
+
 void GraphClass::WertHinzufuegen(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden) {
   if (!fenster_) return;
+  auto sperre = fenster_->Sperren();
+  WertHinzufuegenGesperrt(wert, sekunden, millisekunden);
+  if (!fenster_->nachzuholen_) return;
+  std::vector<GraphClass*> nachholen;
+  bool kurz = false;
+  NachholenUebernehmen(*fenster_, nachholen, kurz);
+  sperre.unlock();
+  Nachholen(nachholen, kurz);
+}
+
+void GraphClass::WerteHinzufuegen(FensterDaten& fenster, std::span<const KurvenWert> werte,
+                                  std::uint32_t sekunden, std::uint16_t millisekunden) {
+  std::vector<GraphClass*> nachholen;
+  bool kurz = false;
+  bool fremde = false;  // signals of another window, stored one by one afterwards
+  {
+    auto sperre = fenster.Sperren();
+    for (const KurvenWert& w : werte) {
+      if (w.kurve == nullptr) continue;
+      if (w.kurve->fenster_ != &fenster) {
+        fremde = true;
+        continue;
+      }
+      w.kurve->WertHinzufuegenGesperrt(w.wert, sekunden, millisekunden);
+    }
+    NachholenUebernehmen(fenster, nachholen, kurz);
+  }
+  if (!nachholen.empty() || kurz) Nachholen(nachholen, kurz);
+  if (!fremde) return;
+  for (const KurvenWert& w : werte) {
+    if (w.kurve != nullptr && w.kurve->fenster_ != &fenster)
+      w.kurve->WertHinzufuegen(w.wert, sekunden, millisekunden);
+  }
+}
+
+void GraphClass::WerteHinzufuegen(FensterDaten& fenster, std::span<const std::uint32_t> werte,
+                                  std::uint32_t sekunden, std::uint16_t millisekunden) {
   std::vector<GraphClass*> nachholen;
   bool kurz = false;
   {
-    auto sperre = fenster_->Sperren();
-    WertHinzufuegenGesperrt(wert, sekunden, millisekunden);
-    if (fenster_->nachzuholen_) {
-      nachholen.swap(fenster_->nachholen_);
-      kurz = fenster_->kurzGeschrieben_;
-      fenster_->kurzGeschrieben_ = false;
-      fenster_->nachzuholen_ = false;
+    auto sperre = fenster.Sperren();
+    const std::size_t n = std::min(werte.size(), fenster.kurven_.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      fenster.kurven_[i]->WertHinzufuegenGesperrt(werte[i], sekunden, millisekunden);
     }
+    NachholenUebernehmen(fenster, nachholen, kurz);
   }
-  // What is left of a failed flush runs without the lock: the retries sleep, and the box waits
-  // for the user.
-  for (GraphClass* k : nachholen) k->PufferSchreibenMitWiederholung(kSchreibVersuche - 1, true);
-  if (kurz) core::FehlerMeldungNr(kTextKurzGeschrieben);
+  if (!nachholen.empty() || kurz) Nachholen(nachholen, kurz);
+}
+
+void GraphClass::PausenHinzufuegen(FensterDaten& fenster) {
+  std::vector<GraphClass*> nachholen;
+  bool kurz = false;
+  {
+    auto sperre = fenster.Sperren();
+    for (const auto& k : fenster.kurven_) k->WertHinzufuegenGesperrt(0, kPauseSekunden, 0xFFFF);
+    NachholenUebernehmen(fenster, nachholen, kurz);
+  }
+  if (!nachholen.empty() || kurz) Nachholen(nachholen, kurz);
 }
 
 bool GraphClass::WertInWarteschlange(std::uint32_t wert, std::uint32_t sekunden,
@@ -106,13 +170,11 @@ Messpunkt GraphClass::SchreibEintrag(std::uint32_t i) const {
       schreibMarken_[i]};
 }
 
-void GraphClass::WertHinzufuegenGesperrt(std::uint32_t v, std::uint32_t s, std::uint16_t m) {
+bool GraphClass::SeltenesVorbereiten(std::uint32_t v, std::uint32_t& s, std::uint16_t& m, bool& pause) {
   FensterDaten& f = *fenster_;
-  if (!f.annahme_.load(std::memory_order_relaxed)) return;
-  if (IstZeitOperand(Operand)) v &= 0x3FFu;
   if (f.umbauTiefe_ > 0) {
     if (!WertInWarteschlangeGesperrt(v, s, m)) ++verworfen_;
-    return;
+    return false;
   }
   if (warteAnzahl_ > 0) WarteschlangeAbarbeitenGesperrt();
 
@@ -122,16 +184,16 @@ void GraphClass::WertHinzufuegenGesperrt(std::uint32_t v, std::uint32_t s, std::
     if (SchreibVersuch() == Flush::NichtGeoeffnet) f.NachzuholendesVormerken(this);
     if (schreibAnzahl_ >= kSchreibGroesse) {
       ++verworfen_;
-      return;
+      return false;
     }
   }
 
   BereichsTabelle& tab = f.bereiche_;
   tab.MindestensEiner();  // a table emptied for a rebuild holds one range again
-  const bool pause = IstPause(s);
+  pause = IstPause(s);
   if (pause) {
-    if (pauseGespeichert_) return;
-    if (anzeigeAnzahl_ == 0 && tab.Angezeigt() == 0) return;
+    if (pauseGespeichert_) return false;
+    if (anzeigeAnzahl_ == 0 && tab.Angezeigt() == 0) return false;
     pauseGespeichert_ = true;
   } else {
     pauseGespeichert_ = false;
@@ -142,16 +204,37 @@ void GraphClass::WertHinzufuegenGesperrt(std::uint32_t v, std::uint32_t s, std::
     startSekunden_ = s;
     startMs_ = m;
   }
+  return true;
+}
+
+void GraphClass::WertHinzufuegenGesperrt(std::uint32_t v, std::uint32_t s, std::uint16_t m) {
+  FensterDaten& f = *fenster_;
+  if (!f.annahme_.load(std::memory_order_relaxed)) return;
+  if (IstZeitOperand(Operand)) v &= 0x3FFu;
+  // The usual sample takes the short way; a restructuring, queued samples, a full write buffer,
+  // an emptied range table, a pause marker, a sample without time and the first sample take the
+  // long one.
+  BereichsTabelle& tab = f.bereiche_;
+  bool pause = false;
+  static_assert(kPauseSekunden == 0xFFFFFFFFu);  // s - 1 below catches both 0 and the pause marker
+  if ((f.umbauTiefe_ | warteAnzahl_) != 0 || schreibAnzahl_ >= kSchreibGroesse || tab.Anzahl() == 0 ||
+      s - 1u >= kPauseSekunden - 1u || startSekunden_ == 0) [[unlikely]] {
+    if (!SeltenesVorbereiten(v, s, m, pause)) return;
+  } else {
+    pauseGespeichert_ = false;
+    letzterRohwert_ = v;
+  }
 
   const std::uint32_t r = pause ? kKeineRelZeit : RelativeZeit(s, m, startSekunden_, startMs_);
-  GraSatzKodieren(GraSatz{s, m, v}, schreibSaetze_.data() + std::size_t{schreibAnzahl_} * 10u);
+  GraSatzKodieren(GraSatz{s, m, v}, schreibSaetze_.data() + std::size_t{schreibAnzahl_} * kSatzGroesse);
   schreibMarken_[schreibAnzahl_] = kMarkeKeine;
   letzteRelZeit_ = r;
 
-  // Most signals convert nothing; only the others pay for the conversion.
-  const bool normiert = D == kTypInt && !(UGR == 0.0 && OGR == 0.0) && UGR < OGR;
-  const bool identitaet = BitsShift == 0 && AddToSignal == 0.0 && (BitsIgnore - 1u) > 3u && !normiert;
-  const std::uint32_t c = identitaet ? v : UmrechnungsDaten().UmrechnenVoll(v);
+  // Most signals convert nothing; only the others pay for the conversion. (A scaled INT has
+  // UGR < OGR, so not both 0.)
+  const bool normiert = D == kTypInt && UGR < OGR;
+  const bool identitaet = BitsShift == 0 && (BitsIgnore - 1u) > 3u && AddToSignal == 0.0 && !normiert;
+  const std::uint32_t c = identitaet ? v : Umgerechnet(*this, v);
   const std::uint32_t anzeigeTyp = normiert ? std::uint32_t{kTypFloat} : D;
   const std::uint32_t bereiche = tab.Anzahl();  // at least 1 here
   const bool neuester = tab.Angezeigt() == bereiche - 1;
@@ -212,7 +295,8 @@ void GraphClass::WertHinzufuegenGesperrt(std::uint32_t v, std::uint32_t s, std::
       default:
         break;
     }
-    if (!YAuto) YGrenzenAnwenden();
+    if (!YAuto) [[unlikely]]
+      YGrenzenAnwenden();
   }
 
   const bool erste = !f.kurven_.empty() && f.kurven_.front().get() == this;
@@ -224,11 +308,13 @@ void GraphClass::WertHinzufuegenGesperrt(std::uint32_t v, std::uint32_t s, std::
   if (!pause) {
     letzteEchteRelZeit_ = r;
     const std::uint32_t sekunden = r / 1000u;
-    if (sekunden != dauerSekunden_) DauerSetzen(sekunden, erste);
+    if (sekunden != dauerSekunden_) [[unlikely]]
+      DauerSetzen(sekunden, erste);
     // Gap marks: cheap test first, the mean only for a step above 3 s.
     const std::uint32_t jetzt = SatzZeitMs(s, m);
     const std::uint32_t letzte = jetzt - vorigeZeitMs_;
-    if (erste && schreibAnzahl_ > 50 && !vorigePause_ && letzte > 3000) LueckenPruefen(letzte);
+    if (letzte > 3000 && erste && schreibAnzahl_ > 50 && !vorigePause_) [[unlikely]]
+      LueckenPruefen(letzte);
     vorigeZeitMs_ = jetzt;
   }
   vorigePause_ = pause;
@@ -249,15 +335,16 @@ void GraphClass::WertHinzufuegenGesperrt(std::uint32_t v, std::uint32_t s, std::
     }
   }
 
-  if ((statistikGeaendert || (neuesterNachher && f.ZeitpunktSichtbar(letzteRelZeit_))) &&
-      !NeueDaten.load(std::memory_order_relaxed)) {
+  // The request flags: looked at first, since they are mostly set already.
+  if (!NeueDaten.load(std::memory_order_relaxed) &&
+      (statistikGeaendert || (neuesterNachher && f.ZeitpunktSichtbar(letzteRelZeit_)))) {
     NeueDaten.store(true, std::memory_order_release);
   }
-  if ((statistikGeaendert || anzeigeAnzahl_ < 5) && !KomplettNeuZeichnen.load(std::memory_order_relaxed)) {
+  if (!KomplettNeuZeichnen.load(std::memory_order_relaxed) && (statistikGeaendert || anzeigeAnzahl_ < 5)) {
     KomplettNeuZeichnen.store(true, std::memory_order_release);
   }
 
-  if (schreibAnzahl_ >= f.AufzeichnungsBuffer()) {
+  if (schreibAnzahl_ >= f.AufzeichnungsBuffer()) [[unlikely]] {
     if (SchreibVersuch() == Flush::NichtGeoeffnet) f.NachzuholendesVormerken(this);
   }
 }

@@ -45,16 +45,7 @@ TEST_F(Nebenlaeufig, SpeichernWaehrendBereicheGeladenUndUmgebautWerden) {
       zweite->WertHinzufuegen(i, s, m);
       if (i % 997 == 0) erste->MarkeSetzen(signale::kMarkeEreignis);
       gespeichert = i + 1;
-      // A real controller delivers more slowly than this loop: hold back before the queue of
-      // 499 overflows, so that every sample must arrive.
-      std::uint32_t wartend = 0;
-      {
-        auto sperre = fenster->Sperren();
-        wartend = erste->WarteschlangenAnzahl();
-      }
-      if (wartend >= 300) {
-        while (fenster->WirdUmgebaut()) std::this_thread::yield();
-      }
+      signaltest::VorUeberlaufWarten(*fenster, *erste);
     }
     fertig = true;
   });

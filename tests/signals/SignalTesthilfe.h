@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FensterDaten.h"
@@ -73,6 +74,19 @@ inline std::vector<std::uint16_t> FlagsLesenAlle(const std::string& pfad) {
     r[i] = signale::U16Lesen(reinterpret_cast<const std::uint8_t*>(&b[i * 2]));
   }
   return r;
+}
+
+// A real controller delivers more slowly than a test's feeder loop: it holds back before the
+// restructure queue of 499 overflows, so that every sample must arrive.
+inline void VorUeberlaufWarten(signale::FensterDaten& fenster, const signale::GraphClass& erste) {
+  std::uint32_t wartend = 0;
+  {
+    auto sperre = fenster.Sperren();
+    wartend = erste.WarteschlangenAnzahl();
+  }
+  if (wartend >= 300) {
+    while (fenster.WirdUmgebaut()) std::this_thread::yield();
+  }
 }
 
 inline std::uint64_t Groesse(const std::string& pfad) { return signale::DateiGroesse(pfad).value_or(0); }

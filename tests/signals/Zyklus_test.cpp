@@ -1,0 +1,361 @@
+// Storing a read cycle at once (GraphClass::WerteHinzufuegen, PausenHinzufuegen): the same
+// files, buffers, ranges and statistics as storing its samples one by one, what a failed flush
+// leaves for after the lock, and cycles stored while the GUI thread restructures.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <bit>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "SignalTesthilfe.h"
+#include "SkriptSeam.h"
+#include "Zeitstempel.h"
+
+namespace {
+
+using signale::FensterDaten;
+using signale::GraphClass;
+using signale::kPauseSekunden;
+using signaltest::FensterTest;
+using signaltest::FlagsLesenAlle;
+using signaltest::GraLesen;
+using signaltest::kBasis;
+
+// One step of a recording as the read cycle sees it.
+struct Schritt {
+  enum class Art { Werte, Pause, Marke, UmbauAuf, UmbauZu } art = Art::Werte;
+  std::uint32_t sekunden = 0;
+  std::uint16_t ms = 0;
+  std::vector<std::uint32_t> werte;
+  std::uint16_t marke = 0;
+};
+
+// A window of its own folder with signals of every kind the storing path treats apart.
+struct Vergleichsfenster {
+  Vergleichsfenster(const std::string& ordner) {
+    std::filesystem::create_directories(ordner);
+    daten = std::make_unique<FensterDaten>(ordner, &rueck);
+    daten->WerteAnnehmen(true);
+    daten->SchreibWiederholPauseSetzen(std::chrono::milliseconds(0));
+    daten->AufzeichnungsBufferSetzen(700);
+    Neu("MW10", signale::kTypWord);
+    GraphClass* normiert = Neu("MW12", signale::kTypInt);
+    normiert->UGR = -100.0;
+    normiert->OGR = 100.0;
+    GraphClass* verschoben = Neu("MW14", signale::kTypWord);
+    verschoben->BitsShift = 2;
+    verschoben->BitsIgnore = 1;
+    Neu("T5", signale::kTypWord);  // a timer keeps 10 bits
+    Neu("MD16", signale::kTypFloat);
+    Neu("M0.0", signale::kTypBool);
+  }
+  GraphClass* Neu(const std::string& operand, std::uint32_t typ) {
+    auto k = std::make_unique<GraphClass>(false, daten.get(), false, false, true, false, 15, operand, 0, typ,
+                                          255, 0);
+    k->DateinamenSetzen(operand);
+    kurven.push_back(daten->KurveHinzufuegen(std::move(k)));
+    return kurven.back();
+  }
+
+  signaltest::ProtokollFenster rueck;
+  std::unique_ptr<FensterDaten> daten;
+  std::vector<GraphClass*> kurven;
+  std::unique_ptr<FensterDaten::Umbau> umbau;
+};
+
+// What a window holds after storing, in a form that compares with one ==.
+using Satz = std::array<std::uint32_t, 3>;
+using Punkt = std::array<std::uint32_t, 5>;
+struct Zustand {
+  std::vector<std::vector<Satz>> dateien;
+  std::vector<std::uint16_t> marken;
+  std::vector<signale::Bereich> bereiche;
+  std::uint32_t angezeigt = 0;
+  std::vector<std::vector<Punkt>> anzeige, schreib;
+  std::vector<std::vector<double>> zahlen;  // statistics, counters and flags per signal
+  std::vector<long> fenster;
+
+  bool operator==(const Zustand&) const = default;
+};
+
+Punkt AlsPunkt(const signale::Messpunkt& m) {
+  return {m.Sekunden, m.Millisekunden, m.Wert, m.RelZeit, m.Marke};
+}
+
+Zustand ZustandVon(Vergleichsfenster& f) {
+  Zustand z;
+  auto sperre = f.daten->Sperren();
+  for (GraphClass* k : f.kurven) {
+    std::vector<Satz> d;
+    for (const signale::GraSatz& s : GraLesen(k->GraPfad()))
+      d.push_back({s.sekunden, s.millisekunden, s.wert});
+    z.dateien.push_back(d);
+    std::vector<Punkt> a, s;
+    for (std::uint32_t i = 0; i < k->AnzeigeAnzahl(); ++i) a.push_back(AlsPunkt(k->Anzeigepuffer()[i]));
+    for (std::uint32_t i = 0; i < k->SchreibAnzahl(); ++i) s.push_back(AlsPunkt(k->SchreibEintrag(i)));
+    z.anzeige.push_back(a);
+    z.schreib.push_back(s);
+    z.zahlen.push_back({double(k->MinWert), double(k->MaxWert), double(k->MinWertU), double(k->MaxWertU),
+                        k->MinWertF, k->MaxWertF, double(k->DauerSekunden()), double(k->StartSekunden()),
+                        double(k->StartMs()), double(k->LetzteRelZeit()), double(k->DateiSatzAnzahl()),
+                        double(k->LetzterRohwert()), double(k->PauseGespeichert()),
+                        double(k->VerworfeneWerte()), double(k->WarteschlangenAnzahl()),
+                        double(k->NeueDaten.load()), double(k->KomplettNeuZeichnen.load())});
+  }
+  z.marken = FlagsLesenAlle(f.daten->FlagsPfad());
+  z.bereiche = f.daten->Bereiche().Eintraege();
+  z.angezeigt = f.daten->Bereiche().Angezeigt();
+  z.fenster = {f.rueck.signaltoene.load(),
+               f.rueck.zeitachse.load(),
+               long(f.rueck.sekunden.load()),
+               f.daten->ansicht.horzScrollBereich.load(),
+               long(f.daten->anfragen.horzScrollBereich.load()),
+               long(f.daten->anfragen.wertTextIndex.load())};
+  return z;
+}
+
+// A recording of n read cycles 10 ms apart for `signale` signals: pause markers (one before the
+// first sample, two in a row), gaps, marks, a cycle without time, and a restructuring long enough
+// to overflow the queue. More than 29980 cycles open a new range.
+std::vector<Schritt> Aufzeichnung(std::uint32_t n, std::uint32_t signale) {
+  std::vector<Schritt> r;
+  std::mt19937 zufall(7);
+  r.push_back({Schritt::Art::Pause});
+  std::uint64_t t = std::uint64_t{kBasis} * 1000;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    t += (i % 9000 == 8999) ? 25000 : 10;  // now and then a gap
+    if (i == 20000) r.push_back({Schritt::Art::UmbauAuf});
+    if (i == 20600) r.push_back({Schritt::Art::UmbauZu});
+    if (i % 5000 == 4000) {
+      r.push_back({Schritt::Art::Pause});
+      r.push_back({Schritt::Art::Pause});
+    }
+    Schritt s;
+    s.sekunden = static_cast<std::uint32_t>(t / 1000);
+    s.ms = static_cast<std::uint16_t>(t % 1000);
+    if (i == 1234) s.sekunden = 0;  // the PC's clock
+    for (std::uint32_t k = 0; k < signale; ++k) {
+      s.werte.push_back(
+          k == 4 ? std::bit_cast<std::uint32_t>(static_cast<float>(zufall() % 2001) / 8.0f - 125.0f)
+                 : static_cast<std::uint32_t>(zufall()));
+    }
+    r.push_back(s);
+    if (i % 997 == 0) r.push_back({Schritt::Art::Marke, 0, 0, {}, signale::kMarkeEreignis});
+  }
+  return r;
+}
+
+enum class Weg { Einzeln, Liste, Reihe };
+
+void Abspielen(Vergleichsfenster& f, const std::vector<Schritt>& schritte, Weg weg) {
+  for (const Schritt& s : schritte) {
+    switch (s.art) {
+      case Schritt::Art::Werte:
+        if (weg == Weg::Einzeln) {
+          for (std::size_t k = 0; k < f.kurven.size(); ++k)
+            f.kurven[k]->WertHinzufuegen(s.werte[k], s.sekunden, s.ms);
+        } else if (weg == Weg::Liste) {
+          std::vector<GraphClass::KurvenWert> werte;
+          for (std::size_t k = 0; k < f.kurven.size(); ++k) werte.push_back({f.kurven[k], s.werte[k]});
+          GraphClass::WerteHinzufuegen(*f.daten, werte, s.sekunden, s.ms);
+        } else {
+          GraphClass::WerteHinzufuegen(*f.daten, std::span<const std::uint32_t>(s.werte), s.sekunden, s.ms);
+        }
+        break;
+      case Schritt::Art::Pause:
+        if (weg == Weg::Einzeln) {
+          for (GraphClass* k : f.kurven) k->WertHinzufuegen(0, kPauseSekunden, 0xFFFF);
+        } else {
+          GraphClass::PausenHinzufuegen(*f.daten);
+        }
+        break;
+      case Schritt::Art::Marke:
+        f.kurven.front()->MarkeSetzen(s.marke);
+        break;
+      case Schritt::Art::UmbauAuf:
+        f.umbau = std::make_unique<FensterDaten::Umbau>(f.daten.get());
+        break;
+      case Schritt::Art::UmbauZu:
+        f.umbau.reset();
+        break;
+    }
+  }
+}
+
+class Zyklus : public FensterTest {};
+
+TEST_F(Zyklus, EinZyklusAufEinmalSpeichertWieJederWertEinzeln) {
+  core::UhrSetzen([] {
+    core::LokaleZeit z;
+    z.datum = core::DatumUhrzeit{3, 5, 2023, 12, 30, 15};
+    z.millisekunden = 470;
+    return z;
+  });
+  const auto schritte = Aufzeichnung(31000, 6);
+  Vergleichsfenster einzeln(umgebung.Pfad("Projekt/Einzeln/"));
+  Abspielen(einzeln, schritte, Weg::Einzeln);
+  const Zustand erwartet = ZustandVon(einzeln);
+  core::UhrSetzen({});
+  // The scenario reaches what it is meant to reach.
+  ASSERT_EQ(erwartet.bereiche.size(), 2u);
+  EXPECT_GT(erwartet.zahlen[0][13], 0.0);    // samples dropped from the full queue
+  EXPECT_EQ(erwartet.zahlen[3][1], 1023.0);  // the timer's 10 bits
+  for (Weg weg : {Weg::Liste, Weg::Reihe}) {
+    core::UhrSetzen([] {
+      core::LokaleZeit z;
+      z.datum = core::DatumUhrzeit{3, 5, 2023, 12, 30, 15};
+      z.millisekunden = 470;
+      return z;
+    });
+    Vergleichsfenster stapel(umgebung.Pfad(weg == Weg::Liste ? "Projekt/Liste/" : "Projekt/Reihe/"));
+    Abspielen(stapel, schritte, weg);
+    core::UhrSetzen({});
+    const Zustand z = ZustandVon(stapel);
+    EXPECT_TRUE(z == erwartet) << (weg == Weg::Liste ? "list" : "row");
+    // And once more after the stop has written every buffer.
+    for (auto* f : {&einzeln, &stapel}) {
+      for (GraphClass* k : f->kurven) ASSERT_TRUE(k->PufferSchreiben());
+    }
+    EXPECT_TRUE(ZustandVon(stapel) == ZustandVon(einzeln)) << (weg == Weg::Liste ? "list" : "row");
+  }
+}
+
+TEST_F(Zyklus, ReiheGehtSoWeitWieWerteUndKurvenReichen) {
+  GraphClass* a = Neu("MW10", signale::kTypWord);
+  GraphClass* b = Neu("MW12", signale::kTypWord);
+  const std::vector<std::uint32_t> drei{1, 2, 3};
+  GraphClass::WerteHinzufuegen(*fenster, std::span<const std::uint32_t>(drei), kBasis, 0);
+  const std::vector<std::uint32_t> eins{4};
+  GraphClass::WerteHinzufuegen(*fenster, std::span<const std::uint32_t>(eins), kBasis, 10);
+  ASSERT_EQ(a->SchreibAnzahl(), 2u);
+  EXPECT_EQ(a->SchreibEintrag(1).Wert, 4u);
+  ASSERT_EQ(b->SchreibAnzahl(), 1u);
+  EXPECT_EQ(b->SchreibEintrag(0).Wert, 2u);
+}
+
+TEST_F(Zyklus, ListeMitKurveEinesAnderenFenstersUndLeerenEintraegen) {
+  GraphClass* a = Neu("MW10", signale::kTypWord);
+  const std::string anderer = umgebung.Pfad("Projekt/Fenster 2/");
+  std::filesystem::create_directories(anderer);
+  FensterDaten zweites(anderer);
+  zweites.WerteAnnehmen(true);
+  auto k = std::make_unique<GraphClass>(false, &zweites, false, false, true, false, 15, "MW20", 0,
+                                        signale::kTypWord, 255, 0);
+  k->DateinamenSetzen("MW20");
+  GraphClass* fremd = zweites.KurveHinzufuegen(std::move(k));
+  const std::vector<GraphClass::KurvenWert> werte{{fremd, 7}, {nullptr, 8}, {a, 9}};
+  GraphClass::WerteHinzufuegen(*fenster, werte, kBasis, 0);
+  ASSERT_EQ(a->SchreibAnzahl(), 1u);
+  EXPECT_EQ(a->SchreibEintrag(0).Wert, 9u);
+  ASSERT_EQ(fremd->SchreibAnzahl(), 1u);  // stored in its own window
+  EXPECT_EQ(fremd->SchreibEintrag(0).Wert, 7u);
+  EXPECT_EQ(zweites.Bereiche().Letzter().SatzAnzahl, 1u);
+}
+
+TEST_F(Zyklus, FehlgeschlagenesSchreibenWirdNachDemZyklusWiederholt) {
+  testhilfe::SkriptSeam seam;
+  fenster->AufzeichnungsBufferSetzen(10);
+  GraphClass* a = Neu("MW10", signale::kTypWord);
+  GraphClass* b = Neu("MW12", signale::kTypWord);
+  // A folder where b's value file should be: every attempt to open it fails.
+  std::filesystem::create_directories(b->GraPfad());
+  for (std::uint32_t i = 0; i < 10; ++i) {
+    const std::vector<std::uint32_t> w{i, 100 + i};
+    GraphClass::WerteHinzufuegen(*fenster, std::span<const std::uint32_t>(w), kBasis + i, 0);
+  }
+  EXPECT_EQ(GraLesen(a->GraPfad()).size(), 10u);
+  EXPECT_EQ(b->SchreibAnzahl(), 10u);  // the samples stay
+  EXPECT_EQ(rueck.Meldungen(), (std::vector<std::string>{"0:Error writing into the test point file!"}));
+  EXPECT_EQ(rueck.signaltoene.load(), 4);  // a beep before each further attempt
+  std::filesystem::remove(b->GraPfad());
+  const std::vector<std::uint32_t> w{10, 110};
+  GraphClass::WerteHinzufuegen(*fenster, std::span<const std::uint32_t>(w), kBasis + 10, 0);
+  EXPECT_EQ(b->SchreibAnzahl(), 0u);
+  EXPECT_EQ(GraLesen(b->GraPfad()).size(), 11u);
+  EXPECT_TRUE(seam.meldungen.empty());
+}
+
+// The communication thread stores whole cycles while the GUI thread loads ranges, restructures
+// and paints; under ThreadSanitizer this shows the batch keeps the threads apart, and afterwards
+// every sample is in its file in order.
+TEST_F(Zyklus, ZyklenWaehrendDieOberflaecheUmbaut) {
+  constexpr std::uint32_t kZyklen = 12000;
+  fenster->AufzeichnungSetzen(true);
+  fenster->AufzeichnungsBufferSetzen(500);
+  GraphClass* erste = Neu("MW10", signale::kTypWord);
+  GraphClass* zweite = Neu("MD12", signale::kTypDword);
+  std::atomic<bool> fertig{false};
+  std::atomic<std::uint32_t> umbauOffen{0};  // the round whose restructuring has opened, from 1
+  std::thread zufuehrer([&] {
+    std::vector<GraphClass::KurvenWert> werte{{erste, 0}, {zweite, 0}};
+    for (std::uint32_t i = 0; i < kZyklen; ++i) {
+      // Lockstep: GUI round r opens its restructuring before cycle 1000 r.
+      while (i % 1000 == 0 && umbauOffen.load() < i / 1000) std::this_thread::yield();
+      const std::uint64_t ms = std::uint64_t{i} * 10;
+      werte[0].wert = i & 0xFFFFu;
+      werte[1].wert = i;
+      GraphClass::WerteHinzufuegen(*fenster, werte, kBasis + static_cast<std::uint32_t>(ms / 1000),
+                                   static_cast<std::uint16_t>(ms % 1000));
+      if (i % 1001 == 0) erste->MarkeSetzen(signale::kMarkeEreignis);
+      signaltest::VorUeberlaufWarten(*fenster, *erste);
+    }
+    fertig = true;
+  });
+  std::mt19937 zufall(3);
+  std::uint64_t gelesen = 0;
+  std::uint32_t runden = 0, mitWarteschlange = 0;
+  auto wartend = [&] {
+    auto sperre = fenster->Sperren();
+    return erste->WarteschlangenAnzahl();
+  };
+  while (!fertig.load()) {
+    if (runden % 3 == 0) EXPECT_TRUE(fenster->BereichLaden(zufall() % fenster->BereichAnzahl(), false));
+    {
+      // Restructure until the storing thread has put cycles into the queue.
+      FensterDaten::Umbau umbau(fenster.get());
+      umbauOffen = runden + 1;
+      if (erste->AnzeigeAnzahl() > 10) gelesen += erste->Anzeigepuffer()[9].RelZeit;
+      while (!fertig.load() && wartend() < 20) std::this_thread::yield();
+      if (wartend() >= 20) ++mitWarteschlange;
+    }
+    auto sperre = fenster->Sperren();
+    for (const GraphClass* k : {erste, zweite}) {
+      const std::uint32_t n = k->AnzeigeAnzahl();
+      for (std::uint32_t i = n > 50 ? n - 50 : 0; i < n; ++i) gelesen += k->Anzeigepuffer()[i].Wert;
+      gelesen += k->SchreibAnzahl() + fenster->Bereiche().Anzahl();
+    }
+    ++runden;
+  }
+  zufuehrer.join();
+  [[maybe_unused]] volatile std::uint64_t senke = gelesen;
+  EXPECT_GE(runden, kZyklen / 1000);
+  EXPECT_GE(mitWarteschlange + 1, runden);  // every round saw cycles queued
+  erste->WarteschlangeAbarbeiten();
+  zweite->WarteschlangeAbarbeiten();
+  ASSERT_TRUE(erste->PufferSchreiben());
+  ASSERT_TRUE(zweite->PufferSchreiben());
+  for (const GraphClass* k : {erste, zweite}) {
+    EXPECT_EQ(k->VerworfeneWerte(), 0u);
+    const auto saetze = GraLesen(k->GraPfad());
+    ASSERT_EQ(saetze.size(), kZyklen) << k->Operand;
+    for (std::uint32_t i = 0; i < kZyklen; ++i) {
+      ASSERT_EQ(saetze[i].wert, k == erste ? (i & 0xFFFFu) : i) << k->Operand;
+      ASSERT_EQ(saetze[i].sekunden * 1000ull + saetze[i].millisekunden, kBasis * 1000ull + i * 10ull);
+    }
+  }
+  const auto marken = FlagsLesenAlle(fenster->FlagsPfad());
+  ASSERT_EQ(marken.size(), kZyklen);
+  for (std::uint32_t i = 0; i < kZyklen; i += 1001) EXPECT_EQ(marken[i], signale::kMarkeEreignis);
+  auto sperre = fenster->Sperren();
+  std::uint32_t ende = 0;
+  for (const auto& b : fenster->Bereiche().Eintraege()) {
+    EXPECT_EQ(b.ErsterSatz, ende);
+    ende += b.SatzAnzahl;
+  }
+  EXPECT_EQ(ende, kZyklen);
+}
+
+}  // namespace
