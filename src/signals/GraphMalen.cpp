@@ -335,8 +335,9 @@ std::uint32_t KurveJeProbe(MalZiel& ziel, GraphClass& k, const MalParameter& p, 
     }
     const int x = xa + f.xVerschiebung;
     if (p.druck ? x > p.seiteRechts : xa > s.grenze + 10) break;  // hard limit
-    if (f.ersteKurve && m.Marke != kMarkeKeine && marken->size() < kMaxMarkenSymbole) {
-      marken->push_back({m.Marke, static_cast<std::uint16_t>(std::clamp(xa - p.horzScroll, 0, 65535))});
+    // Marks scrolled off to the left of the surface are not shown, so they are not collected.
+    if (f.ersteKurve && m.Marke != kMarkeKeine && xa >= p.horzScroll && marken->size() < kMaxMarkenSymbole) {
+      marken->push_back({m.Marke, static_cast<std::uint16_t>(std::min(xa - p.horzScroll, 65535))});
     }
     if (!p.druck && xa < s.links) continue;
 
@@ -763,8 +764,10 @@ std::uint32_t KurveSpaltenweise(MalZiel& ziel, GraphClass& k, const MalParameter
     const int x = xa + f.xVerschiebung;
     if (xa > s.grenze + 10) break;  // hard limit
     const std::uint16_t markenX = static_cast<std::uint16_t>(std::clamp(xa - p.horzScroll, 0, 65535));
-    if (sammeln && m.Marke != kMarkeKeine && sammeln->size() < kMaxMarkenSymbole) {
-      sammeln->push_back({m.Marke, markenX});
+    // Marks scrolled off to the left of the surface are not shown, so they are not collected.
+    std::vector<MarkenSymbol>* hier = xa >= p.horzScroll ? sammeln : nullptr;
+    if (hier && m.Marke != kMarkeKeine && hier->size() < kMaxMarkenSymbole) {
+      hier->push_back({m.Marke, markenX});
     }
     if (xa < s.links) {
       ++i;
@@ -822,19 +825,19 @@ std::uint32_t KurveSpaltenweise(MalZiel& ziel, GraphClass& k, const MalParameter
     const std::uint32_t spanne = endeZeit - m.RelZeit;
     switch (art) {
       case WertArt::Bool:
-        i = st.Fuellen<WertArt::Bool>(puf, i, bis, m.RelZeit, spanne, sammeln, markenX);
+        i = st.Fuellen<WertArt::Bool>(puf, i, bis, m.RelZeit, spanne, hier, markenX);
         break;
       case WertArt::Dword:
-        i = st.Fuellen<WertArt::Dword>(puf, i, bis, m.RelZeit, spanne, sammeln, markenX);
+        i = st.Fuellen<WertArt::Dword>(puf, i, bis, m.RelZeit, spanne, hier, markenX);
         break;
       case WertArt::Float:
-        i = st.Fuellen<WertArt::Float>(puf, i, bis, m.RelZeit, spanne, sammeln, markenX);
+        i = st.Fuellen<WertArt::Float>(puf, i, bis, m.RelZeit, spanne, hier, markenX);
         break;
       case WertArt::Int:
-        i = st.Fuellen<WertArt::Int>(puf, i, bis, m.RelZeit, spanne, sammeln, markenX);
+        i = st.Fuellen<WertArt::Int>(puf, i, bis, m.RelZeit, spanne, hier, markenX);
         break;
       case WertArt::Ganz:
-        i = st.Fuellen<WertArt::Ganz>(puf, i, bis, m.RelZeit, spanne, sammeln, markenX);
+        i = st.Fuellen<WertArt::Ganz>(puf, i, bis, m.RelZeit, spanne, hier, markenX);
         break;
     }
   }

@@ -805,10 +805,6 @@ void TMDI_GraphForm::AchseMalen(QPainter& p, bool oben, int breite, int hoehe) {
     for (const MarkenSymbol& m : plattform_->MarkenSymbole()) {
       const QPixmap bild = MarkenBild(m.marke);
       if (bild.isNull()) continue;
-      // Marks left of the surface are not drawn. The painting hands them over with x 0 (its x
-      // is unsigned), so x 0 stands for "left of the surface"; that column lies 25 pixels left
-      // of the data area, where no curve is shown.
-      if (m.x == 0) continue;
       const int mx = flaecheLinks + m.x;
       p.drawPixmap(mx - bild.width() / 2, 1, bild);
     }
