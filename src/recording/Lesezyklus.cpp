@@ -516,8 +516,8 @@ bool VerbindungAbfragen(plc::VerbindungClass& v) {
   const std::uint32_t dauer = platform::TickMs() - t0;
   const std::uint32_t modus = f->Modus();
   if (modus == ModusAbtastgenau) {
-    // The thread's own pause of 1 ms between two steps completes the interval. (Reads taking
-    // 2 ms less than the interval leave 1 ms more than that to wait.)
+    // The thread's own pause of 1 ms between two steps completes the interval; an interval not
+    // above the read time + 2 ms gets no wait at all.
     const std::uint32_t intervall = f->AbtastIntervallMs();
     if (intervall > dauer + 2 && a.Thread()) a.Thread()->Warten(intervall - dauer - 1);
   }
