@@ -356,7 +356,7 @@ void THauptForm::TimerTimer() {
       bereiche = QString::asprintf("%05d/%05d", aktiv->AngezeigterBereich() + 1, aktiv->BereichAnzahl());
     }
     if (panelBereiche_->text() != bereiche) panelBereiche_->setText(bereiche);
-    StatusFeldTextSetzen(feldKomm, "Kommu-Balken");
+    KommunikationsFeldNeuZeichnen();
     SignalPanelsSchritt();
     std::string frei;
     std::uint64_t bytes = 0;

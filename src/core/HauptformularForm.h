@@ -118,6 +118,8 @@ class THauptForm : public QMainWindow {
   int StatusFeldHinzufuegen(int art, int breite, const std::string& musterText);
   void StatusFeldTextSetzen(int feld, const std::string& text);
   std::string StatusFeldText(int feld) const;
+  // Repaints the communication field (its squares show the activity counter).
+  void KommunikationsFeldNeuZeichnen() { StatusFeldTextSetzen(feldKomm, "Kommu-Balken"); }
   const std::vector<StatusFeld>& StatusFelder() const { return felder_; }
   int feldZeit = -1, feldDatum = -1, feldKomm = -1, feldFrei = -1, feldIntervall = -1, feldMeldung = -1;
   void StatusFeldLayout();

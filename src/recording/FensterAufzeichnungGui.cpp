@@ -1,24 +1,20 @@
 #include "FensterAufzeichnungGui.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
 
 #include "AufnahmeStartenGui.h"
 #include "Aufzeichnung.h"
+#include "AufzeichnungsInfo.h"
+#include "AufzeichnungsInfoDlg.h"
 #include "GraphClass.h"
 #include "HauptformularForm.h"
 #include "KleineDialogeDlg.h"
-#include "AufzeichnungsInfo.h"
-#include "AufzeichnungsInfoDlg.h"
 #include "KomuThread.h"
 #include "KurvenVerwaltenDlg.h"
 #include "MeldungenDlg.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
-#include "Profil.h"
-#include "Sprachen.h"
-#include "Zeitstempel.h"
 
 namespace aufzeichnung {
 
@@ -252,17 +248,17 @@ TDlgMeldungenForm* FensterAufzeichnung::MeldungsDialog(char art) {
   k.ersterMesspunkt = [this](std::uint32_t& sekunden, std::uint16_t& ms) {
     signale::FensterDaten& d = Daten();
     auto l = d.Sperren();
-    const signale::GraphClass* k = d.ErsteKurve();
-    if (!k || (k->AnzeigeAnzahl() == 0 && k->DateiSatzAnzahl() == 0)) return false;
-    sekunden = k->StartSekunden();
-    ms = static_cast<std::uint16_t>(k->StartMs());
+    const signale::GraphClass* erste = d.ErsteKurve();
+    if (!erste || (erste->AnzeigeAnzahl() == 0 && erste->DateiSatzAnzahl() == 0)) return false;
+    sekunden = erste->StartSekunden();
+    ms = static_cast<std::uint16_t>(erste->StartMs());
     return true;
   };
   k.neuesterLink = [this] {
     signale::FensterDaten& d = Daten();
     auto l = d.Sperren();
-    const signale::GraphClass* k = d.ErsteKurve();
-    return k ? k->LetzteRelZeit() : 0u;
+    const signale::GraphClass* erste = d.ErsteKurve();
+    return erste ? erste->LetzteRelZeit() : 0u;
   };
   k.geheZu = [this](std::uint32_t relMs) { form_.ZeitpunktZeigen(relMs); };
   k.aufzeichnungBeobachtet = [] {
@@ -297,8 +293,10 @@ void FensterAufzeichnung::InfoAktualisieren() {
 }
 
 void FensterAufzeichnung::TimerSchritt() {
-  if (Aufzeichnung::Instanz().Fenster() == this) InfoAktualisieren();
-  if (Aufzeichnung::Instanz().Fenster() == this) form_.UeberlaufAnzeigen(Aufzeichnung::Instanz().laufzeit.ueberlaeufe.load());
+  if (Aufzeichnung::Instanz().Fenster() == this) {
+    InfoAktualisieren();
+    form_.UeberlaufAnzeigen(Aufzeichnung::Instanz().laufzeit.ueberlaeufe.load());
+  }
   if (AufzeichnungsTimerSchritt(*this, timerZustand_, platform::TickMs()) && Daten().Aufzeichnung()) {
     form_.AufzeichnungStoppen();
   }

@@ -1075,7 +1075,7 @@ void TMDI_GraphForm::FensterBefehl(int befehl, std::int64_t argument) {
       AnsichtUebernehmen();
       break;
     case 2:
-      if (auto* h = core::HauptForm()) h->StatusFeldTextSetzen(h->feldKomm, "Kommu-Balken");
+      if (auto* h = core::HauptForm()) h->KommunikationsFeldNeuZeichnen();
       break;
     case 3:
       FlaechenNeuZeichnen();
