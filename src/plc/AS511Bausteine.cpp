@@ -7,11 +7,14 @@
 
 #include "Oberflaeche.h"
 #include "Sprachen.h"
+#include "VerbindungIntern.h"
 
 namespace plc {
 
 using platform::AS511CpuArt;
 using platform::kAS511ListenLaenge;
+using intern::Format;
+using intern::Sanduhr;
 
 namespace {
 
@@ -51,11 +54,6 @@ Gemeinsam& G() {
   return g;
 }
 
-struct Sanduhr {
-  Sanduhr() { core::SanduhrAn(); }
-  ~Sanduhr() { core::SanduhrAus(); }
-};
-
 // The lists in the order naming searches them.
 constexpr L::Liste kSuchReihenfolge[] = {L::DB, L::OB, L::PB, L::SB, L::FB, L::DX, L::FX};
 
@@ -87,12 +85,6 @@ bool Enthaltend(const L& a, const AS511CpuArt& cpu, std::uint32_t adresse, std::
 
 std::string Name(bool gefunden, std::uint8_t typ, std::uint16_t nummer, const char* sonst) {
   return gefunden ? AS511_BausteinName(typ, nummer) : sonst;
-}
-
-std::string Hex(const char* format, auto... werte) {
-  char b[120];
-  std::snprintf(b, sizeof b, format, werte...);
-  return b;
 }
 
 // The names of the set bits from bit 7 down, each followed by a blank; empty names and "---"
@@ -388,8 +380,8 @@ void AS511_UStackText(const AS511UStack& u, std::string& text) {
       Zeile(text, SprachTextF(kTextDatenbausteinAdresse, u.datenbaustein, std::uint32_t{w(66)} * 16, w(46)));
       if (!u.einheit2) {
         Zeile(text, SprachTextF(kTextStatuswort, w(24)));
-        Zeile(text, Hex("UAMK: %04X %04X  UALW: %04X %04X", unsigned{w(10)}, unsigned{w(8)}, unsigned{w(6)},
-                        unsigned{w(4)}));
+        Zeile(text, Format("UAMK: %04X %04X  UALW: %04X %04X", unsigned{w(10)}, unsigned{w(8)}, unsigned{w(6)},
+                           unsigned{w(4)}));
       } else {
         Zeile(text, SprachTextF(kTextStatuswortE2, w(44)));
       }

@@ -15,10 +15,14 @@
 #include "Protokoll.h"
 #include "S7AGSimulator.h"
 #include "S7AGZugriff.h"
+#include "VerbindungIntern.h"
 
 namespace plc {
 
 using namespace platform;
+using intern::Format;
+using intern::Komu;
+using intern::Sanduhr;
 
 std::atomic<int> OffeneKommunikationen{0};
 std::atomic<bool> TraceAktiv{false};
@@ -78,20 +82,6 @@ bool SimulatorInfoStandard(AGInfo& info) {
   info.modulText = "S7-Simulator";
   return true;
 }
-
-void Komu(const std::string& zeile) { core::KomuProtokoll(zeile); }
-
-std::string Format(const char* f, auto... a) {
-  char b[600];
-  std::snprintf(b, sizeof b, f, a...);
-  return b;
-}
-
-// The hourglass for the length of a scope.
-struct Sanduhr {
-  Sanduhr() { core::SanduhrAn(); }
-  ~Sanduhr() { core::SanduhrAus(); }
-};
 
 }  // namespace
 

@@ -13,16 +13,14 @@
 #include "Protokoll.h"
 #include "S7AGZugriff.h"
 #include "VerbindungClass.h"
+#include "VerbindungIntern.h"
 
 namespace plc {
 
 using namespace platform;
-
-// Declared in VerbindungClass.cpp's unnamed namespace there; the services need the same seams.
-namespace dienste {
-std::function<bool(VerbindungsDaten&)> PasswortAbfrage();
-void Warten(std::uint32_t ms);
-}  // namespace dienste
+using intern::Format;
+using intern::Komu;
+using intern::Sanduhr;
 
 namespace {
 
@@ -34,19 +32,6 @@ constexpr int kTextDownloadVerweigert = 1924;
 constexpr int kTextKeinPasswort = 1946;
 constexpr int kTextPasswortFehler = 1947;
 constexpr int kTextPasswortFalsch = 1948;
-
-void Komu(const std::string& zeile) { core::KomuProtokoll(zeile); }
-
-std::string Format(const char* f, auto... a) {
-  char b[600];
-  std::snprintf(b, sizeof b, f, a...);
-  return b;
-}
-
-struct Sanduhr {
-  Sanduhr() { core::SanduhrAn(); }
-  ~Sanduhr() { core::SanduhrAus(); }
-};
 
 bool Gut(int ergebnis, std::uint16_t status) { return ergebnis == kMpiOk && status == 0; }
 
@@ -426,26 +411,27 @@ bool VerbindungClass::FehlerLEDsLesen(bool* run, LED* sf, LED* bf1, LED* bf2) {
   return true;
 }
 
-bool VerbindungClass::AGNeustart() {
-  if (!IstS7() || !verbunden_) return false;
+namespace {
+// Start or stop: the service `dienst` (logged as `name`); a failure is logged as "Error PLC <was>".
+bool StartStop(int handle, int& ergebnis, int (*dienst)(int, std::uint16_t*), const char* name, const char* was) {
   Sanduhr sanduhr;
   std::uint16_t status = 0;
-  letztesErgebnis_ = MPI_V2_MPI_Neustart(handle_, &status);
-  Komu("MPI_V2_MPI_Neustart");
-  if (Gut(letztesErgebnis_, status)) return true;
-  core::FehlerProtokoll(Format("Error PLC Start. Errorcode=%d, %u", letztesErgebnis_, unsigned{status}));
+  ergebnis = dienst(handle, &status);
+  Komu(name);
+  if (Gut(ergebnis, status)) return true;
+  core::FehlerProtokoll(Format("Error PLC %s. Errorcode=%d, %u", was, ergebnis, unsigned{status}));
   return false;
+}
+}  // namespace
+
+bool VerbindungClass::AGNeustart() {
+  if (!IstS7() || !verbunden_) return false;
+  return StartStop(handle_, letztesErgebnis_, MPI_V2_MPI_Neustart, "MPI_V2_MPI_Neustart", "Start");
 }
 
 bool VerbindungClass::AGStop() {
   if (!IstS7() || !verbunden_) return false;
-  Sanduhr sanduhr;
-  std::uint16_t status = 0;
-  letztesErgebnis_ = MPI_V2_MPI_Stop(handle_, &status);
-  Komu("MPI_V2_MPI_Stop");
-  if (Gut(letztesErgebnis_, status)) return true;
-  core::FehlerProtokoll(Format("Error PLC Stop. Errorcode=%d, %u", letztesErgebnis_, unsigned{status}));
-  return false;
+  return StartStop(handle_, letztesErgebnis_, MPI_V2_MPI_Stop, "MPI_V2_MPI_Stop", "Stop");
 }
 
 bool VerbindungClass::ZyklusDatenLesen(std::uint32_t* erster, std::uint32_t* zweiter) {

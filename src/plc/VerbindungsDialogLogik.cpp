@@ -9,8 +9,11 @@
 #include "Dateihilfen.h"
 #include "Datentypen.h"
 #include "Oberflaeche.h"
+#include "VerbindungIntern.h"
 
 namespace plc {
+
+using intern::Format;
 
 namespace {
 
@@ -28,12 +31,6 @@ std::string Text(std::span<const std::uint8_t> d, std::size_t o, std::size_t n) 
   std::string s;
   for (std::size_t i = o; i < o + n && d[i] != 0; ++i) s += static_cast<char>(d[i]);
   return s;
-}
-
-std::string Format(const char* f, auto... args) {
-  char puffer[256];
-  std::snprintf(puffer, sizeof puffer, f, args...);
-  return puffer;
 }
 
 // The four parts of an address, each 0..255 and made of decimal digits only.

@@ -55,6 +55,13 @@ QPushButton* Knopf(QWidget* eltern, int text, const char* name) {
   return k;
 }
 
+// The default button with text 1213.
+QPushButton* OkKnopf(QWidget* eltern, const char* name) {
+  auto* k = Knopf(eltern, 1213, name);
+  k->setDefault(true);
+  return k;
+}
+
 QComboBox* Liste(QWidget* eltern, const char* name) {
   auto* c = new QComboBox(eltern);
   c->setObjectName(name);
@@ -80,6 +87,22 @@ QWidget* IpZeile(QWidget* eltern, IpFelder& felder, const char* name) {
     if (i < 3) l->addWidget(new QLabel(".", zeile));
   }
   return zeile;
+}
+
+// The address row filled with `adresse` (left empty when it is no valid address).
+QWidget* IpZeile(QWidget* eltern, IpFelder& felder, const char* name, const std::string& adresse) {
+  auto* zeile = IpZeile(eltern, felder, name);
+  std::array<std::string, 4> texte;
+  if (IpAdresseInFelder(adresse, texte)) felder.Setzen(texte);
+  return zeile;
+}
+
+// The port list COM1..COM10 with port `com` (1-based) chosen.
+QComboBox* ComListe(QWidget* eltern, std::uint32_t com) {
+  auto* c = Liste(eltern, "cbCom");
+  for (int i = 1; i <= 10; ++i) c->addItem(QString("COM%1").arg(i));
+  c->setCurrentIndex(std::clamp(static_cast<int>(com) - 1, -1, 9));
+  return c;
 }
 
 // OK, Cancel and (optionally) Help at the bottom right.
@@ -134,6 +157,17 @@ void RoutingDialog(QWidget* owner, VerbindungsDaten* satz, QLabel* label) {
   RoutingLabelSetzen(label, *satz);
 }
 
+// The routing button with its state label in front of it.
+QHBoxLayout* RoutingZeile(QWidget* eltern, const VerbindungsDaten& satz, QPushButton*& knopf, QLabel*& label) {
+  knopf = Knopf(eltern, 1751, "bRoutingEinstellungen");
+  label = new QLabel(eltern);
+  label->setObjectName("lRouting");
+  RoutingLabelSetzen(label, satz);
+  auto* zeile = KnopfLeiste({knopf});
+  zeile->insertWidget(0, label);
+  return zeile;
+}
+
 QComboBox* AdressListe(QWidget* eltern, const char* name, int von, int bis) {
   auto* c = Liste(eltern, name);
   for (int i = von; i <= bis; ++i) c->addItem(QString::number(i));
@@ -179,32 +213,28 @@ void RoutingLabelSetzen(QLabel* label, const VerbindungsDaten& satz) {
   label->setFont(f);
 }
 
+namespace {
+template <class Dialog>
+int EinstellungenZeigen(QWidget* owner, VerbindungsDaten& satz) {
+  Dialog d(owner, &satz);
+  return DialogModal(d);
+}
+}  // namespace
+
 int EinstellungsDialogAusfuehren(QWidget* owner, VerbindungsDaten& satz) {
   switch (satz.typ) {
-    case WegS7RS232: {
-      TFormSchnittstelleEinstellen d(owner, &satz);
-      return DialogModal(d);
-    }
-    case WegS7NetLink: {
-      TDlgNetLinkEinstellungenForm d(owner, &satz);
-      return DialogModal(d);
-    }
-    case WegS7Ethernet: {
-      TTDlgEthernetSetup d(owner, &satz);
-      return DialogModal(d);
-    }
-    case WegS5RS232: {
-      TDlgS5RS232 d(owner, &satz);
-      return DialogModal(d);
-    }
-    case WegS7NetLinkPro: {
-      TDialogNetLinkProGrdEinstellungen d(owner, &satz);
-      return DialogModal(d);
-    }
-    case WegS7SimaticNet: {
-      TDlgSimaticNetEinstellungen d(owner, &satz);
-      return DialogModal(d);
-    }
+    case WegS7RS232:
+      return EinstellungenZeigen<TFormSchnittstelleEinstellen>(owner, satz);
+    case WegS7NetLink:
+      return EinstellungenZeigen<TDlgNetLinkEinstellungenForm>(owner, satz);
+    case WegS7Ethernet:
+      return EinstellungenZeigen<TTDlgEthernetSetup>(owner, satz);
+    case WegS5RS232:
+      return EinstellungenZeigen<TDlgS5RS232>(owner, satz);
+    case WegS7NetLinkPro:
+      return EinstellungenZeigen<TDialogNetLinkProGrdEinstellungen>(owner, satz);
+    case WegS7SimaticNet:
+      return EinstellungenZeigen<TDlgSimaticNetEinstellungen>(owner, satz);
     default:
       return -1;
   }
@@ -269,8 +299,7 @@ TDlgVerbindungenVerwaltenForm::TDlgVerbindungenVerwaltenForm(QWidget* owner) : Q
   lAnzahlVerbindungen->setObjectName("lAnzahlVerbindungen");
   cbVerbindungen = Liste(this, "cbVerbindungen");
   cbVerbindungen->hide();
-  bAbbruch = Knopf(this, 1213, "bAbbruch");
-  bAbbruch->setDefault(true);
+  bAbbruch = OkKnopf(this, "bAbbruch");
   bHilfe = Knopf(this, 1215, "bHilfe");
   auto* unten = KnopfLeiste({bAbbruch, bHilfe});
   unten->insertWidget(0, lAnzahlVerbindungen);
@@ -433,9 +462,7 @@ TFormSchnittstelleEinstellen::TFormSchnittstelleEinstellen(QWidget* owner, Verbi
   setObjectName("FormSchnittstelleEinstellen");
   auto* haupt = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  cbCom = Liste(this, "cbCom");
-  for (int i = 1; i <= 10; ++i) cbCom->addItem(QString("COM%1").arg(i));
-  cbCom->setCurrentIndex(std::clamp(static_cast<int>(satz->com) - 1, -1, 9));
+  cbCom = ComListe(this, satz->com);
   form->addRow(T(1430), cbCom);
   cbBaudrate = WerteListe(this, "cbBaudrate", kSeriellBaudraten);
   cbBaudrate->setCurrentIndex(ListenPosition(kSeriellBaudraten, satz->baudrate, 0));
@@ -461,8 +488,7 @@ TFormSchnittstelleEinstellen::TFormSchnittstelleEinstellen(QWidget* owner, Verbi
   bDirekt = Knopf(this, 1437, "bDirekt");
   auto* dienste = KnopfLeiste({bTestverbindung, bErreichbareT, bDirekt});
   haupt->addLayout(dienste);
-  bOK = Knopf(this, 1213, "bOK");
-  bOK->setDefault(true);
+  bOK = OkKnopf(this, "bOK");
   bAbbruch = Knopf(this, 1214, "bAbbruch");
   bHilfe = Knopf(this, 1215, "bHilfe");
   haupt->addLayout(KnopfLeiste({bOK, bAbbruch, bHilfe}));
@@ -559,9 +585,7 @@ TDlgNetLinkEinstellungenForm::TDlgNetLinkEinstellungenForm(QWidget* owner, Verbi
   lEigeneIp->setObjectName("lEigeneIp");
   haupt->addWidget(lEigeneIp);
   auto* form = new QFormLayout;
-  form->addRow(T(1405), IpZeile(this, eIp, "eIp"));
-  std::array<std::string, 4> felder;
-  if (IpAdresseInFelder(satz->ipAdresse, felder)) eIp.Setzen(felder);
+  form->addRow(T(1405), IpZeile(this, eIp, "eIp", satz->ipAdresse));
   cbMpiPlc = AdressListe(this, "cbMpiPlc", 1, 127);
   cbMpiPlc->setCurrentIndex(static_cast<int>(satz->mpiPlcAdresse) - 1);
   form->addRow(T(1409), cbMpiPlc);
@@ -569,19 +593,12 @@ TDlgNetLinkEinstellungenForm::TDlgNetLinkEinstellungenForm(QWidget* owner, Verbi
   cbHoechsteAdresse->setCurrentIndex(ListenPosition(kNetLinkHoechsteAdressen, satz->mpiHoechsteAdresse, 0));
   form->addRow(T(1407), cbHoechsteAdresse);
   haupt->addLayout(form);
-  bRoutingEinstellungen = Knopf(this, 1751, "bRoutingEinstellungen");
-  lRouting = new QLabel(this);
-  lRouting->setObjectName("lRouting");
-  RoutingLabelSetzen(lRouting, *satz);
-  auto* routing = KnopfLeiste({bRoutingEinstellungen});
-  routing->insertWidget(0, lRouting);
-  haupt->addLayout(routing);
+  haupt->addLayout(RoutingZeile(this, *satz, bRoutingEinstellungen, lRouting));
   bTestverbindung = Knopf(this, 1336, "bTestverbindung");
   bErreichbareT = Knopf(this, 1408, "bErreichbareT");
   bNetlink_Konfig = Knopf(this, 1410, "bNetlink_Konfig");
   haupt->addLayout(KnopfLeiste({bTestverbindung, bErreichbareT, bNetlink_Konfig}));
-  bOK = Knopf(this, 1213, "bOK");
-  bOK->setDefault(true);
+  bOK = OkKnopf(this, "bOK");
   bAbbruch = Knopf(this, 1304, "bAbbruch");
   bHilfe = Knopf(this, 1215, "bHilfe");
   haupt->addLayout(KnopfLeiste({bOK, bAbbruch, bHilfe}));
@@ -662,9 +679,7 @@ TTDlgEthernetSetup::TTDlgEthernetSetup(QWidget* owner, VerbindungsDaten* satz)
   lEigeneIp->setWordWrap(true);
   haupt->addWidget(lEigeneIp);
   auto* form = new QFormLayout;
-  form->addRow(T(1334), IpZeile(this, eIp, "eIp"));
-  std::array<std::string, 4> felder;
-  if (IpAdresseInFelder(satz->ipAdresse, felder)) eIp.Setzen(felder);
+  form->addRow(T(1334), IpZeile(this, eIp, "eIp", satz->ipAdresse));
   eSlot = Feld(this, "eSlot", QString::number(satz->slot));
   form->addRow(T(1335), eSlot);
   cbS7_1200 = new QCheckBox(T(2043), this);
@@ -672,17 +687,10 @@ TTDlgEthernetSetup::TTDlgEthernetSetup(QWidget* owner, VerbindungsDaten* satz)
   cbS7_1200->setChecked(satz->s71200 != 0);
   form->addRow(QString(), cbS7_1200);
   haupt->addLayout(form);
-  bRoutingEinstellungen = Knopf(this, 1751, "bRoutingEinstellungen");
-  lRouting = new QLabel(this);
-  lRouting->setObjectName("lRouting");
-  RoutingLabelSetzen(lRouting, *satz);
-  auto* routing = KnopfLeiste({bRoutingEinstellungen});
-  routing->insertWidget(0, lRouting);
-  haupt->addLayout(routing);
+  haupt->addLayout(RoutingZeile(this, *satz, bRoutingEinstellungen, lRouting));
   bTestVerbindung = Knopf(this, 1336, "bTestVerbindung");
   haupt->addLayout(KnopfLeiste({bTestVerbindung}));
-  bOK = Knopf(this, 1213, "bOK");
-  bOK->setDefault(true);
+  bOK = OkKnopf(this, "bOK");
   bAbbuch = Knopf(this, 1304, "bAbbuch");
   bHilfe = Knopf(this, 1215, "bHilfe");
   haupt->addLayout(KnopfLeiste({bOK, bAbbuch, bHilfe}));
@@ -743,9 +751,7 @@ TDlgS5RS232::TDlgS5RS232(QWidget* owner, VerbindungsDaten* satz) : QDialog(owner
   setObjectName("DlgS5RS232");
   auto* haupt = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  cbCom = Liste(this, "cbCom");
-  for (int i = 1; i <= 10; ++i) cbCom->addItem(QString("COM%1").arg(i));
-  cbCom->setCurrentIndex(std::clamp(static_cast<int>(satz->com) - 1, -1, 9));
+  cbCom = ComListe(this, satz->com);
   form->addRow(T(1426), cbCom);
   lBaudrate = new QLabel("9600", this);
   lBaudrate->setObjectName("lBaudrate");
@@ -755,8 +761,7 @@ TDlgS5RS232::TDlgS5RS232(QWidget* owner, VerbindungsDaten* satz) : QDialog(owner
   haupt->addLayout(form);
   bTestverbindung = Knopf(this, 1336, "bTestverbindung");
   haupt->addLayout(KnopfLeiste({bTestverbindung}));
-  bOK = Knopf(this, 1213, "bOK");
-  bOK->setDefault(true);
+  bOK = OkKnopf(this, "bOK");
   bAbbruch = Knopf(this, 1304, "bAbbruch");
   bHilfe = Knopf(this, 1215, "bHilfe");
   haupt->addLayout(KnopfLeiste({bOK, bAbbruch, bHilfe}));
@@ -801,9 +806,7 @@ TDialogNetLinkProGrdEinstellungen::TDialogNetLinkProGrdEinstellungen(QWidget* ow
   setObjectName("DialogNetLinkProGrdEinstellungen");
   auto* haupt = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  form->addRow(T(1689), IpZeile(this, eIp, "eIp"));
-  std::array<std::string, 4> felder;
-  if (IpAdresseInFelder(satz->netLinkProIp, felder)) eIp.Setzen(felder);
+  form->addRow(T(1689), IpZeile(this, eIp, "eIp", satz->netLinkProIp));
   eCpuAdresse = Feld(this, "eCpuAdresse", QString::number(satz->netLinkProCpuAdresse));
   form->addRow(T(1690), eCpuAdresse);
   ePgAdresse = Feld(this, "ePgAdresse", QString::number(satz->netLinkProPgAdresse));
@@ -841,19 +844,12 @@ TDialogNetLinkProGrdEinstellungen::TDialogNetLinkProGrdEinstellungen(QWidget* ow
   BaudrateComboBox->setCurrentIndex(
       NetLinkProBaudPosition(busParameter_.busProfil, busParameter_.baudratenCode));
 
-  bRoutingEinstellungen = Knopf(this, 1751, "bRoutingEinstellungen");
-  lRouting = new QLabel(this);
-  lRouting->setObjectName("lRouting");
-  RoutingLabelSetzen(lRouting, *satz);
-  auto* routing = KnopfLeiste({bRoutingEinstellungen});
-  routing->insertWidget(0, lRouting);
-  haupt->addLayout(routing);
+  haupt->addLayout(RoutingZeile(this, *satz, bRoutingEinstellungen, lRouting));
   ErreichbTeilnehmerButton = Knopf(this, 1734, "ErreichbTeilnehmerButton");
   ErreichbTeilnehmerButton->setToolTip(T(1332));
   bTestverbindung = Knopf(this, 1336, "bTestverbindung");
   haupt->addLayout(KnopfLeiste({bTestverbindung, ErreichbTeilnehmerButton}));
-  bOK = Knopf(this, 1213, "bOK");
-  bOK->setDefault(true);
+  bOK = OkKnopf(this, "bOK");
   bAbbruch = Knopf(this, 1214, "bAbbruch");
   haupt->addLayout(KnopfLeiste({bOK, bAbbruch}));
 
@@ -988,21 +984,14 @@ TDlgSimaticNetEinstellungen::TDlgSimaticNetEinstellungen(QWidget* owner, Verbind
   lHinweise->setObjectName("lHinweise");
   lHinweise->setWordWrap(true);
   haupt->addWidget(lHinweise);
-  bRoutingEinstellungen = Knopf(this, 1751, "bRoutingEinstellungen");
-  lRouting = new QLabel(this);
-  lRouting->setObjectName("lRouting");
-  RoutingLabelSetzen(lRouting, *satz);
-  auto* routing = KnopfLeiste({bRoutingEinstellungen});
-  routing->insertWidget(0, lRouting);
-  haupt->addLayout(routing);
+  haupt->addLayout(RoutingZeile(this, *satz, bRoutingEinstellungen, lRouting));
   bTestverbindung = Knopf(this, 1336, "bTestverbindung");
   bErreichbareT = Knopf(this, 1734, "bErreichbareT");
   bSimaticNet = Knopf(this, kTextPgPcSchnittstelle, "bSimaticNet");
   // The PG/PC interface tool belongs to the SIMATIC NET software, which this system lacks.
   bSimaticNet->setEnabled(false);
   haupt->addLayout(KnopfLeiste({bTestverbindung, bErreichbareT, bSimaticNet}));
-  bOK = Knopf(this, 1213, "bOK");
-  bOK->setDefault(true);
+  bOK = OkKnopf(this, "bOK");
   bAbbruch = Knopf(this, 1304, "bAbbruch");
   bHilfe = Knopf(this, 1215, "bHilfe");
   haupt->addLayout(KnopfLeiste({bOK, bAbbruch, bHilfe}));
@@ -1115,8 +1104,7 @@ TDlgRoutingInformationenEinstellen::TDlgRoutingInformationenEinstellen(QWidget* 
   eSubnetzLo->setMaxLength(4);
   form->addRow(T(1761), eSubnetzLo);
   haupt->addLayout(form);
-  bOk = Knopf(this, 1213, "bOk");
-  bOk->setDefault(true);
+  bOk = OkKnopf(this, "bOk");
   bAbbruch = Knopf(this, 1304, "bAbbruch");
   bHilfe = Knopf(this, 1215, "bHilfe");
   haupt->addLayout(KnopfLeiste({bOk, bAbbruch, bHilfe}));
@@ -1196,8 +1184,7 @@ TDlgErreichbareTeilnehmer::TDlgErreichbareTeilnehmer(QWidget* owner, VerbindungC
   ListBoxBst->setObjectName("ListBoxBst");
   ListBoxBst->addItem("...");
   haupt->addWidget(ListBoxBst);
-  bOK = Knopf(this, 1213, "bOK");
-  bOK->setDefault(true);
+  bOK = OkKnopf(this, "bOK");
   bAbbruch = Knopf(this, 1214, "bAbbruch");
   haupt->addLayout(KnopfLeiste({bOK, bAbbruch}));
   connect(bOK, &QPushButton::clicked, this, [this] { bOKClick(); });
@@ -1255,8 +1242,7 @@ TDlgBStackUStackForm::TDlgBStackUStackForm(QWidget* owner, bool s5, const std::s
   mDetails->setReadOnly(true);
   mDetails->setFont(QFont("Courier New"));
   haupt->addWidget(mDetails, 1);
-  bOK = Knopf(this, 1213, "bOK");
-  bOK->setDefault(true);
+  bOK = OkKnopf(this, "bOK");
   bHilfe = Knopf(this, 1215, "bHilfe");
   haupt->addLayout(KnopfLeiste({bOK, bHilfe}));
   connect(bOK, &QPushButton::clicked, this, &QDialog::accept);
@@ -1319,8 +1305,7 @@ TDlgPasswort2Form::TDlgPasswort2Form(QWidget* owner, const VerbindungsDaten* sat
   cbPasswortSpeichern->setObjectName("cbPasswortSpeichern");
   cbPasswortSpeichern->setChecked(eingegeben_ != nullptr && *eingegeben_);
   haupt->addWidget(cbPasswortSpeichern);
-  bOK = Knopf(this, 1213, "bOK");
-  bOK->setDefault(true);
+  bOK = OkKnopf(this, "bOK");
   bAbbruch = Knopf(this, 1214, "bAbbruch");
   haupt->addLayout(KnopfLeiste({bOK, bAbbruch}));
   connect(bOK, &QPushButton::clicked, this, [this] { bOKClick(); });

@@ -279,13 +279,10 @@ class S5PeerTest : public testhilfe::ProgrammOrdnerTest {
  protected:
   void SetUp() override {
     ASSERT_FALSE(peer_.Pfad().empty());
-    platform::AS511_PortPfadSetzen([this](std::uint32_t) { return peer_.Pfad(); });
-    platform::AS511_WartenSetzen([](std::uint32_t) {});
+    peer_.Anschliessen();
   }
   void TearDown() override {
-    platform::iAS511_bVerbindungAbbauen();
-    platform::AS511_PortPfadSetzen(nullptr);
-    platform::AS511_WartenSetzen(nullptr);
+    testhilfe::AS511Peer::Loesen();
     AS511StatusTextSetzen(nullptr);
     AS511_BausteinAdressenSetzen(AS511BausteinAdressen{});
   }

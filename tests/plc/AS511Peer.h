@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "AS511.h"
+
 namespace testhilfe {
 
 class AS511Peer {
@@ -45,6 +47,18 @@ class AS511Peer {
     if (slave_ >= 0) ::close(slave_);
   }
   const std::string& Pfad() const { return pfad_; }
+
+  // Points the back end's COM port at this peer, with no waits between jobs.
+  void Anschliessen() {
+    platform::AS511_PortPfadSetzen([this](std::uint32_t) { return pfad_; });
+    platform::AS511_WartenSetzen([](std::uint32_t) {});
+  }
+  // Drops the back end's connection and puts its port and waits back.
+  static void Loesen() {
+    platform::iAS511_bVerbindungAbbauen();
+    platform::AS511_PortPfadSetzen(nullptr);
+    platform::AS511_WartenSetzen(nullptr);
+  }
 
   // Answers jobs of `funktion` with result 0 and `daten`.
   void Antwort(std::uint8_t funktion, Bytes daten) {

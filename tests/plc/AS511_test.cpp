@@ -30,13 +30,10 @@ class AS511Test : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(peer_.Pfad().empty());
-    platform::AS511_PortPfadSetzen([this](std::uint32_t) { return peer_.Pfad(); });
-    platform::AS511_WartenSetzen([](std::uint32_t) {});
+    peer_.Anschliessen();
   }
   void TearDown() override {
-    platform::iAS511_bVerbindungAbbauen();
-    platform::AS511_PortPfadSetzen(nullptr);
-    platform::AS511_WartenSetzen(nullptr);
+    AS511Peer::Loesen();
   }
   AS511Peer peer_;
 };

@@ -14,6 +14,7 @@
 #include "../platform/FakeS7Server.h"
 #include "KommTransport.h"
 #include "MpiV2.h"
+#include "SkriptTransport.h"
 #include "VariablenLeser.h"
 
 namespace {
@@ -206,18 +207,9 @@ struct Skript {
   int kuerzen = -1;     // item index answered one byte short
   int gesehen = 0;
 };
-class SkriptTransport final : public platform::komm::KommTransport {
+class SkriptTransport final : public testhilfe::SkriptTransport {
  public:
   explicit SkriptTransport(std::shared_ptr<Skript> s) : s_(std::move(s)) {}
-  int Verbinden(const platform::komm::VerbindungsZiel&, std::uint16_t* status) override {
-    *status = 0;
-    verbunden_ = true;
-    return platform::kMpiOk;
-  }
-  void Trennen() override { verbunden_ = false; }
-  bool Verbunden() const override { return verbunden_; }
-  int Pdu() const override { return 240; }
-  void TimeoutsSetzen(std::uint32_t, std::uint32_t) override {}
   int Lesen(std::span<const platform::komm::Element> elemente, std::vector<platform::komm::ElementAntwort>& a,
             std::uint16_t* status) override {
     *status = 0;
@@ -246,11 +238,6 @@ class SkriptTransport final : public platform::komm::KommTransport {
     }
     return platform::kMpiOk;
   }
-  int Schreiben(std::span<const platform::komm::Element>, std::span<const std::vector<std::uint8_t>>,
-                std::vector<std::uint8_t>&, std::uint16_t* status) override {
-    *status = 0;
-    return platform::kMpiOk;
-  }
   int SzlLesen(std::uint16_t, std::uint16_t, std::vector<std::uint8_t>&, std::uint16_t* status) override {
     *status = 0xD401;
     return platform::kMpiFehlerSteuerung;
@@ -258,7 +245,6 @@ class SkriptTransport final : public platform::komm::KommTransport {
 
  private:
   std::shared_ptr<Skript> s_;
-  bool verbunden_ = false;
 };
 
 class OpLeseTest : public ::testing::Test {
