@@ -41,21 +41,28 @@ std::vector<Variable> ZwanzigVariablen() {
   return v;
 }
 
-void BM_S7Lesen20(benchmark::State& state) {
-  s7test::FakeS7Server server(960);
+// Starts the fake server with the areas of ZwanzigVariablen and connects `c` to it; false (the
+// benchmark skipped with the reason) when either fails.
+bool FakeServerVerbinden(benchmark::State& state, s7test::FakeS7Server& server, S7Client& c) {
   if (!server.Starten()) {
     state.SkipWithError("server");
-    return;
+    return false;
   }
   server.BereichAnlegen(kBereichMerker, 0, 256);
   server.BereichAnlegen(kBereichDB, 1, 256);
   server.BereichAnlegen(kBereichEingaenge, 0, 64);
   server.BereichAnlegen(kBereichAusgaenge, 0, 64);
-  S7Client c;
   if (!c.Verbinden("127.0.0.1", 0, 2, 2000, server.Port()).Ok()) {
     state.SkipWithError("connect");
-    return;
+    return false;
   }
+  return true;
+}
+
+void BM_S7Lesen20(benchmark::State& state) {
+  s7test::FakeS7Server server(960);
+  S7Client c;
+  if (!FakeServerVerbinden(state, server, c)) return;
   const auto vars = ZwanzigVariablen();
   std::vector<LeseAntwort> a;
   for (auto _ : state) {
@@ -173,19 +180,8 @@ void BM_S7ZuTcpVerhaeltnis(benchmark::State& state) {
   const bool binden = cpus.size() >= 2;
   if (binden) AnCpuBinden(cpus[1]);
   s7test::FakeS7Server server(960);
-  if (!server.Starten()) {
-    state.SkipWithError("server");
-    return;
-  }
-  server.BereichAnlegen(kBereichMerker, 0, 256);
-  server.BereichAnlegen(kBereichDB, 1, 256);
-  server.BereichAnlegen(kBereichEingaenge, 0, 64);
-  server.BereichAnlegen(kBereichAusgaenge, 0, 64);
   S7Client c;
-  if (!c.Verbinden("127.0.0.1", 0, 2, 2000, server.Port()).Ok()) {
-    state.SkipWithError("connect");
-    return;
-  }
+  if (!FakeServerVerbinden(state, server, c)) return;
   TcpEcho echo;
   if (binden) AnCpuBinden(cpus[0]);
   const auto vars = ZwanzigVariablen();

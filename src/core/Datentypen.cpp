@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "Sprachen.h"
+#include "Zeitstempel.h"
 
 namespace core {
 
@@ -40,25 +41,6 @@ std::uint16_t ZiffernLesen(std::string_view text, std::size_t ab, std::size_t& e
     ++ende;
   }
   return static_cast<std::uint16_t>(wert);
-}
-
-// atoi: white space, optional sign, digits; 0 without digits; saturates instead of overflowing.
-int AtoiLesen(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negativ = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negativ = text[i] == '-';
-    ++i;
-  }
-  long long wert = 0;
-  for (; i < text.size() && IstZiffer(text[i]); ++i) {
-    if (wert <= static_cast<long long>(INT_MAX) + 1) wert = wert * 10 + (text[i] - '0');
-  }
-  if (negativ) wert = -wert;
-  if (wert > INT_MAX) return INT_MAX;
-  if (wert < INT_MIN) return INT_MIN;
-  return static_cast<int>(wert);
 }
 
 // 'B', 'W', 'D' to the width of the operand code.

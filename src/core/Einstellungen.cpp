@@ -8,18 +8,8 @@
 #include "Sprachen.h"
 
 namespace core {
-namespace {
 
-constexpr const char* kInit = "INIT";
-constexpr const char* kVars = "VARS";
-constexpr const char* kColors = "Colors";
-
-// Guards g_projektDatei: the GUI sets it, worker threads read project settings through it.
-std::mutex g_projektDateiLock;
-std::string g_projektDatei;
-
-// The decimal number at the start of a text (blanks, a sign, digits), saturating; 0 for none.
-long long Zahl(const std::string& text) {
+long long DezimalZahlLesen(const std::string& text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negativ = false;
@@ -35,8 +25,18 @@ long long Zahl(const std::string& text) {
   return negativ ? -wert : wert;
 }
 
+namespace {
+
+constexpr const char* kInit = "INIT";
+constexpr const char* kVars = "VARS";
+constexpr const char* kColors = "Colors";
+
+// Guards g_projektDatei: the GUI sets it, worker threads read project settings through it.
+std::mutex g_projektDateiLock;
+std::string g_projektDatei;
+
 // The stored number as the 32-bit value it was written from ("4294967295" and "-1" alike).
-std::uint32_t Zahl32(const std::string& text) { return static_cast<std::uint32_t>(Zahl(text)); }
+std::uint32_t Zahl32(const std::string& text) { return static_cast<std::uint32_t>(DezimalZahlLesen(text)); }
 
 // Each Lese* replaces `ziel` only when the key holds a non-empty value.
 void LeseU32(const char* sektion, const char* schluessel, std::uint32_t& ziel) {
@@ -164,7 +164,7 @@ int GlobaleEinstellungenLesen(bool spracheAusRegistry) {
   bool gefunden = false;
   std::string text = IniLesen(kVars, "iAufzeichnungsBuffer", EinstellungsDateiPfad(), &gefunden);
   if (gefunden) {
-    long long n = Zahl(text);
+    long long n = DezimalZahlLesen(text);
     if (n > kAufzeichnungsBufferMax) n = kAufzeichnungsBufferMax;
     if (n < kAufzeichnungsBufferMin) n = kAufzeichnungsBufferMin;
     g.iAufzeichnungsBuffer.store(static_cast<int>(n));

@@ -14,6 +14,10 @@ inline constexpr std::size_t kIniPufferGroesse = 200;
 inline constexpr const char* kEinstellungsDateiName = "Zantro-Analyzer.ini";
 inline constexpr const char* kLetzteEinstellungen = "LetzteEinstellungen";
 
+// The decimal number at the start of a stored value (blanks, a sign, digits), saturating; 0 for
+// none.
+long long DezimalZahlLesen(const std::string& text);
+
 // Reads a value (default ""); `gefunden`, when given, tells whether the value read is not empty.
 // A missing key and an empty value read alike.
 std::string IniLesen(const std::string& sektion, const std::string& schluessel, const std::string& datei,

@@ -10,8 +10,6 @@
 
 namespace core {
 
-namespace {
-
 // Reads a number as atoi does: leading white space, an optional sign, decimal digits up to the
 // first other character; 0 when there are none. Saturates instead of overflowing.
 int AtoiLesen(std::string_view text) {
@@ -31,8 +29,6 @@ int AtoiLesen(std::string_view text) {
   if (wert < INT_MIN) return INT_MIN;
   return static_cast<int>(wert);
 }
-
-}  // namespace
 
 // ---- Calendar ------------------------------------------------------------------------------
 

@@ -96,6 +96,10 @@ std::string& SekundenZuDauerText(std::string& text, std::uint32_t sekunden);
 
 // ---- Date and time text fields -------------------------------------------------------------
 
+// Reads a number as atoi does: leading white space, an optional sign, decimal digits up to the
+// first other character; 0 when there are none. Saturates instead of overflowing.
+int AtoiLesen(std::string_view text);
+
 // The number right after the n-th occurrence of `trennzeichen` (n = 0: the number at the start);
 // 0 when the text has fewer occurrences. Numbers are read like atoi (blanks, sign, digits).
 int ZahlNachTrennzeichen(std::string_view text, char trennzeichen, int n);

@@ -45,21 +45,7 @@ std::string Schluessel(int n) { return "C" + std::to_string(n); }
 
 }  // namespace
 
-long long DezimalLesen(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negativ = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negativ = text[i++] == '-';
-  long long wert = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (wert > (LLONG_MAX - 9) / 10) {
-      wert = LLONG_MAX;
-      break;
-    }
-    wert = wert * 10 + (text[i] - '0');
-  }
-  return negativ ? -wert : wert;
-}
+long long DezimalLesen(const std::string& text) { return core::DezimalZahlLesen(text); }
 
 void TriggerSektionLesen(const std::string& crvPfad, TriggerEinstellungen& t) {
   const std::string datei = platform::PfadFinden(crvPfad);

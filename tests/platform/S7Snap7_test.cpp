@@ -18,15 +18,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Byte i of an area holds (i * 7 + seed) & 0xFF, as the server script fills it.
-std::uint8_t Muster(std::size_t i, int saat) { return static_cast<std::uint8_t>((i * 7 + saat) & 0xFF); }
-Bytes Muster(std::size_t start, std::size_t n, int saat) {
-  Bytes b;
-  for (std::size_t i = 0; i < n; ++i) b.push_back(Muster(start + i, saat));
-  return b;
-}
-constexpr int kSaatPE = 1, kSaatPA = 2, kSaatMK = 3, kSaatTM = 4, kSaatCT = 5, kSaatDB1 = 6, kSaatDB10 = 7;
-
 Variable Var(std::uint8_t bereich, std::uint32_t start, std::uint8_t transport, std::uint16_t anzahl = 1,
              std::uint16_t db = 0, std::uint8_t bit = 0) {
   Variable v;
@@ -64,16 +55,7 @@ class Snap7Peer : public ::testing::Test {
   }
   // What the server itself holds (its own view, not through any S7 client).
   Bytes Speicher(const std::string& bereich, int index, std::size_t start, std::size_t n) {
-    EXPECT_TRUE(server_->ZeileSchreiben("dump " + bereich + " " + std::to_string(index) + " " +
-                                        std::to_string(start) + " " + std::to_string(n)));
-    std::string zeile;
-    EXPECT_TRUE(server_->ZeileLesen(zeile, 5000));
-    Bytes b;
-    if (zeile.rfind("DATA ", 0) != 0) return b;
-    for (std::size_t i = 5; i + 1 < zeile.size(); i += 2) {
-      b.push_back(static_cast<std::uint8_t>(std::stoi(zeile.substr(i, 2), nullptr, 16)));
-    }
-    return b;
+    return ServerSpeicher(*server_, bereich, index, start, n);
   }
   static inline KnotenProzess* server_ = nullptr;
   static inline std::string ip_;

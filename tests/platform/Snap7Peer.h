@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -155,6 +157,32 @@ inline bool Snap7ServerStarten(KnotenProzess& server, const std::string& ip, std
   }
   std::string zeile;
   return server.ZeileLesen(zeile, 20000) && zeile.rfind("READY", 0) == 0;
+}
+
+// Byte i of an area holds (i * 7 + seed) & 0xFF, as the server script fills it.
+inline std::uint8_t Muster(std::size_t i, int saat) { return static_cast<std::uint8_t>((i * 7 + saat) & 0xFF); }
+inline std::vector<std::uint8_t> Muster(std::size_t start, std::size_t n, int saat) {
+  std::vector<std::uint8_t> b;
+  for (std::size_t i = 0; i < n; ++i) b.push_back(Muster(start + i, saat));
+  return b;
+}
+inline constexpr int kSaatPE = 1, kSaatPA = 2, kSaatMK = 3, kSaatTM = 4, kSaatCT = 5, kSaatDB1 = 6,
+                     kSaatDB10 = 7;
+
+// What the server itself holds (its own view, not through any S7 client): `n` bytes of area
+// `bereich` (the DB number in `index`) from `start` on; empty when the server did not answer.
+inline std::vector<std::uint8_t> ServerSpeicher(KnotenProzess& server, const std::string& bereich, int index,
+                                                std::size_t start, std::size_t n) {
+  EXPECT_TRUE(server.ZeileSchreiben("dump " + bereich + " " + std::to_string(index) + " " +
+                                    std::to_string(start) + " " + std::to_string(n)));
+  std::string zeile;
+  EXPECT_TRUE(server.ZeileLesen(zeile, 5000));
+  std::vector<std::uint8_t> b;
+  if (zeile.rfind("DATA ", 0) != 0) return b;
+  for (std::size_t i = 5; i + 1 < zeile.size(); i += 2) {
+    b.push_back(static_cast<std::uint8_t>(std::stoi(zeile.substr(i, 2), nullptr, 16)));
+  }
+  return b;
 }
 
 }  // namespace s7test

@@ -23,9 +23,10 @@ namespace {
 using namespace plc;
 using Bytes = std::vector<std::uint8_t>;
 
-// Byte i of an area holds (i * 7 + seed) & 0xFF, as the server script fills it.
-std::uint8_t Muster(std::size_t i, int saat) { return static_cast<std::uint8_t>((i * 7 + saat) & 0xFF); }
-constexpr int kSaatMK = 3, kSaatDB1 = 6, kSaatDB10 = 7;
+using s7test::kSaatDB1;
+using s7test::kSaatDB10;
+using s7test::kSaatMK;
+using s7test::Muster;
 
 class VerbindungSnap7 : public testhilfe::ProgrammOrdnerTest {
  protected:
@@ -60,16 +61,7 @@ class VerbindungSnap7 : public testhilfe::ProgrammOrdnerTest {
     VerbindungWartenSetzen(nullptr);
   }
   Bytes Speicher(const std::string& bereich, int index, std::size_t start, std::size_t n) {
-    EXPECT_TRUE(server_->ZeileSchreiben("dump " + bereich + " " + std::to_string(index) + " " +
-                                        std::to_string(start) + " " + std::to_string(n)));
-    std::string zeile;
-    EXPECT_TRUE(server_->ZeileLesen(zeile, 5000));
-    Bytes b;
-    if (zeile.rfind("DATA ", 0) != 0) return b;
-    for (std::size_t i = 5; i + 1 < zeile.size(); i += 2) {
-      b.push_back(static_cast<std::uint8_t>(std::stoi(zeile.substr(i, 2), nullptr, 16)));
-    }
-    return b;
+    return s7test::ServerSpeicher(*server_, bereich, index, start, n);
   }
   std::string Fehlerprotokoll() { return testhilfe::DateiLesen(core::FehlerProtokollPfad()); }
 

@@ -10,21 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "S7Nummern.h"
+
 namespace platform::komm {
 
 // Memory areas and transport sizes of an item as S7 numbers them.
-inline constexpr std::uint8_t kBereichPeripherie = 0x80;
-inline constexpr std::uint8_t kBereichEingaenge = 0x81;
-inline constexpr std::uint8_t kBereichAusgaenge = 0x82;
-inline constexpr std::uint8_t kBereichMerker = 0x83;
-inline constexpr std::uint8_t kBereichDB = 0x84;
-inline constexpr std::uint8_t kBereichZaehler = 0x1C;
-inline constexpr std::uint8_t kBereichZeiten = 0x1D;
-inline constexpr std::uint8_t kTransportBit = 0x01;
-inline constexpr std::uint8_t kTransportByte = 0x02;
-inline constexpr std::uint8_t kTransportZaehler = 0x1C;
-inline constexpr std::uint8_t kTransportZeit = 0x1D;
-inline constexpr std::uint8_t kElementOk = 0xFF;
+using s7::kBereichPeripherie;
+using s7::kBereichEingaenge;
+using s7::kBereichAusgaenge;
+using s7::kBereichMerker;
+using s7::kBereichDB;
+using s7::kBereichZaehler;
+using s7::kBereichZeiten;
+using s7::kTransportBit;
+using s7::kTransportByte;
+using s7::kTransportZaehler;
+using s7::kTransportZeit;
+using s7::kElementOk;
 
 struct Element {
   std::uint8_t bereich = kBereichMerker;

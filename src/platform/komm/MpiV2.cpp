@@ -120,6 +120,15 @@ int Bereit(const Instanz& i) {
   return kMpiOk;
 }
 
+// Start of a call that answers into the caller's buffer: the length is cleared first, then the
+// instance must be ready and the length given.
+int AntwortBereit(const Instanz& i, int* laenge) {
+  if (laenge != nullptr) *laenge = 0;
+  const int e = Bereit(i);
+  if (e != kMpiOk) return e;
+  return laenge == nullptr ? kMpiFehlerParameter : kMpiOk;
+}
+
 void Schliessen(Instanz& i) {
   i.kommunikation = false;
   if (i.transport) i.transport->Trennen();
@@ -301,10 +310,8 @@ bool SzlPruefen(std::span<const std::uint8_t> a, std::uint8_t idNiedrig, std::ui
 int SzlAbfragen(int handle, const char* aufruf, std::uint16_t id, std::uint16_t index,
                 std::span<std::uint8_t> puffer, int* laenge, std::uint16_t* status) {
   return MitInstanz(handle, status, [&](Instanz& i) {
-    if (laenge != nullptr) *laenge = 0;
-    int e = Bereit(i);
+    int e = AntwortBereit(i, laenge);
     if (e != kMpiOk) return Ende(i, aufruf, e, status);
-    if (laenge == nullptr) return Ende(i, aufruf, kMpiFehlerParameter, status);
     std::vector<std::uint8_t> daten;
     std::uint16_t s = 0;
     e = i.transport->SzlLesen(id, index, daten, &s);
@@ -891,13 +898,10 @@ int MPI_V2_MPI_AufrufStatusVarSingleShot(int handle, std::span<std::uint8_t> puf
                                          int anzahl) {
   constexpr const char* kAufruf = "MPI_V2_MPI_AufrufStatusVarSingleShot";
   return MitInstanz(handle, status, [&](Instanz& i) {
-    if (laenge != nullptr) *laenge = 0;
-    int e = Bereit(i);
-    if (e != kMpiOk) return Ende(i, kAufruf, e, status);
-    if (laenge == nullptr) return Ende(i, kAufruf, kMpiFehlerParameter, status);
     std::vector<Element> elemente;
     std::vector<StrukturStatusSteuernVariable*> zu;
-    e = ElementeBilden(variablen, anzahl, false, elemente, zu);
+    int e = AntwortBereit(i, laenge);
+    if (e == kMpiOk) e = ElementeBilden(variablen, anzahl, false, elemente, zu);
     if (e != kMpiOk) return Ende(i, kAufruf, e, status);
     std::vector<ElementAntwort> antworten;
     std::uint16_t s = 0;
@@ -957,13 +961,10 @@ int MPI_V2_MPI_AufrufSteuernVarSingleShot(int handle, std::span<std::uint8_t> pu
                                           int anzahl) {
   constexpr const char* kAufruf = "MPI_V2_MPI_AufrufSteuernVarSingleShot";
   return MitInstanz(handle, status, [&](Instanz& i) {
-    if (laenge != nullptr) *laenge = 0;
-    int e = Bereit(i);
-    if (e != kMpiOk) return Ende(i, kAufruf, e, status);
-    if (laenge == nullptr) return Ende(i, kAufruf, kMpiFehlerParameter, status);
     std::vector<Element> elemente;
     std::vector<StrukturStatusSteuernVariable*> zu;
-    e = ElementeBilden(variablen, anzahl, true, elemente, zu);
+    int e = AntwortBereit(i, laenge);
+    if (e == kMpiOk) e = ElementeBilden(variablen, anzahl, true, elemente, zu);
     if (e != kMpiOk) return Ende(i, kAufruf, e, status);
     if (puffer.size() < 2 + elemente.size()) return Ende(i, kAufruf, kMpiFehlerPufferZuKlein, status);
     std::vector<std::vector<std::uint8_t>> daten;
@@ -1050,10 +1051,9 @@ int MPI_V2_OP_Protokoll_Daten_Lesen(int handle, const std::uint8_t* elemente, in
                                     std::uint16_t* status) {
   constexpr const char* kAufruf = "MPI_V2_OP_Protokoll_Daten_Lesen";
   return MitInstanz(handle, status, [&](Instanz& i) {
-    if (antwortLaenge != nullptr) *antwortLaenge = 0;
-    int e = Bereit(i);
+    int e = AntwortBereit(i, antwortLaenge);
     if (e != kMpiOk) return Ende(i, kAufruf, e, status);
-    if (elemente == nullptr || antwortLaenge == nullptr || anzahl < 1 || anzahl > 255) {
+    if (elemente == nullptr || anzahl < 1 || anzahl > 255) {
       return Ende(i, kAufruf, kMpiFehlerParameter, status);
     }
     std::vector<Element> liste;

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "S7Nummern.h"
+
 namespace platform {
 
 // ---- Files -------------------------------------------------------------------------------------
@@ -103,13 +105,13 @@ std::string U_GetAktuelleSystemZeitStr();    // "hh:mm:ss"
 // ---- Controller texts --------------------------------------------------------------------------
 
 // S7 block type codes.
-inline constexpr std::uint8_t kBausteinOB = 0x08;
-inline constexpr std::uint8_t kBausteinDB = 0x0A;
-inline constexpr std::uint8_t kBausteinSDB = 0x0B;
-inline constexpr std::uint8_t kBausteinFC = 0x0C;
-inline constexpr std::uint8_t kBausteinSFC = 0x0D;
-inline constexpr std::uint8_t kBausteinFB = 0x0E;
-inline constexpr std::uint8_t kBausteinSFB = 0x0F;
+using s7::kBausteinOB;
+using s7::kBausteinDB;
+using s7::kBausteinSDB;
+using s7::kBausteinFC;
+using s7::kBausteinSFC;
+using s7::kBausteinFB;
+using s7::kBausteinSFB;
 
 // The block name: "OB 1" with `mitLeerzeichen`, "OB1" without (the form the communication
 // library and the block files use). "" for a type code that is no S7 block type.
