@@ -34,6 +34,13 @@ std::string FrischerOrdner(const std::string& name) {
   return o;
 }
 
+// Fails the run when the value file of `k` does not hold `saetze` records.
+void VollstaendigPruefen(benchmark::State& state, const GraphClass& k, std::uint64_t saetze) {
+  if (signale::DateiGroesse(k.GraPfad()).value_or(0) != saetze * 10) {
+    state.SkipWithError("value file incomplete");
+  }
+}
+
 std::unique_ptr<GraphClass> Kurve(FensterDaten* f, const std::string& operand) {
   auto k = std::make_unique<GraphClass>(false, f, false, false, true, false, 15, operand, 0,
                                         signale::kTypWord, 255, 0);
@@ -66,9 +73,7 @@ void BM_Speichern10Mio(benchmark::State& state) {
     }
     k->PufferSchreiben();
     state.PauseTiming();
-    if (signale::DateiGroesse(k->GraPfad()).value_or(0) != std::uint64_t{kSpeicherWerte} * 10) {
-      state.SkipWithError("value file incomplete");
-    }
+    VollstaendigPruefen(state, *k, kSpeicherWerte);
     state.counters["Bereiche"] = fenster.BereichAnzahl();
     state.ResumeTiming();
   }
@@ -155,11 +160,7 @@ void BM_SpeichernLesezyklen10Mio(benchmark::State& state) {
     }
     for (const auto& w : werte) w.kurve->PufferSchreiben();
     state.PauseTiming();
-    for (const auto& w : werte) {
-      if (signale::DateiGroesse(w.kurve->GraPfad()).value_or(0) != std::uint64_t{kZyklen} * 10) {
-        state.SkipWithError("value file incomplete");
-      }
-    }
+    for (const auto& w : werte) VollstaendigPruefen(state, *w.kurve, kZyklen);
     state.counters["Bereiche"] = fenster.BereichAnzahl();
     state.ResumeTiming();
   }

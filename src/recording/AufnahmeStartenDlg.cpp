@@ -46,6 +46,13 @@ void LedSetzen(QLabel* l, bool an, const QColor& farbe) {
   l->setProperty("leuchtet", an);
 }
 
+// The connections of the window's signals, in the signals' order.
+std::vector<std::uint32_t> VerbindungsIds(const signale::FensterDaten& d) {
+  std::vector<std::uint32_t> ids;
+  for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) ids.push_back(d.Kurve(i)->ConnectionID);
+  return ids;
+}
+
 QLabel* KlickLabel(const QString& text, const char* name, QWidget* eltern) {
   auto* l = new QLabel(text, eltern);
   l->setObjectName(name);
@@ -208,9 +215,7 @@ TDlgAufnahmeStarten::TDlgAufnahmeStarten(QWidget* owner, bool automatisch, Fenst
   haupt->addLayout(knoepfe);
 
   // The window's connections: an S7-1200 takes no snapshots.
-  std::vector<std::uint32_t> ids;
-  for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) ids.push_back(d.Kurve(i)->ConnectionID);
-  s71200_ = aufzeichnung::IstS7_1200Verbindung(ids);
+  s71200_ = aufzeichnung::IstS7_1200Verbindung(VerbindungsIds(d));
   if (s71200_) {
     cbSnapShotsAktivieren->setChecked(false);
     cbSnapShotsAktivieren->setEnabled(false);
@@ -307,10 +312,7 @@ void TDlgAufnahmeStarten::FormPaint() {
     bStartenButtonClick();
     return;
   }
-  signale::FensterDaten& d = fenster_.Daten();
-  std::vector<std::uint32_t> ids;
-  for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) ids.push_back(d.Kurve(i)->ConnectionID);
-  const Gruppierung g = KurvenNachVerbindungGruppieren(ids);
+  const Gruppierung g = KurvenNachVerbindungGruppieren(VerbindungsIds(fenster_.Daten()));
   if (g.gruppen.size() == 1 && plc::IstS7Verbindung(plc::VerbindungsTyp(g.gruppen[0].connectionId)) && !s71200_) {
     gbSPSStatus->setVisible(true);
     SPSZustandAnzeigen(false, false);

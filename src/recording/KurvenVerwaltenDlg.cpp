@@ -18,7 +18,6 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -330,9 +329,7 @@ void TDlgKurvenVerwalten::bHilfeClick() {
 void TDlgKurvenVerwalten::Timer1Timer() {
   // The condition in the editor follows the list's selection; the caret position is shown.
   trigger_->lbBedingungenChange();
-  const QTextCursor c = trigger_->reAWL->textCursor();
-  trigger_->lCursorPos->setText(
-      QStringLiteral("X=%1, Y=%2").arg(c.positionInBlock() + 1).arg(c.blockNumber() + 1));
+  trigger_->CursorPosAnzeigen();
 }
 
 // ---- Closing -------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -39,6 +40,8 @@ QString T(int nr) { return Q(core::SprachText(nr)); }
 constexpr int kSpalten = 5;
 constexpr int kTextSpalte = 3;
 constexpr int kLinkSpalte = 4;
+// The headings of number, time, priority and text, in the grid and in the editor's copy.
+constexpr int kKopfTexte[] = {1391, 1392, 1393, 1266};
 
 // The colours of the grid.
 const QColor kGrau(0xC0, 0xC0, 0xC0);     // rows before the first sample
@@ -86,8 +89,7 @@ class MeldungenModell : public QAbstractTableModel {
 
   QVariant headerData(int spalte, Qt::Orientation richtung, int rolle) const override {
     if (rolle != Qt::DisplayRole || richtung != Qt::Horizontal) return {};
-    static constexpr int kKoepfe[] = {1391, 1392, 1393, 1266};
-    if (spalte >= 0 && spalte < 4) return T(kKoepfe[spalte]);
+    if (spalte >= 0 && spalte < static_cast<int>(std::size(kKopfTexte))) return T(kKopfTexte[spalte]);
     return QString();
   }
 
@@ -384,8 +386,8 @@ void TDlgMeldungenForm::keyPressEvent(QKeyEvent* ereignis) {
 
 void TDlgMeldungenForm::bImTexteditorBetrachtenClick() {
   const std::string pfad = platform::ProgrammOrdner() + "OstraneTemp.TXT";
-  const std::string kopf = EditorZeile(core::SprachText(1391), core::SprachText(1392), core::SprachText(1393),
-                                       core::SprachText(1266));
+  const std::string kopf = EditorZeile(core::SprachText(kKopfTexte[0]), core::SprachText(kKopfTexte[1]),
+                                       core::SprachText(kKopfTexte[2]), core::SprachText(kKopfTexte[3]));
   {
     std::ofstream aus(pfad, std::ios::binary | std::ios::trunc);
     aus << EditorText(liste_, kopf);

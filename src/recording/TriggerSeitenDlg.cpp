@@ -92,20 +92,31 @@ void TDlgTriggerSeiten::TriggerSeiteErzeugen() {
     g->addWidget(b, zeile, 2);
   };
 
+  // A box's introduction (row 0) and its two exclusive choices (rows 1 and 2).
+  auto wahl = [](QGroupBox* gb, QGridLayout* g, int einleitung, QRadioButton*& a, int textA, QRadioButton*& b,
+                 int textB) {
+    g->addWidget(new QLabel(T(einleitung)), 0, 0, 1, 3);
+    a = new QRadioButton(T(textA));
+    b = new QRadioButton(T(textB));
+    auto* gruppe = new QButtonGroup(gb);
+    gruppe->addButton(a);
+    gruppe->addButton(b);
+    g->addWidget(a, 1, 0, 1, 3);
+    g->addWidget(b, 2, 0, 1, 3);
+  };
+  // Date (row 3) and time (row 4), and the button that fills in the current time (row 5).
+  auto zeitZeilen = [&datumZeile](QGridLayout* g, QLabel*& lD, QLineEdit*& eD, QLabel*& bD, QLabel*& lU,
+                                  QLineEdit*& eU, QLabel*& bU, QPushButton*& jetzt) {
+    datumZeile(g, 3, lD, eD, bD, 1229, 1230, "90.90.00;_");
+    datumZeile(g, 4, lU, eU, bU, 1231, 1232, "90:00;_");
+    jetzt = new QPushButton(T(1248));
+    g->addWidget(jetzt, 5, 1);
+  };
+
   auto* gb1 = new QGroupBox(T(1251));
   auto* g1 = new QGridLayout(gb1);
-  g1->addWidget(new QLabel(T(1252)), 0, 0, 1, 3);
-  rbSofortStarten = new QRadioButton(T(1151));
-  rbUhrzeitStarten = new QRadioButton(T(1249));
-  auto* startGruppe = new QButtonGroup(gb1);
-  startGruppe->addButton(rbSofortStarten);
-  startGruppe->addButton(rbUhrzeitStarten);
-  g1->addWidget(rbSofortStarten, 1, 0, 1, 3);
-  g1->addWidget(rbUhrzeitStarten, 2, 0, 1, 3);
-  datumZeile(g1, 3, lDatum, eDatum, lDatumBeschreibung, 1229, 1230, "90.90.00;_");
-  datumZeile(g1, 4, lUhrzeit, eUhrzeit, lUhrzeitBeschreibung, 1231, 1232, "90:00;_");
-  bAktuelleUhrzeit = new QPushButton(T(1248));
-  g1->addWidget(bAktuelleUhrzeit, 5, 1);
+  wahl(gb1, g1, 1252, rbSofortStarten, 1151, rbUhrzeitStarten, 1249);
+  zeitZeilen(g1, lDatum, eDatum, lDatumBeschreibung, lUhrzeit, eUhrzeit, lUhrzeitBeschreibung, bAktuelleUhrzeit);
   cbAWLAufzeichnungstriggerAktivieren = new QCheckBox(T(1226));
   g1->addWidget(cbAWLAufzeichnungstriggerAktivieren, 6, 0, 1, 3);
   auto* hinweis = new QLabel(T(1614));
@@ -115,18 +126,9 @@ void TDlgTriggerSeiten::TriggerSeiteErzeugen() {
 
   auto* gbTrigger = new QGroupBox(T(1245));
   auto* g2 = new QGridLayout(gbTrigger);
-  g2->addWidget(new QLabel(T(1247)), 0, 0, 1, 3);
-  rbStopDurchUhrzeit = new QRadioButton(T(1249));
-  rbStopDurchManuell = new QRadioButton(T(1250));
-  auto* stopGruppe = new QButtonGroup(gbTrigger);
-  stopGruppe->addButton(rbStopDurchUhrzeit);
-  stopGruppe->addButton(rbStopDurchManuell);
-  g2->addWidget(rbStopDurchUhrzeit, 1, 0, 1, 3);
-  g2->addWidget(rbStopDurchManuell, 2, 0, 1, 3);
-  datumZeile(g2, 3, lDatumStop, eDatumStop, lDatumBeschreibungStop, 1229, 1230, "90.90.00;_");
-  datumZeile(g2, 4, lUhrzeitStop, eUhrzeitStop, lUhrzeitBeschreibungStop, 1231, 1232, "90:00;_");
-  bAktuelleUhrzeitStop = new QPushButton(T(1248));
-  g2->addWidget(bAktuelleUhrzeitStop, 5, 1);
+  wahl(gbTrigger, g2, 1247, rbStopDurchUhrzeit, 1249, rbStopDurchManuell, 1250);
+  zeitZeilen(g2, lDatumStop, eDatumStop, lDatumBeschreibungStop, lUhrzeitStop, eUhrzeitStop,
+             lUhrzeitBeschreibungStop, bAktuelleUhrzeitStop);
   // The stop condition: no entries, never shown.
   auto* lStopTrigger = new QLabel(T(1246));
   cbBedingungStop = new QComboBox;
@@ -192,10 +194,12 @@ void TDlgTriggerSeiten::BedingungsSeiteErzeugen() {
   connect(bAWL_Loeschen, &QPushButton::clicked, this, [this] { bAWL_LoeschenClick(); });
   connect(rbDeutscheSyntax, &QRadioButton::clicked, this, [this] { SyntaxGewaehlt(); });
   connect(rbEnglischeSyntax, &QRadioButton::clicked, this, [this] { SyntaxGewaehlt(); });
-  connect(reAWL, &QPlainTextEdit::cursorPositionChanged, this, [this] {
-    const QTextCursor c = reAWL->textCursor();
-    lCursorPos->setText(QStringLiteral("X=%1, Y=%2").arg(c.positionInBlock() + 1).arg(c.blockNumber() + 1));
-  });
+  connect(reAWL, &QPlainTextEdit::cursorPositionChanged, this, [this] { CursorPosAnzeigen(); });
+}
+
+void TDlgTriggerSeiten::CursorPosAnzeigen() {
+  const QTextCursor c = reAWL->textCursor();
+  lCursorPos->setText(QStringLiteral("X=%1, Y=%2").arg(c.positionInBlock() + 1).arg(c.blockNumber() + 1));
 }
 
 void TDlgTriggerSeiten::EreignisSeiteErzeugen() {

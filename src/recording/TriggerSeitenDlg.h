@@ -56,6 +56,8 @@ class TDlgTriggerSeiten : public QDialog {
   void BedingungSpeichern(int index);
   void BedingungsHinweisAnzeigen();
   void lbBedingungenChange();
+  // Shows the editor's caret position as "X=column, Y=line".
+  void CursorPosAnzeigen();
   void bAWL_LoeschenClick();
   void SyntaxGewaehlt();
   // The Enter key's check of the caret's line.

@@ -57,20 +57,26 @@ GraphClass* FensterDaten::KurveHinzufuegen(std::unique_ptr<GraphClass> kurve) {
   return k;
 }
 
+namespace {
+
+// Takes entry `index` out of `liste` (null when there is none).
+std::unique_ptr<GraphClass> Entnehmen(std::vector<std::unique_ptr<GraphClass>>& liste, std::uint32_t index) {
+  if (index >= liste.size()) return nullptr;
+  auto k = std::move(liste[index]);
+  liste.erase(liste.begin() + index);
+  return k;
+}
+
+}  // namespace
+
 std::unique_ptr<GraphClass> FensterDaten::KurveEntnehmen(std::uint32_t index) {
   auto sperre = Sperren();
-  if (index >= kurven_.size()) return nullptr;
-  auto k = std::move(kurven_[index]);
-  kurven_.erase(kurven_.begin() + index);
-  return k;
+  return Entnehmen(kurven_, index);
 }
 
 std::unique_ptr<GraphClass> FensterDaten::HintergrundEntnehmen(std::uint32_t index) {
   auto sperre = Sperren();
-  if (index >= hintergrund_.size()) return nullptr;
-  auto k = std::move(hintergrund_[index]);
-  hintergrund_.erase(hintergrund_.begin() + index);
-  return k;
+  return Entnehmen(hintergrund_, index);
 }
 
 void FensterDaten::KurveVerschieben(std::uint32_t ziel, std::uint32_t quelle) {

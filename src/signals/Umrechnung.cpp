@@ -158,16 +158,9 @@ std::string WertZuText(std::uint32_t v, std::uint32_t anzeigeTyp, bool hex) {
     case kTypBool:
       return v != 0 ? "1" : "0";
     case kTypByte:
-      if (hex) {
-        std::snprintf(b, sizeof b, "0x%02X", v);
-      } else {
-        std::snprintf(b, sizeof b, "%d", static_cast<std::int32_t>(v));
-      }
-      t = b;
-      break;
     case kTypWord:
       if (hex) {
-        std::snprintf(b, sizeof b, "0x%04X", v);
+        std::snprintf(b, sizeof b, anzeigeTyp == kTypByte ? "0x%02X" : "0x%04X", v);
       } else {
         std::snprintf(b, sizeof b, "%d", static_cast<std::int32_t>(v));
       }

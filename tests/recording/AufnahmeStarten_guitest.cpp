@@ -40,6 +40,7 @@
 #include "SkriptDlg.h"
 #include "SkriptSeam.h"
 #include "TestFenster.h"
+#include "TestFensterGui.h"
 #include "TestUmgebung.h"
 #include "Verbindungen.h"
 
@@ -69,51 +70,48 @@ class AufnahmeStartenTest : public testhilfe::ProgrammOrdnerTest {
  protected:
   void SetUp() override {
     core::ProtokollZuruecksetzen();
-    plc::VerbindungWartenSetzen([](std::uint32_t) {});
-    plc::VerbindungsTabelleLeeren();
-    platform::simulator::SimulatorZuruecksetzen();
-    Aufzeichnung::Instanz().ThreadSetzen(&thread);
-    FensterAufzeichnungAnbinden();
+    aufzeichnungstest::VerbindungenVorbereiten();
+    aufzeichnungstest::AufzeichnungAnbinden(thread);
     Haken().verbindungAngelegt = [this](plc::VerbindungClass&) { ++verbindungen; };
     ordner = umgebung.Pfad("Projekt/Fenster 1/");
   }
   void TearDown() override {
     if (form && form->Logik().Daten().Aufzeichnung()) form->AufzeichnungStoppen();
-    form.reset();
-    thread.Beenden();
-    Aufzeichnung::Instanz().ThreadSetzen(nullptr);
-    VerbindungenFreigeben();
+    aufzeichnungstest::AufzeichnungAbbauen(form, thread);
     Haken() = AufzeichnungsHaken{};
-    signale::KurvenfensterErweiterungSetzen({});
     StartDialogSetzen({});
     RolloverSetzen({});
-    plc::VerbindungWartenSetzen(nullptr);
-    plc::VerbindungsTabelleLeeren();
+    aufzeichnungstest::VerbindungenAufraeumen();
     platform::simulator::SimulatorRunSetzen(true);
     signale::ProzessDauerAufzeichnung() = {};
     core::OpProtokollAktivSetzen(false);
   }
   void Verbindung(std::uint8_t typ, std::uint32_t id, std::uint8_t s71200 = 0) {
-    plc::VerbindungsDaten d = plc::NeueVerbindungsDaten("Presse", typ);
-    d.connectionId = id;
-    d.ipAdresse = "127.0.0.1";
-    d.s71200 = s71200;
-    ASSERT_TRUE(plc::VerbindungAnhaengen(d));
+    ASSERT_TRUE(aufzeichnungstest::VerbindungAnlegen(typ, id, "Presse", "127.0.0.1", s71200));
   }
   FensterAufzeichnung& Fenster(const std::vector<std::string>& operanden, std::uint32_t id) {
-    aufzeichnungstest::FensterMitSignalen(ordner, operanden, id).reset();
-    form = std::make_unique<signale::TMDI_GraphForm>(nullptr, ordner + "Kurvenfenster.crv");
-    form->resize(900, 450);
-    form->show();
-    std::vector<core::KurvenEintrag> kurven;
-    for (const auto& op : operanden) kurven.push_back({ordner + op + ".INI", true});
-    form->Laden(kurven, {});
+    form = aufzeichnungstest::FensterOeffnen(ordner, operanden, id);
     QCoreApplication::processEvents();
     FensterAufzeichnung* f = FensterAufzeichnungVon(*form);
     EXPECT_NE(f, nullptr);
     return *f;
   }
   bool Nimmt() { return form->Logik().Daten().Aufzeichnung(); }
+  // Waits up to 3 s for the first sample of the first signal.
+  bool ErsterWertDa(FensterAufzeichnung& f) {
+    return Laufen(3000, [&] {
+      auto l = f.Daten().Sperren();
+      return f.Daten().ErsteKurve()->AnzeigeAnzahl() >= 1;
+    });
+  }
+  // Records until the first sample has arrived, then stops; the boxes so far are forgotten.
+  void ErsteWerteAufzeichnen(FensterAufzeichnung& f) {
+    ASSERT_TRUE(f.Vorbereiten(true));
+    ASSERT_TRUE(f.Starten());
+    ASSERT_TRUE(ErsterWertDa(f));
+    form->AufzeichnungStoppen();
+    seam.meldungen.clear();
+  }
 
   testhilfe::SkriptSeam seam;
   TKomuThread thread;
@@ -209,10 +207,7 @@ TEST_F(AufnahmeStartenTest, StartetInJederEinheit) {
     const std::string protokoll = testhilfe::DateiLesen(core::FehlerProtokollPfad());
     EXPECT_NE(protokoll.find("Fenster 1 - +++ Start recording (Mode=Scan exact)."), std::string::npos) << protokoll;
     // It records: the first sample arrives at once.
-    EXPECT_TRUE(Laufen(3000, [&] {
-      auto l = f.Daten().Sperren();
-      return f.Daten().ErsteKurve()->AnzeigeAnzahl() >= 1;
-    }));
+    EXPECT_TRUE(ErsterWertDa(f));
     form->AufzeichnungStoppen();
     EXPECT_FALSE(Nimmt());
     for (int nr : seam.Nummern()) EXPECT_EQ(nr, 1306) << "only the question about the old values";
@@ -266,14 +261,7 @@ TEST_F(AufnahmeStartenTest, VerweigerungenStartenNichts) {
   // The old values are kept when the user says No.
   f.ModusSetzen(ModusAbtastgenau);
   platform::ProfilSchreiben("Trigger", "StartB", "0", platform::PfadFinden(f.CrvPfad()));
-  ASSERT_TRUE(f.Vorbereiten(true));
-  ASSERT_TRUE(f.Starten());
-  ASSERT_TRUE(Laufen(3000, [&] {
-    auto l = f.Daten().Sperren();
-    return f.Daten().ErsteKurve()->AnzeigeAnzahl() >= 1;
-  }));
-  form->AufzeichnungStoppen();
-  seam.meldungen.clear();
+  ASSERT_NO_FATAL_FAILURE(ErsteWerteAufzeichnen(f));
   seam.antworten = {core::kIdNo};
   verbindungen = 0;
   TDlgAufnahmeStarten dlg(nullptr, false, f);
@@ -327,14 +315,7 @@ TEST_F(AufnahmeStartenTest, SteuerungsZustandImPanel) {
 TEST_F(AufnahmeStartenTest, AutomatischStartetBeimErstenZeigenOhneFrage) {
   Verbindung(plc::WegS7Simulator, 11);
   FensterAufzeichnung& f = Fenster({"MW20", "MB10"}, 11);
-  ASSERT_TRUE(f.Vorbereiten(true));
-  ASSERT_TRUE(f.Starten());
-  ASSERT_TRUE(Laufen(3000, [&] {
-    auto l = f.Daten().Sperren();
-    return f.Daten().ErsteKurve()->AnzeigeAnzahl() >= 1;
-  }));
-  form->AufzeichnungStoppen();
-  seam.meldungen.clear();
+  ASSERT_NO_FATAL_FAILURE(ErsteWerteAufzeichnen(f));
   TDlgAufnahmeStarten dlg(nullptr, true, f);
   EXPECT_TRUE(dlg.Automatisch());
   EXPECT_EQ(dlg.exec(), QDialog::Accepted);
@@ -348,12 +329,8 @@ class DauerAufzeichnungTest : public testhilfe::ProgrammOrdnerTest {
  protected:
   void SetUp() override {
     core::ProtokollZuruecksetzen();
-    plc::VerbindungWartenSetzen([](std::uint32_t) {});
-    plc::VerbindungsTabelleLeeren();
-    platform::simulator::SimulatorZuruecksetzen();
-    plc::VerbindungsDaten d = plc::NeueVerbindungsDaten("Presse", plc::WegS7Simulator);
-    d.connectionId = 11;
-    ASSERT_TRUE(plc::VerbindungAnhaengen(d));
+    aufzeichnungstest::VerbindungenVorbereiten();
+    ASSERT_TRUE(aufzeichnungstest::VerbindungAnlegen(plc::WegS7Simulator, 11));
     FensterAufzeichnungAnbinden();
     SkriptWartenSetzen([](int) {});
     RolloverUhrSetzen({[this] { return uhr; }, [this] { return tick; }});
@@ -396,8 +373,7 @@ class DauerAufzeichnungTest : public testhilfe::ProgrammOrdnerTest {
     Rollover() = {};
     SkriptWartenSetzen({});
     platform::SystemUhrSetzen(nullptr);
-    plc::VerbindungWartenSetzen(nullptr);
-    plc::VerbindungsTabelleLeeren();
+    aufzeichnungstest::VerbindungenAufraeumen();
     signale::ProzessDauerAufzeichnung() = {};
   }
   void Zeit(int jahr, int monat, int tag, int stunde, int minute, int sekunde) {

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <set>
 
-#include "../platform/FakeS7Server.h"
 #include "AufnahmeStarten.h"
 #include "Aufzeichnung.h"
 #include "Brasko.h"
@@ -20,6 +19,8 @@
 #include "Protokoll.h"
 #include "S7AGSimulator.h"
 #include "SkriptSeam.h"
+#include "TestFenster.h"
+#include "TestSteuerung.h"
 #include "TestUmgebung.h"
 #include "Verbindungen.h"
 
@@ -296,21 +297,15 @@ class SteuerungsPruefungTest : public testhilfe::ProgrammOrdnerTest {
  protected:
   void SetUp() override {
     core::ProtokollZuruecksetzen();
-    plc::VerbindungWartenSetzen([](std::uint32_t) {});
-    plc::VerbindungsTabelleLeeren();
-    platform::simulator::SimulatorZuruecksetzen();
+    aufzeichnungstest::VerbindungenVorbereiten();
   }
   void TearDown() override {
     Haken() = AufzeichnungsHaken{};
-    plc::VerbindungWartenSetzen(nullptr);
-    plc::VerbindungsTabelleLeeren();
+    aufzeichnungstest::VerbindungenAufraeumen();
     platform::simulator::SimulatorRunSetzen(true);
   }
   void Verbindung(std::uint8_t typ, std::uint32_t id, const char* name = "Presse") {
-    plc::VerbindungsDaten d = plc::NeueVerbindungsDaten(name, typ);
-    d.connectionId = id;
-    d.ipAdresse = "127.0.0.1";
-    ASSERT_TRUE(plc::VerbindungAnhaengen(d));
+    ASSERT_TRUE(aufzeichnungstest::VerbindungAnlegen(typ, id, name));
   }
   SteuerungsPruefung Pruefung(std::uint32_t modus, std::vector<StartSignal> signale) {
     SteuerungsPruefung p;
@@ -386,36 +381,11 @@ TEST_F(SteuerungsPruefungTest, VerweigerungenUndHinweise) {
 // The fake S7 server as a controller with inputs of 128 bytes and data block 10 of 100 bytes.
 class ServerPruefungTest : public SteuerungsPruefungTest {
  protected:
-  static Bytes Satz(std::initializer_list<std::uint8_t> kopf, std::size_t laenge, const char* text = nullptr) {
-    Bytes b(kopf);
-    if (text) b.insert(b.end(), text, text + std::strlen(text));
-    b.resize(laenge, text ? ' ' : 0);
-    return b;
-  }
-  static Bytes Verketten(std::initializer_list<Bytes> t) {
-    Bytes r;
-    for (const auto& b : t) r.insert(r.end(), b.begin(), b.end());
-    return r;
-  }
   void SetUp() override {
     SteuerungsPruefungTest::SetUp();
     server.BereichAnlegen(platform::komm::kBereichMerker, 0, 256, 0);
-    server.SzlAblegen(0x0011, 0, 28,
-                      Verketten({Satz({0x00, 0x01}, 28, "6ES7 315-2EH14-0AB0"), Satz({0x00, 0x06}, 28, "CPU 315-2 PN/DP"),
-                                 Verketten({Satz({0x00, 0x07}, 24), Bytes{'V', 3, 2, 6}})}));
-    server.SzlAblegen(0x0014, 0, 8,
-                      Verketten({Satz({0, 1, 0, 0, 0, 128}, 8), Satz({0, 2, 0, 0, 0, 128}, 8),
-                                 Satz({0, 3, 0, 0, 1, 0}, 8), Satz({0, 4, 0, 0, 0, 0}, 8), Satz({0, 5, 0, 0, 1, 0}, 8)}));
-    server.SzlAblegen(0x0015, 0, 10,
-                      Verketten({Satz({0x08, 0, 0, 20, 0, 64}, 10), Satz({0x0A, 0, 0x01, 0xFF, 0, 64}, 10),
-                                 Satz({0x0C, 0, 0x02, 0x00, 0, 32}, 10)}));
-    server.SzlAblegen(0x0000, 0, 2, Bytes{0x00, 0x11, 0x01, 0x32, 0x04, 0x24});
     // Four PG and two OP connections in use.
-    Bytes r132(40, 0);
-    r132[1] = 1;
-    r132[3] = 4;
-    r132[5] = 2;
-    server.SzlAblegen(0x0132, 1, 40, r132);
+    aufzeichnungstest::CpuListenAblegen(server, 256, 0);
     Bytes db10(36 + 100, 0);
     db10[34] = 0;
     db10[35] = 100;

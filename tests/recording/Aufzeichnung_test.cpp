@@ -21,6 +21,7 @@
 #include "S7AGSimulator.h"
 #include "SkriptSeam.h"
 #include "TestFenster.h"
+#include "TestSteuerung.h"
 #include "TestUmgebung.h"
 #include "Verbindungen.h"
 #include "Zyklusgenau.h"
@@ -252,9 +253,7 @@ class AufzeichnungTest : public testhilfe::ProgrammOrdnerTest {
  protected:
   void SetUp() override {
     core::ProtokollZuruecksetzen();
-    plc::VerbindungWartenSetzen([](std::uint32_t) {});
-    plc::VerbindungsTabelleLeeren();
-    platform::simulator::SimulatorZuruecksetzen();
+    aufzeichnungstest::VerbindungenVorbereiten();
     Aufzeichnung::Instanz().wiederverbindenPauseMs = 20;
     ordner = umgebung.Pfad("Projekt/Fenster 1/");
     std::filesystem::create_directories(ordner);
@@ -263,8 +262,7 @@ class AufzeichnungTest : public testhilfe::ProgrammOrdnerTest {
     thread.Beenden();
     VerbindungenFreigeben();
     Haken() = AufzeichnungsHaken{};
-    plc::VerbindungWartenSetzen(nullptr);
-    plc::VerbindungsTabelleLeeren();
+    aufzeichnungstest::VerbindungenAufraeumen();
     platform::komm::MPI_V2_TransportFabrikSetzen(nullptr);
   }
   // Writes the description files of the signals, then opens them as the window does.
@@ -272,10 +270,7 @@ class AufzeichnungTest : public testhilfe::ProgrammOrdnerTest {
     return aufzeichnungstest::FensterMitSignalen(ordner, operanden, id);
   }
   plc::VerbindungsDaten& Verbindung(std::uint8_t typ, std::uint32_t id) {
-    plc::VerbindungsDaten d = plc::NeueVerbindungsDaten("Presse", typ);
-    d.connectionId = id;
-    d.ipAdresse = "127.0.0.1";
-    EXPECT_TRUE(plc::VerbindungAnhaengen(d));
+    EXPECT_TRUE(aufzeichnungstest::VerbindungAnlegen(typ, id));
     return *plc::VerbindungsSatz(id);
   }
   // Runs the window timer until it asks for the stop (stop code or request), at most `ms`.
@@ -342,30 +337,9 @@ TEST_F(AufzeichnungTest, SimulatorAufzeichnungMit100msBisZumStopp) {
 // The fake S7 server with what the connection object asks at connect.
 class ServerAufzeichnungTest : public AufzeichnungTest {
  protected:
-  static Bytes Satz(std::initializer_list<std::uint8_t> kopf, std::size_t laenge, const char* text = nullptr) {
-    Bytes b(kopf);
-    if (text) b.insert(b.end(), text, text + std::strlen(text));
-    b.resize(laenge, text ? ' ' : 0);
-    return b;
-  }
   void ServerEinrichten(s7test::FakeS7Server& s) {
     s.BereichAnlegen(platform::komm::kBereichMerker, 0, 256, 0x11);
-    s.SzlAblegen(0x0011, 0, 28,
-                 Verketten({Satz({0x00, 0x01}, 28, "6ES7 315-2EH14-0AB0"), Satz({0x00, 0x06}, 28, "CPU 315-2 PN/DP"),
-                            Verketten({Satz({0x00, 0x07}, 24), Bytes{'V', 3, 2, 6}})}));
-    s.SzlAblegen(0x0014, 0, 8,
-                 Verketten({Satz({0, 1, 0, 0, 0, 128}, 8), Satz({0, 2, 0, 0, 0, 128}, 8), Satz({0, 3, 0, 0, 0, 64}, 8),
-                            Satz({0, 4, 0, 0, 0, 0}, 8), Satz({0, 5, 0, 0, 1, 0}, 8)}));
-    s.SzlAblegen(0x0015, 0, 10,
-                 Verketten({Satz({0x08, 0, 0, 20, 0, 64}, 10), Satz({0x0A, 0, 0x01, 0xFF, 0, 64}, 10),
-                            Satz({0x0C, 0, 0x02, 0x00, 0, 32}, 10)}));
-    s.SzlAblegen(0x0000, 0, 2, Bytes{0x00, 0x11, 0x01, 0x32, 0x04, 0x24});
-    Bytes r132(40, 0);
-    r132[1] = 1;
-    r132[3] = 4;
-    r132[5] = 2;
-    r132[19] = 20;
-    s.SzlAblegen(0x0132, 1, 40, r132);
+    aufzeichnungstest::CpuListenAblegen(s, 64, 20);
   }
   void SetUp() override {
     AufzeichnungTest::SetUp();

@@ -338,9 +338,7 @@ struct TestUhr {
 class BedingungsAufzeichnungTest : public testhilfe::ProgrammOrdnerTest {
  protected:
   void SetUp() override {
-    plc::VerbindungWartenSetzen([](std::uint32_t) {});
-    plc::VerbindungsTabelleLeeren();
-    platform::simulator::SimulatorZuruecksetzen();
+    aufzeichnungstest::VerbindungenVorbereiten();
     platform::simulator::SimulatorDemoSetzen(false);
     platform::softsps::KelvoLadbarSetzen(true);
     platform::softsps::KelvoExportAusblenden(nullptr);
@@ -355,9 +353,7 @@ class BedingungsAufzeichnungTest : public testhilfe::ProgrammOrdnerTest {
     });
     ordner = umgebung.Pfad("Projekt/Fenster 1/");
     fs::create_directories(ordner);
-    plc::VerbindungsDaten d = plc::NeueVerbindungsDaten("Presse", plc::WegS7Simulator);
-    d.connectionId = 4711;
-    ASSERT_TRUE(plc::VerbindungAnhaengen(d));
+    ASSERT_TRUE(aufzeichnungstest::VerbindungAnlegen(plc::WegS7Simulator, 4711));
   }
   void TearDown() override {
     thread.Beenden();
@@ -366,8 +362,7 @@ class BedingungsAufzeichnungTest : public testhilfe::ProgrammOrdnerTest {
     core::UhrSetzen({});
     KelvoS7AG_StartPauseSetzen(10);
     KelvoS7AG_DLLFreigeben();
-    plc::VerbindungWartenSetzen(nullptr);
-    plc::VerbindungsTabelleLeeren();
+    aufzeichnungstest::VerbindungenAufraeumen();
   }
   void Uhr(int stunde, int minute) {
     std::lock_guard<std::mutex> l(uhrSperre);

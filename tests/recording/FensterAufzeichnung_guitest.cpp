@@ -35,6 +35,7 @@
 #include "SkriptSeam.h"
 #include "Sprachen.h"
 #include "TestFenster.h"
+#include "TestFensterGui.h"
 #include "TestUmgebung.h"
 #include "Verbindungen.h"
 #include "VerbindungsDialogeDlg.h"
@@ -46,39 +47,22 @@ using namespace aufzeichnung;
 class FensterAufzeichnungTest : public testhilfe::ProgrammOrdnerTest {
  protected:
   void SetUp() override {
-    plc::VerbindungWartenSetzen([](std::uint32_t) {});
-    plc::VerbindungsTabelleLeeren();
-    platform::simulator::SimulatorZuruecksetzen();
+    aufzeichnungstest::VerbindungenVorbereiten();
     Aufzeichnung::Instanz().wiederverbindenPauseMs = 50;
-    Aufzeichnung::Instanz().ThreadSetzen(&thread);
-    FensterAufzeichnungAnbinden();
+    aufzeichnungstest::AufzeichnungAnbinden(thread);
     ordner = umgebung.Pfad("Projekt/Fenster 1/");
   }
   void TearDown() override {
-    form.reset();
-    thread.Beenden();
-    Aufzeichnung::Instanz().ThreadSetzen(nullptr);
-    VerbindungenFreigeben();
+    aufzeichnungstest::AufzeichnungAbbauen(form, thread);
     Haken() = AufzeichnungsHaken{};
-    signale::KurvenfensterErweiterungSetzen({});
-    plc::VerbindungWartenSetzen(nullptr);
-    plc::VerbindungsTabelleLeeren();
+    aufzeichnungstest::VerbindungenAufraeumen();
   }
   void Verbindung(std::uint8_t typ, std::uint32_t id, const std::string& ip = "127.0.0.1") {
-    plc::VerbindungsDaten d = plc::NeueVerbindungsDaten("Presse", typ);
-    d.connectionId = id;
-    d.ipAdresse = ip;
-    ASSERT_TRUE(plc::VerbindungAnhaengen(d));
+    ASSERT_TRUE(aufzeichnungstest::VerbindungAnlegen(typ, id, "Presse", ip));
   }
   // A window of these signals (description files written first), open and shown.
   FensterAufzeichnung& Fenster(const std::vector<std::string>& operanden, std::uint32_t id) {
-    aufzeichnungstest::FensterMitSignalen(ordner, operanden, id).reset();
-    form = std::make_unique<signale::TMDI_GraphForm>(nullptr, ordner + "Kurvenfenster.crv");
-    form->resize(900, 450);
-    form->show();
-    std::vector<core::KurvenEintrag> kurven;
-    for (const auto& op : operanden) kurven.push_back({ordner + op + ".INI", true});
-    form->Laden(kurven, {});
+    form = aufzeichnungstest::FensterOeffnen(ordner, operanden, id);
     form->Logik().Einstellungen().Interval = 100;
     QCoreApplication::processEvents();
     FensterAufzeichnung* f = FensterAufzeichnungVon(*form);

@@ -27,6 +27,7 @@
 #include "S7AGSimulator.h"
 #include "SkriptSeam.h"
 #include "TestFenster.h"
+#include "TestFensterGui.h"
 #include "TestUmgebung.h"
 #include "TriggerSeitenDlg.h"
 #include "TriggerSoftSps.h"
@@ -40,33 +41,23 @@ using namespace aufzeichnung;
 class FensterEreignisseTest : public testhilfe::ProgrammOrdnerTest {
  protected:
   void SetUp() override {
-    plc::VerbindungWartenSetzen([](std::uint32_t) {});
-    plc::VerbindungsTabelleLeeren();
-    platform::simulator::SimulatorZuruecksetzen();
+    aufzeichnungstest::VerbindungenVorbereiten();
     platform::simulator::SimulatorDemoSetzen(false);
     platform::softsps::KelvoLadbarSetzen(true);
     KelvoS7AG_DLLFreigeben();
     ASSERT_TRUE(KelvoS7AG_DLLLaden());
     KelvoS7AG_StartPauseSetzen(0);
-    Aufzeichnung::Instanz().ThreadSetzen(&thread);
-    FensterAufzeichnungAnbinden();
-    plc::VerbindungsDaten d = plc::NeueVerbindungsDaten("Presse", plc::WegS7Simulator);
-    d.connectionId = 4711;
-    ASSERT_TRUE(plc::VerbindungAnhaengen(d));
+    aufzeichnungstest::AufzeichnungAnbinden(thread);
+    ASSERT_TRUE(aufzeichnungstest::VerbindungAnlegen(plc::WegS7Simulator, 4711));
     ordner = umgebung.Pfad("Projekt/Fenster 1/");
   }
   void TearDown() override {
-    form.reset();
-    thread.Beenden();
-    Aufzeichnung::Instanz().ThreadSetzen(nullptr);
-    VerbindungenFreigeben();
-    signale::KurvenfensterErweiterungSetzen({});
+    aufzeichnungstest::AufzeichnungAbbauen(form, thread);
     plc::DialogAusfuehrerSetzen(nullptr);
     KelvoS7AG_StartPauseSetzen(10);
     KelvoS7AG_DLLFreigeben();
     signale::WertWeitergebenZielSetzen(nullptr);
-    plc::VerbindungWartenSetzen(nullptr);
-    plc::VerbindungsTabelleLeeren();
+    aufzeichnungstest::VerbindungenAufraeumen();
   }
   static void Eingang(std::uint8_t wert) {
     platform::simulator::SimulatorBearbeiten([wert](platform::simulator::SteuerungsKern& k) {
@@ -82,25 +73,13 @@ class FensterEreignisseTest : public testhilfe::ProgrammOrdnerTest {
 };
 
 TEST_F(FensterEreignisseTest, BedingungAusDemDialogMeldetJedeSteigendeFlanke) {
-  aufzeichnungstest::FensterMitSignalen(ordner, {"EB0", "MW20"}, 4711).reset();
-  form = std::make_unique<signale::TMDI_GraphForm>(nullptr, ordner + "Kurvenfenster.crv");
-  form->resize(900, 450);
-  form->show();
-  form->Laden({{ordner + "EB0.INI", true}, {ordner + "MW20.INI", true}}, {});
+  form = aufzeichnungstest::FensterOeffnen(ordner, {"EB0", "MW20"}, 4711);
 
   // The condition and an event row that reports its rising edges, typed into the dialog.
   plc::DialogAusfuehrerSetzen([](QDialog& dlg) {
     auto& d = dynamic_cast<TDlgKurvenVerwalten&>(dlg);
     d.show();
-    TDlgTriggerSeiten& s = d.Seiten();
-    d.PageControl1->setCurrentWidget(d.tsBedingung);
-    s.lbBedingungen->setCurrentRow(0);
-    s.reAWL->setPlainText("U E 0.0\n= M 10.0");
-    d.PageControl1->setCurrentWidget(d.tsEvents);
-    s.ereignisse[0].typ->setCurrentIndex(EreignisMeldung);
-    s.ereignisse[0].bedingung->setCurrentIndex(1);
-    s.ereignisse[0].text->setText("Edge seen");
-    emit s.ereignisse[0].text->textEdited("Edge seen");
+    aufzeichnungstest::FlankenMeldungEintragen(d);
     d.bOk->click();
     return d.result();
   });

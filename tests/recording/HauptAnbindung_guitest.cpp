@@ -35,9 +35,7 @@ class HauptAnbindungTest : public testhilfe::ProgrammOrdnerTest {
  protected:
   void SetUp() override {
     core::ProtokollZuruecksetzen();
-    plc::VerbindungWartenSetzen([](std::uint32_t) {});
-    plc::VerbindungsTabelleLeeren();
-    platform::simulator::SimulatorZuruecksetzen();
+    aufzeichnungstest::VerbindungenVorbereiten();
     // The program's hooks, with a note of what each one found.
     core::ProgrammHaken haken;
     haken.hauptAnbinden = [this](core::THauptForm& h) {
@@ -57,8 +55,7 @@ class HauptAnbindungTest : public testhilfe::ProgrammOrdnerTest {
   void TearDown() override {
     core::ProgrammHakenSetzen({});
     VerbindungenFreigeben();
-    plc::VerbindungWartenSetzen(nullptr);
-    plc::VerbindungsTabelleLeeren();
+    aufzeichnungstest::VerbindungenAufraeumen();
     core::NormalesEndeSetzen(false);
   }
 
@@ -120,9 +117,7 @@ TEST_F(HauptAnbindungTest, DerKomuThreadLaeuftLeerUndWirdVorDemLoesenBeendet) {
 }
 
 TEST_F(HauptAnbindungTest, EineAufzeichnungLaeuftAufDemKomuThreadDesHauptfensters) {
-  plc::VerbindungsDaten d = plc::NeueVerbindungsDaten("Presse", plc::WegS7Simulator);
-  d.connectionId = 4711;
-  ASSERT_TRUE(plc::VerbindungAnhaengen(d));
+  ASSERT_TRUE(aufzeichnungstest::VerbindungAnlegen(plc::WegS7Simulator, 4711));
   auto f = aufzeichnungstest::FensterMitSignalen(umgebung.Pfad("Projekt/Fenster 1/"), {"MB10", "MW20"}, 4711);
   f->intervall = 20;
 

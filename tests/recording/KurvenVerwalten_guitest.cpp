@@ -31,6 +31,7 @@
 #include "KurvenfensterForm.h"
 #include "Profil.h"
 #include "SkriptSeam.h"
+#include "TestFensterGui.h"
 #include "TestUmgebung.h"
 #include "TriggerSeitenDlg.h"
 #include "TriggerSoftSps.h"
@@ -134,15 +135,8 @@ TEST_F(KurvenVerwaltenGuiTest, EverySettingSurvivesClosingAndOpening) {
 
     // A condition in the German syntax and an event row that uses it.
     TDlgTriggerSeiten& s = d.Seiten();
-    d.PageControl1->setCurrentWidget(d.tsBedingung);
     EXPECT_TRUE(s.rbDeutscheSyntax->isChecked());
-    s.lbBedingungen->setCurrentRow(0);
-    s.reAWL->setPlainText("U E 0.0\n= M 10.0");
-    d.PageControl1->setCurrentWidget(d.tsEvents);
-    s.ereignisse[0].typ->setCurrentIndex(EreignisMeldung);
-    s.ereignisse[0].bedingung->setCurrentIndex(1);
-    s.ereignisse[0].text->setText("Edge seen");
-    emit s.ereignisse[0].text->textEdited("Edge seen");
+    aufzeichnungstest::FlankenMeldungEintragen(d);
 
     // Trigger page.
     d.PageControl1->setCurrentWidget(d.tsTrigger);

@@ -13,8 +13,37 @@
 #include "FensterDaten.h"
 #include "GraphClass.h"
 #include "Meldungen.h"
+#include "S7AGSimulator.h"
+#include "VerbindungClass.h"
+#include "Verbindungen.h"
 
 namespace aufzeichnungstest {
+
+// Connections for a recording test: an empty connection table, a fresh simulated controller and no
+// waiting between connection attempts.
+inline void VerbindungenVorbereiten() {
+  plc::VerbindungWartenSetzen([](std::uint32_t) {});
+  plc::VerbindungsTabelleLeeren();
+  platform::simulator::SimulatorZuruecksetzen();
+}
+
+// Undoes VerbindungenVorbereiten.
+inline void VerbindungenAufraeumen() {
+  plc::VerbindungWartenSetzen(nullptr);
+  plc::VerbindungsTabelleLeeren();
+}
+
+// Appends the record of connection `id` (kind `typ`) to the connection table; the record in the
+// table, null when the table refused it. The simulator ignores the IP address.
+inline plc::VerbindungsDaten* VerbindungAnlegen(std::uint8_t typ, std::uint32_t id, const std::string& name = "Presse",
+                                                const std::string& ip = "127.0.0.1", std::uint8_t s71200 = 0) {
+  plc::VerbindungsDaten d = plc::NeueVerbindungsDaten(name, typ);
+  d.connectionId = id;
+  d.ipAdresse = ip;
+  d.s71200 = s71200;
+  if (!plc::VerbindungAnhaengen(d)) return nullptr;
+  return plc::VerbindungsSatz(id);
+}
 
 class TestFenster : public aufzeichnung::AufzeichnungsFenster {
  public:

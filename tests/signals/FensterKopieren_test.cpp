@@ -63,11 +63,7 @@ class FensterKopierenTest : public signaltest::FensterTest {
     testhilfe::DateiSchreiben(ordner + "_background_/MW10.GRA", "0123456789");
     fs::create_directories(ordner + "SNAPSHOTS");
     testhilfe::DateiSchreiben(ordner + "SNAPSHOTS/2023-1-1_1-2-3-4.ssbin", "x");
-    core::UhrSetzen([] {
-      core::LokaleZeit z;
-      z.datum = core::DatumUhrzeit{3, 5, 2023, 12, 30, 15};
-      return z;
-    });
+    signaltest::UhrAnhalten(0);
   }
   void TearDown() override {
     core::UhrSetzen({});

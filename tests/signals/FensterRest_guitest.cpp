@@ -31,6 +31,7 @@
 #include "Messpunkt.h"
 #include "Profil.h"
 #include "Projekte.h"
+#include "SignalGuiHilfe.h"
 #include "SignalTesthilfe.h"
 #include "SkriptSeam.h"
 #include "Sprachen.h"
@@ -71,28 +72,12 @@ class FensterRestTest : public testhilfe::ProgrammOrdnerTest {
     }
   }
 
-  void HauptOeffnen() {
-    haupt = std::make_unique<core::THauptForm>(KurvenfensterFabrik());
-    haupt->resize(1200, 800);
-    haupt->show();
-    // The MDI area reports an active child only while the main window is the active window.
-    haupt->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(haupt.get()));
-    ASSERT_TRUE(haupt->ProjektOeffnen(datei));
-  }
+  void HauptOeffnen() { signaltest::HauptfensterZeigen(haupt, datei); }
 
   // Signals of `n` records 100 ms apart in a window folder or its background folder.
   void KurvenSchreiben(const std::string& ordner, const std::vector<std::string>& kurven, std::uint32_t n) {
     fs::create_directories(ordner);
-    for (const std::string& k : kurven) {
-      testhilfe::DateiSchreiben(ordner + k + ".INI", "[INIT]\r\nD=3\r\nOperand=" + k + "\r\nColor=255\r\n");
-      std::vector<GraSatz> s(n);
-      for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t t = i * 100;
-        s[i] = {signaltest::kBasis + t / 1000, static_cast<std::uint16_t>(t % 1000), i % 50};
-      }
-      signaltest::GraSchreiben(ordner + k + ".GRA", s);
-    }
+    for (const std::string& k : kurven) signaltest::WortKurveSchreiben(ordner, k, n);
   }
   void FensterAnlegen(const std::string& name, const std::vector<std::string>& kurven, std::uint32_t n,
                       const std::string& init = "") {
@@ -259,7 +244,9 @@ TEST_F(FensterRestTest, BeschriftungenFolgenDemSprachwechsel) {
       ASSERT_NE(a, nullptr);
       EXPECT_EQ(a->text(), haupt->findChild<QAction*>(z.haupt)->text());
       EXPECT_EQ(a->text(), T(z.nr));
-      if (z.hinweis) EXPECT_EQ(a->toolTip(), T(z.nr));
+      if (z.hinweis) {
+        EXPECT_EQ(a->toolTip(), T(z.nr));
+      }
     }
     EXPECT_EQ(knopf->toolTip(), T(2024));
     EXPECT_EQ(hinzufuegen->text(), T(1913));

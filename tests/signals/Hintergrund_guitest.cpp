@@ -33,6 +33,7 @@
 #include "Profil.h"
 #include "Projekte.h"
 #include "SignalPanels.h"
+#include "SignalGuiHilfe.h"
 #include "SignalTesthilfe.h"
 #include "SkriptSeam.h"
 #include "Zeitstempel.h"
@@ -63,13 +64,7 @@ class HauptSignalPanelsTest : public testhilfe::ProgrammOrdnerTest {
     projekt = platform::U_FilenameVonPfadEntfernen(projektDatei);
     FensterAnlegen("A", {"MW2", "MW4", "MW6"}, 40000, 0);
     FensterAnlegen("B", {"MW2", "EW0"}, 300, 7);
-    haupt = std::make_unique<core::THauptForm>(KurvenfensterFabrik());
-    haupt->resize(1200, 800);
-    haupt->show();
-    // The MDI area reports an active child only while the main window is the active window.
-    haupt->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(haupt.get()));
-    ASSERT_TRUE(haupt->ProjektOeffnen(projektDatei));
+    ASSERT_NO_FATAL_FAILURE(signaltest::HauptfensterZeigen(haupt, projektDatei));
   }
   void TearDown() override {
     haupt->AlleKurvenfensterSchliessen();
@@ -85,14 +80,7 @@ class HauptSignalPanelsTest : public testhilfe::ProgrammOrdnerTest {
     for (std::size_t i = 0; i < kurven.size(); ++i) {
       platform::ProfilSchreiben("ORDER", std::to_string(i).c_str(), kurven[i].c_str(),
                                 ordner + core::kKurvenfensterDatei);
-      testhilfe::DateiSchreiben(ordner + kurven[i] + ".INI",
-                                "[INIT]\r\nD=3\r\nOperand=" + kurven[i] + "\r\nColor=255\r\n");
-      std::vector<GraSatz> s(n);
-      for (std::uint32_t k = 0; k < n; ++k) {
-        const std::uint32_t t = k * 100;
-        s[k] = {signaltest::kBasis + t / 1000, static_cast<std::uint16_t>(t % 1000), wert + k % 50};
-      }
-      signaltest::GraSchreiben(ordner + kurven[i] + ".GRA", s);
+      signaltest::WortKurveSchreiben(ordner, kurven[i], n, wert);
     }
   }
   TMDI_GraphForm* Laden(const std::string& name) {

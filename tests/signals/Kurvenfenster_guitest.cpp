@@ -27,6 +27,7 @@
 
 #include "BeschriftungPlattformWidget.h"
 #include "Datentypen.h"
+#include "SignalGuiHilfe.h"
 #include "Einstellungen.h"
 #include "GraphMalenGui.h"
 #include "GraphPlattformWidget.h"
@@ -152,31 +153,16 @@ TEST_F(KurvenfensterGuiTest, MdiUnterfensterVerweigertDasSchliessenBeimAufzeichn
 // ---- An empty window gets its signals through the dialogs ----------------------------------------
 
 // The dialogs go through the dialog runner; each answer is a function of the dialog shown.
-using Antwort = std::function<int(QDialog&)>;
+using signaltest::Antwort;
 
-class NeueSignaleTest : public testhilfe::ProgrammOrdnerTest {
+class NeueSignaleTest : public testhilfe::ProgrammOrdnerTest, protected signaltest::DialogSkript {
  protected:
   void SetUp() override {
-    plc::VerbindungsTabelleLeeren();
-    std::filesystem::create_directories(plc::VerbindungsOrdner());
-    plc::VerbindungsTabelleLaden();  // an empty folder gets the simulator connection
-    ASSERT_EQ(plc::AnzahlVerbindungen, 1);
-    simulator = plc::VerbindungsTabelle[0].connectionId;
-    core::Globals().StandardWerte();
-    plc::DialogAusfuehrerSetzen([this](QDialog& d) {
-      geoeffnet.push_back(d.metaObject()->className());
-      if (antworten.empty()) return static_cast<int>(QDialog::Rejected);
-      Antwort a = std::move(antworten.front());
-      antworten.pop_front();
-      return a(d);
-    });
+    ASSERT_NO_FATAL_FAILURE(DialogeEinrichten());
     ordner = umgebung.Pfad("Projekt/Neu/");
     std::filesystem::create_directories(ordner);
   }
-  void TearDown() override {
-    plc::DialogAusfuehrerSetzen(nullptr);
-    plc::VerbindungsTabelleLeeren();
-  }
+  void TearDown() override { DialogeAbbauen(); }
 
   std::unique_ptr<TMDI_GraphForm> Oeffnen() {
     auto f = std::make_unique<TMDI_GraphForm>(nullptr, ordner + "Kurvenfenster.crv");
@@ -208,6 +194,22 @@ class NeueSignaleTest : public testhilfe::ProgrammOrdnerTest {
       EXPECT_NE(c, nullptr);
       if (c) c->setCurrentColor(farbe);
       return static_cast<int>(QDialog::Accepted);
+    };
+  }
+
+  // The properties dialog of `operand`: the line colour changed to `farbe` through the colour
+  // dialog, then `einstellen`, then OK.
+  Antwort EigenschaftenMitFarbe(const char* operand, QColor farbe,
+                                std::function<void(TDlgKurvenEigenschaftenForm&)> einstellen) {
+    return [=, this](QDialog& dlg) {
+      auto& d = dynamic_cast<TDlgKurvenEigenschaftenForm&>(dlg);
+      d.show();
+      EXPECT_EQ(d.lOperand->text(), operand);
+      antworten.push_front(FarbeWaehlen(farbe));
+      d.bLinienfarbeAendernClick();
+      einstellen(d);
+      d.bOkClick();
+      return d.result();
     };
   }
 
@@ -245,9 +247,6 @@ class NeueSignaleTest : public testhilfe::ProgrammOrdnerTest {
   }
 
   testhilfe::SkriptSeam seam;
-  std::deque<Antwort> antworten;
-  std::vector<std::string> geoeffnet;
-  std::uint32_t simulator = 0;
   std::string ordner;
 };
 
@@ -260,12 +259,7 @@ TEST_F(NeueSignaleTest, DreiWorteUndVierBitsUeberDieDialogeDannZiehenUndZoomen) 
   // y range and scaling to 0..100.
   const QColor blau(0x11, 0x22, 0x33);
   antworten.push_back(NeueSerie("MW10", "INT", "3"));
-  antworten.push_back([&](QDialog& dlg) {
-    auto& d = dynamic_cast<TDlgKurvenEigenschaftenForm&>(dlg);
-    d.show();
-    EXPECT_EQ(d.lOperand->text(), "MW10");
-    antworten.push_front(FarbeWaehlen(blau));
-    d.bLinienfarbeAendernClick();
+  antworten.push_back(EigenschaftenMitFarbe("MW10", blau, [](TDlgKurvenEigenschaftenForm& d) {
     d.cbYAchseAutomatisch->setChecked(false);
     d.cbYAchseAutomatischClick();
     d.eMin->setText("-10");
@@ -273,9 +267,7 @@ TEST_F(NeueSignaleTest, DreiWorteUndVierBitsUeberDieDialogeDannZiehenUndZoomen) 
     d.PageControl->setCurrentWidget(d.tsArithmetic);
     d.eUntereGrenze->setText("0");
     d.eObereGrenze->setText("100");
-    d.bOkClick();
-    return d.result();
-  });
+  }));
   f->Aktion("aNeueKurveErstellen")->trigger();
   EXPECT_TRUE(antworten.empty());
   EXPECT_EQ(geoeffnet, (std::vector<std::string>{"signale::TDlgNeueKurveEstellen",
@@ -303,16 +295,8 @@ TEST_F(NeueSignaleTest, DreiWorteUndVierBitsUeberDieDialogeDannZiehenUndZoomen) 
   const QColor gruen(0x00, 0xA0, 0x40);
   geoeffnet.clear();
   antworten.push_back(NeueSerie("M1.6", "BOOL", "4"));
-  antworten.push_back([&](QDialog& dlg) {
-    auto& d = dynamic_cast<TDlgKurvenEigenschaftenForm&>(dlg);
-    d.show();
-    EXPECT_EQ(d.lOperand->text(), "M1.6");
-    antworten.push_front(FarbeWaehlen(gruen));
-    d.bLinienfarbeAendernClick();
-    d.rbDarstellungKlein->setChecked(true);
-    d.bOkClick();
-    return d.result();
-  });
+  antworten.push_back(EigenschaftenMitFarbe(
+      "M1.6", gruen, [](TDlgKurvenEigenschaftenForm& d) { d.rbDarstellungKlein->setChecked(true); }));
   QTest::mouseClick(f->SignalHinzufuegenLabel(), Qt::LeftButton);
   EXPECT_EQ(geoeffnet, (std::vector<std::string>{"signale::TDlgNeueKurveEstellen",
                                                  "signale::TDlgKurvenEigenschaftenForm", "QColorDialog"}));

@@ -42,16 +42,8 @@ class PlattformTest : public signaltest::FensterTest {
   }
   GraphClass* Signal(const std::string& op, std::uint32_t typ, const std::vector<std::uint32_t>& werte,
                      int y) {
-    GraphClass* k = Neu(op, typ);
+    GraphClass* k = MitWerten(op, typ, werte, 100, kFarbe);
     k->SetPositionY(y);
-    k->LD = 1;
-    k->MP = false;
-    k->Color = kFarbe;
-    std::uint32_t t = 0;
-    for (std::uint32_t w : werte) {
-      k->WertHinzufuegen(w, signaltest::kBasis + t / 1000, static_cast<std::uint16_t>(t % 1000));
-      t += 100;
-    }
     return k;
   }
   QImage Zeichnen() {

@@ -63,16 +63,7 @@ class MalenTest : public signaltest::FensterTest {
   // A signal with samples every `abstand` ms from time 0.
   GraphClass* Signal(const std::string& op, std::uint32_t typ, const std::vector<std::uint32_t>& werte,
                      std::uint32_t abstand = 100) {
-    GraphClass* k = Neu(op, typ);
-    k->LD = 1;
-    k->MP = false;
-    k->Color = kFarbe;
-    std::uint32_t t = 0;
-    for (std::uint32_t w : werte) {
-      k->WertHinzufuegen(w, signaltest::kBasis + t / 1000, static_cast<std::uint16_t>(t % 1000));
-      t += abstand;
-    }
-    return k;
+    return MitWerten(op, typ, werte, abstand, kFarbe);
   }
   void Skala(GraphClass* k, std::int32_t min, std::int32_t max) {
     k->MinWert = min;

@@ -106,22 +106,8 @@ TEST_F(Nebenlaeufig, SpeichernWaehrendBereicheGeladenUndUmgebautWerden) {
   EXPECT_GE(mitWarteschlange + 1, runden.load());  // every round saw samples queued
 
   // What still waits in a queue goes in now, then the stop writes every buffer.
-  erste->WarteschlangeAbarbeiten();
-  zweite->WarteschlangeAbarbeiten();
-  ASSERT_TRUE(erste->PufferSchreiben());
-  ASSERT_TRUE(zweite->PufferSchreiben());
-  for (const GraphClass* k : {erste, zweite}) {
-    EXPECT_EQ(k->VerworfeneWerte(), 0u);
-    auto saetze = signaltest::GraLesen(k->GraPfad());
-    ASSERT_EQ(saetze.size(), kWerte) << k->Operand;
-    for (std::uint32_t i = 0; i < kWerte; ++i) {
-      ASSERT_EQ(saetze[i].wert, i) << k->Operand;
-      ASSERT_EQ(saetze[i].sekunden * 1000ull + saetze[i].millisekunden, kBasis * 1000ull + i * 10ull);
-    }
-  }
-  auto marken = signaltest::FlagsLesenAlle(fenster->FlagsPfad());
-  ASSERT_EQ(marken.size(), kWerte);
-  for (std::uint32_t i = 0; i < kWerte; i += 997) EXPECT_EQ(marken[i], signale::kMarkeEreignis);
+  ASSERT_NO_FATAL_FAILURE(signaltest::AufzeichnungsEndePruefen(
+      *fenster, {erste, zweite}, kWerte, [](const GraphClass*, std::uint32_t i) { return i; }, 997));
   // The ranges follow the first signal's records without a hole.
   auto sperre = fenster->Sperren();
   const auto& tab = fenster->Bereiche();

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "Datentypen.h"
+#include "SignalGuiHilfe.h"
 #include "Einstellungen.h"
 #include "FensterDaten.h"
 #include "GraphClass.h"
@@ -49,28 +50,13 @@ QStringList Eintraege(const QListWidget* lb) {
   return l;
 }
 
-class SignalDialogeTest : public testhilfe::ProgrammOrdnerTest {
+class SignalDialogeTest : public testhilfe::ProgrammOrdnerTest, protected signaltest::DialogSkript {
  protected:
   void SetUp() override {
-    plc::VerbindungsTabelleLeeren();
-    std::filesystem::create_directories(plc::VerbindungsOrdner());
-    plc::VerbindungsTabelleLaden();  // an empty folder gets the simulator connection
-    ASSERT_EQ(plc::AnzahlVerbindungen, 1);
-    simulator = plc::VerbindungsTabelle[0].connectionId;
-    core::Globals().StandardWerte();
-    plc::DialogAusfuehrerSetzen([this](QDialog& d) {
-      geoeffnet.push_back(d.metaObject()->className());
-      if (antworten.empty()) return static_cast<int>(QDialog::Rejected);
-      auto antwort = std::move(antworten.front());
-      antworten.pop_front();
-      return antwort(d);
-    });
+    ASSERT_NO_FATAL_FAILURE(DialogeEinrichten());
     std::filesystem::create_directories(umgebung.Pfad("Fenster/"));
   }
-  void TearDown() override {
-    plc::DialogAusfuehrerSetzen(nullptr);
-    plc::VerbindungsTabelleLeeren();
-  }
+  void TearDown() override { DialogeAbbauen(); }
 
   std::uint32_t S5Anlegen() {
     EXPECT_TRUE(plc::VerbindungAnhaengen(plc::NeueVerbindungsDaten("Presse", plc::WegS5RS232)));
@@ -107,9 +93,6 @@ class SignalDialogeTest : public testhilfe::ProgrammOrdnerTest {
 
   testhilfe::SkriptSeam seam;
   FensterDaten fenster{umgebung.Pfad("Fenster/")};
-  std::uint32_t simulator = 0;
-  std::deque<std::function<int(QDialog&)>> antworten;
-  std::vector<std::string> geoeffnet;
 };
 
 TEST_F(SignalDialogeTest, NeueKurveOeffnetMitDerEinzigenVerbindung) {

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +17,7 @@
 #include "GraDatei.h"
 #include "GraphClass.h"
 #include "TestUmgebung.h"
+#include "Zeitstempel.h"
 
 namespace signaltest {
 
@@ -67,6 +70,20 @@ inline void GraSchreiben(const std::string& pfad, const std::vector<signale::Gra
   testhilfe::DateiSchreiben(pfad, b + anhang);
 }
 
+// A word signal `operand` in the folder `ordner`: its description file and `n` records 100 ms
+// apart from kBasis with the values wert + 0..49 over and over.
+inline void WortKurveSchreiben(const std::string& ordner, const std::string& operand, std::uint32_t n,
+                               std::uint32_t wert = 0) {
+  testhilfe::DateiSchreiben(ordner + operand + ".INI",
+                            "[INIT]\r\nD=3\r\nOperand=" + operand + "\r\nColor=255\r\n");
+  std::vector<signale::GraSatz> s(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t t = i * 100;
+    s[i] = {kBasis + t / 1000, static_cast<std::uint16_t>(t % 1000), wert + i % 50};
+  }
+  GraSchreiben(ordner + operand + ".GRA", s);
+}
+
 inline std::vector<std::uint16_t> FlagsLesenAlle(const std::string& pfad) {
   std::string b = testhilfe::DateiLesen(pfad);
   std::vector<std::uint16_t> r(b.size() / 2);
@@ -87,6 +104,40 @@ inline void VorUeberlaufWarten(signale::FensterDaten& fenster, const signale::Gr
   if (wartend >= 300) {
     while (fenster.WirdUmgebaut()) std::this_thread::yield();
   }
+}
+
+// Stops the local clock at 3 May 2023, 12:30:15 and `millisekunden` (core::UhrSetzen({}) restores it).
+inline void UhrAnhalten(std::uint16_t millisekunden) {
+  core::UhrSetzen([millisekunden] {
+    core::LokaleZeit z;
+    z.datum = core::DatumUhrzeit{3, 5, 2023, 12, 30, 15};
+    z.millisekunden = millisekunden;
+    return z;
+  });
+}
+
+// The end of a recording fed every 10 ms from kBasis: what still waits in the queues goes in, the
+// stop writes every buffer, and then each signal's file holds `anzahl` records with the values
+// `wert(signal, i)` and nothing was dropped; every `markenSchritt`-th mark is an event mark.
+// Fatal failures return from here only: call it inside ASSERT_NO_FATAL_FAILURE.
+inline void AufzeichnungsEndePruefen(
+    const signale::FensterDaten& fenster, std::initializer_list<signale::GraphClass*> kurven,
+    std::uint32_t anzahl, const std::function<std::uint32_t(const signale::GraphClass*, std::uint32_t)>& wert,
+    std::uint32_t markenSchritt) {
+  for (signale::GraphClass* k : kurven) k->WarteschlangeAbarbeiten();
+  for (signale::GraphClass* k : kurven) ASSERT_TRUE(k->PufferSchreiben());
+  for (const signale::GraphClass* k : kurven) {
+    EXPECT_EQ(k->VerworfeneWerte(), 0u);
+    const auto saetze = GraLesen(k->GraPfad());
+    ASSERT_EQ(saetze.size(), anzahl) << k->Operand;
+    for (std::uint32_t i = 0; i < anzahl; ++i) {
+      ASSERT_EQ(saetze[i].wert, wert(k, i)) << k->Operand;
+      ASSERT_EQ(saetze[i].sekunden * 1000ull + saetze[i].millisekunden, kBasis * 1000ull + i * 10ull);
+    }
+  }
+  const auto marken = FlagsLesenAlle(fenster.FlagsPfad());
+  ASSERT_EQ(marken.size(), anzahl);
+  for (std::uint32_t i = 0; i < anzahl; i += markenSchritt) EXPECT_EQ(marken[i], signale::kMarkeEreignis);
 }
 
 inline std::uint64_t Groesse(const std::string& pfad) { return signale::DateiGroesse(pfad).value_or(0); }
@@ -111,6 +162,23 @@ class FensterTest : public testhilfe::ProgrammOrdnerTest {
     k->DBNr = db;
     if (k->GraPfad().empty()) k->DateinamenSetzen(operand);
     return fenster->KurveHinzufuegen(std::move(k));
+  }
+
+  // A new signal drawn on one dot's width in `farbe` without measuring points, with the samples
+  // `werte` every `abstand` ms from kBasis.
+  signale::GraphClass* MitWerten(const std::string& operand, std::uint32_t typ,
+                                 const std::vector<std::uint32_t>& werte, std::uint32_t abstand,
+                                 std::uint32_t farbe) {
+    signale::GraphClass* k = Neu(operand, typ);
+    k->LD = 1;
+    k->MP = false;
+    k->Color = farbe;
+    std::uint32_t t = 0;
+    for (std::uint32_t w : werte) {
+      k->WertHinzufuegen(w, kBasis + t / 1000, static_cast<std::uint16_t>(t % 1000));
+      t += abstand;
+    }
+    return k;
   }
 
   ProtokollFenster rueck;

@@ -86,12 +86,7 @@ TEST_F(Speichern, ZeitenUndZaehlerBehaltenNurZehnBit) {
 }
 
 TEST_F(Speichern, SekundenNullNimmtDieUhrDesPc) {
-  core::UhrSetzen([] {
-    core::LokaleZeit z;
-    z.datum = core::DatumUhrzeit{3, 5, 2023, 12, 30, 15};
-    z.millisekunden = 470;
-    return z;
-  });
+  signaltest::UhrAnhalten(470);
   GraphClass* k = Neu("MW10", 3);
   k->WertHinzufuegen(1, 0, 0);
   core::UhrSetzen({});

@@ -188,12 +188,7 @@ void Abspielen(Vergleichsfenster& f, const std::vector<Schritt>& schritte, Weg w
 class Zyklus : public FensterTest {};
 
 TEST_F(Zyklus, EinZyklusAufEinmalSpeichertWieJederWertEinzeln) {
-  core::UhrSetzen([] {
-    core::LokaleZeit z;
-    z.datum = core::DatumUhrzeit{3, 5, 2023, 12, 30, 15};
-    z.millisekunden = 470;
-    return z;
-  });
+  signaltest::UhrAnhalten(470);
   const auto schritte = Aufzeichnung(31000, 6);
   Vergleichsfenster einzeln(umgebung.Pfad("Projekt/Einzeln/"));
   Abspielen(einzeln, schritte, Weg::Einzeln);
@@ -204,12 +199,7 @@ TEST_F(Zyklus, EinZyklusAufEinmalSpeichertWieJederWertEinzeln) {
   EXPECT_GT(erwartet.zahlen[0][13], 0.0);    // samples dropped from the full queue
   EXPECT_EQ(erwartet.zahlen[3][1], 1023.0);  // the timer's 10 bits
   for (Weg weg : {Weg::Liste, Weg::Reihe}) {
-    core::UhrSetzen([] {
-      core::LokaleZeit z;
-      z.datum = core::DatumUhrzeit{3, 5, 2023, 12, 30, 15};
-      z.millisekunden = 470;
-      return z;
-    });
+    signaltest::UhrAnhalten(470);
     Vergleichsfenster stapel(umgebung.Pfad(weg == Weg::Liste ? "Projekt/Liste/" : "Projekt/Reihe/"));
     Abspielen(stapel, schritte, weg);
     core::UhrSetzen({});
@@ -312,7 +302,9 @@ TEST_F(Zyklus, ZyklenWaehrendDieOberflaecheUmbaut) {
     return erste->WarteschlangenAnzahl();
   };
   while (!fertig.load()) {
-    if (runden % 3 == 0) EXPECT_TRUE(fenster->BereichLaden(zufall() % fenster->BereichAnzahl(), false));
+    if (runden % 3 == 0) {
+      EXPECT_TRUE(fenster->BereichLaden(zufall() % fenster->BereichAnzahl(), false));
+    }
     {
       // Restructure until the storing thread has put cycles into the queue.
       FensterDaten::Umbau umbau(fenster.get());
@@ -333,22 +325,9 @@ TEST_F(Zyklus, ZyklenWaehrendDieOberflaecheUmbaut) {
   [[maybe_unused]] volatile std::uint64_t senke = gelesen;
   EXPECT_GE(runden, kZyklen / 1000);
   EXPECT_GE(mitWarteschlange + 1, runden);  // every round saw cycles queued
-  erste->WarteschlangeAbarbeiten();
-  zweite->WarteschlangeAbarbeiten();
-  ASSERT_TRUE(erste->PufferSchreiben());
-  ASSERT_TRUE(zweite->PufferSchreiben());
-  for (const GraphClass* k : {erste, zweite}) {
-    EXPECT_EQ(k->VerworfeneWerte(), 0u);
-    const auto saetze = GraLesen(k->GraPfad());
-    ASSERT_EQ(saetze.size(), kZyklen) << k->Operand;
-    for (std::uint32_t i = 0; i < kZyklen; ++i) {
-      ASSERT_EQ(saetze[i].wert, k == erste ? (i & 0xFFFFu) : i) << k->Operand;
-      ASSERT_EQ(saetze[i].sekunden * 1000ull + saetze[i].millisekunden, kBasis * 1000ull + i * 10ull);
-    }
-  }
-  const auto marken = FlagsLesenAlle(fenster->FlagsPfad());
-  ASSERT_EQ(marken.size(), kZyklen);
-  for (std::uint32_t i = 0; i < kZyklen; i += 1001) EXPECT_EQ(marken[i], signale::kMarkeEreignis);
+  ASSERT_NO_FATAL_FAILURE(signaltest::AufzeichnungsEndePruefen(
+      *fenster, {erste, zweite}, kZyklen,
+      [erste](const GraphClass* k, std::uint32_t i) { return k == erste ? (i & 0xFFFFu) : i; }, 1001));
   auto sperre = fenster->Sperren();
   std::uint32_t ende = 0;
   for (const auto& b : fenster->Bereiche().Eintraege()) {
