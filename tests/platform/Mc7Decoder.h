@@ -209,6 +209,10 @@ inline std::vector<Mc7Anweisung> Mc7Disassemblieren(const std::uint8_t* code, st
         t = "UC FC " + std::to_string(b1);
         laenge = (l.W(pos + 2) == 0x700B) ? 2 + 2 * l.W(pos + 4) : 2;
         break;
+      case 0x1D:
+        t = "CC FC " + std::to_string(b1);
+        laenge = (l.W(pos + 2) == 0x700B) ? 2 + 2 * l.W(pos + 4) : 2;
+        break;
       case 0x75: t = "UC FB " + std::to_string(b1); break;
       case 0x60: {
         static const char* kArith[] = {"/I", "MOD", "ABS", "/R", "*I", "?", "NEGR", "*R",
@@ -273,6 +277,9 @@ inline std::vector<Mc7Anweisung> Mc7Disassemblieren(const std::uint8_t* code, st
           laenge = 2;
         } else if (b1 == 0x70) {
           t = "UC FC " + std::to_string(n);
+          if (l.W(pos + 4) == 0x700B) laenge = 4 + 2 * l.W(pos + 6);
+        } else if (b1 == 0x71) {
+          t = "CC FC " + std::to_string(n);
           if (l.W(pos + 4) == 0x700B) laenge = 4 + 2 * l.W(pos + 6);
         } else if (b1 == 0x72) {
           t = "UC FB " + std::to_string(n);

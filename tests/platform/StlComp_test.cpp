@@ -111,6 +111,8 @@ const Zeile kZeilen[] = {
     {"BEA", "BEU", "BEA", "BEU"},
     {"UC FC 12", "UC FC 12", "UC FC 12", "UC FC 12"},
     {"UC FC 300", "UC FC 300", "UC FC 300", "UC FC 300"},
+    {"CC FC 7", "CC FC 7", "CC FC 7", "CC FC 7"},
+    {"CC FC 1000", "CC FC 1000", "CC FC 1000", "CC FC 1000"},
     {"SI T 1", "SP T 1", "SI T 1", "SP T 1"},
     {"SV T 2", "SE T 2", "SV T 2", "SE T 2"},
     {"SE T 3", "SD T 3", "SE T 3", "SD T 3"},

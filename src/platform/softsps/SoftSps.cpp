@@ -17,8 +17,16 @@ enum : std::uint8_t { kPE = 0, kE = 1, kA = 2, kM = 3, kPA = 8 };
 
 
 
-// Logic functions of bit operations and brackets.
+// Logic functions of bit operations and brackets, as the second byte of FF cx codes them.
 enum : std::uint8_t { kU, kUN, kO, kON, kX, kXN };
+
+// Conditions of jumps (the c of FF c8) and status-bit checks (the c of FF cx); kSpa is the
+// unconditional jump.
+enum : std::uint8_t {
+  kSps = 0x0, kSpo = 0x1, kSpp = 0x2, kSpm = 0x4, kSpu = 0x5, kSpn = 0x6, kSpbin = 0x7, kSpz = 0x8,
+  kSpbnb = 0x9, kSppz = 0xA, kSpbn = 0xB, kSpmz = 0xC, kSpbb = 0xD, kSpbi = 0xE, kSpb = 0xF,
+  kSpa = 0x10,
+};
 
 }  // namespace
 
@@ -54,6 +62,14 @@ std::size_t Dekodieren(const std::uint8_t* c, std::size_t n, std::size_t pos, Be
     b->fkt = fkt;
     b->adresse = nummer;
     return nummer < 256 ? laenge : 0;
+  };
+  auto schieben = [&](std::uint8_t fkt, std::uint8_t hoechstens) -> std::size_t {
+    if (b1 > hoechstens) return 0;
+    b->art = Art::Schieben;
+    b->fkt = fkt;
+    b->bit = 1;  // the count is the operand, not ACCU 2-LL
+    b->wert = b1;
+    return 2;
   };
   bool neg = (b1 & 0x80) != 0;
   switch (b0) {
@@ -92,6 +108,18 @@ std::size_t Dekodieren(const std::uint8_t* c, std::size_t n, std::size_t pos, Be
     case 0xB8: return zeitZaehler(Art::BitZaehler, kU, b1, 2);
     case 0xB9: return zeitZaehler(Art::BitZaehler, kO, b1, 2);
     case 0x11: b->art = Art::Inc; b->wert = b1; return 2;
+    case 0x61: return schieben(0, 15);  // SLW n
+    case 0x69: return schieben(1, 15);  // SRW n
+    case 0x29: return schieben(3, 32);  // SLD n
+    case 0x71: return schieben(5, 32);  // SSD n
+    case 0x64: return schieben(6, 32);  // RLD n
+    case 0x74: return schieben(7, 32);  // RRD n
+    case 0x58:
+      if (b1 != 0) return 0;
+      b->art = Art::PlusKonst;  // + <INT>
+      b->fkt = 0;
+      b->wert = w2;
+      return 4;
     case 0x19: b->art = Art::Dec; b->wert = b1; return 2;
     case 0x21: case 0x31: case 0x39: {
       if (b1 < 0x20 || b1 > 0xC0 || (b1 & 0x1F)) return 0;
@@ -105,17 +133,17 @@ std::size_t Dekodieren(const std::uint8_t* c, std::size_t n, std::size_t pos, Be
         return 0;
       }
       b->art = Art::LadenKonst;
-      b->wert = b1 == 0x03 ? static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(w2)))
-                           : w2;
+      b->wert = w2;  // an INT constant is 16 bits: ACCU 1-H becomes 0 (ITD widens it)
       return 4;
     case 0x38:
       if (b1 < 0x01 || b1 > 0x09 || b1 == 0x08) return 0;
       b->art = Art::LadenKonst;
       b->wert = d2;
       return 6;
+    case 0x1D:
     case 0x3D:
       if (Wort(c, n, pos + 2) != 0x700B) return 0;
-      b->art = Art::Aufruf;
+      b->art = b0 == 0x3D ? Art::Aufruf : Art::AufrufBedingt;
       b->adresse = static_cast<std::uint32_t>(stlcomp::kBausteinFC) << 16 | b1;
       return 2 + 2 * static_cast<std::size_t>(Wort(c, n, pos + 4));
     case 0x75:
@@ -137,7 +165,20 @@ std::size_t Dekodieren(const std::uint8_t* c, std::size_t n, std::size_t pos, Be
         case 0x03: b->art = Art::ArithR; b->fkt = 3; return 2;
         case 0x06: b->art = Art::Wandeln; b->fkt = 2; return 2;  // NEGR
         case 0x02: b->art = Art::Wandeln; b->fkt = 3; return 2;  // ABS
-        default: return 0;
+        case 0x05: b->art = Art::PlusKonst; b->fkt = 1; b->wert = d2; return 6;  // + L#<DINT>
+        default:
+          // SQR 1C, SQRT 14, EXP 1B, LN 13, SIN 10, COS 11, TAN 12, ASIN 18, ACOS 19, ATAN 1A
+          static constexpr std::pair<std::uint8_t, std::uint8_t> kReal[] = {
+              {0x1C, 0}, {0x14, 1}, {0x1B, 2}, {0x13, 3}, {0x10, 4},
+              {0x11, 5}, {0x12, 6}, {0x18, 7}, {0x19, 8}, {0x1A, 9}};
+          for (auto [code, fkt] : kReal) {
+            if (b1 == code) {
+              b->art = Art::RealFunktion;
+              b->fkt = fkt;
+              return 2;
+            }
+          }
+          return 0;
       }
     case 0x65:
       if (b1 > 1) return 0;
@@ -158,17 +199,51 @@ std::size_t Dekodieren(const std::uint8_t* c, std::size_t n, std::size_t pos, Be
         case 0x37: b->art = Art::WortLogik; b->fkt = 3; return 2;
         case 0x47: b->art = Art::WortLogik; b->fkt = 4; return 2;
         case 0x57: b->art = Art::WortLogik; b->fkt = 5; return 2;
+        case 0x5E: b->art = Art::Wandeln; b->fkt = 10; return 2;  // RND+
+        case 0x5D: b->art = Art::Wandeln; b->fkt = 11; return 2;  // RND-
+        case 0x1A: b->art = Art::Wandeln; b->fkt = 12; return 2;  // CAW
+        case 0x1B: b->art = Art::Wandeln; b->fkt = 13; return 2;  // CAD
+        case 0x0C: b->art = Art::Bcd; b->fkt = 0; return 2;       // BTI
+        case 0x08: b->art = Art::Bcd; b->fkt = 1; return 2;       // ITB
+        case 0x0E: b->art = Art::Bcd; b->fkt = 2; return 2;       // BTD
+        case 0x0A: b->art = Art::Bcd; b->fkt = 3; return 2;       // DTB
+        case 0x2E: b->art = Art::Push; return 2;
+        case 0x3E: b->art = Art::Pop; return 2;
+        // Shifts and rotations by ACCU 2-LL
+        case 0x12: b->art = Art::Schieben; b->fkt = 0; return 2;  // SLW
+        case 0x22: b->art = Art::Schieben; b->fkt = 1; return 2;  // SRW
+        case 0x24: b->art = Art::Schieben; b->fkt = 2; return 2;  // SSI
+        case 0x13: b->art = Art::Schieben; b->fkt = 3; return 2;  // SLD
+        case 0x23: b->art = Art::Schieben; b->fkt = 4; return 2;  // SRD
+        case 0x25: b->art = Art::Schieben; b->fkt = 5; return 2;  // SSD
+        case 0x17: b->art = Art::Schieben; b->fkt = 6; return 2;  // RLD
+        case 0x27: b->art = Art::Schieben; b->fkt = 7; return 2;  // RRD
+        case 0x18: b->art = Art::Schieben; b->fkt = 8; return 2;  // RLDA
+        case 0x28: b->art = Art::Schieben; b->fkt = 9; return 2;  // RRDA
         case 0x34: b->art = Art::WortLogik; b->fkt = 6; b->wert = w2; return 4;
         case 0x44: b->art = Art::WortLogik; b->fkt = 7; b->wert = w2; return 4;
         case 0x54: b->art = Art::WortLogik; b->fkt = 8; b->wert = w2; return 4;
         case 0x36: b->art = Art::WortLogik; b->fkt = 9; b->wert = d2; return 6;
         case 0x46: b->art = Art::WortLogik; b->fkt = 10; b->wert = d2; return 6;
         case 0x56: b->art = Art::WortLogik; b->fkt = 11; b->wert = d2; return 6;
-        default: return 0;
+        default:
+          if ((b1 & 0x0F) != 0x01) return 0;
+          b->art = Art::Schieben;  // SSI n: 68 n1
+          b->fkt = 2;
+          b->bit = 1;
+          b->wert = b1 >> 4;
+          return 2;
       }
     case 0x70:
       if (b1 == 0x02) { b->art = Art::Tak; return 2; }
-      if (b1 == 0x0B) { b->art = Art::Sprung; b->fkt = 0; *sprungWorte = static_cast<std::int16_t>(w2); return 4; }
+      if (b1 == 0x06) { b->art = Art::LadenStw; return 2; }
+      if (b1 == 0x07) { b->art = Art::TransferStw; return 2; }
+      if (b1 == 0x0B || b1 == 0x08 || b1 == 0x09) {
+        b->art = b1 == 0x0B ? Art::Sprung : b1 == 0x08 ? Art::Schleife : Art::Sprungliste;
+        b->fkt = kSpa;
+        *sprungWorte = static_cast<std::int16_t>(w2);
+        return 4;
+      }
       return 0;
     case 0x7E: {
       std::uint8_t bereich = b1 >> 4, art = b1 & 0x0F;
@@ -188,6 +263,12 @@ std::size_t Dekodieren(const std::uint8_t* c, std::size_t n, std::size_t pos, Be
       if (b1 == 0x70) {
         if (Wort(c, n, pos + 4) != 0x700B) return 0;
         b->art = Art::Aufruf;
+        b->adresse = static_cast<std::uint32_t>(stlcomp::kBausteinFC) << 16 | w2;
+        return 4 + 2 * static_cast<std::size_t>(Wort(c, n, pos + 6));
+      }
+      if (b1 == 0x71) {  // CC FC
+        if (Wort(c, n, pos + 4) != 0x700B) return 0;
+        b->art = Art::AufrufBedingt;
         b->adresse = static_cast<std::uint32_t>(stlcomp::kBausteinFC) << 16 | w2;
         return 4 + 2 * static_cast<std::size_t>(Wort(c, n, pos + 6));
       }
@@ -214,6 +295,13 @@ std::size_t Dekodieren(const std::uint8_t* c, std::size_t n, std::size_t pos, Be
         case 0xFF: return zeitZaehler(Art::ZaehlerRuecksetzen, 0, w2, 4);
         default: return 0;
       }
+    case 0xFE:  // SRD n: FE C0+n
+      if (b1 < 0xC0 || b1 > 0xE0) return 0;
+      b->art = Art::Schieben;
+      b->fkt = 4;
+      b->bit = 1;
+      b->wert = b1 - 0xC0u;
+      return 2;
     case 0xFF: {
       static constexpr std::pair<std::uint8_t, std::uint8_t> kKlammern[] = {
           {0xF1, kUN}, {0xF3, kON}, {0xF4, kX}, {0xF5, kXN}};
@@ -225,18 +313,22 @@ std::size_t Dekodieren(const std::uint8_t* c, std::size_t n, std::size_t pos, Be
         }
       }
       if (b1 == 0xFF) return 2;
-      // Conditional jumps: 1 SPB, 2 SPBN, 3 SPZ, 4 SPN, 5 SPP, 6 SPM, 7 SPPZ, 8 SPMZ.
-      static constexpr std::pair<std::uint8_t, std::uint8_t> kSpruenge[] = {
-          {0xF8, 1}, {0xB8, 2}, {0x88, 3}, {0x68, 4}, {0x28, 5}, {0x48, 6}, {0xA8, 7}, {0xC8, 8}};
-      for (auto [code, fkt] : kSpruenge) {
-        if (b1 == code) {
-          b->art = Art::Sprung;
-          b->fkt = fkt;
-          *sprungWorte = static_cast<std::int16_t>(w2);
-          return 4;
-        }
+      // FF cx: c is the condition (the jumps' codes 0..F, see kSpa), x 0..5 the logic operation
+      // of a status-bit check (U OV, O ==0, ...), x 8 a conditional jump.
+      std::uint8_t bedingung = b1 >> 4, x = b1 & 0x0F;
+      if (x == 8 && bedingung != 3) {
+        b->art = Art::Sprung;
+        b->fkt = bedingung;
+        *sprungWorte = static_cast<std::int16_t>(w2);
+        return 4;
       }
-      return 0;
+      static constexpr bool kPruefbar[16] = {true, true, true, false, true, true, true, false,
+                                             true, false, true, false, true, false, true, false};
+      if (x > 5 || !kPruefbar[bedingung]) return 0;
+      b->art = Art::StatusBit;
+      b->fkt = x;  // kU..kXN
+      b->bereich = bedingung;
+      return 2;
     }
     default:
       return 0;
@@ -294,7 +386,9 @@ bool SoftSps::BausteinLaden(std::uint8_t typ, std::uint16_t nummer, const std::u
     std::size_t n = Dekodieren(code, codeBytes, pos, &b, &weite);
     if (n == 0 || pos + n > codeBytes) return false;
     indexVonWort[pos / 2] = static_cast<std::int32_t>(p.befehle.size());
-    if (b.art == Art::Sprung) spruenge.emplace_back(p.befehle.size(), static_cast<std::int32_t>(pos / 2) + weite);
+    if (b.art == Art::Sprung || b.art == Art::Schleife || b.art == Art::Sprungliste) {
+      spruenge.emplace_back(p.befehle.size(), static_cast<std::int32_t>(pos / 2) + weite);
+    }
     p.befehle.push_back(b);
     pos += n;
   }
@@ -303,6 +397,15 @@ bool SoftSps::BausteinLaden(std::uint8_t typ, std::uint16_t nummer, const std::u
       return false;
     }
     p.befehle[befehl].ziel = indexVonWort[static_cast<std::size_t>(wort)];
+  }
+  // A jump list is followed by nothing but unconditional jumps up to its label.
+  for (std::size_t i = 0; i < p.befehle.size(); ++i) {
+    const Befehl& b = p.befehle[i];
+    if (b.art != Art::Sprungliste) continue;
+    if (b.ziel <= static_cast<std::int32_t>(i) || b.ziel - static_cast<std::int32_t>(i) - 1 > 255) return false;
+    for (std::size_t k = i + 1; k < static_cast<std::size_t>(b.ziel); ++k) {
+      if (p.befehle[k].art != Art::Sprung || p.befehle[k].fkt != kSpa) return false;
+    }
   }
   if (nachStartGeladen_) {
     bausteine_.clear();
@@ -390,23 +493,88 @@ void SoftSps::Zyklus() {
   constexpr std::size_t kAbbild = simulator::SteuerungsKern::kProzessabbildGroesse;
   std::size_t periE = std::min(kAbbild, kern_.Groesse(simulator::Bereich::PeripherieEingaenge));
   std::memcpy(kern_.EAZeiger(), kern_.PeripherieEingaengeZeiger(), periE);
-  auto ob1 = bausteine_.find(static_cast<std::uint32_t>(stlcomp::kBausteinOB) << 16 | 1);
+  constexpr std::uint32_t kOb1 = static_cast<std::uint32_t>(stlcomp::kBausteinOB) << 16 | 1;
+  auto ob1 = bausteine_.find(kOb1);
   schritte_ = 0;
-  if (ob1 != bausteine_.end()) Ausfuehren(ob1->second, 0);
+  // OB1 starts a new logic string.
+  vke_ = er_ = sta_ = oder_ = false;
+  if (ob1 != bausteine_.end()) {
+    if (beobachter_) {
+      Ausfuehren<true>(ob1->second, kOb1, 0);
+    } else {
+      Ausfuehren<false>(ob1->second, kOb1, 0);
+    }
+  }
   if (!kern_.ImRun()) return;  // watchdog
   std::size_t periA = std::min(kAbbild, kern_.Groesse(simulator::Bereich::PeripherieAusgaenge));
   std::memcpy(kern_.PeripherieAusgaengeZeiger(), kern_.EAZeiger() + kAbbild, periA);
   kern_.ZyklusBeenden();
 }
 
-void SoftSps::Ausfuehren(const Programm& p, int tiefe) {
+SoftSps::Register SoftSps::Zustand() const {
+  Register r;
+  r.akku1 = akku1_;
+  r.akku2 = akku2_;
+  r.statuswort = static_cast<std::uint16_t>(er_ | vke_ << 1 | sta_ << 2 | oder_ << 3 | os_ << 4 | ov_ << 5 |
+                                            cc0_ << 6 | cc1_ << 7 | br_ << 8);
+  return r;
+}
+
+// A programming error (an invalid BCD number): a controller without an error block goes to STOP.
+void SoftSps::Programmfehler() {
+  kern_.Stoppen();
+  schritte_ = std::numeric_limits<std::uint32_t>::max() - 1;  // unwinds every running block
+}
+
+namespace {
+
+// CC 1, CC 0, OV and OS of a REAL result, as the floating-point instructions set them.
+struct RealAnzeige {
+  bool cc1, cc0, ov;
+};
+RealAnzeige RealBewerten(float r) {
+  switch (std::fpclassify(r)) {
+    case FP_NAN: return {true, true, true};
+    case FP_INFINITE: return {!std::signbit(r), std::signbit(r), true};
+    case FP_SUBNORMAL: return {false, false, true};  // range underflow
+    case FP_ZERO: return {false, false, false};
+    default: return {r > 0, r < 0, false};
+  }
+}
+
+// Three BCD digits (and the sign in bit 15) of ACCU 1-L, or seven (sign in bit 31) of ACCU 1; false
+// for a digit above 9.
+bool BcdLesen(std::uint32_t wert, int stellen, std::int32_t* ergebnis) {
+  std::int32_t v = 0;
+  for (int i = stellen - 1; i >= 0; --i) {
+    std::uint32_t ziffer = (wert >> (4 * i)) & 0xF;
+    if (ziffer > 9) return false;
+    v = v * 10 + static_cast<std::int32_t>(ziffer);
+  }
+  bool negativ = stellen == 3 ? (wert & 0x8000u) != 0 : (wert & 0x80000000u) != 0;
+  *ergebnis = negativ ? -v : v;
+  return true;
+}
+
+std::uint32_t BcdSchreiben(std::uint32_t betrag, int stellen) {
+  std::uint32_t r = 0;
+  for (int i = 0; i < stellen; ++i) {
+    r |= (betrag % 10) << (4 * i);
+    betrag /= 10;
+  }
+  return r;
+}
+
+}  // namespace
+
+template <bool kBeobachtet>
+void SoftSps::Ausfuehren(const Programm& p, std::uint32_t baustein, int tiefe) {
   constexpr int kMaxTiefe = 16;
   constexpr std::uint32_t kMaxSchritte = 1000000;
   std::array<Klammer, 8> klammern{};
   std::size_t klammerTiefe = 0;
-  vke_ = false;
-  er_ = false;
-  oder_ = false;
+  // A check: the first in a logic string takes the checked state, a later one combines with the
+  // RLO. The OR bit holds an AND string that an "O" ended (AND before OR).
   auto verknuepfen = [this](std::uint8_t fkt, bool x) {
     switch (fkt) {
       case kU: vke_ = (er_ ? (vke_ && x) : x) || oder_; break;
@@ -419,13 +587,44 @@ void SoftSps::Ausfuehren(const Programm& p, int tiefe) {
     }
     er_ = true;
   };
+  auto pruefen = [this, &verknuepfen](std::uint8_t fkt, bool x) {
+    sta_ = x;
+    verknuepfen(fkt, x);
+  };
+  // Ends the logic string (assignments, timer and counter operations, jumps on the RLO).
   auto abschliessen = [this] {
     er_ = false;
     oder_ = false;
   };
-  auto anzeigen = [this](std::int64_t r) {  // condition codes from a result's sign
+  auto anzeigen = [this](std::int64_t r) {  // CC 1 and CC 0 from a result's sign
     cc1_ = r > 0;
     cc0_ = r < 0;
+  };
+  auto ueberlauf = [this](bool ov) {  // OV follows the result; OS keeps an overflow
+    ov_ = ov;
+    os_ = os_ || ov;
+  };
+  auto divisionDurchNull = [this] { cc1_ = cc0_ = ov_ = os_ = true; };
+  auto bedingung = [this](std::uint8_t c) {
+    switch (c) {
+      case kSps: return os_;
+      case kSpo: return ov_;
+      case kSpp: return cc1_ && !cc0_;
+      case kSpm: return !cc1_ && cc0_;
+      case kSpu: return cc1_ && cc0_;
+      case kSpn: return cc1_ != cc0_;
+      case kSpz: return !cc1_ && !cc0_;
+      case kSppz: return !cc0_;
+      case kSpmz: return !cc1_;
+      case kSpbi: return br_;
+      default: return false;
+    }
+  };
+  auto blockEnde = [this] {
+    os_ = false;
+    oder_ = false;
+    sta_ = true;
+    er_ = false;
   };
   const std::size_t anzahl = p.befehle.size();
   for (std::size_t i = 0; i < anzahl; ++i) {
@@ -436,23 +635,34 @@ void SoftSps::Ausfuehren(const Programm& p, int tiefe) {
     }
     switch (b.art) {
       case Art::Nop: break;
-      case Art::Bit: verknuepfen(b.fkt, BitLesen(b.bereich, b.adresse, b.bit)); break;
+      case Art::Bit: pruefen(b.fkt, BitLesen(b.bereich, b.adresse, b.bit)); break;
       case Art::BitZeit: {
         Zeit& z = zeiten_[b.adresse];
         ZeitAktualisieren(z);
-        verknuepfen(b.fkt, z.q);
+        pruefen(b.fkt, z.q);
         break;
       }
-      case Art::BitZaehler: verknuepfen(b.fkt, zaehler_[b.adresse].wert != 0); break;
-      case Art::Zuw: BitSchreiben(b.bereich, b.adresse, b.bit, vke_); abschliessen(); break;
-      case Art::Setzen: if (vke_) BitSchreiben(b.bereich, b.adresse, b.bit, true); abschliessen(); break;
-      case Art::Ruecksetzen: if (vke_) BitSchreiben(b.bereich, b.adresse, b.bit, false); abschliessen(); break;
+      case Art::BitZaehler: pruefen(b.fkt, zaehler_[b.adresse].wert != 0); break;
+      case Art::StatusBit: pruefen(b.fkt, bedingung(b.bereich)); break;
+      case Art::Zuw:
+        BitSchreiben(b.bereich, b.adresse, b.bit, vke_);
+        sta_ = vke_;
+        abschliessen();
+        break;
+      case Art::Setzen:
+      case Art::Ruecksetzen:
+        if (vke_) BitSchreiben(b.bereich, b.adresse, b.bit, b.art == Art::Setzen);
+        sta_ = vke_;
+        abschliessen();
+        break;
       case Art::FP:
       case Art::FN: {
         bool merker = BitLesen(b.bereich, b.adresse, b.bit);
         bool alt = vke_;
         BitSchreiben(b.bereich, b.adresse, b.bit, alt);
         vke_ = b.art == Art::FP ? (alt && !merker) : (!alt && merker);
+        sta_ = vke_;
+        oder_ = false;
         er_ = true;
         break;
       }
@@ -460,6 +670,7 @@ void SoftSps::Ausfuehren(const Programm& p, int tiefe) {
         if (klammerTiefe < klammern.size()) klammern[klammerTiefe++] = {vke_, er_, oder_, b.fkt};
         er_ = false;
         oder_ = false;
+        sta_ = true;
         break;
       case Art::KlZu: {
         if (klammerTiefe == 0) break;
@@ -469,16 +680,37 @@ void SoftSps::Ausfuehren(const Programm& p, int tiefe) {
         er_ = k.er;
         oder_ = k.oder;
         verknuepfen(k.art, x);
+        sta_ = true;
         break;
       }
-      case Art::OderOhne: oder_ = vke_; er_ = false; break;
-      case Art::Not: vke_ = !vke_; break;
-      case Art::Set: vke_ = true; abschliessen(); break;
-      case Art::Clr: vke_ = false; abschliessen(); break;
+      case Art::OderOhne:
+        oder_ = vke_;
+        er_ = false;
+        sta_ = true;
+        break;
+      case Art::Not: vke_ = !vke_; sta_ = true; break;
+      case Art::Set: vke_ = true; sta_ = true; abschliessen(); break;
+      case Art::Clr: vke_ = false; sta_ = false; abschliessen(); break;
       case Art::Save: br_ = vke_; break;
       case Art::LadenKonst: akku2_ = akku1_; akku1_ = b.wert; break;
       case Art::Laden: akku2_ = akku1_; akku1_ = Lesen(b.bereich, b.adresse, b.breite); break;
       case Art::Transfer: Schreiben(b.bereich, b.adresse, b.breite, akku1_); break;
+      case Art::LadenStw:
+        // The S7-300 loads RLO, OS, OV, CC 0, CC 1 and BR; /FC, STA and OR read as 0.
+        akku2_ = akku1_;
+        akku1_ = Zustand().statuswort & 0x1F2u;
+        break;
+      case Art::TransferStw:
+        er_ = akku1_ & 1;
+        vke_ = (akku1_ >> 1) & 1;
+        sta_ = (akku1_ >> 2) & 1;
+        oder_ = (akku1_ >> 3) & 1;
+        os_ = (akku1_ >> 4) & 1;
+        ov_ = (akku1_ >> 5) & 1;
+        cc0_ = (akku1_ >> 6) & 1;
+        cc1_ = (akku1_ >> 7) & 1;
+        br_ = (akku1_ >> 8) & 1;
+        break;
       case Art::LadenZeit:
       case Art::LadenZeitBcd: {
         Zeit& z = zeiten_[b.adresse];
@@ -583,6 +815,8 @@ void SoftSps::Ausfuehren(const Programm& p, int tiefe) {
       case Art::VglI:
       case Art::VglD:
       case Art::VglR: {
+        // ACCU 2 compared with ACCU 1. The result is the RLO of its own: a comparison does not
+        // combine with the logic string before it.
         int vergleich;  // -1, 0, 1; 2 unordered
         if (b.art == Art::VglR) {
           float x = AlsReal(akku2_), y = AlsReal(akku1_);
@@ -606,48 +840,100 @@ void SoftSps::Ausfuehren(const Programm& p, int tiefe) {
         }
         cc1_ = vergleich == 1 || vergleich == 2;
         cc0_ = vergleich == -1 || vergleich == 2;
-        verknuepfen(kU, r);
+        ueberlauf(vergleich == 2);
+        vke_ = r;
+        sta_ = r;
+        oder_ = false;
+        er_ = true;
         break;
       }
       case Art::ArithI: {
+        // ACCU 2-L op ACCU 1-L. +I and -I keep ACCU 1-H and show the 16-bit result; *I leaves the
+        // 32-bit product in ACCU 1, /I the quotient in ACCU 1-L and the remainder in ACCU 1-H;
+        // both show the true result.
         std::int32_t x = static_cast<std::int16_t>(akku2_), y = static_cast<std::int16_t>(akku1_);
-        std::int32_t r;
-        if (b.fkt == 3 && y == 0) {
-          ov_ = os_ = true;
-          cc0_ = cc1_ = true;
-          break;
+        switch (b.fkt) {
+          case 0:
+          case 1: {
+            std::int32_t r = b.fkt == 0 ? x + y : x - y;
+            ueberlauf(r > 32767 || r < -32768);
+            anzeigen(static_cast<std::int16_t>(r));
+            akku1_ = (akku1_ & 0xFFFF0000u) | (static_cast<std::uint32_t>(r) & 0xFFFF);
+            break;
+          }
+          case 2: {
+            std::int32_t r = x * y;
+            ueberlauf(r > 32767 || r < -32768);
+            anzeigen(r);
+            akku1_ = static_cast<std::uint32_t>(r);
+            break;
+          }
+          default: {
+            if (y == 0) {
+              divisionDurchNull();
+              break;
+            }
+            std::int32_t q = x / y, rest = x % y;
+            ueberlauf(q > 32767);
+            anzeigen(q);
+            akku1_ = (static_cast<std::uint32_t>(rest) & 0xFFFF) << 16 | (static_cast<std::uint32_t>(q) & 0xFFFF);
+            break;
+          }
         }
-        r = b.fkt == 0 ? x + y : b.fkt == 1 ? x - y : b.fkt == 2 ? x * y : x / y;
-        bool ueber = r > 32767 || r < -32768;
-        if (ueber) ov_ = os_ = true; else ov_ = false;
-        anzeigen(static_cast<std::int16_t>(r));
-        akku1_ = (akku1_ & 0xFFFF0000u) | (static_cast<std::uint32_t>(r) & 0xFFFF);
         break;
       }
       case Art::ArithD: {
         std::int64_t x = static_cast<std::int32_t>(akku2_), y = static_cast<std::int32_t>(akku1_);
         if ((b.fkt == 3 || b.fkt == 4) && y == 0) {
-          ov_ = os_ = true;
-          cc0_ = cc1_ = true;
+          divisionDurchNull();
           break;
         }
         std::int64_t r = b.fkt == 0 ? x + y : b.fkt == 1 ? x - y : b.fkt == 2 ? x * y : b.fkt == 3 ? x / y : x % y;
-        bool ueber = r > std::numeric_limits<std::int32_t>::max() || r < std::numeric_limits<std::int32_t>::min();
-        if (ueber) ov_ = os_ = true; else ov_ = false;
-        anzeigen(static_cast<std::int32_t>(r));
+        ueberlauf(r > std::numeric_limits<std::int32_t>::max() || r < std::numeric_limits<std::int32_t>::min());
+        // +D and -D show the 32-bit result, *D, /D and MOD the true one.
+        anzeigen(b.fkt <= 1 ? static_cast<std::int32_t>(static_cast<std::uint32_t>(r)) : r);
         akku1_ = static_cast<std::uint32_t>(r);
         break;
       }
       case Art::ArithR: {
         float x = AlsReal(akku2_), y = AlsReal(akku1_);
         float r = b.fkt == 0 ? x + y : b.fkt == 1 ? x - y : b.fkt == 2 ? x * y : x / y;
-        ov_ = !std::isfinite(r);
-        if (ov_) os_ = true;
-        cc1_ = r > 0 || std::isnan(r);
-        cc0_ = r < 0 || std::isnan(r);
+        RealAnzeige a = RealBewerten(r);
+        cc1_ = a.cc1;
+        cc0_ = a.cc0;
+        ueberlauf(a.ov);
         akku1_ = AusReal(r);
         break;
       }
+      case Art::RealFunktion: {
+        double x = AlsReal(akku1_), r;
+        switch (b.fkt) {
+          case 0: r = x * x; break;
+          case 1: r = std::sqrt(x); break;
+          case 2: r = std::exp(x); break;
+          case 3: r = std::log(x); break;
+          case 4: r = std::sin(x); break;
+          case 5: r = std::cos(x); break;
+          case 6: r = std::tan(x); break;
+          case 7: r = std::asin(x); break;
+          case 8: r = std::acos(x); break;
+          default: r = std::atan(x); break;
+        }
+        float f = static_cast<float>(r);
+        RealAnzeige a = RealBewerten(f);
+        cc1_ = a.cc1;
+        cc0_ = a.cc0;
+        ueberlauf(a.ov);
+        akku1_ = AusReal(f);
+        break;
+      }
+      case Art::PlusKonst:  // no status bit changes
+        if (b.fkt == 0) {
+          akku1_ = (akku1_ & 0xFFFF0000u) | ((akku1_ + b.wert) & 0xFFFF);
+        } else {
+          akku1_ += b.wert;
+        }
+        break;
       case Art::WortLogik: {
         std::uint32_t r;
         switch (b.fkt) {
@@ -671,80 +957,232 @@ void SoftSps::Ausfuehren(const Programm& p, int tiefe) {
         akku1_ = r;
         break;
       }
+      case Art::Schieben: {
+        // The count is the operand or ACCU 2-LL; 0 changes nothing. CC 1 takes the last bit
+        // shifted out, CC 0 and OV become 0.
+        std::uint32_t n = b.bit ? b.wert : (akku2_ & 0xFF);
+        if (n == 0) break;
+        std::uint32_t v = akku1_;
+        bool raus = false;
+        switch (b.fkt) {
+          case 0: {  // SLW
+            std::uint32_t w = v & 0xFFFF;
+            raus = n <= 16 && ((w >> (16 - n)) & 1);
+            w = n < 16 ? (w << n) & 0xFFFF : 0;
+            v = (v & 0xFFFF0000u) | w;
+            break;
+          }
+          case 1: {  // SRW
+            std::uint32_t w = v & 0xFFFF;
+            raus = n <= 16 && ((w >> (n - 1)) & 1);
+            w = n < 16 ? w >> n : 0;
+            v = (v & 0xFFFF0000u) | w;
+            break;
+          }
+          case 2: {  // SSI: the sign fills from the left; beyond 16 as 16
+            std::int32_t w = static_cast<std::int16_t>(v);
+            std::uint32_t m = std::min<std::uint32_t>(n, 16);
+            raus = (w >> (m - 1)) & 1;
+            w >>= m;
+            v = (v & 0xFFFF0000u) | (static_cast<std::uint32_t>(w) & 0xFFFF);
+            break;
+          }
+          case 3:  // SLD
+            raus = n <= 32 && ((v >> (32 - n)) & 1);
+            v = n < 32 ? v << n : 0;
+            break;
+          case 4:  // SRD
+            raus = n <= 32 && ((v >> (n - 1)) & 1);
+            v = n < 32 ? v >> n : 0;
+            break;
+          case 5: {  // SSD: beyond 32 as 32
+            std::int32_t w = static_cast<std::int32_t>(v);
+            std::uint32_t m = std::min<std::uint32_t>(n, 32);
+            raus = (w >> (m - 1)) & 1;
+            w = m < 32 ? w >> m : w >> 31;
+            v = static_cast<std::uint32_t>(w);
+            break;
+          }
+          case 6:  // RLD: more than 32 rotates ((n - 1) mod 32) + 1 places
+          case 7: {
+            std::uint32_t m = (n - 1) % 32 + 1;
+            if (b.fkt == 6) {
+              v = m == 32 ? v : (v << m | v >> (32 - m));
+              raus = v & 1;
+            } else {
+              v = m == 32 ? v : (v >> m | v << (32 - m));
+              raus = (v >> 31) & 1;
+            }
+            break;
+          }
+          case 8:  // RLDA: one place through CC 1
+            raus = (v >> 31) & 1;
+            v = v << 1 | (cc1_ ? 1u : 0u);
+            break;
+          default:  // RRDA
+            raus = v & 1;
+            v = v >> 1 | (cc1_ ? 0x80000000u : 0u);
+            break;
+        }
+        akku1_ = v;
+        cc1_ = raus;
+        cc0_ = false;
+        ov_ = false;
+        break;
+      }
       case Art::Wandeln:
         switch (b.fkt) {
           case 0: akku1_ = (akku1_ & 0xFFFF0000u) | (~akku1_ & 0xFFFF); break;  // INVI
-          case 1: {  // NEGI
-            std::int32_t r = -static_cast<std::int32_t>(static_cast<std::int16_t>(akku1_));
-            akku1_ = (akku1_ & 0xFFFF0000u) | (static_cast<std::uint32_t>(r) & 0xFFFF);
+          case 1: {  // NEGI: -(-32768) stays -32768 and overflows
+            std::int32_t x = static_cast<std::int16_t>(akku1_);
+            std::int32_t r = -x;
+            ueberlauf(r > 32767);
             anzeigen(static_cast<std::int16_t>(r));
+            akku1_ = (akku1_ & 0xFFFF0000u) | (static_cast<std::uint32_t>(r) & 0xFFFF);
             break;
           }
           case 2: akku1_ ^= 0x80000000u; break;  // NEGR
           case 3: akku1_ &= 0x7FFFFFFFu; break;  // ABS
           case 4: akku1_ = AusReal(static_cast<float>(static_cast<std::int32_t>(akku1_))); break;
-          case 5: {
+          case 5: {  // NEGD
             std::int64_t r = -static_cast<std::int64_t>(static_cast<std::int32_t>(akku1_));
+            ueberlauf(r > std::numeric_limits<std::int32_t>::max());
             akku1_ = static_cast<std::uint32_t>(r);
             anzeigen(static_cast<std::int32_t>(akku1_));
             break;
           }
           case 6: akku1_ = ~akku1_; break;
           case 7: akku1_ = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(akku1_))); break;
-          case 8:
-          case 9: {
-            float f = AlsReal(akku1_);
-            double g = b.fkt == 8 ? std::nearbyint(static_cast<double>(f)) : std::trunc(static_cast<double>(f));
-            if (!std::isfinite(g) || g > 2147483647.0 || g < -2147483648.0) {
-              ov_ = os_ = true;
-            } else {
-              akku1_ = static_cast<std::uint32_t>(static_cast<std::int32_t>(g));
-            }
+          case 8:     // RND: to the nearest, a tie to the even number
+          case 9:     // TRUNC
+          case 10:    // RND+
+          case 11: {  // RND-
+            double f = AlsReal(akku1_);
+            double g = b.fkt == 8 ? std::nearbyint(f) : b.fkt == 9 ? std::trunc(f) : b.fkt == 10 ? std::ceil(f)
+                                                                                                 : std::floor(f);
+            bool ov = !std::isfinite(g) || g > 2147483647.0 || g < -2147483648.0;
+            ueberlauf(ov);  // out of range: ACCU 1 stays
+            if (!ov) akku1_ = static_cast<std::uint32_t>(static_cast<std::int32_t>(g));
             break;
           }
-          default: break;
+          case 12: akku1_ = (akku1_ & 0xFFFF0000u) | (akku1_ & 0xFF) << 8 | (akku1_ >> 8 & 0xFF); break;  // CAW
+          default:  // CAD
+            akku1_ = akku1_ << 24 | (akku1_ & 0xFF00u) << 8 | (akku1_ >> 8 & 0xFF00u) | akku1_ >> 24;
+            break;
         }
         break;
+      case Art::Bcd: {
+        std::int32_t v = 0;
+        switch (b.fkt) {
+          case 0:  // BTI
+            if (!BcdLesen(akku1_ & 0xFFF, 3, &v)) return Programmfehler();
+            if (akku1_ & 0x8000u) v = -v;
+            akku1_ = (akku1_ & 0xFFFF0000u) | (static_cast<std::uint32_t>(v) & 0xFFFF);
+            break;
+          case 1:  // ITB: beyond +-999 OV, ACCU 1 stays
+            v = static_cast<std::int16_t>(akku1_);
+            ueberlauf(v > 999 || v < -999);
+            if (!ov_) {
+              akku1_ = (akku1_ & 0xFFFF0000u) | (v < 0 ? 0xF000u : 0u) |
+                       BcdSchreiben(static_cast<std::uint32_t>(v < 0 ? -v : v), 3);
+            }
+            break;
+          case 2:  // BTD
+            if (!BcdLesen(akku1_ & 0x0FFFFFFFu, 7, &v)) return Programmfehler();
+            if (akku1_ & 0x80000000u) v = -v;
+            akku1_ = static_cast<std::uint32_t>(v);
+            break;
+          default:  // DTB: beyond +-9 999 999 OV, ACCU 1 stays
+            v = static_cast<std::int32_t>(akku1_);
+            ueberlauf(v > 9999999 || v < -9999999);
+            if (!ov_) {
+              akku1_ = (v < 0 ? 0xF0000000u : 0u) | BcdSchreiben(static_cast<std::uint32_t>(v < 0 ? -v : v), 7);
+            }
+            break;
+        }
+        break;
+      }
       case Art::Tak: std::swap(akku1_, akku2_); break;
+      case Art::Push: akku2_ = akku1_; break;  // the two accumulators of the S7-300
+      case Art::Pop: akku1_ = akku2_; break;
       case Art::Inc: akku1_ = (akku1_ & 0xFFFFFF00u) | ((akku1_ + b.wert) & 0xFF); break;
       case Art::Dec: akku1_ = (akku1_ & 0xFFFFFF00u) | ((akku1_ - b.wert) & 0xFF); break;
       case Art::Sprung: {
         bool springen;
         switch (b.fkt) {
-          case 0: springen = true; break;
-          case 1: springen = vke_; break;
-          case 2: springen = !vke_; break;
-          case 3: springen = !cc1_ && !cc0_; break;
-          case 4: springen = cc1_ != cc0_; break;
-          case 5: springen = cc1_ && !cc0_; break;
-          case 6: springen = !cc1_ && cc0_; break;
-          case 7: springen = !cc0_; break;
-          default: springen = !cc1_; break;
-        }
-        if (b.fkt == 1 || b.fkt == 2) {
-          vke_ = true;
-          abschliessen();
+          case kSpa: springen = true; break;
+          case kSpb:
+          case kSpbn:
+          case kSpbb:
+          case kSpbnb:
+            // Jumps on the RLO end the logic string; SPBB and SPBNB keep the RLO in BR.
+            springen = (b.fkt == kSpb || b.fkt == kSpbb) == vke_;
+            if (b.fkt == kSpbb || b.fkt == kSpbnb) br_ = vke_;
+            vke_ = true;
+            sta_ = true;
+            abschliessen();
+            break;
+          case kSpbi:
+          case kSpbin:
+            springen = (b.fkt == kSpbi) == br_;
+            sta_ = true;
+            abschliessen();
+            break;
+          case kSps:
+            springen = os_;
+            os_ = false;
+            break;
+          default: springen = bedingung(b.fkt); break;
         }
         if (springen) i = static_cast<std::size_t>(b.ziel) - 1;
         break;
       }
-      case Art::BE:
-      case Art::BEA: return;
-      case Art::BEB:
-        if (vke_) return;
-        vke_ = true;
-        abschliessen();
+      case Art::Schleife: {
+        std::uint32_t zaehler = (akku1_ - 1) & 0xFFFF;
+        akku1_ = (akku1_ & 0xFFFF0000u) | zaehler;
+        if (zaehler != 0) i = static_cast<std::size_t>(b.ziel) - 1;
         break;
-      case Art::Aufruf: {
+      }
+      case Art::Sprungliste: {
+        // ACCU 1-LL picks one of the SPA that follow; past the last, the list's own label.
+        std::size_t eintraege = static_cast<std::size_t>(b.ziel) - i - 1;
+        std::size_t n = akku1_ & 0xFF;
+        i = (n < eintraege ? i + 1 + n : static_cast<std::size_t>(b.ziel)) - 1;
+        break;
+      }
+      case Art::BE:
+      case Art::BEA:
+        blockEnde();
+        if constexpr (kBeobachtet) beobachter_(baustein, i, Zustand());
+        return;
+      case Art::BEB:
+        if (vke_) {
+          blockEnde();
+          if constexpr (kBeobachtet) beobachter_(baustein, i, Zustand());
+          return;
+        }
+        vke_ = true;
+        oder_ = false;
+        sta_ = true;
+        er_ = false;
+        break;
+      case Art::Aufruf:
+      case Art::AufrufBedingt: {
+        // The called block starts a new logic string and leaves its status word to the caller.
+        bool aufrufen = b.art == Art::Aufruf || vke_;
+        os_ = false;
+        oder_ = false;
+        sta_ = true;
+        er_ = false;
+        if (b.art == Art::AufrufBedingt) vke_ = true;
+        if (!aufrufen) break;
         auto it = bausteine_.find(b.adresse);
         if (it == bausteine_.end() || tiefe >= kMaxTiefe) break;  // not loaded: nothing runs
-        bool vke = vke_;
-        Ausfuehren(it->second, tiefe + 1);
-        vke_ = vke;
-        abschliessen();
+        Ausfuehren<kBeobachtet>(it->second, b.adresse, tiefe + 1);
         break;
       }
     }
+    if constexpr (kBeobachtet) beobachter_(baustein, i, Zustand());
   }
 }
 

@@ -9,12 +9,16 @@
 //
 // Every memory access is checked against its area: a read past an area gives 0 and a write past
 // it writes nothing (both counted in Zugriffsfehler()). UC of a block that is not loaded does
-// nothing. Not locked: one owner feeds it (the recording), as the controller library was.
+// nothing. The instructions compute what an S7-300 computes (two accumulators, the status word
+// as the statement-list manual's tables give it); a programming error such as an invalid BCD
+// number stops the controller, as it stops one without an error block. Not locked: one owner
+// feeds it (the recording), as the controller library was.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "SteuerungsKern.h"
@@ -24,11 +28,12 @@ namespace platform::softsps {
 namespace detail {
 // A decoded instruction.
 enum class Art : std::uint8_t {
-  Nop, Bit, BitZeit, BitZaehler, Zuw, Setzen, Ruecksetzen, FP, FN, KlAuf, KlZu, OderOhne,
-  Not, Set, Clr, Save, LadenKonst, Laden, Transfer, LadenZeit, LadenZeitBcd, LadenZaehler,
-  LadenZaehlerBcd, ZeitStart, ZeitRuecksetzen, ZeitFreigabe, ZaehlerVor, ZaehlerRueck,
-  ZaehlerSetzen, ZaehlerRuecksetzen, VglI, VglD, VglR, ArithI, ArithD, ArithR, WortLogik,
-  Wandeln, Tak, Inc, Dec, Sprung, BE, BEA, BEB, Aufruf,
+  Nop, Bit, BitZeit, BitZaehler, StatusBit, Zuw, Setzen, Ruecksetzen, FP, FN, KlAuf, KlZu, OderOhne,
+  Not, Set, Clr, Save, LadenKonst, Laden, Transfer, LadenStw, TransferStw, LadenZeit, LadenZeitBcd,
+  LadenZaehler, LadenZaehlerBcd, ZeitStart, ZeitRuecksetzen, ZeitFreigabe, ZaehlerVor, ZaehlerRueck,
+  ZaehlerSetzen, ZaehlerRuecksetzen, VglI, VglD, VglR, ArithI, ArithD, ArithR, RealFunktion,
+  PlusKonst, WortLogik, Schieben, Wandeln, Bcd, Tak, Push, Pop, Inc, Dec, Sprung, Schleife,
+  Sprungliste, BE, BEA, BEB, Aufruf, AufrufBedingt,
 };
 
 struct Befehl {
@@ -76,6 +81,19 @@ class SoftSps {
   // The soft controller's state of timer/counter `nummer` (for tests and the information call).
   bool ZeitLaeuft(std::uint16_t nummer) const;
 
+  // The accumulators and the status word (bit 0 /FC, 1 RLO, 2 STA, 3 OR, 4 OS, 5 OV, 6 CC 0,
+  // 7 CC 1, 8 BR) as they stand now.
+  struct Register {
+    std::uint32_t akku1 = 0, akku2 = 0;
+    std::uint16_t statuswort = 0;
+  };
+  Register Zustand() const;
+  // Called after every instruction a cycle runs, with the block (type << 16 | number), the index
+  // of the instruction in it and the registers after it. Empty: none (the cycle then runs
+  // without the check).
+  using Beobachter = std::function<void(std::uint32_t baustein, std::size_t befehl, const Register&)>;
+  void BeobachterSetzen(Beobachter b) { beobachter_ = std::move(b); }
+
   using Befehl = detail::Befehl;
   struct Klammer {
     bool vke, er, oder;
@@ -97,7 +115,9 @@ class SoftSps {
     bool fZv = false, fZr = false, fS = false;
   };
 
-  void Ausfuehren(const Programm& p, int tiefe);
+  template <bool kBeobachtet>
+  void Ausfuehren(const Programm& p, std::uint32_t baustein, int tiefe);
+  void Programmfehler();
   std::uint8_t* Bereich(std::uint8_t bereich, std::uint32_t adresse, std::uint32_t anzahl);
   std::uint32_t Lesen(std::uint8_t bereich, std::uint32_t adresse, std::uint32_t anzahl);
   void Schreiben(std::uint8_t bereich, std::uint32_t adresse, std::uint32_t anzahl, std::uint32_t wert);
@@ -115,9 +135,11 @@ class SoftSps {
   std::uint64_t zugriffsFehler_ = 0;
   std::uint32_t schritte_ = 0;  // instructions run in this cycle (watchdog)
   // status word and accumulators
-  bool vke_ = false, er_ = false, oder_ = false, ov_ = false, os_ = false, cc0_ = false, cc1_ = false,
-       br_ = false;
+  // er_ is /FC, the first-check bit: false at the start of a logic string.
+  bool vke_ = false, er_ = false, sta_ = false, oder_ = false, ov_ = false, os_ = false, cc0_ = false,
+       cc1_ = false, br_ = false;
   std::uint32_t akku1_ = 0, akku2_ = 0;
+  Beobachter beobachter_;
 };
 
 }  // namespace platform::softsps

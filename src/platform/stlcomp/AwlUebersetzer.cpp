@@ -26,7 +26,7 @@ enum class Op : std::uint8_t {
   UW, OW, XOW, UD, OD, XOD,
   ITD, DTR, RND, TRUNC, INVI, INVD, NEGI, NEGD, NEGR, ABS, TAK, INC, DEC, NOP,
   SPA, SPB, SPBN, SPZ, SPN, SPP, SPM, SPPZ, SPMZ,
-  BE, BEA, BEB, UC,
+  BE, BEA, BEB, UC, CC,
 };
 
 struct OpName {
@@ -69,7 +69,7 @@ constexpr OpName kOps[] = {
     {"SPBN", "JCN", Op::SPBN},  {"SPZ", "JZ", Op::SPZ},     {"SPN", "JN", Op::SPN},
     {"SPP", "JP", Op::SPP},     {"SPM", "JM", Op::SPM},     {"SPPZ", "JPZ", Op::SPPZ},
     {"SPMZ", "JMZ", Op::SPMZ},  {"BE", "BE", Op::BE},       {"BEA", "BEU", Op::BEA},
-    {"BEB", "BEC", Op::BEB},    {"UC", "UC", Op::UC},
+    {"BEB", "BEC", Op::BEB},    {"UC", "UC", Op::UC},       {"CC", "CC", Op::CC},
 };
 
 // Operations without an operand and their single code word.
@@ -771,15 +771,19 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
       e.text = text + " " + o.text;
       return e;
     }
-    case Op::UC: {
+    case Op::UC:
+    case Op::CC: {
+      // A call without parameters: the block, then a jump over the empty parameter list.
       if (!AdresseLesen(operandRoh, m, &o, &f)) return fehler(f, operandSpalte);
+      bool bedingt = *op == Op::CC;
       if (o.art == OperandArt::FC) {
         if (o.adresse < 256) {
-          e.code = {static_cast<std::uint16_t>(0x3D00 | o.adresse), 0x700B, 0x0002};
+          e.code = {static_cast<std::uint16_t>((bedingt ? 0x1D00 : 0x3D00) | o.adresse), 0x700B, 0x0002};
         } else {
-          e.code = {0xFB70, static_cast<std::uint16_t>(o.adresse), 0x700B, 0x0002};
+          e.code = {static_cast<std::uint16_t>(bedingt ? 0xFB71 : 0xFB70), static_cast<std::uint16_t>(o.adresse),
+                    0x700B, 0x0002};
         }
-      } else if (o.art == OperandArt::FB) {
+      } else if (o.art == OperandArt::FB && !bedingt) {
         if (o.adresse < 256) {
           e.code = {static_cast<std::uint16_t>(0x7500 | o.adresse)};
         } else {

@@ -1,0 +1,246 @@
+// What the soft controller computes, statement by statement, against the instruction and
+// status-word tables of the S7 statement-list manual. Every expected value below was worked out
+// by hand from those tables (the S7-300 with two accumulators), not taken from the program.
+//
+// A case runs FC1 once (called from OB1) and checks the registers after chosen statements. The
+// status word is written as the manual's tables show it: BR CC1 CC0 OV OS OR STA RLO /FC, with
+// '-' for a bit the case does not look at.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AwlUebersetzer.h"
+#include "Mc7Datei.h"
+#include "SoftSps.h"
+
+namespace {
+
+using platform::softsps::SoftSps;
+using platform::stlcomp::Mnemonik;
+
+struct Nach {
+  int anweisung;                        // 1-based statement of FC1
+  std::optional<std::uint32_t> akku1;   // ACCU 1 after it
+  std::optional<std::uint32_t> akku2;
+  const char* status = "";              // "BR CC1 CC0 OV OS OR STA RLO /FC", '-' any
+};
+
+struct Fall {
+  const char* name;
+  const char* deutsch;
+  const char* englisch;  // null: the same text in both sets
+  std::vector<Nach> nach;
+  std::uint8_t eingangsByte0 = 0;
+  const char* fc2 = nullptr;  // body of a second block FC2 (German), when the case calls one
+  const char* fc2En = nullptr;
+};
+
+constexpr std::uint32_t kFc1 = std::uint32_t{platform::stlcomp::kBausteinFC} << 16 | 1;
+
+class S7Semantik : public ::testing::Test {
+ protected:
+  bool Laden(SoftSps& sps, const std::string& quelle, Mnemonik m) {
+    auto r = platform::stlcomp::QuelleUebersetzen(quelle, m);
+    for (const auto& f : r.fehler) ADD_FAILURE() << "line " << f.zeile << " column " << f.spalte << " of\n" << quelle;
+    if (!r.fehler.empty()) return false;
+    for (const auto& b : r.bausteine) {
+      std::vector<std::uint8_t> datei = platform::stlcomp::Mc7DateiErzeugen(b);
+      if (!sps.BausteinLaden(b.typ, b.nummer, datei.data(), datei.size())) return false;
+    }
+    return true;
+  }
+
+  // Runs FC1 once; the registers after each of its statements, in the order they ran.
+  std::vector<SoftSps::Register> Ausfuehren(const std::string& fc1, const char* fc2, Mnemonik m,
+                                            std::uint8_t eingangsByte0, SoftSps& sps) {
+    std::vector<SoftSps::Register> nach;
+    sps.UhrSetzen([] { return 1000u; });
+    EXPECT_TRUE(Laden(sps, "ORGANIZATION_BLOCK OB1\nBEGIN\nUC FC 1\nEND_ORGANIZATION_BLOCK\n", m));
+    EXPECT_TRUE(Laden(sps, "FUNCTION FC1\nBEGIN\nNETWORK\n" + fc1 + "END_FUNCTION\n", m));
+    if (fc2) EXPECT_TRUE(Laden(sps, std::string("FUNCTION FC2\nBEGIN\n") + fc2 + "END_FUNCTION\n", m));
+    sps.Kern().PeripherieEingaengeZeiger()[0] = eingangsByte0;
+    std::vector<std::size_t> befehl;
+    sps.BeobachterSetzen([&](std::uint32_t baustein, std::size_t index, const SoftSps::Register& r) {
+      if (baustein != kFc1) return;
+      nach.push_back(r);
+      befehl.push_back(index);
+    });
+    sps.Starten();
+    sps.Zyklus();
+    // Index by statement number (the last run of each statement wins).
+    std::vector<SoftSps::Register> jeAnweisung;
+    for (std::size_t k = 0; k < nach.size(); ++k) {
+      if (befehl[k] >= jeAnweisung.size()) jeAnweisung.resize(befehl[k] + 1);
+      jeAnweisung[befehl[k]] = nach[k];
+    }
+    return jeAnweisung;
+  }
+
+  static void StatusPruefen(std::uint16_t statuswort, const std::string& muster, const std::string& wo) {
+    static const char* kNamen[] = {"BR", "CC1", "CC0", "OV", "OS", "OR", "STA", "RLO", "/FC"};
+    static const int kBit[] = {8, 7, 6, 5, 4, 3, 2, 1, 0};
+    int i = 0;
+    for (char c : muster) {
+      if (c == ' ') continue;
+      ASSERT_LT(i, 9) << "pattern too long: " << muster;
+      if (c != '-') EXPECT_EQ((statuswort >> kBit[i]) & 1, c == '1' ? 1 : 0) << kNamen[i] << " " << wo;
+      ++i;
+    }
+  }
+
+  void FallPruefen(const Fall& f) {
+    for (Mnemonik m : {Mnemonik::Deutsch, Mnemonik::Englisch}) {
+      const bool en = m == Mnemonik::Englisch;
+      SCOPED_TRACE(en ? "English mnemonics" : "German mnemonics");
+      SoftSps sps;
+      const char* quelle = en && f.englisch ? f.englisch : f.deutsch;
+      const char* fc2 = en && f.fc2En ? f.fc2En : f.fc2;
+      auto r = Ausfuehren(quelle, fc2, m, f.eingangsByte0, sps);
+      for (const Nach& n : f.nach) {
+        std::string wo = "after statement " + std::to_string(n.anweisung) + " of\n" + quelle;
+        ASSERT_LE(static_cast<std::size_t>(n.anweisung), r.size()) << wo;
+        const SoftSps::Register& reg = r[static_cast<std::size_t>(n.anweisung - 1)];
+        if (n.akku1) EXPECT_EQ(reg.akku1, *n.akku1) << std::hex << "ACCU 1 " << wo;
+        if (n.akku2) EXPECT_EQ(reg.akku2, *n.akku2) << std::hex << "ACCU 2 " << wo;
+        StatusPruefen(reg.statuswort, n.status, wo);
+      }
+    }
+  }
+};
+
+class Arithmetik : public S7Semantik, public ::testing::WithParamInterface<Fall> {};
+TEST_P(Arithmetik, AccumulatorsAndStatusWordFollowTheManual) { FallPruefen(GetParam()); }
+
+// Integer arithmetic. +I/-I show the 16-bit (wrapped) result in CC 1/CC 0 and keep ACCU 1-H; *I,
+// /I, *D, /D and MOD show the true result. OV follows each result, OS keeps an overflow.
+const Fall kArithmetik[] = {
+    {"MulIntNegativeOverflow", "L -10000\nL 4\n*I\n", nullptr,
+     {{1, 0x0000D8F0u, {}, ""}, {3, 0xFFFF63C0u, 0x0000D8F0u, "- 0 1 1 1 - - - -"}}},
+    {"MulIntPositiveOverflow", "L 10000\nL 4\n*I\n", nullptr, {{3, 0x00009C40u, {}, "- 1 0 1 1 - - - -"}}},
+    {"MulIntInRange", "L -3\nL 4\n*I\n", nullptr, {{3, 0xFFFFFFF4u, {}, "- 0 1 0 0 - - - -"}}},
+    {"DivIntQuotientAndRemainder", "L 18\nL 4\n/I\n", nullptr, {{3, 0x00020004u, {}, "- 1 0 0 0 - - - -"}}},
+    {"DivIntNegativeDividend", "L -18\nL 4\n/I\n", nullptr, {{3, 0xFFFEFFFCu, {}, "- 0 1 0 0 - - - -"}}},
+    {"DivIntPositiveOverflow", "L -32768\nL -1\n/I\n", nullptr, {{3, 0x00008000u, {}, "- 1 0 1 1 - - - -"}}},
+    {"DivIntByZero", "L 5\nL 0\n/I\n", nullptr, {{3, 0u, 5u, "- 1 1 1 1 - - - -"}}},
+    {"AddIntWrapsAndKeepsHighWord", "L 32767\nL 1\n+I\n", nullptr, {{3, 0x00008000u, {}, "- 0 1 1 1 - - - -"}}},
+    {"AddIntMinus65536", "L -32768\nL -32768\n+I\n", nullptr, {{3, 0u, {}, "- 0 0 1 1 - - - -"}}},
+    {"SubIntNegativeOverflowShowsPositive", "L -32768\nL 1\n-I\n", nullptr,
+     {{3, 0x00007FFFu, {}, "- 1 0 1 1 - - - -"}}},
+    {"OverflowStaysInOsNotOv", "L 32767\nL 1\n+I\nL 1\nL 1\n+I\n", nullptr,
+     {{3, {}, {}, "- - - 1 1 - - - -"}, {6, 2u, {}, "- 1 0 0 1 - - - -"}}},
+    {"MulDintNegativeOverflow", "L L#-2000000000\nL L#2\n*D\n", nullptr, {{3, 0x1194D800u, {}, "- 0 1 1 1 - - - -"}}},
+    {"DivDintPositiveOverflow", "L L#-2147483648\nL L#-1\n/D\n", nullptr,
+     {{3, 0x80000000u, {}, "- 1 0 1 1 - - - -"}}},
+    {"DivDintByZero", "L L#7\nL L#0\n/D\n", nullptr, {{3, 0u, 7u, "- 1 1 1 1 - - - -"}}},
+    {"ModNegative", "L L#-7\nL L#2\nMOD\n", nullptr, {{3, 0xFFFFFFFFu, {}, "- 0 1 0 0 - - - -"}}},
+    {"ModByZero", "L L#7\nL L#0\nMOD\n", nullptr, {{3, 0u, {}, "- 1 1 1 1 - - - -"}}},
+    {"AddDintWrapsToNegative", "L L#2147483647\nL L#1\n+D\n", nullptr, {{3, 0x80000000u, {}, "- 0 1 1 1 - - - -"}}},
+    {"NegIntOfMinimumOverflows", "L -32768\nNEGI\n", nullptr, {{2, 0x00008000u, {}, "- 0 1 1 1 - - - -"}}},
+    {"NegIntKeepsHighWord", "L L#65541\nNEGI\n", nullptr, {{2, 0x0001FFFBu, {}, "- 0 1 0 0 - - - -"}}},
+    {"NegDintOfMinimumOverflows", "L L#-2147483648\nNEGD\n", nullptr, {{2, 0x80000000u, {}, "- 0 1 1 1 - - - -"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Ganzzahl, Arithmetik, ::testing::ValuesIn(kArithmetik),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// L of an INT constant loads 16 bits: ACCU 1-H becomes 0 (ITD is what widens).
+const Fall kKonstanten[] = {
+    {"IntConstantIsSixteenBits", "L -1\nT MD 0\nL MD 0\n", nullptr, {{1, 0x0000FFFFu, {}, ""}, {3, 0x0000FFFFu, {}, ""}}},
+    {"IntConstantThenDintCompare", "L -5\nL L#3\n<D\n", nullptr,
+     {{2, 3u, 0x0000FFFBu, ""}, {3, {}, {}, "- 1 0 0 - 0 0 0 1"}}},
+    {"ItdWidens", "L -5\nITD\n", nullptr, {{2, 0xFFFFFFFBu, {}, ""}}},
+};
+INSTANTIATE_TEST_SUITE_P(Laden, Arithmetik, ::testing::ValuesIn(kKonstanten),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Floating point: CC 1/CC 0/OV/OS of the result class (+inf 1 0 1 1, -inf 0 1 1 1, NaN 1 1 1 1,
+// denormalised 0 0 1 1); a comparison with NaN is unordered.
+const Fall kReal[] = {
+    {"DivRealByZeroIsInfinity", "L 1.0\nL 0.0\n/R\n", nullptr, {{3, 0x7F800000u, {}, "- 1 0 1 1 - - - -"}}},
+    {"NegativeInfinity", "L -1.0\nL 0.0\n/R\n", nullptr, {{3, 0xFF800000u, {}, "- 0 1 1 1 - - - -"}}},
+    {"ZeroByZeroIsNaN", "L 0.0\nL 0.0\n/R\n", nullptr, {{3, {}, {}, "- 1 1 1 1 - - - -"}}},
+    {"DenormalisedIsUnderflow", "L 1.0e-30\nL 1.0e-10\n*R\n", nullptr, {{3, {}, {}, "- 0 0 1 1 - - - -"}}},
+    {"NormalClearsOvKeepsOs", "L 1.0\nL 0.0\n/R\nL 2.0\nL 3.0\n-R\n", nullptr,
+     {{6, 0xBF800000u, {}, "- 0 1 0 1 - - - -"}}},
+    {"CompareWithNaNIsUnordered", "L 0.0\nL 0.0\n/R\nL 1.0\n==R\n", nullptr,
+     {{5, {}, {}, "- 1 1 1 1 0 0 0 1"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Gleitpunkt, Arithmetik, ::testing::ValuesIn(kReal),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class Verknuepfung : public S7Semantik, public ::testing::WithParamInterface<Fall> {};
+TEST_P(Verknuepfung, RloFirstCheckOrAndStatusFollowTheManual) { FallPruefen(GetParam()); }
+
+// A comparison writes its own RLO: it does not combine with the string before it; it sets /FC,
+// clears OR and OV and writes STA. A check after it combines with it.
+const Fall kVergleiche[] = {
+    {"CompareDoesNotCombine", "U E 0.0\nL 5\nL 3\n>I\n", "A I 0.0\nL 5\nL 3\n>I\n",
+     {{1, {}, {}, "- - - - - 0 0 0 1"}, {4, {}, {}, "- 1 0 0 - 0 1 1 1"}}},
+    {"CompareAfterOrStartsAnew", "U E 0.0\nO\nL 3\nL 3\n<I\n", "A I 0.0\nO\nL 3\nL 3\n<I\n",
+     {{2, {}, {}, "- - - - - 1 1 1 0"}, {5, {}, {}, "- 0 0 0 - 0 0 0 1"}}, 0x01},
+    {"CheckAfterCompareCombines", "L 3\nL 3\n==I\nUN E 0.0\n", "L 3\nL 3\n==I\nAN I 0.0\n",
+     {{3, {}, {}, "- 0 0 0 - 0 1 1 1"}, {4, {}, {}, "- - - - - 0 0 1 1"}}},
+    {"CompareClearsOv", "L 32767\nL 1\n+I\nL 1\nL 2\n<I\n", nullptr, {{6, {}, {}, "- 0 1 0 1 0 1 1 1"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Vergleich, Verknuepfung, ::testing::ValuesIn(kVergleiche),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Bit logic: the first check takes the bit (/FC 0 -> 1), an assignment ends the string (/FC 0,
+// STA the RLO), "O" keeps the AND string in OR, brackets restore OR and RLO, SET/CLR/NOT.
+const Fall kBitlogik[] = {
+    {"FirstCheckThenAnd", "U E 0.0\nU E 0.1\n= M 0.0\n", "A I 0.0\nA I 0.1\n= M 0.0\n",
+     {{1, {}, {}, "- - - - - 0 1 1 1"}, {2, {}, {}, "- - - - - 0 0 0 1"}, {3, {}, {}, "- - - - - 0 0 0 0"}}, 0x01},
+    {"AndBeforeOrKeepsTheStringInOr", "U E 0.0\nO\nU E 0.1\nU E 0.2\n", "A I 0.0\nO\nA I 0.1\nA I 0.2\n",
+     {{2, {}, {}, "- - - - - 1 1 1 0"}, {3, {}, {}, "- - - - - 1 0 1 1"}, {4, {}, {}, "- - - - - 1 1 1 1"}}, 0x05},
+    {"OrClearsTheOrBit", "U E 0.0\nO\nU E 0.1\nO E 0.2\n", "A I 0.0\nO\nA I 0.1\nO I 0.2\n",
+     {{4, {}, {}, "- - - - - 0 0 1 1"}}, 0x01},
+    {"BracketSavesRloAndOr", "U E 0.0\nU(\nO E 0.1\nO E 0.2\n)\n", "A I 0.0\nA(\nO I 0.1\nO I 0.2\n)\n",
+     {{2, {}, {}, "- - - - - 0 1 1 0"}, {5, {}, {}, "- - - - - 0 1 1 1"}}, 0x05},
+    {"BracketAsFirstCheck", "U(\nON E 0.0\n)\nX E 0.1\n", "A(\nON I 0.0\n)\nX I 0.1\n",
+     {{3, {}, {}, "- - - - - 0 1 1 1"}, {4, {}, {}, "- - - - - 0 1 0 1"}}, 0x02},
+    {"SetClrNotSave", "CLR\nNOT\nSAVE\nCLR\n", nullptr,
+     {{1, {}, {}, "- - - - - 0 0 0 0"}, {2, {}, {}, "0 - - - - 0 1 1 0"}, {3, {}, {}, "1 - - - - 0 1 1 0"},
+      {4, {}, {}, "1 - - - - 0 0 0 0"}}},
+    {"EdgeEndsNothingButClearsOr", "U E 0.0\nFP M 1.0\n", "A I 0.0\nFP M 1.0\n", {{2, {}, {}, "- - - - - 0 1 1 1"}}, 0x01},
+};
+INSTANTIATE_TEST_SUITE_P(Bit, Verknuepfung, ::testing::ValuesIn(kBitlogik),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Calls: UC and CC start the called block's string (/FC 0, OR 0, STA 1, OS 0) with the caller's
+// RLO; the caller goes on with the status word the called block left at its end (BE: /FC 0).
+// CC with RLO 0 calls nothing and sets the RLO to 1.
+const Fall kAufrufe[] = {
+    {"RloAfterUcIsTheCalledBlocks", "CLR\nUC FC 2\n", nullptr, {{2, {}, {}, "- - - - 0 0 1 1 0"}}, 0, "SET\n"},
+    {"CalledBlockSeesTheCallersRlo", "SET\nUC FC 2\n", nullptr, {{2, 7u, {}, "- - - - 0 0 1 1 0"}}, 0,
+     "SPB M1\nL 3\nBEA\nM1: L 7\n", "JC M1\nL 3\nBEU\nM1: L 7\n"},
+    {"CcWithRloZeroCallsNothing", "CLR\nL 1\nCC FC 2\n", nullptr, {{3, 1u, {}, "- - - - 0 0 1 1 0"}}, 0, "L 9\n"},
+    {"CcWithRloOneCalls", "SET\nL 1\nCC FC 2\n", nullptr, {{3, 9u, {}, "- - - - 0 0 1 - 0"}}, 0, "L 9\n"},
+    {"OsIsClearedByTheCall", "L 32767\nL 1\n+I\nUC FC 2\n", nullptr, {{3, {}, {}, "- - - 1 1 - - - -"},
+                                                                      {4, {}, {}, "- - - 1 0 0 1 - 0"}}, 0, "NOP 0\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Aufruf, Verknuepfung, ::testing::ValuesIn(kAufrufe),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Jumps on the RLO end the string (RLO 1, /FC 0, OR 0, STA 1) whether they jump or not; BEB with
+// RLO 0 goes on with RLO 1.
+const Fall kSpruenge[] = {
+    {"JumpIfNotTakenEndsTheString", "CLR\nSPB M1\nM1: NOP 0\n", "CLR\nJC M1\nM1: NOP 0\n",
+     {{2, {}, {}, "- - - - - 0 1 1 0"}}},
+    {"ConditionalEndNotTaken", "CLR\nBEB\nL 4\n", "CLR\nBEC\nL 4\n", {{2, {}, {}, "- - - - - 0 1 1 0"}, {3, 4u, {}, ""}}},
+};
+INSTANTIATE_TEST_SUITE_P(Sprung, Verknuepfung, ::testing::ValuesIn(kSpruenge),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// RND, TRUNC: out of range sets OV and OS and leaves ACCU 1; a good result clears OV again.
+const Fall kRunden[] = {
+    {"RoundHalfToEven", "L 2.5\nRND\nL -3.5\nRND\n", nullptr, {{2, 2u, {}, "- - - 0 - - - - -"}, {4, 0xFFFFFFFCu, {}, ""}}},
+    {"TruncTowardsZero", "L -2.7\nTRUNC\n", nullptr, {{2, 0xFFFFFFFEu, {}, ""}}},
+    {"RoundOutOfRange", "L 3.0e9\nRND\nL 1.0\nRND\n", nullptr,
+     {{2, 0x4F32D05Eu, {}, "- - - 1 1 - - - -"}, {4, 1u, {}, "- - - 0 1 - - - -"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Runden, Arithmetik, ::testing::ValuesIn(kRunden),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
