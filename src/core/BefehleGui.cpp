@@ -97,7 +97,7 @@ QAction* THauptForm::Befehl(const char* name, int textNr, std::function<void()> 
   if (wirkung) {
     connect(a, &QAction::triggered, this, std::move(wirkung));
   } else {
-    a->setEnabled(false);  // its target comes with a later subsystem, which binds it
+    a->setEnabled(false);  // its target lives in another library, which binds it
   }
   if (textNr > 0) Beschriften(a, textNr);
   return a;
@@ -342,8 +342,8 @@ void THauptForm::MenuesAnlegen() {
   popupUmbenennen_->setObjectName("PopUpUmbenennen");
   popupLoeschen_ = popup_->addAction(QString(), this, [this] { KnotenLoeschen(); });
   popupLoeschen_->setObjectName("PopUpLoeschen");
-  // Commands of a window node that come with their own subsystems, and those of a signal node,
-  // which act inside the signal window: present, disabled until those are there.
+  // Commands of a window node that other libraries bind, and those of a signal node, which act
+  // inside the signal window: present, and disabled while nothing is bound to them.
   popupHintergrund_ = popup_->addAction(QString());
   popupHintergrund_->setObjectName("PopUpAlsHintergrundSignalVerwenden");
   popupKopieren_ = popup_->addAction(QString());

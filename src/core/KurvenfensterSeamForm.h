@@ -1,6 +1,7 @@
 #pragma once
-// How the main window sees a signal window. The signal window itself comes with its own
-// subsystem; until then a placeholder shows an empty MDI child titled with the window's name.
+// How the main window sees a signal window. The signal window itself lives in the signals
+// library, which the executable binds through a factory; without one a placeholder shows an
+// empty MDI child titled with the window's name.
 #include <QMdiSubWindow>
 #include <cstdint>
 #include <functional>

@@ -97,7 +97,7 @@ void QtOberflaechenSeam::Sanduhr(bool an) {
 }
 
 void QtOberflaechenSeam::HilfeSeiteZeigen(const std::string&) {
-  // The help viewer window is not part of the program yet; help requests are ignored until then.
+  // This seam has no help viewer of its own; help requests are ignored.
 }
 
 bool QtOberflaechenSeam::eventFilter(QObject* objekt, QEvent* ereignis) {

@@ -84,7 +84,7 @@ TDlgProjektOeffnenForm::TDlgProjektOeffnenForm(QWidget* owner, ProjektDialogPart
   bZIPLaden->setObjectName("bZIPLaden");
   bZIPSpeichern = new QPushButton(T(1997), gb);
   bZIPSpeichern->setObjectName("bZIPSpeichern");
-  // Project archives come with their own dialogs.
+  // Project archives have no dialogs in this program: both buttons stay disabled.
   bZIPLaden->setEnabled(false);
   bZIPSpeichern->setEnabled(false);
   zipZeile->addWidget(bZIPLaden);

@@ -44,7 +44,7 @@ std::string Trimmen(std::string_view t) {
 bool IstS5OderSimulator(int typ) { return typ == plc::WegS5RS232 || typ == plc::WegS7Simulator; }
 
 // Whether the program's recording patch is in the controller's OB1: the cycle-exact preparation
-// that writes it is not part of this program yet, so no OB1 carries it.
+// that writes it is not in this program, so no OB1 carries it.
 bool IstOB1Gepatcht(plc::VerbindungClass&) { return false; }
 
 struct TempVerbindung {

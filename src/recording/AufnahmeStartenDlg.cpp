@@ -149,7 +149,7 @@ TDlgAufnahmeStarten::TDlgAufnahmeStarten(QWidget* owner, bool automatisch, Fenst
   }
   bEinstellungen = new QPushButton(T(1028), gbOptionenAbtastgenau);
   bEinstellungen->setObjectName("bEinstellungen");
-  bEinstellungen->setEnabled(false);  // the expert settings come with the cycle-exact preparation
+  bEinstellungen->setEnabled(false);  // no expert-settings dialog in this program
   optionen->addWidget(cbSnapShotsAktivieren);
   optionen->addStretch();
   optionen->addWidget(bEinstellungen);
@@ -410,9 +410,9 @@ bool TDlgAufnahmeStarten::AufnahmeStarten(int modusZahl) {
   signale::KurvenfensterEinstellungen& e = logik.Einstellungen();
   signale::FensterDaten& d = fenster_.Daten();
 
-  // 1. Snapshots only in mode 0 and only with ranges to take.
+  // Snapshots only in mode 0 and only with ranges to take.
   e.ActivateSnapShot = modus == ModusAbtastgenau && cbSnapShotsAktivieren->isChecked() && SnapShotBereicheVorhanden(e);
-  // 2. Interval and disk space.
+  // Interval and disk space.
   const auto intervall = IntervallAusEingabe(eAbfrageintervall->text().toStdString(), cbEinheit->currentIndex());
   if (!intervall) {
     core::FehlerMeldungNr(kTextIntervallUngueltig);
@@ -423,7 +423,7 @@ bool TDlgAufnahmeStarten::AufnahmeStarten(int modusZahl) {
     core::FehlerMeldungNr(kTextSpeicherKnapp, static_cast<int>(kMinFreierSpeicher / 1048576));
     return false;
   }
-  // 3. Old values.
+  // Old values.
   if (d.KurvenAnzahl() > 0 && !automatisch_) {
     bool hatWerte;
     {
@@ -432,7 +432,7 @@ bool TDlgAufnahmeStarten::AufnahmeStarten(int modusZahl) {
     }
     if (hatWerte && core::JaNeinFrageNr(kTextWerteLoeschen) != core::kIdYes) return false;
   }
-  // 4.-6. Every controller on a temporary connection.
+  // Every controller on a temporary connection.
   SteuerungsPruefung p;
   p.modus = modus;
   p.ruhig = Ruhig();
@@ -446,13 +446,13 @@ bool TDlgAufnahmeStarten::AufnahmeStarten(int modusZahl) {
   };
   p.signalton = [] { QApplication::beep(); };
   if (!SteuerungenPruefen(p)) return false;
-  // 7. Mode and preparation.
+  // Mode and preparation.
   fenster_.ModusSetzen(modus);
   if (!fenster_.Vorbereiten(true)) {
     VerbindungenFreigeben();
     return false;
   }
-  // 8. Kinds of connection that cannot do what was asked.
+  // Kinds of connection that cannot do what was asked.
   Aufzeichnung& a = Aufzeichnung::Instanz();
   std::vector<int> typen;
   for (const auto& g : a.gruppen) typen.push_back(plc::VerbindungsTyp(g->connectionId));
@@ -461,20 +461,18 @@ bool TDlgAufnahmeStarten::AufnahmeStarten(int modusZahl) {
     VerbindungenFreigeben();
     return false;
   }
-  // 9.
   logik.SnapShotsLoeschen();
   if (const int nr = VerbindungsAnzahlPruefen(modus, a.gruppen.size()); nr != 0) {
     core::FehlerMeldungNr(nr);
     VerbindungenFreigeben();
     return false;
   }
-  // 10. The cycle-exact modes need the controller preparation first.
+  // The cycle-exact modes need the controller preparation first.
   if (const int nr = ZyklusgenauVerfuegbarPruefen(modus); nr != 0) {
     core::FehlerMeldungNr(nr);
     VerbindungenFreigeben();
     return false;
   }
-  // 11.
   core::FehlerProtokoll(StartProtokollZeile(modus), fenster_.Name().c_str());
   if (!fenster_.Starten()) return false;
   accept();

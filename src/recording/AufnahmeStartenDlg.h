@@ -31,7 +31,7 @@ class TDlgAufnahmeStarten : public QDialog {
   void bStartenButtonSchnellClick();
   void cbAufzeichnungsArtChange();
   void eAbfrageintervallChange();
-  // The expert settings are not part of this program yet: the button stays disabled and these do
+  // The program has no expert-settings dialog: the button stays disabled and these do
   // nothing beyond showing the continuous-recording and life-sign labels again.
   void bEinstellungenClick();
   void lDauerAufzeichnungInfoClick();

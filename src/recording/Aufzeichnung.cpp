@@ -319,54 +319,51 @@ void AufzeichnungStoppen(AufzeichnungsFenster& f) {
   if (!d.Aufzeichnung()) return;
   TKomuThread* thread = a.Thread();
   core::SanduhrAn();
-  // 1. The abort request ends every loop of the step.
+  // The abort request ends every loop of the step.
   Fortschritt(f, core::SprachText(1164));
   if (thread) thread->AbbruchSetzen(true);
-  // 3. The activity field runs down.
+  // The activity field runs down.
   Fortschritt(f, core::SprachText(1166));
-  // 4. Wait for the running step.
+  // Wait for the running step.
   Fortschritt(f, core::SprachText(1165));
   if (thread) thread->SchrittEndeAbwarten(6000);
-  // 5. Cycle-exact: the start bits are cleared (with the blocks of the cycle-exact preparation).
+  // Cycle-exact: the start bits are cleared (with the blocks of the cycle-exact preparation).
   if (IstZyklusgenau(f.Modus())) {
     Fortschritt(f, core::SprachText(1167));
     if (f.Modus() == ModusZyklusgenauDynamisch && !a.verbindungen.empty() && a.laufzeit.ringDb > 0) {
       ZyklusgenauStartBitsSetzen(*a.verbindungen.front(), a.laufzeit.ringDb, false);
     }
   }
-  // 6. Flush.
+  // Flush.
   if (Haupt().ausstehenderText) Haupt().ausstehenderText->Setzen(" ");
   Fortschritt(f, core::SprachText(1168));
   for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) d.Kurve(i)->PufferSchreiben();
-  // 7. Wait once more and switch the thread off.
+  // Wait once more and switch the thread off.
   Fortschritt(f, core::SprachText(1169));
   if (thread) {
     thread->SchrittEndeAbwarten(1000);
     thread->AbfrageStoppen();
   }
-  // 8.
   d.AufzeichnungSetzen(false);
   a.laufzeit.abfragePeriodeMs.store(0);
   f.AbfragePeriodeSetzen(0);
-  // 10. Disconnect.
+  // Disconnect.
   Fortschritt(f, core::SprachText(1170));
   for (auto& v : a.verbindungen) {
     if (v->Verbunden()) v->VerbindungAbbauen();
   }
   a.FensterSetzen(nullptr);
   if (thread) thread->AbbruchSetzen(false);
-  // 11. The reason of an automatic stop.
+  // The reason of an automatic stop.
   const int code = Haupt().stopCode ? Haupt().stopCode->exchange(0) : 0;
   if (Haupt().stopAnforderung) Haupt().stopAnforderung->store(false);
   if (const int nr = StopCodeText(code); nr != 0) core::FehlerMeldungNr(nr);
-  // 12.
   f.Meldungen().system.Hinzufuegen(0, core::SprachText(1171));
   VerbindungenFreigeben();
   f.AufzeichnungBeendet();
   platform::S7AGZugriff_DLLFreigeben();
   core::SanduhrAus();
   AufzeichnungsSektionSchreiben(f.CrvPfad(), f.Modus(), false);
-  // 13.
   Fortschritt(f, "Aufräumen...");
   for (auto& g : a.gruppen) plc::OPPufferFreigeben(g->op, &g->opAnzahl);
   a.gruppen.clear();

@@ -107,7 +107,7 @@ struct AufzeichnungsLaufzeit {
   std::atomic<int> ueberlaeufe{0};  // the ring's overflow count, for the window's label
 };
 
-// Hooks for what later parts add; each may be empty.
+// Steps that other modules and tests plug into a recording; each may be empty.
 struct AufzeichnungsHaken {
   // The event check after a stored sample (first signal stored in this cycle); empty: the
   // window's events (Bedingungen.h).

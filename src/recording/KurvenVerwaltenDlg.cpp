@@ -222,7 +222,7 @@ void TDlgKurvenVerwalten::SignalSeiteErzeugen() {
   bNachUntenVerschieben->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
   cbAlleMarkieren = new QCheckBox(T(1238));
   bMehrfachBearbeiten = new QPushButton(T(1235));
-  // The several-signals dialog comes later.
+  // The program has no several-signals dialog: the button stays disabled.
   bMehrfachBearbeiten->setEnabled(false);
   for (QWidget* w :
        {static_cast<QWidget*>(bNeu), static_cast<QWidget*>(bEigenschaften), static_cast<QWidget*>(bLoeschen),
@@ -265,7 +265,7 @@ void TDlgKurvenVerwalten::SeitenUebernehmen() {
 }
 
 void TDlgKurvenVerwalten::SnapShotSeitenErzeugen() {
-  // The snapshot ranges and their evaluation come with the snapshot part; until then their pages
+  // The program does not edit snapshot ranges or evaluate snapshots: their pages
   // keep their place (the remembered page index counts them) but cannot be chosen.
   tsSnapShot = new QWidget;
   tsSnapShotAuswerten = new QWidget;

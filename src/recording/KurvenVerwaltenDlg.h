@@ -6,8 +6,8 @@
 // that fails at the close keeps it open on the page concerned.
 //
 // The event, condition and trigger pages are those of TDlgTriggerSeiten, which this dialog hosts
-// (it keeps their logic and hands them its page control). The snapshot pages come with the
-// snapshot ranges and are shown disabled until then.
+// (it keeps their logic and hands them its page control). The snapshot pages are present and
+// disabled: the program does not edit snapshot ranges.
 #include <QDialog>
 #include <QPointer>
 #include <string>

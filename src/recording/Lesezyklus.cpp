@@ -383,7 +383,7 @@ bool WerteLesen(plc::VerbindungClass& v, int dbNummer, bool offlineLesen) {
   if (!f) return true;
   core::GecachtesDatumSetzen(core::LokaleZeitLesen().datum);
 
-  // B. Reconnect.
+  // Reconnect.
   if (v.wiederverbinden || !v.Verbunden()) {
     v.wiederverbinden = false;
     const bool keineBoxen = v.KeineBoxen();
@@ -451,26 +451,26 @@ bool WerteLesen(plc::VerbindungClass& v, int dbNummer, bool offlineLesen) {
     }
   }
 
-  // C. Life sign.
+  // Life sign.
   if (f->LifeByteAktiv() && f->LifeByte() >= 0) LebenszeichenSchreiben(v, f->LifeByte());
 
   const std::uint32_t modus = f->Modus();
   std::vector<Gesammelt> werte;
-  // D. Scan-exact reads.
+  // Scan-exact reads.
   if (modus == ModusAbtastgenau) {
     if (!AbtastgenauLesen(v, f, werte)) return false;
   }
-  // E. Ring reads.
+  // Ring reads.
   if (modus == ModusZyklusgenauDynamisch || modus == ModusOfflineAufzeichnung) RingLesen(v, f, dbNummer, offlineLesen);
-  // F. The permanent mode's block reads come with the cycle-exact preparation.
+  // The permanent mode reads no blocks here: only the cycle-exact preparation places them.
 
-  // G. Controller state.
+  // Controller state.
   if (!offlineLesen) BetriebszustandBeobachten(v, f);
-  // H. Trigger.
+  // Trigger.
   if (!offlineLesen) TriggerRegeln(f);
   if (modus != ModusAbtastgenau) return true;
 
-  // I. Storing.
+  // Storing.
   for (const Gesammelt& g : werte) g.kurve->WertWeitergeben(g.wert);
   KelvoS7AG_Zyklus();
   AufzeichnungsLaufzeit& z = a.laufzeit;

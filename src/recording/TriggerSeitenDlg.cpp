@@ -483,7 +483,7 @@ bool TDlgTriggerSeiten::EreignisEingabenPruefen() {
     int nr = 0;
     if (typ == EreignisMeldung && OhneBlanksLeer(z.text->text())) nr = 1276;
     if (typ == EreignisSnapShot && OhneBlanksLeer(z.text->text())) nr = 1831;
-    // The SMS text itself is checked by the SMS part once it exists.
+    // An SMS event's text is not checked on this page.
     if (nr == 0 && typ != EreignisKeins && z.bedingung->currentIndex() <= 0) nr = 1277;
     if (nr != 0) {
       core::FehlerMeldungNr(nr, zeile);

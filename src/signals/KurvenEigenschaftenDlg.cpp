@@ -372,7 +372,7 @@ void TDlgKurvenEigenschaftenForm::bVerbindungBearbeitenClick() {
 }
 
 void TDlgKurvenEigenschaftenForm::bMesswerteAnzeigenClick() {
-  // The measured-point table is not part of this program yet; the button stays disabled.
+  // The program has no measured-point table; the button stays disabled.
 }
 
 EigenschaftenWerte TDlgKurvenEigenschaftenForm::WerteLesen() const {

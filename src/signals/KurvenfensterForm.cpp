@@ -73,8 +73,8 @@ Bindung& AktuelleBindung() {
   return b;
 }
 
-// Main-window component -> window action. Commands whose dialogs come later are not listed:
-// their buttons stay disabled.
+// Main-window component -> window action. Commands without a dialog in this program are not
+// listed: their buttons stay disabled.
 struct Paar {
   const char* komponente;
   const char* aktion;
@@ -871,7 +871,7 @@ void TMDI_GraphForm::Befehl(PlattformBefehl b, int index) {
       if (aktionen_["aKurvenVerwalten"]->isEnabled()) aktionen_["aKurvenVerwalten"]->trigger();
       break;
     default:
-      // The background commands are the main window's; the other dialogs come with their parts.
+      // The background commands are the main window's; the others have no dialog here.
       HintergrundPlattformBefehl(b);
       break;
   }

@@ -58,8 +58,7 @@ ArithmetikFreigabe ArithmetikFreigabeFuer(int typ, bool aufzeichnend) {
 EigenschaftenFreigabe EigenschaftenFreigabeFuer(int typ, bool aufzeichnend) {
   EigenschaftenFreigabe f;
   f.datentyp = f.verbindung = f.darstellung = !aufzeichnend;
-  // The measured-point table comes with the table of recorded values; until then its button
-  // stays off.
+  // The program has no measured-point table: its button stays off.
   f.messwerte = false;
   f.yAutomatik = typ != core::TypBOOL;
   return f;
@@ -178,7 +177,7 @@ NeueKurvePruefung NeueKurvePruefen(const NeueKurveEingabe& e, const std::vector<
     return p;
   };
 
-  // 1. Texts without blanks; the operand parsed.
+  // Texts without blanks; the operand parsed.
   const OperandEingabe op = OperandBereinigen(e.operand);
   std::string dbText;
   for (char c : e.dbNummer) {
@@ -189,20 +188,20 @@ NeueKurvePruefung NeueKurvePruefen(const NeueKurveEingabe& e, const std::vector<
   const bool s5 = e.verbindungsweg == kVerbindungswegS5;
   const std::uint16_t k = info.kennung;
 
-  // 2. - 4. Operands the connection cannot read.
+  // Operands the connection cannot read.
   if (s5 && (k == 0x3101 || k == 0x3201 || k == 0x3301))
     return ablehnen(kTextPeripherieEingangS5, NeueKurveFeld::Keines);
   if (s5 && (k == 0x7001 || k == 0x7101)) return ablehnen(kTextDbBitByteS5, NeueKurveFeld::Keines);
   if (IstPeripherieAusgang(k)) return ablehnen(kTextPeripherieAusgang, NeueKurveFeld::Keines);
-  // 5. An operand that does not parse, or a local one.
+  // An operand that does not parse, or a local one.
   if (!info.gueltig || op.operand.front() == 'L')
     return ablehnen(kTextOperandUngueltig, NeueKurveFeld::Operand);
-  // 6. Type and connection.
+  // Type and connection.
   const int typ = core::TypNameZuCode(e.typName);
   if (e.typName.empty() || typ == core::TypUnbekannt)
     return ablehnen(kTextKeinDatentyp, NeueKurveFeld::Datentyp);
   if (!e.verbindungGewaehlt) return ablehnen(kTextKeineVerbindung, NeueKurveFeld::Verbindung);
-  // 7. The data block of a data-block operand.
+  // The data block of a data-block operand.
   const bool datenbaustein = IstDatenbausteinOperand(k);
   std::uint16_t dbNr = 0;
   if (datenbaustein) {
@@ -210,7 +209,7 @@ NeueKurvePruefung NeueKurvePruefen(const NeueKurveEingabe& e, const std::vector<
     if (!nr) return ablehnen(kTextKeineDbNummer, NeueKurveFeld::DbNummer);
     dbNr = *nr;
   }
-  // 8. The same operand on the same connection (and data block) already in the window.
+  // The same operand on the same connection (and data block) already in the window.
   for (const VorhandeneKurve& v : vorhanden) {
     if (v.operand == op.operand && v.connectionId == e.connectionId && (!datenbaustein || v.dbNr == dbNr)) {
       p.argument = op.operand;
@@ -240,7 +239,7 @@ NeueKurvePruefung NeueKurvePruefen(const NeueKurveEingabe& e, const std::vector<
     operanden.push_back(op.operand);
   }
 
-  // 9. The results.
+  // The results.
   NeueKurveErgebnis& r = p.ergebnis;
   r.operanden = std::move(operanden);
   r.operand = op.operand;
