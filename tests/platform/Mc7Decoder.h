@@ -117,6 +117,25 @@ inline std::vector<Mc7Anweisung> Mc7Disassemblieren(const std::uint8_t* code, st
       case 0xB8: kurzZ(N("U", "A")); break;
       case 0xB9: kurzZ("O"); break;
       case 0x11: t = "INC " + std::to_string(b1); break;
+      // Shifts and rotations by a count in the second byte.
+      case 0x61: t = "SLW " + std::to_string(b1); break;
+      case 0x69: t = "SRW " + std::to_string(b1); break;
+      case 0x29: t = "SLD " + std::to_string(b1); break;
+      case 0x71: t = "SSD " + std::to_string(b1); break;
+      case 0x64: t = "RLD " + std::to_string(b1); break;
+      case 0x74: t = "RRD " + std::to_string(b1); break;
+      case 0xFE:
+        if (b1 >= 0xC0 && b1 <= 0xE0) t = "SRD " + std::to_string(b1 - 0xC0);
+        else t = "?? FE" + Hex(b1, 2);
+        break;
+      case 0x58:
+        if (b1 == 0) {
+          t = "+ " + std::to_string(static_cast<std::int16_t>(l.W(pos + 2)));
+          laenge = 4;
+        } else {
+          t = "?? 58" + Hex(b1, 2);
+        }
+        break;
       case 0x19: t = "DEC " + std::to_string(b1); break;
       case 0x21:
       case 0x31:
@@ -215,9 +234,16 @@ inline std::vector<Mc7Anweisung> Mc7Disassemblieren(const std::uint8_t* code, st
         break;
       case 0x75: t = "UC FB " + std::to_string(b1); break;
       case 0x60: {
-        static const char* kArith[] = {"/I", "MOD", "ABS", "/R", "*I", "?", "NEGR", "*R",
-                                       "?", "-D", "*D", "-R", "?", "+D", "/D", "+R"};
-        t = b1 < 16 ? kArith[b1] : "?";
+        static const char* kArith[] = {"/I",  "MOD", "ABS", "/R",  "*I",   "?",    "NEGR", "*R",
+                                       "?",   "-D",  "*D",  "-R",  "?",    "+D",   "/D",   "+R",
+                                       "SIN", "COS", "TAN", "LN",  "SQRT", "?",    "?",    "?",
+                                       "ASIN", "ACOS", "ATAN", "EXP", "SQR"};
+        if (b1 == 0x05) {
+          t = "+ L#" + std::to_string(static_cast<std::int32_t>(l.D(pos + 2)));
+          laenge = 6;
+        } else {
+          t = b1 < 29 ? kArith[b1] : "?";
+        }
         break;
       }
       case 0x65: t = b1 == 0 ? "BE" : b1 == 1 ? N("BEA", "BEU") : "?"; break;
@@ -225,6 +251,26 @@ inline std::vector<Mc7Anweisung> Mc7Disassemblieren(const std::uint8_t* code, st
         switch (b1) {
           case 0x06: t = "DTR"; break;
           case 0x07: t = "NEGD"; break;
+          case 0x08: t = "ITB"; break;
+          case 0x0A: t = "DTB"; break;
+          case 0x0C: t = "BTI"; break;
+          case 0x0E: t = "BTD"; break;
+          case 0x12: t = "SLW"; break;
+          case 0x13: t = "SLD"; break;
+          case 0x17: t = "RLD"; break;
+          case 0x18: t = "RLDA"; break;
+          case 0x1A: t = N("TAW", "CAW"); break;
+          case 0x1B: t = N("TAD", "CAD"); break;
+          case 0x22: t = "SRW"; break;
+          case 0x23: t = "SRD"; break;
+          case 0x24: t = "SSI"; break;
+          case 0x25: t = "SSD"; break;
+          case 0x27: t = "RRD"; break;
+          case 0x28: t = "RRDA"; break;
+          case 0x2E: t = "PUSH"; break;
+          case 0x3E: t = "POP"; break;
+          case 0x5D: t = "RND-"; break;
+          case 0x5E: t = "RND+"; break;
           case 0x0D: t = "INVD"; break;
           case 0x1C: t = "CLR"; break;
           case 0x1D: t = "SET"; break;
@@ -242,11 +288,17 @@ inline std::vector<Mc7Anweisung> Mc7Disassemblieren(const std::uint8_t* code, st
           case 0x36: t = N("UD", "AD") + " DW#16#" + Hex(l.D(pos + 2), 8); laenge = 6; break;
           case 0x46: t = "OD DW#16#" + Hex(l.D(pos + 2), 8); laenge = 6; break;
           case 0x56: t = "XOD DW#16#" + Hex(l.D(pos + 2), 8); laenge = 6; break;
-          default: t = "?? 68" + Hex(b1, 2);
+          default:
+            if ((b1 & 0x0F) == 0x01) t = "SSI " + std::to_string(b1 >> 4);
+            else t = "?? 68" + Hex(b1, 2);
         }
         break;
       case 0x70:
         if (b1 == 0x02) t = "TAK";
+        else if (b1 == 0x06) t = "L STW";
+        else if (b1 == 0x07) t = "T STW";
+        else if (b1 == 0x08) sprung("LOOP");
+        else if (b1 == 0x09) sprung(N("SPL", "JL"));
         else if (b1 == 0x0B) sprung(N("SPA", "JU"));
         else t = "?? 70" + Hex(b1, 2);
         break;
@@ -315,7 +367,27 @@ inline std::vector<Mc7Anweisung> Mc7Disassemblieren(const std::uint8_t* code, st
           case 0x48: sprung(N("SPM", "JM")); break;
           case 0xA8: sprung(N("SPPZ", "JPZ")); break;
           case 0xC8: sprung(N("SPMZ", "JMZ")); break;
-          default: t = "?? FF" + Hex(b1, 2);
+          case 0x08: sprung(N("SPS", "JOS")); break;
+          case 0x18: sprung(N("SPO", "JO")); break;
+          case 0x58: sprung(N("SPU", "JUO")); break;
+          case 0x78: sprung(N("SPBIN", "JNBI")); break;
+          case 0x98: sprung(N("SPBNB", "JNB")); break;
+          case 0xD8: sprung(N("SPBB", "JCB")); break;
+          case 0xE8: sprung(N("SPBI", "JBI")); break;
+          default: {
+            // Status-bit checks: FF cx, c the status condition, x the logic operation.
+            static const char* kBedingung[16] = {"OS", "OV", ">0", nullptr, "<0", "UO", "<>0", nullptr,
+                                                 "==0", nullptr, ">=0", nullptr, "<=0", nullptr, "BIE", nullptr};
+            const char* bedingung = kBedingung[b1 >> 4];
+            static const char* kLogikDe[] = {"U", "UN", "O", "ON", "X", "XN"};
+            static const char* kLogikEn[] = {"A", "AN", "O", "ON", "X", "XN"};
+            if (bedingung != nullptr && (b1 & 0x0F) <= 5) {
+              std::string name = (b1 >> 4) == 0xE ? N("BIE", "BR") : std::string(bedingung);
+              t = std::string((en ? kLogikEn : kLogikDe)[b1 & 0x0F]) + " " + name;
+            } else {
+              t = "?? FF" + Hex(b1, 2);
+            }
+          }
         }
         break;
       default: t = "?? " + Hex(b0, 2) + Hex(b1, 2);

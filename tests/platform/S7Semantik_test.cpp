@@ -22,7 +22,7 @@ using platform::softsps::SoftSps;
 using platform::stlcomp::Mnemonik;
 
 struct Nach {
-  int anweisung;                        // 1-based statement of FC1
+  int anweisung;                        // 1-based statement of FC1; 0 the block's end
   std::optional<std::uint32_t> akku1;   // ACCU 1 after it
   std::optional<std::uint32_t> akku2;
   const char* status = "";              // "BR CC1 CC0 OV OS OR STA RLO /FC", '-' any
@@ -70,6 +70,7 @@ class S7Semantik : public ::testing::Test {
     });
     sps.Starten();
     sps.Zyklus();
+    letzter_ = nach.empty() ? SoftSps::Register{} : nach.back();
     // Index by statement number (the last run of each statement wins).
     std::vector<SoftSps::Register> jeAnweisung;
     for (std::size_t k = 0; k < nach.size(); ++k) {
@@ -99,16 +100,19 @@ class S7Semantik : public ::testing::Test {
       const char* quelle = en && f.englisch ? f.englisch : f.deutsch;
       const char* fc2 = en && f.fc2En ? f.fc2En : f.fc2;
       auto r = Ausfuehren(quelle, fc2, m, f.eingangsByte0, sps);
+      EXPECT_TRUE(sps.ImRun());
       for (const Nach& n : f.nach) {
         std::string wo = "after statement " + std::to_string(n.anweisung) + " of\n" + quelle;
         ASSERT_LE(static_cast<std::size_t>(n.anweisung), r.size()) << wo;
-        const SoftSps::Register& reg = r[static_cast<std::size_t>(n.anweisung - 1)];
+        const SoftSps::Register& reg = n.anweisung == 0 ? letzter_ : r[static_cast<std::size_t>(n.anweisung - 1)];
         if (n.akku1) EXPECT_EQ(reg.akku1, *n.akku1) << std::hex << "ACCU 1 " << wo;
         if (n.akku2) EXPECT_EQ(reg.akku2, *n.akku2) << std::hex << "ACCU 2 " << wo;
         StatusPruefen(reg.statuswort, n.status, wo);
       }
     }
   }
+
+  SoftSps::Register letzter_;
 };
 
 class Arithmetik : public S7Semantik, public ::testing::WithParamInterface<Fall> {};
@@ -242,5 +246,154 @@ const Fall kRunden[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Runden, Arithmetik, ::testing::ValuesIn(kRunden),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class Befehlsfamilie : public S7Semantik, public ::testing::WithParamInterface<Fall> {};
+TEST_P(Befehlsfamilie, AccumulatorsAndStatusWordFollowTheManual) { FallPruefen(GetParam()); }
+
+// Status-bit checks combine like bit checks (STA the checked state). After 5 - 3 the result is
+// positive (CC 1 1, CC 0 0), after 0.0 / 0.0 unordered (1 1) with OV and OS.
+const Fall kStatusBits[] = {
+    {"PositiveResult", "L 5\nL 3\n-I\nU >0\nU <>0\nU >=0\nUN <0\nUN ==0\nUN <=0\nUN UO\nUN OV\nUN OS\n",
+     "L 5\nL 3\n-I\nA >0\nA <>0\nA >=0\nAN <0\nAN ==0\nAN <=0\nAN UO\nAN OV\nAN OS\n",
+     {{4, {}, {}, "- 1 0 0 0 0 1 1 1"}, {12, {}, {}, "- - - - - 0 0 1 1"}}},
+    {"ZeroResult", "L 3\nL 3\n-I\nU ==0\nU >=0\nU <=0\nX <>0\n", "L 3\nL 3\n-I\nA ==0\nA >=0\nA <=0\nX <>0\n",
+     {{6, {}, {}, "- 0 0 - - 0 1 1 1"}, {7, {}, {}, "- - - - - 0 0 1 1"}}},
+    {"NegativeResult", "L 3\nL 5\n-I\nU <0\nUN >=0\nU <=0\nO >0\n", "L 3\nL 5\n-I\nA <0\nAN >=0\nA <=0\nO >0\n",
+     {{6, {}, {}, "- 0 1 - - 0 1 1 1"}, {7, {}, {}, "- - - - - 0 0 1 1"}}},
+    {"Unordered", "L 0.0\nL 0.0\n/R\nU UO\nU OV\nU OS\nUN >=0\nUN <=0\nUN ==0\n",
+     "L 0.0\nL 0.0\n/R\nA UO\nA OV\nA OS\nAN >=0\nAN <=0\nAN ==0\n",
+     {{9, {}, {}, "- 1 1 1 1 0 0 1 1"}}},
+    {"OrOfStatusBitsAfterOverflow", "L 32767\nL 1\n+I\nL 1\nL 1\n+I\nU OV\nO OS\nXN ==0\n",
+     "L 32767\nL 1\n+I\nL 1\nL 1\n+I\nA OV\nO OS\nXN ==0\n",
+     {{7, {}, {}, "- - - - - 0 0 0 1"}, {8, {}, {}, "- - - - - 0 1 1 1"}, {9, {}, {}, "- - - - - 0 0 0 1"}}},
+    {"BinaryResult", "SET\nSAVE\nCLR\nU BIE\nUN BIE\n", "SET\nSAVE\nCLR\nA BR\nAN BR\n",
+     {{4, {}, {}, "1 - - - - 0 1 1 1"}, {5, {}, {}, "1 - - - - 0 1 0 1"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Statusbits, Befehlsfamilie, ::testing::ValuesIn(kStatusBits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Jumps on OV, OS (which it clears), unordered, BR; SPBB and SPBNB keep the RLO in BR; LOOP
+// counts ACCU 1-L down; SPL picks one of the SPA after it by ACCU 1-LL, or its own label.
+const Fall kSpruengeNeu[] = {
+    {"JumpOnOverflow", "L 32767\nL 1\n+I\nSPO M1\nL 1\nSPA M2\nM1: L 2\nM2: NOP 0\n",
+     "L 32767\nL 1\n+I\nJO M1\nL 1\nJU M2\nM1: L 2\nM2: NOP 0\n",
+     {{4, {}, {}, "- 0 1 1 1 - - - -"}, {0, 2u, {}, "- - - 1 0 - - - -"}}},
+    {"NoJumpWithoutOverflow", "L 1\nL 1\n+I\nSPO M1\nL 1\nSPA M2\nM1: L 2\nM2: NOP 0\n",
+     "L 1\nL 1\n+I\nJO M1\nL 1\nJU M2\nM1: L 2\nM2: NOP 0\n", {{0, 1u, {}, ""}}},
+    {"JumpOnStoredOverflowClearsIt", "L 32767\nL 1\n+I\nL 1\nL 1\n+I\nSPS M1\nL 0\nM1: U OS\n",
+     "L 32767\nL 1\n+I\nL 1\nL 1\n+I\nJOS M1\nL 0\nM1: A OS\n",
+     {{7, 2u, {}, "- 1 0 0 0 - - - -"}, {9, 2u, {}, "- - - 0 0 0 0 0 1"}}},
+    {"JumpOnUnordered", "L 0.0\nL 0.0\n/R\nSPU M1\nL 1\nSPA M2\nM1: L 2\nM2: NOP 0\n",
+     "L 0.0\nL 0.0\n/R\nJUO M1\nL 1\nJU M2\nM1: L 2\nM2: NOP 0\n", {{0, 2u, {}, ""}}},
+    {"JumpOnBinaryResult", "SET\nSAVE\nCLR\nSPBI M1\nL 1\nSPA M2\nM1: L 2\nM2: NOP 0\n",
+     "SET\nSAVE\nCLR\nJBI M1\nL 1\nJU M2\nM1: L 2\nM2: NOP 0\n", {{4, {}, {}, "1 - - - - 0 1 0 0"}, {0, 2u, {}, ""}}},
+    {"JumpOnBinaryResultZero", "CLR\nSAVE\nSPBIN M1\nL 1\nSPA M2\nM1: L 2\nM2: NOP 0\n",
+     "CLR\nSAVE\nJNBI M1\nL 1\nJU M2\nM1: L 2\nM2: NOP 0\n", {{0, 2u, {}, ""}}},
+    {"JumpWithRloIntoBr", "SET\nSPBB M1\nL 1\nM1: NOP 0\n", "SET\nJCB M1\nL 1\nM1: NOP 0\n",
+     {{2, {}, {}, "1 - - - - 0 1 1 0"}}},
+    {"JumpIfNotWithRloIntoBr", "SET\nSAVE\nCLR\nSPBNB M1\nL 1\nM1: NOP 0\n", "SET\nSAVE\nCLR\nJNB M1\nL 1\nM1: NOP 0\n",
+     {{4, 0u, {}, "0 - - - - 0 1 1 0"}, {0, 0u, {}, ""}}},
+    {"LoopCountsDown", "L 0\nT MW 2\nL 5\nM1: T MW 0\nL MW 2\nL 3\n+I\nT MW 2\nL MW 0\nLOOP M1\nL MW 2\n", nullptr,
+     {{10, 0u, {}, ""}, {11, 15u, {}, ""}}},
+    {"JumpListPicksAnEntry", "L 1\nSPL LST\nSPA SEG0\nSPA SEG1\nLST: L 99\nSPA ENDE\nSEG0: L 10\nSPA ENDE\nSEG1: L 11\nENDE: NOP 0\n",
+     "L 1\nJL LST\nJU SEG0\nJU SEG1\nLST: L 99\nJU ENDE\nSEG0: L 10\nJU ENDE\nSEG1: L 11\nENDE: NOP 0\n",
+     {{0, 11u, {}, ""}}},
+    {"JumpListPastItsEntries", "L 2\nSPL LST\nSPA SEG0\nSPA SEG1\nLST: L 99\nSPA ENDE\nSEG0: L 10\nSPA ENDE\nSEG1: L 11\nENDE: NOP 0\n",
+     "L 2\nJL LST\nJU SEG0\nJU SEG1\nLST: L 99\nJU ENDE\nSEG0: L 10\nJU ENDE\nSEG1: L 11\nENDE: NOP 0\n",
+     {{0, 99u, {}, ""}}},
+};
+INSTANTIATE_TEST_SUITE_P(Spruenge, Befehlsfamilie, ::testing::ValuesIn(kSpruengeNeu),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// L STW loads RLO, OS, OV, CC 0, CC 1 and BR (an S7-300 reads /FC, STA and OR as 0); T STW writes
+// the status word. + <constant> changes no status bit; + <INT> keeps ACCU 1-H.
+const Fall kStatuswort[] = {
+    {"LoadStatusWord", "L 32767\nL 1\n+I\nSET\nSAVE\nL STW\n", nullptr, {{6, 0x172u, 0x00008000u, ""}}},
+    {"TransferStatusWord", "L W#16#01F3\nT STW\n", nullptr, {{2, {}, {}, "1 1 1 1 1 0 0 1 1"}}},
+    {"AddIntConstantKeepsStatus", "L 32767\n+ 1\n", nullptr, {{2, 0x00008000u, {}, "- - - 0 0 - - - -"}}},
+    {"AddIntConstantKeepsHighWord", "L L#131071\n+ 1\nL 3\n+ -5\n", nullptr,
+     {{2, 0x00010000u, {}, ""}, {4, 0x0000FFFEu, {}, ""}}},
+    {"AddDintConstant", "L L#2147483647\n+ L#1\n", nullptr, {{2, 0x80000000u, {}, "- - - 0 0 - - - -"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Statuswort, Befehlsfamilie, ::testing::ValuesIn(kStatuswort),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Shifts: CC 1 takes the last bit shifted out, CC 0 and OV become 0; SLW/SRW/SSI keep ACCU 1-H;
+// more than 16 (32) places give 0 (the sign for SSI/SSD); rotations past 32 take
+// ((n - 1) mod 32) + 1 places; RLDA/RRDA rotate through CC 1; a count of 0 changes nothing.
+const Fall kSchieben[] = {
+    {"ShiftLeftWord", "L W#16#F00F\nSLW 3\n", nullptr, {{2, 0x00008078u, {}, "- 1 0 0 - - - - -"}}},
+    {"ShiftRightWord", "L W#16#F00F\nSRW 4\n", nullptr, {{2, 0x00000F00u, {}, "- 1 0 0 - - - - -"}}},
+    {"ShiftSignedInt", "L W#16#8004\nSSI 2\n", nullptr, {{2, 0x0000E001u, {}, "- 0 0 0 - - - - -"}}},
+    {"ShiftWordByAccu2PastSixteen", "L 17\nL W#16#FFFF\nSLW\n", nullptr, {{3, 0u, {}, "- 0 0 0 - - - - -"}}},
+    {"ShiftSignedIntPastSixteen", "L 20\nL W#16#8000\nSSI\n", nullptr, {{3, 0x0000FFFFu, {}, "- 1 0 0 - - - - -"}}},
+    {"ShiftLeftDouble", "L DW#16#80000001\nSLD 4\n", nullptr, {{2, 0x00000010u, {}, "- 0 0 0 - - - - -"}}},
+    {"ShiftRightDouble", "L DW#16#80000001\nSRD 1\n", nullptr, {{2, 0x40000000u, {}, "- 1 0 0 - - - - -"}}},
+    {"ShiftSignedDouble", "L DW#16#80000000\nSSD 4\n", nullptr, {{2, 0xF8000000u, {}, "- 0 0 0 - - - - -"}}},
+    {"RotateLeft", "L DW#16#F0000001\nRLD 4\n", nullptr, {{2, 0x0000001Fu, {}, "- 1 0 0 - - - - -"}}},
+    {"RotateRight", "L DW#16#000000A5\nRRD 8\n", nullptr, {{2, 0xA5000000u, {}, "- 1 0 0 - - - - -"}}},
+    {"RotateLeftByAccu2PastThirtyTwo", "L 36\nL DW#16#00000001\nRLD\n", nullptr, {{3, 0x00000010u, {}, "- 0 0 0 - - - - -"}}},
+    {"RotateLeftThroughCc1", "L 0\nL 1\n<I\nL DW#16#80000001\nRLDA\nRLDA\n", nullptr,
+     {{5, 0x00000002u, {}, "- 1 0 0 - - - - -"}, {6, 0x00000005u, {}, "- 0 0 0 - - - - -"}}},
+    {"RotateRightThroughCc1", "L 1\nL 0\n>I\nL DW#16#00000002\nRRDA\n", nullptr,
+     {{5, 0x80000001u, {}, "- 0 0 0 - - - - -"}}},
+    {"ShiftByZeroChangesNothing", "L 1\nL 2\n<I\nL 0\nL W#16#1234\nSLW\n", nullptr,
+     {{6, 0x00001234u, {}, "- 0 1 - - - - - -"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Schieben, Befehlsfamilie, ::testing::ValuesIn(kSchieben),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Accumulators of the S7-300 (PUSH copies ACCU 1 into ACCU 2, POP ACCU 2 into ACCU 1), INC/DEC
+// on ACCU 1-LL, complements, byte swaps; none of them touches the status word.
+const Fall kAkkus[] = {
+    {"Push", "L 1\nL 2\nPUSH\n", nullptr, {{3, 2u, 2u, ""}}},
+    {"Pop", "L 1\nL 2\nPOP\n", nullptr, {{3, 1u, 1u, ""}}},
+    {"Tak", "L 1\nL 2\nTAK\n", nullptr, {{3, 1u, 2u, ""}}},
+    {"IncWithoutCarry", "L W#16#12FF\nINC 1\n", nullptr, {{2, 0x00001200u, {}, ""}}},
+    {"DecWithoutBorrow", "L 0\nDEC 1\n", nullptr, {{2, 0x000000FFu, {}, ""}}},
+    {"InvertInt", "L L#65776\nINVI\n", nullptr, {{2, 0x0001FF0Fu, {}, ""}}},
+    {"InvertDint", "L DW#16#0F0F0F0F\nINVD\n", nullptr, {{2, 0xF0F0F0F0u, {}, ""}}},
+    {"NegateReal", "L 1.5\nNEGR\n", nullptr, {{2, 0xBFC00000u, {}, ""}}},
+    {"AbsoluteReal", "L -2.0\nABS\n", nullptr, {{2, 0x40000000u, {}, ""}}},
+    {"SwapWordBytes", "L DW#16#12345678\nTAW\n", "L DW#16#12345678\nCAW\n", {{2, 0x12347856u, {}, ""}}},
+    {"SwapDoubleWordBytes", "L DW#16#12345678\nTAD\n", "L DW#16#12345678\nCAD\n", {{2, 0x78563412u, {}, ""}}},
+};
+INSTANTIATE_TEST_SUITE_P(Akkus, Befehlsfamilie, ::testing::ValuesIn(kAkkus),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// BCD conversions (sign in bits 12-15 or 28-31; out of range: OV and OS, ACCU 1 stays), rounding
+// up and down, and the REAL functions with the status of their result.
+const Fall kWandeln[] = {
+    {"IntToBcd", "L -123\nITB\n", nullptr, {{2, 0x0000F123u, {}, "- - - 0 0 - - - -"}}},
+    {"IntToBcdOutOfRange", "L 1000\nITB\n", nullptr, {{2, 0x000003E8u, {}, "- - - 1 1 - - - -"}}},
+    {"BcdToInt", "L W#16#F123\nBTI\nL W#16#0999\nBTI\n", nullptr, {{2, 0x0000FF85u, {}, ""}, {4, 0x000003E7u, {}, ""}}},
+    {"DintToBcd", "L L#-1234567\nDTB\n", nullptr, {{2, 0xF1234567u, {}, "- - - 0 0 - - - -"}}},
+    {"DintToBcdOutOfRange", "L L#10000000\nDTB\n", nullptr, {{2, 0x00989680u, {}, "- - - 1 1 - - - -"}}},
+    {"BcdToDint", "L DW#16#F1234567\nBTD\n", nullptr, {{2, 0xFFED2979u, {}, ""}}},
+    {"RoundUp", "L 2.1\nRND+\nL -2.1\nRND+\n", nullptr, {{2, 3u, {}, ""}, {4, 0xFFFFFFFEu, {}, ""}}},
+    {"RoundDown", "L 2.9\nRND-\nL -2.1\nRND-\n", nullptr, {{2, 2u, {}, ""}, {4, 0xFFFFFFFDu, {}, ""}}},
+    {"Square", "L 3.0\nSQR\n", nullptr, {{2, 0x41100000u, {}, "- 1 0 0 0 - - - -"}}},
+    {"SquareRoot", "L 16.0\nSQRT\n", nullptr, {{2, 0x40800000u, {}, "- 1 0 0 0 - - - -"}}},
+    {"SquareRootOfNegativeIsNaN", "L -1.0\nSQRT\n", nullptr, {{2, {}, {}, "- 1 1 1 1 - - - -"}}},
+    {"Exponential", "L 0.0\nEXP\n", nullptr, {{2, 0x3F800000u, {}, "- 1 0 0 0 - - - -"}}},
+    {"LogarithmOfOne", "L 1.0\nLN\n", nullptr, {{2, 0u, {}, "- 0 0 0 0 - - - -"}}},
+    {"LogarithmOfZero", "L 0.0\nLN\n", nullptr, {{2, 0xFF800000u, {}, "- 0 1 1 1 - - - -"}}},
+    {"SineCosineTangent", "L 0.0\nSIN\nL 0.0\nCOS\nL 0.0\nTAN\n", nullptr,
+     {{2, 0u, {}, ""}, {4, 0x3F800000u, {}, ""}, {6, 0u, {}, "- 0 0 0 0 - - - -"}}},
+    {"ArcFunctions", "L 1.0\nASIN\nL 1.0\nACOS\nL 1.0\nATAN\n", nullptr,
+     {{2, 0x3FC90FDBu, {}, ""}, {4, 0u, {}, ""}, {6, 0x3F490FDBu, {}, "- 1 0 0 0 - - - -"}}},
+    {"ArcSineOutOfRange", "L 2.0\nASIN\n", nullptr, {{2, {}, {}, "- 1 1 1 1 - - - -"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Wandeln, Befehlsfamilie, ::testing::ValuesIn(kWandeln),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An invalid BCD digit is a programming error: the controller goes to STOP.
+TEST_F(S7Semantik, InvalidBcdStopsTheController) {
+  for (const char* quelle : {"L W#16#00A0\nBTI\n", "L DW#16#0000000F\nBTD\n"}) {
+    SoftSps sps;
+    Ausfuehren(quelle, nullptr, Mnemonik::Deutsch, 0, sps);
+    EXPECT_FALSE(sps.ImRun()) << quelle;
+  }
+}
 
 }  // namespace

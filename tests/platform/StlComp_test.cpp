@@ -135,6 +135,85 @@ const Zeile kZeilen[] = {
     {"L Z 1", "L C 1", "L Z 1", "L C 1"},
     {"LC Z 1", "LC C 1", "LC Z 1", "LC C 1"},
     {"NOP 0", "NOP 0", "NOP 0", "NOP 0"},
+    // Status-bit checks with every logic operation.
+    {"U OV", "A OV", "U OV", "A OV"},
+    {"UN OS", "AN OS", "UN OS", "AN OS"},
+    {"O ==0", "O ==0", "O ==0", "O ==0"},
+    {"ON <>0", "ON <>0", "ON <>0", "ON <>0"},
+    {"X >0", "X >0", "X >0", "X >0"},
+    {"XN <0", "XN <0", "XN <0", "XN <0"},
+    {"U >=0", "A >=0", "U >=0", "A >=0"},
+    {"U <=0", "A <=0", "U <=0", "A <=0"},
+    {"O UO", "O UO", "O UO", "O UO"},
+    {"U BIE", "A BR", "U BIE", "A BR"},
+    {"XN BIE", "XN BR", "XN BIE", "XN BR"},
+    // Status word, constants added, accumulators.
+    {"L STW", "L STW", "L STW", "L STW"},
+    {"T STW", "T STW", "T STW", "T STW"},
+    {"+ 20", "+ 20", "+ 20", "+ 20"},
+    {"+ -7", "+ -7", "+ -7", "+ -7"},
+    {"+ L#5", "+ L#5", "+ L#5", "+ L#5"},
+    {"+ L#-100000", "+ L#-100000", "+ L#-100000", "+ L#-100000"},
+    {"PUSH", "PUSH", "PUSH", "PUSH"},
+    {"POP", "POP", "POP", "POP"},
+    {"DEC 7", "DEC 7", "DEC 7", "DEC 7"},
+    {"INVD", "INVD", "INVD", "INVD"},
+    {"NEGD", "NEGD", "NEGD", "NEGD"},
+    {"NEGR", "NEGR", "NEGR", "NEGR"},
+    {"ABS", "ABS", "ABS", "ABS"},
+    {"TAW", "CAW", "TAW", "CAW"},
+    {"TAD", "CAD", "TAD", "CAD"},
+    // Conversions and REAL functions.
+    {"BTI", "BTI", "BTI", "BTI"},
+    {"ITB", "ITB", "ITB", "ITB"},
+    {"BTD", "BTD", "BTD", "BTD"},
+    {"DTB", "DTB", "DTB", "DTB"},
+    {"RND+", "RND+", "RND+", "RND+"},
+    {"RND-", "RND-", "RND-", "RND-"},
+    {"SQR", "SQR", "SQR", "SQR"},
+    {"SQRT", "SQRT", "SQRT", "SQRT"},
+    {"EXP", "EXP", "EXP", "EXP"},
+    {"LN", "LN", "LN", "LN"},
+    {"SIN", "SIN", "SIN", "SIN"},
+    {"COS", "COS", "COS", "COS"},
+    {"TAN", "TAN", "TAN", "TAN"},
+    {"ASIN", "ASIN", "ASIN", "ASIN"},
+    {"ACOS", "ACOS", "ACOS", "ACOS"},
+    {"ATAN", "ATAN", "ATAN", "ATAN"},
+    // Shifts and rotations, by a count or by ACCU 2-LL.
+    {"SLW 3", "SLW 3", "SLW 3", "SLW 3"},
+    {"SLW", "SLW", "SLW", "SLW"},
+    {"SRW 15", "SRW 15", "SRW 15", "SRW 15"},
+    {"SRW", "SRW", "SRW", "SRW"},
+    {"SSI 9", "SSI 9", "SSI 9", "SSI 9"},
+    {"SSI", "SSI", "SSI", "SSI"},
+    {"SLD 32", "SLD 32", "SLD 32", "SLD 32"},
+    {"SLD", "SLD", "SLD", "SLD"},
+    {"SRD 17", "SRD 17", "SRD 17", "SRD 17"},
+    {"SRD", "SRD", "SRD", "SRD"},
+    {"SSD 2", "SSD 2", "SSD 2", "SSD 2"},
+    {"SSD", "SSD", "SSD", "SSD"},
+    {"RLD 31", "RLD 31", "RLD 31", "RLD 31"},
+    {"RLD", "RLD", "RLD", "RLD"},
+    {"RRD 8", "RRD 8", "RRD 8", "RRD 8"},
+    {"RRD", "RRD", "RRD", "RRD"},
+    {"RLDA", "RLDA", "RLDA", "RLDA"},
+    {"RRDA", "RRDA", "RRDA", "RRDA"},
+};
+
+// Jumps decode back to their mnemonic (the target is checked by the source tests).
+const Zeile kSprungZeilen[] = {
+    {"SPO M1", "JO M1", "SPO", "JO"},
+    {"SPS M1", "JOS M1", "SPS", "JOS"},
+    {"SPU M1", "JUO M1", "SPU", "JUO"},
+    {"SPBI M1", "JBI M1", "SPBI", "JBI"},
+    {"SPBIN M1", "JNBI M1", "SPBIN", "JNBI"},
+    {"SPBB M1", "JCB M1", "SPBB", "JCB"},
+    {"SPBNB M1", "JNB M1", "SPBNB", "JNB"},
+    {"SPZ M1", "JZ M1", "SPZ", "JZ"},
+    {"SPMZ M1", "JMZ M1", "SPMZ", "JMZ"},
+    {"LOOP M1", "LOOP M1", "LOOP", "LOOP"},
+    {"SPL M1", "JL M1", "SPL", "JL"},
 };
 
 std::vector<std::uint8_t> Bytes(const std::vector<std::uint16_t>& worte) {
@@ -163,6 +242,7 @@ TEST_P(StlZeile, DecodesBackToTheSameStatementInBothMnemonicSets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Befehle, StlZeile, ::testing::ValuesIn(kZeilen));
+INSTANTIATE_TEST_SUITE_P(Spruenge, StlZeile, ::testing::ValuesIn(kSprungZeilen));
 
 TEST(StlCompiler, MnemonicsOfTheOtherSetAreRefused) {
   EXPECT_NE(platform::stlcomp::ZeileUebersetzen("A I 0.0", Mnemonik::Deutsch).fehler,
@@ -187,12 +267,51 @@ TEST(StlCompiler, FaultyLinesGiveErrorAndColumn) {
       {"L C#1000", platform::stlcomp::Fehler::FalscherOperand, 3},
       {"L 3000000000", platform::stlcomp::Fehler::AdresseZuGross, 3},
       {"SPB LANGEMARKE", platform::stlcomp::Fehler::FalscheMarke, 5},
+      {"  ENT", platform::stlcomp::Fehler::NichtAusfuehrbar, 3},
+      {"LEAVE", platform::stlcomp::Fehler::NichtAusfuehrbar, 1},
+      {"SLW 16", platform::stlcomp::Fehler::FalscherOperand, 5},
+      {"SSI 16", platform::stlcomp::Fehler::FalscherOperand, 5},
+      {"SLD 33", platform::stlcomp::Fehler::FalscherOperand, 5},
+      {"RRDA 1", platform::stlcomp::Fehler::OperandZuviel, 6},
+      {"+ 1.5", platform::stlcomp::Fehler::FalscherOperand, 3},
+      {"+ W#16#10", platform::stlcomp::Fehler::FalscherOperand, 3},
+      {"U BR", platform::stlcomp::Fehler::FalscherOperand, 3},
+      {"T STX", platform::stlcomp::Fehler::FalscherOperand, 3},
   };
   for (const Fall& f : faelle) {
     auto e = platform::stlcomp::ZeileUebersetzen(f.zeile, Mnemonik::Deutsch);
     EXPECT_EQ(e.fehler, f.fehler) << f.zeile;
     EXPECT_EQ(e.fehlerSpalte, f.spalte) << f.zeile;
   }
+}
+
+TEST(StlCompiler, StatusBitsJumpsAndSwapsOfTheOtherSetAreRefused) {
+  for (const char* zeile : {"A BIE", "SPO M1", "SPBB M1", "SPL M1", "TAW", "TAD"}) {
+    EXPECT_NE(platform::stlcomp::ZeileUebersetzen(zeile, Mnemonik::Englisch).fehler, platform::stlcomp::Fehler::Keiner)
+        << zeile;
+  }
+  for (const char* zeile : {"U BR", "JO M1", "JCB M1", "JL M1", "CAW", "CAD"}) {
+    EXPECT_NE(platform::stlcomp::ZeileUebersetzen(zeile, Mnemonik::Deutsch).fehler, platform::stlcomp::Fehler::Keiner)
+        << zeile;
+  }
+}
+
+// A jump list is followed by SPA jumps only, up to its own label.
+TEST(StlCompiler, JumpListTakesOnlyUnconditionalJumps) {
+  const char* gut = "FUNCTION FC1\nBEGIN\nL MB 0\nSPL LST\nSPA M0\nSPA M1\nLST: L 9\nM0: L 0\nM1: L 1\nEND_FUNCTION\n";
+  auto r = platform::stlcomp::QuelleUebersetzen(gut, Mnemonik::Deutsch);
+  ASSERT_TRUE(r.fehler.empty());
+  std::vector<std::uint8_t> bytes = Bytes(r.bausteine[0].code);
+  auto d = testhilfe::Mc7Disassemblieren(bytes.data(), bytes.size(), false);
+  ASSERT_GE(d.size(), 5u);
+  EXPECT_EQ(d[1].text, "SPL");
+  EXPECT_EQ(d[1].sprungZiel, static_cast<long>(d[4].wort));
+  EXPECT_EQ(d[2].sprungZiel, static_cast<long>(d[5].wort));
+  const char* schlecht = "FUNCTION FC1\nBEGIN\nL MB 0\nSPL LST\nSPB M0\nLST: L 9\nM0: L 0\nEND_FUNCTION\n";
+  auto f = platform::stlcomp::QuelleUebersetzen(schlecht, Mnemonik::Deutsch);
+  ASSERT_EQ(f.fehler.size(), 1u);
+  EXPECT_EQ(f.fehler[0].zeile, 4);
+  EXPECT_EQ(f.fehler[0].fehler, platform::stlcomp::Fehler::FalscheSprungliste);
 }
 
 TEST(StlCompiler, CommentsLabelsAndTextOfTheLine) {

@@ -629,6 +629,7 @@ void SoftSps::Ausfuehren(const Programm& p, std::uint32_t baustein, int tiefe) {
   const std::size_t anzahl = p.befehle.size();
   for (std::size_t i = 0; i < anzahl; ++i) {
     const Befehl& b = p.befehle[i];
+    [[maybe_unused]] const std::size_t befehl = i;  // a jump changes i
     if (++schritte_ > kMaxSchritte) {
       kern_.Stoppen();
       return;
@@ -960,7 +961,7 @@ void SoftSps::Ausfuehren(const Programm& p, std::uint32_t baustein, int tiefe) {
       case Art::Schieben: {
         // The count is the operand or ACCU 2-LL; 0 changes nothing. CC 1 takes the last bit
         // shifted out, CC 0 and OV become 0.
-        std::uint32_t n = b.bit ? b.wert : (akku2_ & 0xFF);
+        std::uint32_t n = b.fkt >= 8 ? 1 : b.bit ? b.wert : (akku2_ & 0xFF);  // RLDA, RRDA: one place
         if (n == 0) break;
         std::uint32_t v = akku1_;
         bool raus = false;
@@ -1182,7 +1183,7 @@ void SoftSps::Ausfuehren(const Programm& p, std::uint32_t baustein, int tiefe) {
         break;
       }
     }
-    if constexpr (kBeobachtet) beobachter_(baustein, i, Zustand());
+    if constexpr (kBeobachtet) beobachter_(baustein, befehl, Zustand());
   }
 }
 

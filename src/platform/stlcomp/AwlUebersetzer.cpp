@@ -25,7 +25,10 @@ enum class Op : std::uint8_t {
   PlusI, MinusI, MalI, DurchI, PlusD, MinusD, MalD, DurchD, MOD, PlusR, MinusR, MalR, DurchR,
   UW, OW, XOW, UD, OD, XOD,
   ITD, DTR, RND, TRUNC, INVI, INVD, NEGI, NEGD, NEGR, ABS, TAK, INC, DEC, NOP,
-  SPA, SPB, SPBN, SPZ, SPN, SPP, SPM, SPPZ, SPMZ,
+  RNDPlus, RNDMinus, BTI, ITB, BTD, DTB, CAW, CAD, PUSH, POP, ENT, LEAVE,
+  SQR, SQRT, EXP, LN, SIN, COS, TAN, ASIN, ACOS, ATAN, Plus,
+  SLW, SRW, SSI, SLD, SRD, SSD, RLD, RRD, RLDA, RRDA,
+  SPA, SPB, SPBN, SPZ, SPN, SPP, SPM, SPPZ, SPMZ, SPO, SPS, SPU, SPBI, SPBIN, SPBB, SPBNB, LOOP, SPL,
   BE, BEA, BEB, UC, CC,
 };
 
@@ -70,6 +73,20 @@ constexpr OpName kOps[] = {
     {"SPP", "JP", Op::SPP},     {"SPM", "JM", Op::SPM},     {"SPPZ", "JPZ", Op::SPPZ},
     {"SPMZ", "JMZ", Op::SPMZ},  {"BE", "BE", Op::BE},       {"BEA", "BEU", Op::BEA},
     {"BEB", "BEC", Op::BEB},    {"UC", "UC", Op::UC},       {"CC", "CC", Op::CC},
+    {"RND+", "RND+", Op::RNDPlus}, {"RND-", "RND-", Op::RNDMinus}, {"BTI", "BTI", Op::BTI},
+    {"ITB", "ITB", Op::ITB},    {"BTD", "BTD", Op::BTD},    {"DTB", "DTB", Op::DTB},
+    {"TAW", "CAW", Op::CAW},    {"TAD", "CAD", Op::CAD},    {"PUSH", "PUSH", Op::PUSH},
+    {"POP", "POP", Op::POP},    {"ENT", "ENT", Op::ENT},    {"LEAVE", "LEAVE", Op::LEAVE},
+    {"SQR", "SQR", Op::SQR},    {"SQRT", "SQRT", Op::SQRT}, {"EXP", "EXP", Op::EXP},
+    {"LN", "LN", Op::LN},       {"SIN", "SIN", Op::SIN},    {"COS", "COS", Op::COS},
+    {"TAN", "TAN", Op::TAN},    {"ASIN", "ASIN", Op::ASIN}, {"ACOS", "ACOS", Op::ACOS},
+    {"ATAN", "ATAN", Op::ATAN}, {"+", "+", Op::Plus},       {"SLW", "SLW", Op::SLW},
+    {"SRW", "SRW", Op::SRW},    {"SSI", "SSI", Op::SSI},    {"SLD", "SLD", Op::SLD},
+    {"SRD", "SRD", Op::SRD},    {"SSD", "SSD", Op::SSD},    {"RLD", "RLD", Op::RLD},
+    {"RRD", "RRD", Op::RRD},    {"RLDA", "RLDA", Op::RLDA}, {"RRDA", "RRDA", Op::RRDA},
+    {"SPO", "JO", Op::SPO},     {"SPS", "JOS", Op::SPS},    {"SPU", "JUO", Op::SPU},
+    {"SPBI", "JBI", Op::SPBI},  {"SPBIN", "JNBI", Op::SPBIN}, {"SPBB", "JCB", Op::SPBB},
+    {"SPBNB", "JNB", Op::SPBNB}, {"LOOP", "LOOP", Op::LOOP}, {"SPL", "JL", Op::SPL},
 };
 
 // Operations without an operand and their single code word.
@@ -93,7 +110,46 @@ constexpr EinfachCode kEinfach[] = {
     {Op::ITD, 0x681E},   {Op::DTR, 0x6806},  {Op::RND, 0x685C},   {Op::TRUNC, 0x685F},
     {Op::INVI, 0x0100},  {Op::INVD, 0x680D}, {Op::NEGI, 0x0900},  {Op::NEGD, 0x6807},
     {Op::NEGR, 0x6006},  {Op::ABS, 0x6002},  {Op::TAK, 0x7002},   {Op::BE, 0x6500},
-    {Op::BEA, 0x6501},   {Op::BEB, 0x0500},
+    {Op::BEA, 0x6501},   {Op::BEB, 0x0500},  {Op::RNDPlus, 0x685E}, {Op::RNDMinus, 0x685D},
+    {Op::BTI, 0x680C},   {Op::ITB, 0x6808},  {Op::BTD, 0x680E},   {Op::DTB, 0x680A},
+    {Op::CAW, 0x681A},   {Op::CAD, 0x681B},  {Op::PUSH, 0x682E},  {Op::POP, 0x683E},
+    {Op::SQR, 0x601C},   {Op::SQRT, 0x6014}, {Op::EXP, 0x601B},   {Op::LN, 0x6013},
+    {Op::SIN, 0x6010},   {Op::COS, 0x6011},  {Op::TAN, 0x6012},   {Op::ASIN, 0x6018},
+    {Op::ACOS, 0x6019},  {Op::ATAN, 0x601A}, {Op::RLDA, 0x6818},  {Op::RRDA, 0x6828},
+    // Shifts by ACCU 2-LL; with a count they are encoded by SchiebeCode.
+    {Op::SLW, 0x6812},   {Op::SRW, 0x6822},  {Op::SSI, 0x6824},   {Op::SLD, 0x6813},
+    {Op::SRD, 0x6823},   {Op::SSD, 0x6825},  {Op::RLD, 0x6817},   {Op::RRD, 0x6827},
+};
+
+// Shifts and rotations with a count: the largest count and the code word.
+bool SchiebeCode(Op op, std::uint64_t n, std::uint16_t* wort) {
+  std::uint64_t hoechstens = op == Op::SLW || op == Op::SRW || op == Op::SSI ? 15 : 32;
+  if (n > hoechstens) return false;
+  auto b = static_cast<std::uint16_t>(n);
+  switch (op) {
+    case Op::SLW: *wort = 0x6100 | b; return true;
+    case Op::SRW: *wort = 0x6900 | b; return true;
+    case Op::SSI: *wort = static_cast<std::uint16_t>(0x6801 | b << 4); return true;
+    case Op::SLD: *wort = 0x2900 | b; return true;
+    case Op::SRD: *wort = static_cast<std::uint16_t>(0xFEC0 + b); return true;
+    case Op::SSD: *wort = 0x7100 | b; return true;
+    case Op::RLD: *wort = 0x6400 | b; return true;
+    case Op::RRD: *wort = 0x7400 | b; return true;
+    default: return false;
+  }
+}
+
+// Status-bit checks (U OV, O ==0, X BIE ...): FF, then the condition in the high and the logic
+// operation in the low nibble.
+struct StatusBitName {
+  const char* deutsch;
+  const char* englisch;
+  std::uint8_t bedingung;
+};
+constexpr StatusBitName kStatusBits[] = {
+    {"OS", "OS", 0x0},   {"OV", "OV", 0x1},   {">0", ">0", 0x2},   {"<0", "<0", 0x4},
+    {"UO", "UO", 0x5},   {"<>0", "<>0", 0x6}, {"==0", "==0", 0x8}, {">=0", ">=0", 0xA},
+    {"<=0", "<=0", 0xC}, {"BIE", "BR", 0xE},
 };
 
 // Jumps: first word, followed by the word offset from the jump to its target.
@@ -104,7 +160,9 @@ struct SprungCode {
 constexpr SprungCode kSpruenge[] = {
     {Op::SPA, 0x700B}, {Op::SPB, 0xFFF8}, {Op::SPBN, 0xFFB8}, {Op::SPZ, 0xFF88},
     {Op::SPN, 0xFF68}, {Op::SPP, 0xFF28}, {Op::SPM, 0xFF48},  {Op::SPPZ, 0xFFA8},
-    {Op::SPMZ, 0xFFC8},
+    {Op::SPMZ, 0xFFC8}, {Op::SPO, 0xFF18},  {Op::SPS, 0xFF08},   {Op::SPU, 0xFF58},
+    {Op::SPBI, 0xFFE8}, {Op::SPBIN, 0xFF78}, {Op::SPBB, 0xFFD8}, {Op::SPBNB, 0xFF98},
+    {Op::LOOP, 0x7008}, {Op::SPL, 0x7009},
 };
 
 // --- Operands -----------------------------------------------------------------------------------
@@ -694,7 +752,18 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
                                 [&](const EinfachCode& c) { return c.op == *op; });
   bool wortLogik = *op == Op::UW || *op == Op::OW || *op == Op::XOW || *op == Op::UD ||
                    *op == Op::OD || *op == Op::XOD;
-  if (hatEinfach) return fehler(Fehler::OperandZuviel, operandSpalte);
+  if (hatEinfach) {
+    std::uint64_t n = 0;
+    std::uint16_t wort = 0;
+    if (ZahlLesen(operandRoh, 255, &n) && SchiebeCode(*op, n, &wort)) {
+      e.code = {wort};
+      e.text = text + " " + std::to_string(n);
+      return e;
+    }
+    bool schieben = SchiebeCode(*op, 0, &wort);
+    return fehler(schieben ? Fehler::FalscherOperand : Fehler::OperandZuviel, operandSpalte);
+  }
+  if (*op == Op::ENT || *op == Op::LEAVE) return fehler(Fehler::NichtAusfuehrbar, versatz);
 
   if (operandRoh.empty()) {
     if (*op == Op::O) {
@@ -729,6 +798,48 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
   Operand o;
   Fehler f = Fehler::FalscherOperand;
   switch (*op) {
+    case Op::Plus: {
+      // + <INT> adds to ACCU 1-L, + L#<DINT> to ACCU 1.
+      if (!KonstanteLesen(operandRoh, &o, &f)) return fehler(f, operandSpalte);
+      if (o.konstante[0] == 0x3003) {
+        e.code = {0x5800, o.konstante[1]};
+      } else if (o.konstante[0] == 0x3803) {
+        e.code = {0x6005, o.konstante[1], o.konstante[2]};
+      } else {
+        return fehler(Fehler::FalscherOperand, operandSpalte);
+      }
+      e.text = text + " " + o.text;
+      return e;
+    }
+    case Op::L:
+    case Op::T:
+      if (Gross(operandRoh) == "STW") {
+        e.code = {static_cast<std::uint16_t>(*op == Op::L ? 0x7006 : 0x7007)};
+        e.text = text + " STW";
+        return e;
+      }
+      break;
+    case Op::U:
+    case Op::UN:
+    case Op::O:
+    case Op::ON:
+    case Op::X:
+    case Op::XN: {
+      std::string name = Gross(operandRoh);
+      name.erase(std::remove_if(name.begin(), name.end(), [](unsigned char c) { return std::isspace(c); }),
+                 name.end());
+      for (const StatusBitName& sb : kStatusBits) {
+        if (name != (m == Mnemonik::Deutsch ? sb.deutsch : sb.englisch)) continue;
+        static constexpr std::pair<Op, std::uint8_t> kLogik[] = {
+            {Op::U, 0}, {Op::UN, 1}, {Op::O, 2}, {Op::ON, 3}, {Op::X, 4}, {Op::XN, 5}};
+        for (auto [lop, x] : kLogik) {
+          if (lop == *op) e.code = {static_cast<std::uint16_t>(0xFF00 | sb.bedingung << 4 | x)};
+        }
+        e.text = text + " " + name;
+        return e;
+      }
+      break;
+    }
     case Op::INC:
     case Op::DEC:
     case Op::NOP: {
@@ -902,6 +1013,16 @@ QuellErgebnis QuelleUebersetzen(std::string_view quelle, Mnemonik m) {
         }
       }
       b.code.insert(b.code.end(), code.begin(), code.end());
+    }
+    // A jump list (SPL) is followed by at most 255 unconditional jumps up to its own label.
+    for (std::size_t k = 0; k < zeilen.size(); ++k) {
+      const ZeilenErgebnis& e = zeilen[k].ergebnis;
+      if (e.code.empty() || e.code[0] != 0x7009) continue;
+      std::size_t ziel = k + 1;
+      while (ziel < zeilen.size() && zeilen[ziel].ergebnis.marke != e.sprungZiel) ++ziel;
+      bool gut = ziel < zeilen.size() && ziel - k - 1 <= 255;
+      for (std::size_t j = k + 1; gut && j < ziel; ++j) gut = zeilen[j].ergebnis.code[0] == 0x700B;
+      if (!gut) fehler(zeilen[k].zeile, 0, Fehler::FalscheSprungliste);
     }
     if (klammer != 0) fehler(endZeile, 0, Fehler::Klammerfehler);
     if (zeilen.empty() || !zeilen.back().ergebnis.istBausteinEnde) b.code.push_back(0x6500);

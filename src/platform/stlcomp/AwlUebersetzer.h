@@ -32,6 +32,8 @@ enum class Fehler : int {
   Klammerfehler = 9,
   Bausteinrahmen = 10,
   SprungZuWeit = 11,
+  NichtAusfuehrbar = 12,  // a statement of the S7-400 (ENT, LEAVE) the controllers here do not run
+  FalscheSprungliste = 13,  // a jump list not followed by SPA jumps only, up to its label
 };
 
 struct ZeilenErgebnis {
