@@ -1,6 +1,8 @@
 #include "ProjektOeffnenDlg.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +19,7 @@
 #include "Einstellungen.h"
 #include "Oberflaeche.h"
 #include "Profil.h"
+#include "ProjektArchiv.h"
 #include "Sprachen.h"
 
 namespace core {
@@ -84,9 +87,6 @@ TDlgProjektOeffnenForm::TDlgProjektOeffnenForm(QWidget* owner, ProjektDialogPart
   bZIPLaden->setObjectName("bZIPLaden");
   bZIPSpeichern = new QPushButton(T(1997), gb);
   bZIPSpeichern->setObjectName("bZIPSpeichern");
-  // Project archives have no dialogs in this program: both buttons stay disabled.
-  bZIPLaden->setEnabled(false);
-  bZIPSpeichern->setEnabled(false);
   zipZeile->addWidget(bZIPLaden);
   zipZeile->addWidget(bZIPSpeichern);
   zipZeile->addStretch();
@@ -119,6 +119,8 @@ TDlgProjektOeffnenForm::TDlgProjektOeffnenForm(QWidget* owner, ProjektDialogPart
   connect(bOeffnen, &QPushButton::clicked, this, &TDlgProjektOeffnenForm::bOeffnenClick);
   connect(bSchliessen, &QPushButton::clicked, this, &QDialog::reject);
   connect(bHilfe, &QPushButton::clicked, this, [] { HilfeAnzeigen("DialogOpenProject.htm"); });
+  connect(bZIPSpeichern, &QPushButton::clicked, this, &TDlgProjektOeffnenForm::bZIPSpeichernClick);
+  connect(bZIPLaden, &QPushButton::clicked, this, &TDlgProjektOeffnenForm::bZIPLadenClick);
   connect(bPrjAblagepfadAendern, &QPushButton::clicked, this, &TDlgProjektOeffnenForm::bPrjAblagepfadAendernClick);
   connect(sg, &QTableWidget::cellDoubleClicked, this, [this](int, int spalte) {
     if (spalte != 1) bOeffnenClick();
@@ -245,6 +247,50 @@ void TDlgProjektOeffnenForm::bPrjAblagepfadAendernClick() {
   partner_.ablageOrdnerSetzen(ordner);
   LetzteEinstellungSchreiben("cProjektAblagePfad", ordner);
   ProjektListeFuellen();
+}
+
+std::string TDlgProjektOeffnenForm::ArchivDateiWaehlen(bool speichern) {
+  QFileDialog dlg(this, speichern ? T(2003) : QString(), Q(partner_.ablageOrdner()), kArchivFilter);
+  dlg.setObjectName(speichern ? "SaveZIPDialog" : "OpenZIP");
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setDefaultSuffix(kArchivEndung);
+  dlg.setAcceptMode(speichern ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dlg.setFileMode(speichern ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+  return dlg.selectedFiles().front().toStdString();
+}
+
+void TDlgProjektOeffnenForm::ArbeitsMeldung(int textNr) {
+  panelAlterText_ = PanelKeineProjekteMeldung->text();
+  PanelKeineProjekteMeldung->setText(T(textNr));
+  PanelKeineProjekteMeldung->show();
+  QApplication::processEvents();
+}
+
+void TDlgProjektOeffnenForm::ArbeitsMeldungEnde() {
+  PanelKeineProjekteMeldung->setText(panelAlterText_);
+  PanelKeineProjekteMeldung->setVisible(liste_.empty());
+}
+
+void TDlgProjektOeffnenForm::bZIPSpeichernClick() {
+  std::string datei = AusgewaehlteDatei();
+  if (datei.empty() || !ArchivSpeichernFreigeben(datei)) return;
+  std::string archiv = ArchivDateiWaehlen(true);
+  if (archiv.empty()) return;
+  ArbeitsMeldung(2004);
+  ArchivSpeichern(datei, archiv);
+  ArbeitsMeldungEnde();
+}
+
+void TDlgProjektOeffnenForm::bZIPLadenClick() {
+  std::string archiv = ArchivDateiWaehlen(false);
+  if (archiv.empty()) return;
+  ArbeitsMeldung(1998);
+  auto ergebnis = ArchivLaden(archiv, partner_.ablageOrdner());
+  ArbeitsMeldungEnde();
+  if (!ergebnis.ok) return;
+  ProjektListeFuellen(ergebnis.projektDatei);
+  sg->setFocus();
 }
 
 void TDlgProjektOeffnenForm::Kennzeichnen(bool neu) {

@@ -40,6 +40,9 @@ class TDlgProjektOeffnenForm : public QDialog {
   void bOeffnenClick();
   void bPrjAblagepfadAendernClick();
   void Kennzeichnen(bool neu);
+  // Project archives: pack the selected project, unpack one into the storage folder.
+  void bZIPSpeichernClick();
+  void bZIPLadenClick();
 
   QTableWidget* sg = nullptr;
   QComboBox* cbSortierung = nullptr;
@@ -61,6 +64,12 @@ class TDlgProjektOeffnenForm : public QDialog {
 
  private:
   std::string AusgewaehlteDatei() const;
+  // The archive file dialog; "" when cancelled.
+  std::string ArchivDateiWaehlen(bool speichern);
+  // Shows a busy text in the panel of the empty list and puts the panel back afterwards.
+  void ArbeitsMeldung(int textNr);
+  void ArbeitsMeldungEnde();
+  QString panelAlterText_;
   ProjektDialogPartner partner_;
   bool neuesProjekt_ = false;
   bool erstesZeigen_ = true;

@@ -23,6 +23,7 @@
 #include "Befehle.h"
 #include "Einstellungen.h"
 #include "HauptformularForm.h"
+#include "ModalWaechter.h"
 #include "Projekte.h"
 #include "Protokoll.h"
 #include "SkriptSeam.h"
@@ -31,6 +32,7 @@
 
 using namespace core;
 namespace fs = std::filesystem;
+using testhilfe::ModalWaechter;
 
 namespace {
 
@@ -48,27 +50,6 @@ class FlaechenFenster : public PlatzhalterKurvenfensterForm {
     leiste->setRange(0, 50);
   }
   QScrollBar* leiste = nullptr;
-};
-
-// Runs `aktion` on the next modal dialog that opens and records its class.
-class ModalWaechter {
- public:
-  explicit ModalWaechter(std::function<void(QDialog*)> aktion) : aktion_(std::move(aktion)) {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-        klasse = d->metaObject()->className();
-        timer_.stop();
-        aktion_(d);
-      }
-    });
-    timer_.start();
-  }
-  std::string klasse;
-
- private:
-  QTimer timer_;
-  std::function<void(QDialog*)> aktion_;
 };
 
 class BefehleTest : public testhilfe::ProgrammOrdnerTest {

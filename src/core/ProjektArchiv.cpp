@@ -1,0 +1,354 @@
+#include "ProjektArchiv.h"
+
+#include <zip.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "Brasko.h"
+#include "Dateihilfen.h"
+#include "Oberflaeche.h"
+#include "Pfade.h"
+#include "Projekte.h"
+
+namespace core {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string MitSchraegstrich(std::string pfad) {
+  if (pfad.empty() || pfad.back() != '/') pfad += '/';
+  return pfad;
+}
+
+std::string OhneSchraegstrich(std::string pfad) {
+  while (pfad.size() > 1 && pfad.back() == '/') pfad.pop_back();
+  return pfad;
+}
+
+struct ZipSchliesser {
+  void operator()(zip_t* za) const { zip_discard(za); }
+};
+using ZipArchiv = std::unique_ptr<zip_t, ZipSchliesser>;
+
+struct ZipDateiSchliesser {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+struct FdSchliesser {
+  int fd = -1;
+  ~FdSchliesser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// One entry to pack: its path on disk and its name in the archive ("" for no file: a folder).
+struct PackEintrag {
+  fs::path datei;
+  std::string name;
+  bool ordner = false;
+};
+
+// Lists the folders and regular files below `ordner` (links are left out). False when the folder
+// cannot be read.
+bool PackListe(const fs::path& ordner, const std::string& praefix, const fs::path& archiv,
+               std::vector<PackEintrag>& liste) {
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(ordner, ec))) return false;
+  fs::recursive_directory_iterator it(ordner, fs::directory_options::none, ec), ende;
+  if (ec) return false;
+  std::error_code gleich;
+  for (; it != ende; it.increment(ec)) {
+    if (ec) return false;
+    auto status = it->symlink_status(ec);
+    if (ec) return false;
+    std::string relativ = it->path().lexically_relative(ordner).generic_string();
+    if (fs::is_directory(status)) {
+      liste.push_back({it->path(), praefix + relativ + "/", true});
+    } else if (fs::is_regular_file(status) && !fs::equivalent(it->path(), archiv, gleich)) {
+      liste.push_back({it->path(), praefix + relativ, false});
+    }
+  }
+  return true;
+}
+
+// True when an archive entry's name may be unpacked below a target folder: relative, no drive
+// letter, no ".." part. `sicher` gets the name with '/' separators and without "." parts.
+bool EintragsNameSicher(const std::string& name, std::string& sicher) {
+  std::string n = name;
+  for (char& c : n) {
+    if (c == '\\') c = '/';
+  }
+  if (n.empty() || n.front() == '/') return false;
+  if (n.size() >= 2 && n[1] == ':') return false;
+  sicher.clear();
+  std::size_t start = 0;
+  while (start <= n.size()) {
+    std::size_t ende = n.find('/', start);
+    if (ende == std::string::npos) ende = n.size();
+    std::string teil = n.substr(start, ende - start);
+    if (teil == "..") return false;
+    if (!teil.empty() && teil != ".") {
+      if (!sicher.empty()) sicher += '/';
+      sicher += teil;
+    }
+    start = ende + 1;
+  }
+  if (sicher.empty()) return false;
+  if (n.back() == '/') sicher += '/';
+  return true;
+}
+
+// True when the entry is a link or a special file by its Unix attributes.
+bool EintragIstKeineDatei(zip_t* za, zip_uint64_t i) {
+  zip_uint8_t system = 0;
+  zip_uint32_t attribute = 0;
+  if (zip_file_get_external_attributes(za, i, 0, &system, &attribute) != 0) return true;
+  if (system != ZIP_OPSYS_UNIX) return false;
+  unsigned art = (attribute >> 16) & S_IFMT;
+  return art != 0 && art != S_IFREG && art != S_IFDIR;
+}
+
+// Creates the folders of `relativ` below `basis` one by one; an existing part must be a real
+// folder (a link there could lead elsewhere).
+bool OrdnerAnlegen(const fs::path& basis, const fs::path& relativ) {
+  fs::path p = basis;
+  for (const auto& teil : relativ) {
+    p /= teil;
+    std::error_code ec;
+    auto status = fs::symlink_status(p, ec);
+    if (fs::exists(status)) {
+      if (!fs::is_directory(status)) return false;
+      continue;
+    }
+    if (!fs::create_directory(p, ec) || ec) return false;
+  }
+  return true;
+}
+
+bool DateiAuspacken(zip_t* za, zip_uint64_t i, const fs::path& ziel) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(za, i, 0, &st) != 0) return false;
+  std::unique_ptr<zip_file_t, ZipDateiSchliesser> datei(zip_fopen_index(za, i, 0));
+  if (!datei) return false;
+  FdSchliesser fd{::open(ziel.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)};
+  if (fd.fd < 0) return false;
+  std::vector<char> puffer(1 << 16);
+  zip_uint64_t gesamt = 0;
+  for (;;) {
+    zip_int64_t n = zip_fread(datei.get(), puffer.data(), puffer.size());
+    if (n < 0) return false;
+    if (n == 0) break;
+    const char* p = puffer.data();
+    zip_int64_t rest = n;
+    while (rest > 0) {
+      ssize_t w = ::write(fd.fd, p, static_cast<std::size_t>(rest));
+      if (w <= 0) return false;
+      p += w;
+      rest -= w;
+    }
+    gesamt += static_cast<zip_uint64_t>(n);
+  }
+  if ((st.valid & ZIP_STAT_SIZE) != 0 && gesamt != st.size) return false;
+  if (::close(fd.fd) != 0) {
+    fd.fd = -1;
+    return false;
+  }
+  fd.fd = -1;
+  if ((st.valid & ZIP_STAT_MTIME) != 0) {
+    // The content is what matters; the time is a courtesy.
+    struct timespec zeiten[2] = {{0, UTIME_OMIT}, {st.mtime, 0}};
+    ::utimensat(AT_FDCWD, ziel.c_str(), zeiten, AT_SYMLINK_NOFOLLOW);
+  }
+  return true;
+}
+
+bool Entpacken(const std::string& archivPfad, const fs::path& ziel) {
+  int fehler = 0;
+  ZipArchiv za(zip_open(platform::PfadFinden(archivPfad).c_str(), ZIP_RDONLY, &fehler));
+  if (!za) return false;
+  zip_int64_t anzahl = zip_get_num_entries(za.get(), 0);
+  if (anzahl < 0) return false;
+  // Every entry is checked before anything is written.
+  std::vector<std::string> namen;
+  for (zip_int64_t i = 0; i < anzahl; ++i) {
+    const char* name = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    std::string sicher;
+    if (name == nullptr || !EintragsNameSicher(name, sicher)) return false;
+    if (EintragIstKeineDatei(za.get(), static_cast<zip_uint64_t>(i))) return false;
+    namen.push_back(sicher);
+  }
+  std::error_code ec;
+  fs::create_directories(ziel, ec);
+  if (!fs::is_directory(fs::symlink_status(ziel, ec))) return false;
+  for (zip_int64_t i = 0; i < anzahl; ++i) {
+    const std::string& name = namen[static_cast<std::size_t>(i)];
+    fs::path relativ(name);
+    if (name.back() == '/') {
+      if (!OrdnerAnlegen(ziel, relativ.parent_path())) return false;
+      continue;
+    }
+    if (!OrdnerAnlegen(ziel, relativ.parent_path())) return false;
+    if (!DateiAuspacken(za.get(), static_cast<zip_uint64_t>(i), ziel / relativ)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ProjektZippen(const std::string& projektOrdner, const std::string& archivPfad, bool relativerOrdner,
+                   bool /*extraOption*/, bool fehlerMelden) {
+  fs::path ordner(platform::PfadFinden(OhneSchraegstrich(projektOrdner)));
+  std::string praefix = relativerOrdner ? ordner.filename().string() + "/" : std::string();
+  std::vector<PackEintrag> liste;
+  if (relativerOrdner) liste.push_back({ordner, praefix, true});
+  if (!PackListe(ordner, praefix, fs::path(archivPfad), liste)) {
+    FehlerMeldungNr(1993);
+    return false;
+  }
+  int fehler = 0;
+  ZipArchiv za(zip_open(archivPfad.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &fehler));
+  bool ok = za != nullptr;
+  for (std::size_t i = 0; ok && i < liste.size(); ++i) {
+    const auto& e = liste[i];
+    if (e.ordner) {
+      ok = zip_dir_add(za.get(), e.name.c_str(), ZIP_FL_ENC_UTF_8) >= 0;
+      continue;
+    }
+    zip_source_t* quelle = zip_source_file(za.get(), e.datei.c_str(), 0, -1);
+    if (quelle == nullptr) {
+      ok = false;
+      break;
+    }
+    if (zip_file_add(za.get(), e.name.c_str(), quelle, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+      zip_source_free(quelle);
+      ok = false;
+    }
+  }
+  // libzip writes a temporary file beside the archive and renames it only when it is complete.
+  if (ok && zip_close(za.get()) == 0) {
+    za.release();
+    return true;
+  }
+  if (fehlerMelden) FehlerMeldungNr(1994);
+  return false;
+}
+
+bool ProjektEntzippen(const std::string& archivPfad, const std::string& zielOrdner, bool fehlerMelden) {
+  SanduhrAn();
+  bool ok = Entpacken(archivPfad, fs::path(OhneSchraegstrich(zielOrdner)));
+  SanduhrAus();
+  if (!ok && fehlerMelden) FehlerMeldungNr(1995);
+  return ok;
+}
+
+bool NichtAsciiNameImOrdner(const std::string& ordner) {
+  std::error_code ec;
+  for (fs::directory_iterator it(platform::PfadFinden(OhneSchraegstrich(ordner)), ec), ende; !ec && it != ende;
+       it.increment(ec)) {
+    for (unsigned char c : it->path().filename().string()) {
+      if (c >= 0x80) return true;
+    }
+  }
+  return false;
+}
+
+std::string ArchivGroesseText(std::uint64_t bytes) {
+  double b = static_cast<double>(static_cast<std::uint32_t>(bytes));
+  char text[64];
+  if (b < 1024.0) {
+    std::snprintf(text, sizeof text, "%d Bytes", static_cast<int>(b));
+  } else if (b < 1048576.0) {
+    std::snprintf(text, sizeof text, "%2.1f KB", b / 1024.0);
+  } else if (b < 1073741824.0) {
+    std::snprintf(text, sizeof text, "%2.1f MB", b / 1024.0 / 1024.0);
+  } else {
+    std::snprintf(text, sizeof text, "%2.1f GB", b / 1024.0 / 1024.0 / 1024.0);
+  }
+  return text;
+}
+
+std::string FreierProjektOrdner(const std::string& ablageOrdner, const std::string& name) {
+  std::string ablage = MitSchraegstrich(ablageOrdner);
+  std::string ziel = ablage + name + "/";
+  std::error_code ec;
+  for (int n = 2; fs::exists(fs::symlink_status(platform::PfadFinden(OhneSchraegstrich(ziel)), ec)); ++n) {
+    ziel = ablage + name + "(" + std::to_string(n) + ")/";
+  }
+  return ziel;
+}
+
+std::string ProjektDateiNachOrdnerBenennen(const std::string& projektOrdner) {
+  std::string ordner = MitSchraegstrich(projektOrdner);
+  std::string name = fs::path(OhneSchraegstrich(ordner)).filename().string();
+  std::string erwartet = ordner + name + "." + kProjektEndung;
+  TTarvoDirectorySearch suche(ordner, kProjektEndung);
+  suche.Suchen();
+  if (suche.Anzahl() != 1 || suche.IstVerzeichnis(0)) return {};
+  std::string vorhanden = suche.GetPfad(0);
+  if (TextGleich(vorhanden, erwartet)) return vorhanden;
+  std::error_code ec;
+  fs::rename(vorhanden, erwartet, ec);
+  return ec ? vorhanden : erwartet;
+}
+
+bool ArchivSpeichernFreigeben(const std::string& projektDatei) {
+  if (NichtAsciiNameImOrdner(platform::U_FilenameVonPfadEntfernen(projektDatei))) {
+    InfoMeldungNr(2007);
+    return false;
+  }
+  return JaNeinFrageNr(2002, platform::U_GetFilenameVonPfad(projektDatei)) == kIdYes;
+}
+
+bool ArchivSpeichern(const std::string& projektDatei, const std::string& archivPfad) {
+  SanduhrAn();
+  bool ok = ProjektZippen(platform::U_FilenameVonPfadEntfernen(projektDatei), archivPfad, true, true, true);
+  SanduhrAus();
+  std::error_code ec;
+  if (ok && fs::is_regular_file(archivPfad, ec)) {
+    InfoMeldungNr(2005, archivPfad, ArchivGroesseText(fs::file_size(archivPfad, ec)));
+  }
+  return ok;
+}
+
+ArchivLadeErgebnis ArchivLaden(const std::string& archivPfad, const std::string& ablageOrdner) {
+  ArchivLadeErgebnis ergebnis;
+  std::error_code ec;
+  if (!fs::is_regular_file(platform::PfadFinden(archivPfad), ec)) return ergebnis;
+  std::string ablage = MitSchraegstrich(ablageOrdner);
+  fs::path temp(ablage + kArchivTempOrdner);
+  // A leftover of an interrupted load goes first.
+  if (fs::exists(fs::symlink_status(temp, ec))) VerzeichnisLoeschen(temp.string(), false);
+  if (!ProjektEntzippen(archivPfad, temp.string(), true)) {
+    VerzeichnisLoeschen(temp.string(), false);
+    return ergebnis;
+  }
+  std::vector<fs::path> oben;
+  for (fs::directory_iterator it(temp, ec), ende; !ec && it != ende; it.increment(ec)) oben.push_back(it->path());
+  if (oben.size() != 1 || !fs::is_directory(fs::symlink_status(oben[0], ec))) {
+    FehlerMeldungNr(2001);
+    VerzeichnisLoeschen(temp.string(), false);
+    return ergebnis;
+  }
+  std::string ziel = FreierProjektOrdner(ablage, oben[0].filename().string());
+  bool verschoben = VerzeichnisVerschieben(oben[0].string(), ziel);
+  VerzeichnisLoeschen(temp.string(), false);
+  if (!verschoben) {
+    FehlerMeldungNr(2000);
+    return ergebnis;
+  }
+  ergebnis.ok = true;
+  ergebnis.projektOrdner = ziel;
+  ergebnis.projektDatei = ProjektDateiNachOrdnerBenennen(ziel);
+  return ergebnis;
+}
+
+}  // namespace core

@@ -1,0 +1,65 @@
+#pragma once
+// Project archives: a project folder packed into one zip file "<name>.ANA_ZIP" with the folder's
+// name as its top level, and unpacked again into the project storage folder under a free name.
+// Unpacking writes nothing outside its target folder: entries that climb out ("..") or are
+// absolute, links and special files make the whole archive count as damaged.
+#include <cstdint>
+#include <string>
+
+namespace core {
+
+inline constexpr const char* kArchivEndung = "ANA_ZIP";
+inline constexpr const char* kArchivFilter = "Zantro-ZIP-File (*.ANA_ZIP)";
+// The folder below the storage folder that an archive is unpacked into first.
+inline constexpr const char* kArchivTempOrdner = "ZIP-TEMP-000001";
+
+// Packs every file and folder below `projektOrdner` into `archivPfad` (an existing archive is
+// replaced only when the new one is complete). With `relativerOrdner` the entries are named
+// "<folder name>/<path below it>", otherwise "<path below it>". `extraOption` is accepted for the
+// callers' sake; both forms pack the same. An unreadable project folder is reported with text 1993
+// whatever `fehlerMelden` says; a failed write with text 1994 when `fehlerMelden` is set.
+// Links inside the project folder are not packed.
+bool ProjektZippen(const std::string& projektOrdner, const std::string& archivPfad, bool relativerOrdner,
+                   bool extraOption, bool fehlerMelden);
+
+// Unpacks `archivPfad` into `zielOrdner` (created when missing) with the hourglass on. False, and
+// text 1995 when `fehlerMelden` is set, when the archive cannot be read, holds an entry that would
+// land outside the target (absolute, a drive letter, "..") or a link or special file (then nothing
+// is written), or a file cannot be written.
+bool ProjektEntzippen(const std::string& archivPfad, const std::string& zielOrdner, bool fehlerMelden);
+
+// True when the name of an entry directly inside `ordner` holds a character outside ASCII (the
+// names are UTF-8; umlauts and ß are the usual ones). Deeper levels are not looked at.
+bool NichtAsciiNameImOrdner(const std::string& ordner);
+
+// The size of an archive as the confirmation shows it: "1000 Bytes", "1.5 KB", "2.0 MB",
+// "1.0 GB" (the size is taken as an unsigned 32-bit count).
+std::string ArchivGroesseText(std::uint64_t bytes);
+
+// "<storage>/<name>/", or "<storage>/<name>(2)/", "(3)", ... the first that does not exist.
+std::string FreierProjektOrdner(const std::string& ablageOrdner, const std::string& name);
+
+// Names the project file after its folder: when `projektOrdner` holds exactly one .ZA7 file and it
+// is not "<folder name>.ZA7" (case ignored), it is renamed so. Returns the project file's path, or
+// "" when the folder holds no single project file.
+std::string ProjektDateiNachOrdnerBenennen(const std::string& projektOrdner);
+
+// The save command after the user chose the project: refuses names outside ASCII (text 2007) and
+// asks text 2002 with the project file's name. True when the archive may be written.
+bool ArchivSpeichernFreigeben(const std::string& projektDatei);
+// Packs the project folder of `projektDatei` into `archivPfad` and confirms with text 2005.
+bool ArchivSpeichern(const std::string& projektDatei, const std::string& archivPfad);
+
+// The load command after the user chose an archive: unpacks it into the temporary folder of the
+// storage folder, checks that it holds exactly one folder (text 2001), moves that folder's content
+// to a free project folder (text 2000 on failure), removes the temporary folder and names the
+// project file after the new folder. Returns the new project file's path ("" when none), or
+// nothing when the load failed. A missing archive ends silently.
+struct ArchivLadeErgebnis {
+  bool ok = false;
+  std::string projektOrdner;
+  std::string projektDatei;
+};
+ArchivLadeErgebnis ArchivLaden(const std::string& archivPfad, const std::string& ablageOrdner);
+
+}  // namespace core

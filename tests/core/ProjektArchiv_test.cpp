@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Einstellungen.h"
+#include "ProjektArchiv.h"
+#include "Projekte.h"
+#include "SkriptSeam.h"
+#include "TestUmgebung.h"
+
+using namespace core;
+namespace fs = std::filesystem;
+using testhilfe::DateiLesen;
+using testhilfe::DateiSchreiben;
+
+namespace {
+
+// Every file below a folder with its bytes, and every folder (as "name/" with no content).
+std::map<std::string, std::string> Inhalt(const fs::path& ordner) {
+  std::map<std::string, std::string> inhalt;
+  for (const auto& e : fs::recursive_directory_iterator(ordner)) {
+    std::string rel = e.path().lexically_relative(ordner).generic_string();
+    if (e.is_directory()) {
+      inhalt[rel + "/"] = "";
+    } else {
+      inhalt[rel] = DateiLesen(e.path().string());
+    }
+  }
+  return inhalt;
+}
+
+// Writes an archive with the given entries; a name ending in '/' is a folder. `link` entries are
+// stored as Unix symbolic links pointing at their content.
+void ArchivBauen(const std::string& pfad, const std::vector<std::pair<std::string, std::string>>& eintraege,
+                 const std::vector<std::pair<std::string, std::string>>& links = {}) {
+  int fehler = 0;
+  zip_t* za = zip_open(pfad.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &fehler);
+  ASSERT_NE(za, nullptr);
+  auto datei = [&](const std::string& name, const std::string& text) {
+    void* kopie = malloc(text.size() + 1);
+    memcpy(kopie, text.data(), text.size());
+    zip_source_t* q = zip_source_buffer(za, kopie, text.size(), 1);
+    return zip_file_add(za, name.c_str(), q, ZIP_FL_ENC_RAW);
+  };
+  for (const auto& [name, text] : eintraege) {
+    if (!name.empty() && name.back() == '/') {
+      ASSERT_GE(zip_dir_add(za, name.c_str(), ZIP_FL_ENC_RAW), 0) << name;
+    } else {
+      ASSERT_GE(datei(name, text), 0) << name;
+    }
+  }
+  for (const auto& [name, ziel] : links) {
+    zip_int64_t i = datei(name, ziel);
+    ASSERT_GE(i, 0);
+    ASSERT_EQ(zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16), 0);
+  }
+  ASSERT_EQ(zip_close(za), 0);
+}
+
+class ProjektArchivTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  std::string ablage = umgebung.Pfad("Projects/");
+  std::string woanders = umgebung.Pfad("Anderswo/");
+  testhilfe::SkriptSeam seam;
+
+  void SetUp() override {
+    fs::create_directories(ablage);
+    fs::create_directories(woanders);
+  }
+
+  // The project Plant with two signal windows, a binary value file and an empty folder.
+  std::string Anlage(const std::string& ordner, const std::string& name = "Plant") {
+    std::string datei;
+    EXPECT_EQ(ProjektAnlegen(ordner, name, datei), AnlegeErgebnis::Ok);
+    std::string p = ordner + name + "/";
+    fs::create_directories(p + "Pumpe/SNAPSHOTS");
+    fs::create_directories(p + "Leer");
+    std::string binaer;
+    for (int i = 0; i < 70000; ++i) binaer += static_cast<char>((i * 7) & 0xFF);
+    DateiSchreiben(p + "Pumpe/Kurvenfenster.CRV", "[Allgemein]\r\nName=Pumpe\r\n");
+    DateiSchreiben(p + "Pumpe/DB10.DBW4.GRA", binaer);
+    DateiSchreiben(p + "Pumpe/SNAPSHOTS/1.ssbin", std::string(3, '\0'));
+    DateiSchreiben(p + "Ventil.txt", "");
+    return datei;
+  }
+};
+
+TEST_F(ProjektArchivTest, PackedProjectUnpacksIntoAByteIdenticalCopy) {
+  std::string datei = Anlage(woanders);
+  std::string archiv = umgebung.Pfad("Plant.ANA_ZIP");
+  ASSERT_TRUE(ProjektZippen(woanders + "Plant/", archiv, true, true, true));
+  auto ergebnis = ArchivLaden(archiv, ablage);
+  ASSERT_TRUE(ergebnis.ok);
+  EXPECT_EQ(ergebnis.projektOrdner, ablage + "Plant/");
+  EXPECT_EQ(ergebnis.projektDatei, ablage + "Plant/Plant.ZA7");
+  EXPECT_EQ(Inhalt(ablage + "Plant"), Inhalt(woanders + "Plant"));
+  EXPECT_FALSE(fs::exists(ablage + kArchivTempOrdner));
+  EXPECT_TRUE(seam.meldungen.empty());
+  // The project is listed.
+  auto liste = ProjektListeLesen(ablage, kSortierungName);
+  ASSERT_EQ(liste.size(), 1u);
+  EXPECT_EQ(liste[0].name, "Plant");
+}
+
+TEST_F(ProjektArchivTest, LoadingTwiceNumbersTheSecondCopyAndRenamesItsProjectFile) {
+  Anlage(woanders);
+  std::string archiv = umgebung.Pfad("Plant.ANA_ZIP");
+  ASSERT_TRUE(ProjektZippen(woanders + "Plant/", archiv, true, true, true));
+  ASSERT_TRUE(ArchivLaden(archiv, ablage).ok);
+  auto zweite = ArchivLaden(archiv, ablage);
+  ASSERT_TRUE(zweite.ok);
+  EXPECT_EQ(zweite.projektOrdner, ablage + "Plant(2)/");
+  EXPECT_EQ(zweite.projektDatei, ablage + "Plant(2)/Plant(2).ZA7");
+  EXPECT_TRUE(fs::exists(ablage + "Plant(2)/Plant(2).ZA7"));
+  EXPECT_FALSE(fs::exists(ablage + "Plant(2)/Plant.ZA7"));
+  EXPECT_EQ(DateiLesen(ablage + "Plant(2)/Pumpe/DB10.DBW4.GRA"), DateiLesen(woanders + "Plant/Pumpe/DB10.DBW4.GRA"));
+  EXPECT_EQ(ArchivLaden(archiv, ablage).projektOrdner, ablage + "Plant(3)/");
+  EXPECT_EQ(ProjektListeLesen(ablage, kSortierungName).size(), 3u);
+}
+
+TEST_F(ProjektArchivTest, PackingWithoutTheFolderNameUnpacksTheFilesAtTheTop) {
+  Anlage(woanders);
+  std::string archiv = umgebung.Pfad("flach.zip");
+  ASSERT_TRUE(ProjektZippen(woanders + "Plant/", archiv, false, false, true));
+  std::string ziel = umgebung.Pfad("Flach/");
+  ASSERT_TRUE(ProjektEntzippen(archiv, ziel, true));
+  EXPECT_EQ(Inhalt(ziel), Inhalt(woanders + "Plant"));
+  // Such an archive holds no project folder at its top: the load refuses it.
+  EXPECT_FALSE(ArchivLaden(archiv, ablage).ok);
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{2001});
+  EXPECT_FALSE(fs::exists(ablage + kArchivTempOrdner));
+  EXPECT_TRUE(fs::is_empty(ablage));
+}
+
+TEST_F(ProjektArchivTest, LoadRefusesArchivesWithoutExactlyOneFolderAtTheTop) {
+  struct Fall {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> eintraege;
+  } faelle[] = {
+      {"two folders", {{"A/a.ZA7", "x"}, {"B/b.ZA7", "y"}}},
+      {"folder and file", {{"A/a.ZA7", "x"}, {"readme.txt", "y"}}},
+      {"empty", {}},
+  };
+  for (const auto& f : faelle) {
+    seam.meldungen.clear();
+    std::string archiv = umgebung.Pfad("f.ANA_ZIP");
+    ArchivBauen(archiv, f.eintraege);
+    if (f.eintraege.empty()) DateiSchreiben(archiv, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+    EXPECT_FALSE(ArchivLaden(archiv, ablage).ok) << f.name;
+    EXPECT_EQ(seam.Nummern(), std::vector<int>{2001}) << f.name;
+    EXPECT_TRUE(fs::is_empty(ablage)) << f.name;
+  }
+}
+
+// Archives that try to write outside their target are refused whole: not even their harmless
+// entries are written.
+TEST_F(ProjektArchivTest, HostileArchivesWriteNothingOutsideTheirTarget) {
+  struct Fall {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> eintraege;
+    std::vector<std::pair<std::string, std::string>> links;
+  } faelle[] = {
+      {"parent", {{"Plant/Plant.ZA7", "[PRJ]"}, {"../boese.txt", "x"}}, {}},
+      {"deep parent", {{"Plant/Plant.ZA7", "[PRJ]"}, {"Plant/../../boese.txt", "x"}}, {}},
+      {"backslash parent", {{"Plant/Plant.ZA7", "[PRJ]"}, {"Plant\\..\\..\\boese.txt", "x"}}, {}},
+      {"absolute", {{"Plant/Plant.ZA7", "[PRJ]"}, {"/tmp/zantro-boese.txt", "x"}}, {}},
+      {"drive letter", {{"Plant/Plant.ZA7", "[PRJ]"}, {"C:/boese.txt", "x"}}, {}},
+      {"link", {{"Plant/Plant.ZA7", "[PRJ]"}}, {{"Plant/Weg", "../../Anderswo"}}},
+      {"link then file through it", {{"Plant/Plant.ZA7", "[PRJ]"}, {"Plant/Weg/boese.txt", "x"}},
+       {{"Plant/Weg", "../../Anderswo"}}},
+  };
+  for (const auto& f : faelle) {
+    seam.meldungen.clear();
+    std::string archiv = umgebung.Pfad("boese.ANA_ZIP");
+    ArchivBauen(archiv, f.eintraege, f.links);
+    auto vorher = Inhalt(umgebung.Ordner());
+    EXPECT_FALSE(ArchivLaden(archiv, ablage).ok) << f.name;
+    EXPECT_EQ(seam.Nummern(), std::vector<int>{1995}) << f.name;
+    EXPECT_EQ(Inhalt(umgebung.Ordner()), vorher) << f.name;
+    EXPECT_FALSE(fs::exists("/tmp/zantro-boese.txt")) << f.name;
+    // Unpacked straight into a folder, the same archive leaves that folder empty.
+    std::string ziel = umgebung.Pfad("Ziel/");
+    EXPECT_FALSE(ProjektEntzippen(archiv, ziel, false)) << f.name;
+    EXPECT_TRUE(!fs::exists(ziel) || fs::is_empty(ziel)) << f.name;
+    fs::remove_all(ziel);
+  }
+}
+
+TEST_F(ProjektArchivTest, DamagedOrMissingArchives) {
+  std::string archiv = umgebung.Pfad("kaputt.ANA_ZIP");
+  DateiSchreiben(archiv, "kein zip");
+  EXPECT_FALSE(ArchivLaden(archiv, ablage).ok);
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1995});
+  EXPECT_FALSE(fs::exists(ablage + kArchivTempOrdner));
+  // A chosen file that is gone ends silently.
+  seam.meldungen.clear();
+  EXPECT_FALSE(ArchivLaden(umgebung.Pfad("fehlt.ANA_ZIP"), ablage).ok);
+  EXPECT_TRUE(seam.meldungen.empty());
+  // Without the report flag the failure is silent.
+  EXPECT_FALSE(ProjektEntzippen(archiv, umgebung.Pfad("Z/"), false));
+  EXPECT_TRUE(seam.meldungen.empty());
+}
+
+TEST_F(ProjektArchivTest, LeftoverTemporaryFolderIsRemovedByTheNextLoad) {
+  Anlage(woanders);
+  std::string archiv = umgebung.Pfad("Plant.ANA_ZIP");
+  ASSERT_TRUE(ProjektZippen(woanders + "Plant/", archiv, true, true, true));
+  fs::create_directories(ablage + kArchivTempOrdner + "/Alt");
+  DateiSchreiben(ablage + kArchivTempOrdner + "/Alt/x.ZA7", "x");
+  auto ergebnis = ArchivLaden(archiv, ablage);
+  ASSERT_TRUE(ergebnis.ok);
+  EXPECT_EQ(ergebnis.projektOrdner, ablage + "Plant/");
+  EXPECT_FALSE(fs::exists(ablage + kArchivTempOrdner));
+}
+
+TEST_F(ProjektArchivTest, UnreadableProjectFolderIsReportedEvenWithoutTheReportFlag) {
+  EXPECT_FALSE(ProjektZippen(woanders + "Fehlt/", umgebung.Pfad("x.ANA_ZIP"), true, true, false));
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1993});
+  EXPECT_FALSE(fs::exists(umgebung.Pfad("x.ANA_ZIP")));
+}
+
+TEST_F(ProjektArchivTest, UnwritableArchiveIsReportedOnlyWithTheReportFlag) {
+  Anlage(woanders);
+  std::string archiv = umgebung.Pfad("fehlt/ordner/x.ANA_ZIP");
+  EXPECT_FALSE(ProjektZippen(woanders + "Plant/", archiv, true, true, false));
+  EXPECT_TRUE(seam.meldungen.empty());
+  EXPECT_FALSE(ProjektZippen(woanders + "Plant/", archiv, true, true, true));
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1994});
+}
+
+TEST_F(ProjektArchivTest, SaveRefusesNonAsciiNamesDirectlyInsideTheProjectFolder) {
+  // A signal-window folder named Prüfstand is refused before the question.
+  std::string datei = Anlage(ablage);
+  fs::create_directories(ablage + "Plant/Prüfstand");
+  EXPECT_FALSE(ArchivSpeichernFreigeben(datei));
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{2007});
+  // Its project file is named after it, so a project called Prüfstand is refused as well.
+  seam.meldungen.clear();
+  std::string pruef;
+  ASSERT_EQ(ProjektAnlegen(ablage, "Prüfstand", pruef), AnlegeErgebnis::Ok);
+  EXPECT_FALSE(ArchivSpeichernFreigeben(pruef));
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{2007});
+  // Deeper levels are not examined, and a project folder itself named Prüfstand is fine.
+  seam.meldungen.clear();
+  fs::rename(pruef, ablage + "Prüfstand/P.ZA7");
+  pruef = ablage + "Prüfstand/P.ZA7";
+  fs::create_directories(ablage + "Prüfstand/Pumpe/Straße");
+  seam.antworten = {kIdYes};
+  EXPECT_TRUE(ArchivSpeichernFreigeben(pruef));
+  ASSERT_EQ(seam.meldungen.size(), 1u);
+  EXPECT_EQ(seam.meldungen[0].textNummer, 2002);
+  EXPECT_NE(seam.meldungen[0].text.find("P.ZA7"), std::string::npos);
+  // No is no.
+  EXPECT_FALSE(ArchivSpeichernFreigeben(pruef));
+  // The project with the umlaut name packs and comes back under its name.
+  std::string archiv = umgebung.Pfad("p.ANA_ZIP");
+  seam.meldungen.clear();
+  ASSERT_TRUE(ArchivSpeichern(pruef, archiv));
+  ASSERT_EQ(seam.Nummern(), std::vector<int>{2005});
+  EXPECT_NE(seam.meldungen[0].text.find(archiv), std::string::npos);
+  fs::remove_all(ablage + "Prüfstand");
+  auto ergebnis = ArchivLaden(archiv, ablage);
+  ASSERT_TRUE(ergebnis.ok);
+  EXPECT_EQ(ergebnis.projektDatei, ablage + "Prüfstand/Prüfstand.ZA7");
+  EXPECT_TRUE(fs::is_directory(ablage + "Prüfstand/Pumpe/Straße"));
+}
+
+TEST_F(ProjektArchivTest, AnArchiveSavedIntoItsOwnProjectFolderDoesNotPackItself) {
+  Anlage(ablage);
+  std::string archiv = ablage + "Plant/Plant.ANA_ZIP";
+  DateiSchreiben(archiv, "alt");
+  ASSERT_TRUE(ProjektZippen(ablage + "Plant/", archiv, true, true, true));
+  std::string ziel = umgebung.Pfad("Z/");
+  ASSERT_TRUE(ProjektEntzippen(archiv, ziel, true));
+  EXPECT_FALSE(fs::exists(ziel + "Plant/Plant.ANA_ZIP"));
+  EXPECT_TRUE(fs::exists(ziel + "Plant/Pumpe/DB10.DBW4.GRA"));
+}
+
+TEST(ArchivGroesse, TextFollowsTheUnit) {
+  struct Fall {
+    std::uint64_t bytes;
+    const char* text;
+  } faelle[] = {{0, "0 Bytes"},
+                {1000, "1000 Bytes"},
+                {1023, "1023 Bytes"},
+                {1024, "1.0 KB"},
+                {1536, "1.5 KB"},
+                {1048575, "1024.0 KB"},
+                {1048576, "1.0 MB"},
+                {5 * 1048576 + 524288, "5.5 MB"},
+                {1073741824, "1.0 GB"},
+                {4294967295u, "4.0 GB"},
+                {4294967296u + 1000, "1000 Bytes"}};  // read as a 32-bit count
+  for (const auto& f : faelle) EXPECT_EQ(ArchivGroesseText(f.bytes), f.text) << f.bytes;
+}
+
+TEST_F(ProjektArchivTest, ProjectFileIsNamedAfterItsFolder) {
+  fs::create_directories(ablage + "Neu(2)");
+  DateiSchreiben(ablage + "Neu(2)/Neu.za7", "[PRJ]\r\nType=ZA\r\n");
+  EXPECT_EQ(ProjektDateiNachOrdnerBenennen(ablage + "Neu(2)/"), ablage + "Neu(2)/Neu(2).ZA7");
+  EXPECT_TRUE(fs::exists(ablage + "Neu(2)/Neu(2).ZA7"));
+  // Same name in another case stays as it is.
+  fs::create_directories(ablage + "Alt");
+  DateiSchreiben(ablage + "Alt/ALT.za7", "x");
+  EXPECT_EQ(ProjektDateiNachOrdnerBenennen(ablage + "Alt/"), ablage + "Alt/ALT.za7");
+  // Two project files: nothing is renamed.
+  DateiSchreiben(ablage + "Alt/Zwei.ZA7", "x");
+  EXPECT_EQ(ProjektDateiNachOrdnerBenennen(ablage + "Alt/"), "");
+  EXPECT_TRUE(fs::exists(ablage + "Alt/Zwei.ZA7"));
+}
+
+}  // namespace
