@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "GraphClass.h"
+#include "KomuModem.h"
 #include "KomuThread.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
@@ -160,6 +161,7 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen) {
   z.triggerStoppGemeldet = false;
   if (Haupt().stopAnforderung) Haupt().stopAnforderung->store(false);
   if (Haupt().stopCode) Haupt().stopCode->store(0);
+  SMSWarteschlange().Zuruecksetzen();
 
   if (!BedingungenLadenUndPruefen(f, a.trigger)) {
     core::FehlerMeldungNr(1157);

@@ -14,6 +14,7 @@
 #include "Dateihilfen.h"
 #include "FensterDaten.h"
 #include "GraphClass.h"
+#include "KomuModem.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
 #include "Protokoll.h"
@@ -162,9 +163,6 @@ std::uint32_t BereichsGroesse(char bereich) {
                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   return bereich == 'M' ? merker : ausgaenge;
 }
-
-std::mutex g_smsSperre;  // guards g_sms
-std::vector<SmsAuftrag> g_sms;
 
 }  // namespace
 
@@ -391,7 +389,6 @@ SoftSpsFenster SoftSpsFensterAus(const std::string& ordner, std::uint32_t modus,
 }
 
 bool SoftSpsVorbereiten(AufzeichnungsFenster& f, TriggerEinstellungen& t) {
-  SMSWarteschlangeZuruecksetzen();
   // Every stored value goes on to the soft controller, which runs the conditions on it.
   signale::WertWeitergebenZielSetzen(&KelvoS7AG_OperandSchreiben);
   const SoftSpsFenster s = SoftSpsFensterAus(f.Daten().Ordner(), f.Modus(), t);
@@ -444,7 +441,7 @@ void EreignissePruefen(plc::VerbindungClass& v, signale::GraphClass* kurve) {
           break;
         case EreignisSMS:
         case EreignisSMS2:
-          SMSEinreihen(f->Name(), t.ereignisTyp[i], t.ereignisText[i]);
+          SMSWarteschlange().Einreihen(f, t.ereignisTyp[i], t.ereignisText[i]);
           break;
         default:
           break;
@@ -453,23 +450,6 @@ void EreignissePruefen(plc::VerbindungClass& v, signale::GraphClass* kurve) {
     e.vorherZustand = bit;
   }
   if (meldung) f->NachrichtPosten(FensterNachricht{WM_ANWENDERMELDUNG, 0, 0, "user"});
-}
-
-void SMSEinreihen(const std::string& fenster, int typ, const std::string& text) {
-  std::lock_guard<std::mutex> l(g_smsSperre);
-  g_sms.push_back(SmsAuftrag{fenster, typ, text});
-}
-
-std::vector<SmsAuftrag> SMSAuftraegeAbholen() {
-  std::lock_guard<std::mutex> l(g_smsSperre);
-  std::vector<SmsAuftrag> r;
-  r.swap(g_sms);
-  return r;
-}
-
-void SMSWarteschlangeZuruecksetzen() {
-  std::lock_guard<std::mutex> l(g_smsSperre);
-  g_sms.clear();
 }
 
 }  // namespace aufzeichnung

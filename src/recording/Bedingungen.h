@@ -84,14 +84,4 @@ bool TriggerErgebnis();
 // The event check after a stored sample; `kurve` is the first signal stored in this cycle.
 void EreignissePruefen(plc::VerbindungClass& v, signale::GraphClass* kurve);
 
-// SMS requests of the events, waiting for the modem's work.
-struct SmsAuftrag {
-  std::string fenster;  // the window's name
-  int typ = 0;
-  std::string text;
-};
-void SMSEinreihen(const std::string& fenster, int typ, const std::string& text);
-std::vector<SmsAuftrag> SMSAuftraegeAbholen();
-void SMSWarteschlangeZuruecksetzen();
-
 }  // namespace aufzeichnung

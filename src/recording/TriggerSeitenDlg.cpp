@@ -1,5 +1,7 @@
 #include "TriggerSeitenDlg.h"
 
+#include "SMS.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -483,7 +485,10 @@ bool TDlgTriggerSeiten::EreignisEingabenPruefen() {
     int nr = 0;
     if (typ == EreignisMeldung && OhneBlanksLeer(z.text->text())) nr = 1276;
     if (typ == EreignisSnapShot && OhneBlanksLeer(z.text->text())) nr = 1831;
-    // An SMS event's text is not checked on this page.
+    if (typ == EreignisSMS) {
+      std::string nummer, nachricht;
+      if (!SMSAuftragAuswerten(S(z.text->text()), nummer, nachricht)) nr = 1278;
+    }
     if (nr == 0 && typ != EreignisKeins && z.bedingung->currentIndex() <= 0) nr = 1277;
     if (nr != 0) {
       core::FehlerMeldungNr(nr, zeile);

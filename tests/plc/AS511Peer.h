@@ -3,8 +3,6 @@
 // programming device's AS511 jobs and answers each from a script keyed by the job's function
 // byte. Tests point the back end's COM port at Pfad().
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "AS511.h"
+#include "PtyPaar.h"
 
 namespace testhilfe {
 
@@ -28,29 +27,18 @@ class AS511Peer {
   using Skript = std::function<Bytes(const Bytes& job)>;
 
   AS511Peer() {
-    char name[256] = {};
-    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
-    termios t{};
-    ::tcgetattr(master_, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(master_, TCSANOW, &t);
-    ::tcgetattr(slave_, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(slave_, TCSANOW, &t);
-    pfad_ = name;
+    if (!pty_.Offen()) return;
     faden_ = std::thread([this] { Schleife(); });
   }
   ~AS511Peer() {
     ende_ = true;
     if (faden_.joinable()) faden_.join();
-    if (master_ >= 0) ::close(master_);
-    if (slave_ >= 0) ::close(slave_);
   }
-  const std::string& Pfad() const { return pfad_; }
+  const std::string& Pfad() const { return pty_.Pfad(); }
 
   // Points the back end's COM port at this peer, with no waits between jobs.
   void Anschliessen() {
-    platform::AS511_PortPfadSetzen([this](std::uint32_t) { return pfad_; });
+    platform::AS511_PortPfadSetzen([this](std::uint32_t) { return pty_.Pfad(); });
     platform::AS511_WartenSetzen([](std::uint32_t) {});
   }
   // Drops the back end's connection and puts its port and waits back.
@@ -81,12 +69,12 @@ class AS511Peer {
  private:
   bool Lesen(std::uint8_t* b) {
     while (!ende_) {
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 20) > 0) return ::read(master_, b, 1) == 1;
+      pollfd p{pty_.Master(), POLLIN, 0};
+      if (::poll(&p, 1, 20) > 0) return ::read(pty_.Master(), b, 1) == 1;
     }
     return false;
   }
-  void Schreiben(const Bytes& b) { [[maybe_unused]] auto n = ::write(master_, b.data(), b.size()); }
+  void Schreiben(const Bytes& b) { [[maybe_unused]] auto n = ::write(pty_.Master(), b.data(), b.size()); }
   Bytes AntwortAuf(const Bytes& job) {
     std::lock_guard<std::mutex> l(sperre_);
     jobs_.push_back(job);
@@ -122,8 +110,7 @@ class AS511Peer {
       if (!Lesen(&x) || !Lesen(&y)) return;
     }
   }
-  int master_ = -1, slave_ = -1;
-  std::string pfad_;
+  PtyPaar pty_;
   std::atomic<bool> ende_{false};
   std::thread faden_;
   std::mutex sperre_;  // guards skripte_ and jobs_

@@ -150,6 +150,9 @@ TEST_F(TriggerSeitenTest, EventRowChecksKeepTheEventsPage) {
       {"MessageWithoutCondition", EreignisMeldung, 0, "text", 1277},
       {"SnapshotWithoutComment", EreignisSnapShot, 2, "", 1831},
       {"SmsWithoutCondition", EreignisSMS, 0, "Target=1;Message=2", 1277},
+      {"SmsWithoutTarget", EreignisSMS, 1, "Message=Pump down", 1278},
+      {"SmsWithALetterInTheNumber", EreignisSMS, 1, "Target=0171x;Message=Pump down", 1278},
+      {"SmsWithoutMessage", EreignisSMS, 1, "Target=0171", 1278},
   };
   for (const Zeilenfehler& f : faelle) {
     SCOPED_TRACE(f.name);

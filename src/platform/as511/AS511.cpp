@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "Seriell.h"
+
 namespace platform {
 
 namespace {
@@ -136,7 +138,7 @@ std::string AS511_PortPfad(std::uint32_t com) {
   Zustand& z = Z();
   std::lock_guard<std::mutex> l(z.sperre);
   if (z.pfad) return z.pfad(com);
-  return "/dev/ttyS" + std::to_string(com > 0 ? com - 1 : 0);
+  return SeriellerPortPfad(com);
 }
 void AS511_PortPfadSetzen(std::function<std::string(std::uint32_t)> pfad) {
   std::lock_guard<std::mutex> l(Z().sperre);

@@ -16,7 +16,8 @@
 
 namespace platform {
 
-// The device of COM port `com` ("/dev/ttyS<com - 1>" unless the function below says otherwise).
+// The device of COM port `com`: the global settings' COM mapping (Seriell.h) unless the function
+// below says otherwise.
 std::string AS511_PortPfad(std::uint32_t com);
 // Maps COM numbers to device paths (tests: the pseudo-terminal); empty restores the default.
 void AS511_PortPfadSetzen(std::function<std::string(std::uint32_t)> pfad);

@@ -1,0 +1,225 @@
+// The SMS queue and the modem thread: the limit per recording, reports of what was sent, the retry
+// after a minute's pause, the give-up after five failures in a row, and what happens to SMS still
+// waiting, against a scripted modem on a pseudo-terminal and a test clock.
+#include "KomuModem.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ModemPeer.h"
+#include "Protokoll.h"
+#include "Sprachen.h"
+#include "TestFenster.h"
+#include "TestUmgebung.h"
+
+namespace {
+
+using namespace aufzeichnung;
+using testhilfe::ModemPeer;
+using Teile = std::vector<ModemPeer::Teil>;
+
+TEST(SmsWarteschlange, NineteenPerRecordingAndBadTextsAreRefusedWithAMessage) {
+  testhilfe::TestUmgebung umgebung;
+  aufzeichnungstest::TestFenster f(umgebung.Pfad("F/"));
+  SmsWarteschlange q;
+  for (int i = 1; i <= 19; ++i) {
+    EXPECT_TRUE(q.Einreihen(&f, EreignisSMS, "Target=0171;Message=m" + std::to_string(i))) << i;
+  }
+  EXPECT_FALSE(q.Einreihen(&f, EreignisSMS, "Target=0171;Message=m20"));
+  EXPECT_EQ(q.Wartend(), 19u);
+  f.NachrichtenVerarbeiten();
+  auto zeilen = f.Meldungen().system.Zeilen();
+  ASSERT_EQ(zeilen.size(), 1u);
+  EXPECT_EQ(zeilen[0].text, core::SprachText(1571));
+  EXPECT_EQ(zeilen[0].prioritaet, "1");
+
+  // A new recording counts from the start; what waits stays queued.
+  q.Zuruecksetzen();
+  EXPECT_EQ(q.Wartend(), 19u);
+  EXPECT_TRUE(q.Einreihen(&f, EreignisSMS2, "Target=0171;Message=again"));
+  EXPECT_EQ(q.AlleEntnehmen().back().laufendeNummer, 1);
+  EXPECT_FALSE(q.Einreihen(&f, EreignisSMS, "Target=01a71;Message=x"));
+  EXPECT_FALSE(q.Einreihen(&f, EreignisSMS, "Target=" + std::string(100, '1') + ";Message=x"));
+  f.NachrichtenVerarbeiten();
+  zeilen = f.Meldungen().system.Zeilen();
+  ASSERT_EQ(zeilen.size(), 3u);
+  EXPECT_EQ(zeilen[1].text, core::SprachText(1572));
+  EXPECT_EQ(zeilen[2].text, core::SprachText(1572));
+  EXPECT_EQ(q.Wartend(), 0u);
+}
+
+class KomuModemTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  // Starts the thread on the peer (COM 1; none: as the settings say) with the given device.
+  void Starten(ModemPeer* peer, int modem = kModemComtimeEco) {
+    if (peer) peer->Eintragen(umgebung.Ordner(), 1);
+    ModemPort().com.store(1);
+    auto u = std::make_unique<testhilfe::TestModemUhr>();
+    uhr = u.get();
+    TKomuModem::Umgebung umg;
+    umg.warteschlange = &q;
+    umg.uhr = std::move(u);
+    umg.einstellungen = [modem] {
+      SmsEinstellungen e;
+      e.modem = modem;
+      e.dienst = 1;
+      return e;
+    };
+    umg.melden = [this](const SmsBericht& b) {
+      {
+        std::lock_guard<std::mutex> l(sperre);
+        berichte.push_back(b);
+      }
+      cv.notify_all();
+    };
+    umg.hinweis = [this](int nr) {
+      std::lock_guard<std::mutex> l(sperre);
+      hinweise.push_back(nr);
+    };
+    modem_ = std::make_unique<TKomuModem>(std::move(umg));
+  }
+  bool BerichteAbwarten(std::size_t n, int maxMs = 20000) {
+    std::unique_lock<std::mutex> l(sperre);
+    return cv.wait_for(l, std::chrono::milliseconds(maxMs), [&] { return berichte.size() >= n; });
+  }
+  std::vector<int> Nummern() {
+    std::lock_guard<std::mutex> l(sperre);
+    std::vector<int> r;
+    for (const auto& b : berichte) r.push_back(b.textNr);
+    return r;
+  }
+  void TearDown() override { modem_.reset(); }
+
+  SmsWarteschlange q;
+  testhilfe::TestModemUhr* uhr = nullptr;
+  std::unique_ptr<TKomuModem> modem_;
+  std::mutex sperre;
+  std::condition_variable cv;
+  std::vector<SmsBericht> berichte;
+  std::vector<int> hinweise;
+};
+
+TEST_F(KomuModemTest, QueuedSmsAreSentInOrderAndReported) {
+  ModemPeer peer(ModemPeer::Immer());
+  aufzeichnungstest::TestFenster f(umgebung.Pfad("F/"));
+  ASSERT_TRUE(q.Einreihen(&f, EreignisSMS, "Target=+49 (171) 123-45,Message=Pump down"));
+  ASSERT_TRUE(q.Einreihen(&f, EreignisSMS, "Target=0172;Message=Tank full"));
+  Starten(&peer);
+  ASSERT_TRUE(BerichteAbwarten(2));
+  std::lock_guard<std::mutex> l(sperre);
+  EXPECT_EQ(berichte[0].textNr, 1567);
+  EXPECT_EQ(berichte[0].prioritaet, 0);
+  EXPECT_EQ(berichte[0].fenster, f.CrvPfad());
+  EXPECT_EQ(berichte[0].text, core::SprachTextF(1567, 1, std::string("+4917112345"), std::string("Pump down")));
+  EXPECT_EQ(berichte[1].text, core::SprachTextF(1567, 2, std::string("0172"), std::string("Tank full")));
+  const auto befehle = peer.Befehle();
+  EXPECT_EQ(befehle[4], "AT*A+4917112345 Pump down");
+  EXPECT_EQ(befehle.back(), "AT*A0172 Tank full");
+  EXPECT_EQ(q.Wartend(), 0u);
+}
+
+TEST_F(KomuModemTest, AFailedSmsIsTriedAgainAfterAMinuteAndGivenUpAfterFiveFailures) {
+  // The modem refuses every send.
+  ModemPeer peer(ModemPeer::Immer({{"AT*A", {{0, "\r\nERROR\r\n"}}}}));
+  aufzeichnungstest::TestFenster f(umgebung.Pfad("F/"));
+  ASSERT_TRUE(q.Einreihen(&f, EreignisSMS, "Target=0171;Message=first"));
+  ASSERT_TRUE(q.Einreihen(&f, EreignisSMS, "Target=0172;Message=second"));
+  Starten(&peer);
+  ASSERT_TRUE(BerichteAbwarten(7)) << ::testing::PrintToString(Nummern());
+  EXPECT_EQ(Nummern(), (std::vector<int>{1570, 1570, 1570, 1570, 1570, 9153, 9153}));
+  {
+    std::lock_guard<std::mutex> l(sperre);
+    EXPECT_EQ(berichte[0].prioritaet, 1);
+    EXPECT_EQ(berichte[0].text, core::SprachTextF(1570, 1, std::string("0171")));
+    EXPECT_EQ(berichte[6].text, core::SprachTextF(9153, 2, std::string("0172"), kSmsMaxFehlschlaege));
+  }
+  // Each try sent the same SMS again: five sends, each after the minute's pause.
+  int sends = 0;
+  for (const auto& b : peer.Befehle()) sends += b.rfind("AT*A", 0) == 0;
+  EXPECT_EQ(sends, 5);
+  EXPECT_GE(uhr->JetztMs(), 4u * kSmsPauseMs);
+  EXPECT_EQ(q.Wartend(), 0u);
+
+  // Given up: an SMS of the same recording is reported at once, not sent.
+  ASSERT_TRUE(q.Einreihen(&f, EreignisSMS, "Target=0173;Message=third"));
+  ASSERT_TRUE(BerichteAbwarten(8));
+  EXPECT_EQ(Nummern().back(), 9153);
+  // The next recording sends again.
+  q.Zuruecksetzen();
+  ASSERT_TRUE(q.Einreihen(&f, EreignisSMS, "Target=0174;Message=fourth"));
+  ASSERT_TRUE(BerichteAbwarten(9));
+  EXPECT_EQ(Nummern().back(), 1570);
+}
+
+TEST_F(KomuModemTest, ASuccessAfterAFailureStartsTheCountAgain) {
+  std::atomic<int> versuche{0};
+  ModemPeer peer([&versuche](const std::string& b) -> Teile {
+    if (b.rfind("AT*A", 0) == 0 && versuche.fetch_add(1) == 0) return {{0, "\r\nERROR\r\n"}};
+    if (b.rfind("AT*A", 0) == 0) return {{0, "\r\nOK\r\n\r\nSMS OK\r\n"}};
+    return {{0, "\r\nOK\r\n"}};
+  });
+  ASSERT_TRUE(q.Einreihen(nullptr, EreignisSMS, "Target=0171;Message=x"));
+  Starten(&peer);
+  ASSERT_TRUE(BerichteAbwarten(2));
+  EXPECT_EQ(Nummern(), (std::vector<int>{1570, 1567}));
+  EXPECT_EQ(q.Fehlschlaege(), 0);
+}
+
+TEST_F(KomuModemTest, PortThatDoesNotOpenIsReportedAsSuch) {
+  platform::ProfilSchreiben("SerialPorts", "COM1", umgebung.Pfad("gone").c_str(),
+                            umgebung.Pfad("Zantro-Analyzer.ini"));
+  ASSERT_TRUE(q.Einreihen(nullptr, EreignisSMS, "Target=0171;Message=x"));
+  Starten(nullptr);
+  ASSERT_TRUE(BerichteAbwarten(1));
+  EXPECT_EQ(Nummern().front(), 1568);
+  EXPECT_EQ(q.Wartend(), 1u) << "kept for the next try";
+}
+
+TEST_F(KomuModemTest, EndingTheProgramReportsWhatStillWaits) {
+  ModemPeer peer([](const std::string&) { return Teile{}; });  // silent: the first SMS hangs
+  ASSERT_TRUE(q.Einreihen(nullptr, EreignisSMS, "Target=0171;Message=x"));
+  ASSERT_TRUE(q.Einreihen(nullptr, EreignisSMS, "Target=0172;Message=y"));
+  Starten(&peer);
+  ASSERT_TRUE(peer.BefehleAbwarten(1));
+  modem_->Beenden();
+  EXPECT_EQ(q.Wartend(), 0u);
+  EXPECT_TRUE(Nummern().empty() || Nummern() == std::vector<int>{1570}) << "never reported as sent";
+  const std::string protokoll = testhilfe::DateiLesen(core::FehlerProtokollPfad());
+  EXPECT_NE(protokoll.find(core::SprachTextF(9154, 2, std::string("0172"))), std::string::npos);
+}
+
+TEST_F(KomuModemTest, DirectSendRunsOnTheThreadAndLogsTheDialogue) {
+  ModemPeer peer(ModemPeer::Immer());
+  Starten(&peer);
+  std::mutex m;
+  std::condition_variable c;
+  std::vector<std::string> zeilen;
+  int ergebnis = -1;
+  SmsDirektAuftrag a;
+  a.einstellungen.modem = kModemComtimeEco;
+  a.einstellungen.zielrufnummer = "+49 171 5";
+  a.einstellungen.nachricht = "Test";
+  a.protokoll = [&](const std::string& z) {
+    std::lock_guard<std::mutex> l(m);
+    zeilen.push_back(z);
+  };
+  a.fertig = [&](int r) {
+    {
+      std::lock_guard<std::mutex> l(m);
+      ergebnis = r;
+    }
+    c.notify_all();
+  };
+  ASSERT_TRUE(modem_->DirektSenden(std::move(a)));
+  std::unique_lock<std::mutex> l(m);
+  ASSERT_TRUE(c.wait_for(l, std::chrono::seconds(20), [&] { return ergebnis != -1; }));
+  EXPECT_EQ(ergebnis, kSmsGesendet);
+  EXPECT_EQ(zeilen.front(), "ATE");
+  EXPECT_EQ(peer.Befehle().back(), "AT*A+491715 Test");
+}
+
+}  // namespace

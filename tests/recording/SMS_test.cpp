@@ -1,0 +1,248 @@
+// SMS alarms: the event text, the number checks, and the AT dialogue of the three devices against a
+// scripted modem on a pseudo-terminal, with the waits on a test clock.
+#include "SMS.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Einstellungen.h"
+#include "ModemPeer.h"
+#include "Seriell.h"
+#include "TestUmgebung.h"
+
+namespace {
+
+using namespace aufzeichnung;
+using testhilfe::ModemPeer;
+using Teile = std::vector<ModemPeer::Teil>;
+
+// ---- Event text --------------------------------------------------------------------------------
+
+struct Auftragsfall {
+  const char* text;
+  bool gueltig;
+  const char* nummer;
+  const char* nachricht;
+};
+
+TEST(SMSAuftragAuswerten, NumberAndMessageOfAnEventText) {
+  const Auftragsfall faelle[] = {
+      {"Target=+49 (171) 123-45,Message=Pump down", true, "+4917112345", "Pump down"},
+      {"Target=0171*1#;Message=Tank full;rest", true, "0171*1#", "Tank full"},
+      {"Message=Valve open,Target=112", true, "112", "Valve open"},
+      {"Target=0171 12a4;Message=x", false, "", ""},
+      {"Target=0171\"+;Message=x", false, "", ""},
+      {"Target=0171\r\nATH;Message=x", false, "", ""},
+      {"Target=0171", false, "", ""},
+      {"Message=no number", false, "", ""},
+      {"", false, "", ""},
+  };
+  for (const Auftragsfall& f : faelle) {
+    std::string n, m;
+    EXPECT_EQ(SMSAuftragAuswerten(f.text, n, m), f.gueltig) << f.text;
+    if (f.gueltig) {
+      EXPECT_EQ(n, f.nummer) << f.text;
+      EXPECT_EQ(m, f.nachricht) << f.text;
+    }
+  }
+}
+
+TEST(SmsNummernPruefen, OnlyDigitsPlusStarAndHashReachTheModem) {
+  SmsEinstellungen e;
+  e.zielrufnummer = "+49 (171) 555-1";
+  e.land = "49";
+  e.ort = "89";
+  e.eigeneNummer = "*31#1234";
+  EXPECT_EQ(SmsNummernPruefen(e), 0);
+  std::string feld;
+  for (auto [land, ort, eigene] : {std::tuple{"49\"", "89", "1"}, std::tuple{"49", "8\r9", "1"},
+                                   std::tuple{"49", "89", "1;ATH"}}) {
+    SmsEinstellungen f = e;
+    f.land = land;
+    f.ort = ort;
+    f.eigeneNummer = eigene;
+    EXPECT_EQ(SmsNummernPruefen(f, &feld), 9150) << land << ort << eigene;
+  }
+  e.zielrufnummer = "  ";
+  EXPECT_EQ(SmsNummernPruefen(e), 9151);
+}
+
+// ---- Dialogue ----------------------------------------------------------------------------------
+
+class SmsDialogTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  int Senden(ModemPeer& peer, int modem, int dienst, const std::string& ziel, const std::string& nachricht,
+             const std::string& land = "49", const std::string& ort = "89", const std::string& eigene = "1234") {
+    auto port = platform::SeriellerPortAnlegen();
+    SmsDialogUmgebung u;
+    u.port = port.get();
+    u.uhr = &uhr;
+    u.portPfad = peer.Pfad();
+    u.protokoll = [this](const std::string& z) { protokoll.push_back(z); };
+    u.hinweis = [this](int nr) { hinweise.push_back(nr); };
+    const int r = SMSSenden(u, modem, dienst, land, ort, eigene, ziel, nachricht);
+    EXPECT_FALSE(port->Offen()) << "the port is closed after the dialogue";
+    return r;
+  }
+
+  testhilfe::TestModemUhr uhr;
+  std::vector<std::string> protokoll;
+  std::vector<int> hinweise;
+};
+
+TEST_F(SmsDialogTest, InsysSendsItsEightCommands) {
+  ModemPeer peer(ModemPeer::Immer({{"AT*V", {{0, "\r\nNEW ALARM TEXT: "}}}, {"Pump", {{0, "\r\nOK\r\n"}}}}));
+  EXPECT_EQ(Senden(peer, kModemInsysTA, 1, " 01711234567 ", " Pump down "), kSmsGesendet);
+  const std::vector<std::string> erwartet = {"ATE",       "AT*M2",     "AT&Z1=+491722270333", "AT&Z3=01711234567",
+                                             "AT**MSN=1234", "AT*V",   "Pump down",           "AT&W",
+                                             "AT*X"};
+  EXPECT_EQ(peer.Befehle(), erwartet);
+  EXPECT_EQ(protokoll.front(), "ATE");
+  EXPECT_EQ(protokoll[1], "OK");
+  EXPECT_TRUE(hinweise.empty());
+}
+
+TEST_F(SmsDialogTest, ServiceCentreNumberFromTheSettings) {
+  core::IniSchreiben("SMS", "ServiceCentreD1", "+4917100", core::EinstellungsDateiPfad());
+  ModemPeer peer(ModemPeer::Immer({{"AT*V", {{0, "NEW ALARM TEXT: "}}}}));
+  EXPECT_EQ(Senden(peer, kModemInsysTA, 0, "0171", "Hi"), kSmsGesendet);
+  ASSERT_GE(peer.Befehle().size(), 3u);
+  EXPECT_EQ(peer.Befehle()[1], "AT*M1");
+  EXPECT_EQ(peer.Befehle()[2], "AT&Z1=+4917100");
+}
+
+TEST_F(SmsDialogTest, ComtimeEcoWaitsForTheLateOkAndTheDelivery) {
+  // The answer to the send comes after a few empty reads, the delivery report later still.
+  ModemPeer peer(ModemPeer::Immer({{"AT*A", {{900, "\r\nOK\r\n"}, {300, "\r\nSMS OK\r\n"}}}}));
+  EXPECT_EQ(Senden(peer, kModemComtimeEco, 0, "01711234567", "Pump down"), kSmsGesendet);
+  const std::vector<std::string> erwartet = {"ATE", "AT*ECountryCode=49", "AT*EAreaCode=89", "AT*EOwnNumber=1234",
+                                             "AT*A1711234567 Pump down"};
+  EXPECT_EQ(peer.Befehle(), erwartet);
+  EXPECT_GE(uhr.pausen.load(), 1) << "the OK came after an empty read";
+  EXPECT_EQ(protokoll.back(), "SMS OK");
+}
+
+TEST_F(SmsDialogTest, ComtimeEcoKeepsTheLeadingZeroForD2) {
+  ModemPeer peer(ModemPeer::Immer());
+  EXPECT_EQ(Senden(peer, kModemComtimeEco, 1, "0171", "x"), kSmsGesendet);
+  EXPECT_EQ(peer.Befehle().back(), "AT*A0171 x");
+}
+
+TEST_F(SmsDialogTest, ComtimeEcoWithoutAnswerToTheSendGivesUpAfterThirtySeconds) {
+  ModemPeer peer(ModemPeer::Immer({{"AT*A", {}}}));
+  const std::uint32_t start = uhr.JetztMs();
+  EXPECT_EQ(Senden(peer, kModemComtimeEco, 0, "0171", "x"), kSmsDialogFehler);
+  EXPECT_GE(uhr.JetztMs() - start, 30000u);
+  EXPECT_LT(uhr.JetztMs() - start, 40000u);
+}
+
+TEST_F(SmsDialogTest, ComtimeEcoAnswerOtherThanExactlyOkAfterTheSendFails) {
+  ModemPeer peer(ModemPeer::Immer({{"AT*A", {{0, "ok\r\n"}}}}));
+  EXPECT_EQ(Senden(peer, kModemComtimeEco, 0, "0171", "x"), kSmsDialogFehler);
+}
+
+TEST_F(SmsDialogTest, Comtime336JoinsNumberAndTextWithCtrlZ) {
+  ModemPeer peer(ModemPeer::Immer({{"AT*AS", {{0, "\r\nREADY\r\n"}}},
+                                   {"0171", {{0, "\r\nSEND SMS...\r\n"}, {900, "\r\nOK\r\n"}}}}));
+  EXPECT_EQ(Senden(peer, kModemComtime336, 0, "0171 55", "Pump down"), kSmsDialogFehler)
+      << "blanks are no part of a number";
+  ModemPeer peer2(ModemPeer::Immer({{"AT*AS", {{0, "\r\nREADY\r\n"}}},
+                                    {"0171", {{0, "\r\nSEND SMS...\r\n"}, {900, "\r\nOK\r\n"}}}}));
+  EXPECT_EQ(Senden(peer2, kModemComtime336, 0, "017155", "Pump down"), kSmsGesendet);
+  const std::vector<std::string> erwartet = {"ATE", "AT*AS", std::string("017155;Pump down") + '\x1A'};
+  EXPECT_EQ(peer2.Befehle(), erwartet);
+  EXPECT_EQ(protokoll.back(), "OK");
+}
+
+TEST_F(SmsDialogTest, Comtime336WithAFailedListIsNotSentEvenWithALateOk) {
+  ModemPeer peer(ModemPeer::Immer({{"AT*AS", {{0, "\r\nREADY\r\n"}}},
+                                   {"0171", {{0, "\r\nERROR\r\n"}, {200, "\r\nOK\r\n"}}}}));
+  EXPECT_EQ(Senden(peer, kModemComtime336, 0, "0171", "x"), kSmsDialogFehler);
+}
+
+TEST_F(SmsDialogTest, Comtime336FinalAnswerMustBeOk) {
+  ModemPeer peer(ModemPeer::Immer({{"0171", {{0, "\r\nSEND SMS...\r\n"}, {900, "\r\nERROR\r\n"}}}}));
+  EXPECT_EQ(Senden(peer, kModemComtime336, 0, "0171", "x"), kSmsDialogFehler);
+}
+
+TEST_F(SmsDialogTest, SilentModemFailsAtAteWithItsHint) {
+  ModemPeer peer([](const std::string&) { return Teile{}; });
+  EXPECT_EQ(Senden(peer, kModemInsysTA, 1, "0171", "x"), kSmsDialogFehler);
+  EXPECT_EQ(peer.Befehle(), std::vector<std::string>{"ATE"});
+  EXPECT_EQ(hinweise, std::vector<int>{1561});
+}
+
+TEST_F(SmsDialogTest, EchoedAteIsAccepted) {
+  ModemPeer peer(ModemPeer::Immer({{"ATE", {{0, "ATE\r\r\nOK\r\n"}}}, {"AT*V", {{0, "NEW ALARM TEXT: "}}}}));
+  EXPECT_EQ(Senden(peer, kModemInsysTA, 1, "0171", "x"), kSmsGesendet);
+}
+
+TEST_F(SmsDialogTest, ErrorAnswerEndsTheList) {
+  ModemPeer peer(ModemPeer::Immer({{"AT&Z3", {{0, "\r\nERROR\r\n"}}}}));
+  EXPECT_EQ(Senden(peer, kModemInsysTA, 1, "0171", "x"), kSmsDialogFehler);
+  EXPECT_EQ(peer.Befehle().back(), "AT&Z3=0171");
+  EXPECT_TRUE(hinweise.empty());
+}
+
+TEST_F(SmsDialogTest, NothingIsSentForEmptyOrUnsafeInput) {
+  ModemPeer peer(ModemPeer::Immer());
+  EXPECT_EQ(Senden(peer, kModemInsysTA, 1, "0171", "   "), kSmsLeer);
+  EXPECT_EQ(Senden(peer, kModemInsysTA, 1, "0171\r\nATH", "x"), kSmsDialogFehler);
+  EXPECT_EQ(Senden(peer, kModemComtimeEco, 1, "0171", "x", "49\rATD"), kSmsDialogFehler);
+  EXPECT_EQ(Senden(peer, kModemComtimeEco, 1, "", "x"), kSmsDialogFehler);
+  // A command longer than the device takes is refused before anything goes out.
+  EXPECT_EQ(Senden(peer, kModemInsysTA, 1, "0171", std::string(80, 'a')), kSmsDialogFehler);
+  EXPECT_EQ(hinweise, std::vector<int>{9152});
+  EXPECT_TRUE(peer.Befehle().empty());
+}
+
+TEST_F(SmsDialogTest, ControlCharactersOfTheMessageBecomeBlanks) {
+  ModemPeer peer(ModemPeer::Immer());
+  EXPECT_EQ(Senden(peer, kModemComtimeEco, 1, "0171", "Tank\r\nfull\x1A!"), kSmsGesendet);
+  EXPECT_EQ(peer.Befehle().back(), "AT*A0171 Tankfull !");
+}
+
+TEST_F(SmsDialogTest, PortThatDoesNotOpen) {
+  auto port = platform::SeriellerPortAnlegen();
+  SmsDialogUmgebung u;
+  u.port = port.get();
+  u.uhr = &uhr;
+  u.portPfad = umgebung.Pfad("no-such-tty");
+  EXPECT_EQ(SMSSenden(u, kModemInsysTA, 1, "", "", "", "0171", "x"), kSmsPortFehler);
+}
+
+TEST_F(SmsDialogTest, ComNumbersMapToDevicesThroughTheSettings) {
+  EXPECT_EQ(platform::SeriellerPortPfad(1), "/dev/ttyS0");
+  EXPECT_EQ(platform::SeriellerPortPfad(4), "/dev/ttyS3");
+  ModemPeer peer(ModemPeer::Immer());
+  peer.Eintragen(umgebung.Ordner(), 4);
+  EXPECT_EQ(platform::SeriellerPortPfad(4), peer.Pfad());
+  EXPECT_EQ(platform::SeriellerPortPfad(1), "/dev/ttyS0");
+}
+
+TEST_F(SmsDialogTest, SettingsRoundTripThroughTheProjectFile) {
+  const std::string prj = umgebung.Pfad("p.prj");
+  testhilfe::DateiSchreiben(prj, "[LetzteEinstellungen]\nSMS_ModemTyp=99\nSMS_Dienst=7\n");
+  core::ProjektDateiPfadSetzen(prj);
+  SmsEinstellungen e = SmsEinstellungenLesen();
+  EXPECT_EQ(e.modem, kModemInsysTA) << "an unknown device keeps the default";
+  EXPECT_EQ(e.dienst, 1);
+  e = {"+49171", 2, 1, "Pump down", "49", "89", "1234", kModemComtime336};
+  SmsEinstellungenSchreiben(e);
+  const SmsEinstellungen z = SmsEinstellungenLesen();
+  EXPECT_EQ(z.zielrufnummer, "+49171");
+  EXPECT_EQ(z.dienst, 2);
+  EXPECT_EQ(z.typ, 1);
+  EXPECT_EQ(z.nachricht, "Pump down");
+  EXPECT_EQ(z.land, "49");
+  EXPECT_EQ(z.ort, "89");
+  EXPECT_EQ(z.eigeneNummer, "1234");
+  EXPECT_EQ(z.modem, kModemComtime336);
+  EXPECT_NE(testhilfe::DateiLesen(prj).find("SMS_ModemTyp=21"), std::string::npos);
+  core::ProjektDateiPfadSetzen("");
+}
+
+}  // namespace
