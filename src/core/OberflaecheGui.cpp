@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QThread>
 
+#include "HilfeAnzeigenDlg.h"
 #include "KleineDialogeDlg.h"
 
 namespace core {
@@ -96,9 +97,7 @@ void QtOberflaechenSeam::Sanduhr(bool an) {
   }
 }
 
-void QtOberflaechenSeam::HilfeSeiteZeigen(const std::string&) {
-  // This seam has no help viewer of its own; help requests are ignored.
-}
+void QtOberflaechenSeam::HilfeSeiteZeigen(const std::string& pfad) { HilfeFensterZeigen(pfad); }
 
 bool QtOberflaechenSeam::eventFilter(QObject* objekt, QEvent* ereignis) {
   if (ereignis->type() == QEvent::KeyPress || ereignis->type() == QEvent::KeyRelease) {
