@@ -289,7 +289,7 @@ void RingLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, int dbNummer, b
   if (z.plaetze.size() != d.KurvenAnzahl()) {
     std::vector<std::uint16_t> breiten;
     for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) breiten.push_back(signale::KennungBitBreite(d.Kurve(i)->Kennung));
-    z.plaetze = StandardPackung(breiten);
+    z.plaetze = SatzPlaetze(breiten);
   }
   const RingAuswertung aus = RingDatenAuswerten(z.ring, puffer, l.anzahl, satz, z.plaetze, z.letzteWerte);
   z.ueberlaeufe.store(z.ring.ueberlauf);

@@ -36,21 +36,33 @@ std::uint16_t PackGroesse(std::span<const std::uint16_t> bitBreiten) {
   return static_cast<std::uint16_t>(bytes + (bits + 7) / 8);
 }
 
-std::vector<SignalPlatz> StandardPackung(std::span<const std::uint16_t> bitBreiten) {
-  std::vector<SignalPlatz> p(bitBreiten.size());
-  std::uint16_t byte = 0;
-  for (std::size_t i = 0; i < bitBreiten.size(); ++i) {
-    if (bitBreiten[i] == 1) continue;
-    p[i] = SignalPlatz{byte, 0, bitBreiten[i]};
-    byte = static_cast<std::uint16_t>(byte + bitBreiten[i] / 8);
+std::vector<int> SatzReihenfolge(std::span<const std::uint16_t> bitBreiten) {
+  std::vector<int> r;
+  r.reserve(bitBreiten.size());
+  for (std::uint16_t breite : {32, 16, 8, 1}) {
+    for (std::size_t i = 0; i < bitBreiten.size(); ++i) {
+      if (bitBreiten[i] == breite) r.push_back(static_cast<int>(i));
+    }
   }
-  std::uint32_t bit = 0;
-  for (std::size_t i = 0; i < bitBreiten.size(); ++i) {
-    if (bitBreiten[i] != 1) continue;
-    p[i] = SignalPlatz{static_cast<std::uint16_t>(byte + bit / 8), static_cast<std::uint8_t>(bit % 8), 1};
-    ++bit;
+  return r;
+}
+
+std::vector<SignalPlatz> SatzPlaetze(std::span<const std::uint16_t> bitBreiten) {
+  std::vector<SignalPlatz> plaetze(bitBreiten.size());
+  std::uint32_t byte = 0, bits = 0;
+  for (int i : SatzReihenfolge(bitBreiten)) {
+    SignalPlatz& p = plaetze[static_cast<std::size_t>(i)];
+    p.bitBreite = bitBreiten[static_cast<std::size_t>(i)];
+    if (p.bitBreite == 1) {
+      p.byteVersatz = static_cast<std::uint16_t>(byte + bits / 8);
+      p.bit = static_cast<std::uint8_t>(bits % 8);
+      ++bits;
+    } else {
+      p.byteVersatz = static_cast<std::uint16_t>(byte);
+      byte += p.bitBreite / 8u;
+    }
   }
-  return p;
+  return plaetze;
 }
 
 RingLesung RingLeseplan(std::uint32_t position, std::uint32_t ringGroesse, std::uint32_t satzGroesse) {

@@ -33,9 +33,13 @@ struct SignalPlatz {
 // The packed value size: the bytes of all signals that are not bits, plus one byte for every
 // started group of 8 bit signals.
 std::uint16_t PackGroesse(std::span<const std::uint16_t> bitBreiten);
-// A packing in window order: every signal that is not a bit at the next byte, the bits after them,
-// 8 to a byte. The code generation may assign other places; the reader takes whatever it is given.
-std::vector<SignalPlatz> StandardPackung(std::span<const std::uint16_t> bitBreiten);
+// The record order that the generated controller code writes: window indexes of all 32-bit
+// signals, then all 16-bit, then all 8-bit, then all bit signals, each group in window order
+// (signals of another width are left out).
+std::vector<int> SatzReihenfolge(std::span<const std::uint16_t> bitBreiten);
+// Each signal's place in the value part (per window index): in record order every signal that is
+// not a bit at the next byte, then the bits, 8 to a byte from bit 0.
+std::vector<SignalPlatz> SatzPlaetze(std::span<const std::uint16_t> bitBreiten);
 
 // The next ring read: whole records within 150 bytes, never across the ring's end; when none fits
 // before the end any more, reading starts over at 0.

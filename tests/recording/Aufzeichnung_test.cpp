@@ -162,13 +162,19 @@ TEST(PermanentBlock, BitstromZeitenUndBlockende) {
 TEST(Packung, GroesseUndPlaetze) {
   const std::vector<std::uint16_t> breiten{1, 16, 1, 8, 32, 1, 1, 1, 1, 1, 1, 1};
   EXPECT_EQ(PackGroesse(breiten), 2 + 1 + 4 + 2);  // nine bits take two bytes
-  const auto p = StandardPackung(breiten);
-  EXPECT_EQ(p[1].byteVersatz, 0);
-  EXPECT_EQ(p[3].byteVersatz, 2);
-  EXPECT_EQ(p[4].byteVersatz, 3);
+  // Record order: the 32-bit signal, the 16-bit, the 8-bit, then the bits from bit 0.
+  EXPECT_EQ(SatzReihenfolge(breiten), (std::vector<int>{4, 1, 3, 0, 2, 5, 6, 7, 8, 9, 10, 11}));
+  const auto p = SatzPlaetze(breiten);
+  EXPECT_EQ(p[4].byteVersatz, 0);
+  EXPECT_EQ(p[1].byteVersatz, 4);
+  EXPECT_EQ(p[3].byteVersatz, 6);
   EXPECT_EQ(p[0].byteVersatz, 7);
+  EXPECT_EQ(p[0].bit, 0);
+  EXPECT_EQ(p[2].byteVersatz, 7);
+  EXPECT_EQ(p[2].bit, 1);
   EXPECT_EQ(p[11].byteVersatz, 8);
   EXPECT_EQ(p[11].bit, 0);
+  EXPECT_EQ(p[1].bitBreite, 16);
 }
 
 // ---- Grouping and the storage checks ------------------------------------------------------------

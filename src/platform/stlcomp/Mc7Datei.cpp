@@ -36,6 +36,11 @@ void Le16(std::vector<std::uint8_t>* d, std::uint32_t v) {
 
 }  // namespace
 
+std::uint16_t Crc16Fortsetzen(const std::uint8_t* bytes, std::size_t anzahl, std::uint16_t crc) {
+  for (std::size_t i = 0; i < anzahl; ++i) crc = CrcSchritt(crc, bytes[i]);
+  return crc;
+}
+
 std::uint16_t Mc7Pruefsumme(const std::uint8_t* datei, std::size_t laenge) {
   if (laenge < kMc7KopfLaenge || datei[0] != 'p' || datei[1] != 'p') return 0;
   std::size_t code = static_cast<std::size_t>(datei[34]) << 8 | datei[35];
@@ -45,7 +50,7 @@ std::uint16_t Mc7Pruefsumme(const std::uint8_t* datei, std::size_t laenge) {
   crc = CrcSchritt(crc, datei[5]);
   crc = CrcSchritt(crc, datei[34]);
   crc = CrcSchritt(crc, datei[35]);
-  for (std::size_t i = 0; i < code; ++i) crc = CrcSchritt(crc, datei[kMc7KopfLaenge + i]);
+  crc = Crc16Fortsetzen(datei + kMc7KopfLaenge, code, crc);
   return crc == 0 ? 1 : crc;
 }
 

@@ -20,6 +20,10 @@ namespace platform::stlcomp {
 inline constexpr std::size_t kMc7KopfLaenge = 36;
 inline constexpr std::size_t kMc7FussLaenge = 36;
 
+// One run of the block checksum's CRC-16 (polynomial 0x9003, most significant bit first,
+// table-driven, no final XOR) over `anzahl` bytes, continuing from `crc`.
+std::uint16_t Crc16Fortsetzen(const std::uint8_t* bytes, std::size_t anzahl, std::uint16_t crc);
+
 // CRC-16, polynomial 0x9003, most significant bit first, start 0, over: bit 6 of the attribute
 // byte (as a byte 0/1), the block type, the two code-length bytes and the code; 0 becomes 1.
 // A file without 'p' 'p' or shorter than its header and code has no checksum: 0.
