@@ -664,6 +664,8 @@ const std::vector<TextNummer>& TextNummern() {
       {2054, "s"},
       {2055, ""},
       {2061, "d"},
+      {9060, "sdds"},
+      {9061, "sdds"},
       {9120, ""},
       {9121, "s"},
       {9122, "ssd"},

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "Aufzeichnung.h"
+#include "AwlUebersetzer.h"
 #include "AufzeichnungsFenster.h"
 #include "Cp1252.h"
 #include "Dateihilfen.h"
@@ -164,6 +166,119 @@ std::uint32_t BereichsGroesse(char bereich) {
   return bereich == 'M' ? merker : ausgaenge;
 }
 
+// The memory of the soft controller that a condition may address; all 0 when the controller is
+// not bound (then nothing runs and nothing is checked).
+struct SoftSpsGrenzen {
+  std::uint32_t eingaenge = 0, ausgaenge = 0, merker = 0, zeiten = 0, zaehler = 0, periE = 0, periA = 0;
+};
+
+SoftSpsGrenzen GrenzenLesen() {
+  SoftSpsGrenzen g;
+  if (KelvoS7AG_BereichsZeiger('M') == nullptr) return g;
+  std::uint16_t e = 0, a = 0, m = 0, t = 0, z = 0, pe = 0, pa = 0;
+  KelvoS7AG_GetAGInfoDaten(nullptr, nullptr, &e, &a, &m, &t, &z, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           &pe, &pa);
+  g = {e, a, m, t, z, pe, pa};
+  return g;
+}
+
+// A statement the analysis refuses: its line as the editor shows it (1-based), column, the text
+// that says why and the statement as the compiler writes it.
+struct Verweigerung {
+  int zeile = 0;
+  int spalte = 0;
+  int text = 0;
+  std::string anweisung;
+};
+
+// Statements the compiler may not know but a condition may never use: data-block, instance and
+// local operands, address registers and indirect operands, symbols, calls with parameters and
+// system blocks, the master control relay and the S7-400 stack operations. `operation` and
+// `operand` as AWLZeileZerlegen gives them, in capitals.
+bool NichtFuerBedingungen(const std::string& operation, const std::string& operand) {
+  static const char* const kOperationen[] = {"CALL", "AUF", "OPN", "TDB", "CDB", "LAR1", "LAR2", "TAR1", "TAR2",
+                                             "TAR", "CAR", "+AR1", "+AR2", "MCRA", "MCRD", "MCR(", ")MCR",
+                                             "BLD", "ENT", "LEAVE"};
+  for (const char* o : kOperationen) {
+    if (operation == o) return true;
+  }
+  static const char* const kOperanden[] = {"DB", "DI", "#", "\"", "P##", "SFC", "SFB", "AR1", "AR2", "LB", "LW", "LD"};
+  for (const char* o : kOperanden) {
+    if (BeginntMit(operand, o)) return true;
+  }
+  if (operand.find('[') != std::string::npos) return true;
+  return operand.size() >= 2 && operand[0] == 'L' && IstZiffer(operand[1]);  // a local bit: L 0.0
+}
+
+// Columns (1-based) of the operation and of the operand of a statement line.
+void Spalten(const std::string& z, int* operationSpalte, int* operandSpalte) {
+  std::size_t p = 0;
+  while (p < z.size() && (z[p] == ' ' || z[p] == '\t')) ++p;
+  for (std::size_t i = p + 1; i <= p + 4 && i < z.size(); ++i) {
+    if (z[i] == ':') {  // a label
+      p = i + 1;
+      while (p < z.size() && (z[p] == ' ' || z[p] == '\t')) ++p;
+      break;
+    }
+  }
+  *operationSpalte = static_cast<int>(p) + 1;
+  while (p < z.size() && z[p] != ' ' && z[p] != '\t') ++p;
+  while (p < z.size() && (z[p] == ' ' || z[p] == '\t')) ++p;
+  *operandSpalte = static_cast<int>(p) + 1;
+}
+
+// Checks every statement of a condition file against what the controller that runs it can run:
+// operands whose kind no check here knows (data blocks, local data, address registers, calls
+// with parameters ...) always, addresses past the soft controller's areas when `grenzen` is
+// given. Lines the compiler refuses are left to the compiler, which names them when it compiles.
+std::optional<Verweigerung> AnweisungenPruefen(const std::vector<std::string>& datei, platform::stlcomp::Mnemonik m,
+                                               const SoftSpsGrenzen* grenzen) {
+  using platform::stlcomp::OperandBereich;
+  std::size_t i = 0;
+  while (i < datei.size() && !BeginntMit(datei[i], "BEGIN")) ++i;
+  int editorZeile = 0;  // counted as the condition editor shows the lines
+  for (++i; i < datei.size(); ++i) {
+    const std::string& z = datei[i];
+    if (BeginntMit(z, "END_FUNCTION")) break;
+    if (BeginntMit(z, "TITLE") || BeginntMit(z, "NETWORK")) continue;
+    ++editorZeile;
+    platform::stlcomp::ZeilenErgebnis e = platform::stlcomp::ZeileUebersetzen(z, m);
+    if (e.fehler != platform::stlcomp::Fehler::Keiner) {
+      std::string operation, operand;
+      if (!AWLZeileZerlegen(z, operation, operand)) continue;
+      operation = Gross(operation);
+      operand = Gross(operand);
+      if (!NichtFuerBedingungen(operation, operand)) continue;
+      int operationSpalte = 0, operandSpalte = 0;
+      Spalten(z, &operationSpalte, &operandSpalte);
+      std::string text = OhneRand(z.substr(0, z.find("//")));
+      const std::size_t dp = text.find(':');
+      if (dp != std::string::npos && dp <= 4) text = OhneRand(text.substr(dp + 1));
+      const bool anOperation = operand.empty() || NichtFuerBedingungen(operation, "");
+      return Verweigerung{editorZeile, anOperation ? operationSpalte : operandSpalte, 9061, text};
+    }
+    if (!e.istAnweisung) continue;
+    const platform::stlcomp::Zugriff& zg = e.zugriff;
+    if (!e.marke.empty()) e.text.erase(0, e.marke.size() + 2);  // "M001: "
+    if (zg.bereich == OperandBereich::Unbekannt) return Verweigerung{editorZeile, zg.spalte, 9061, e.text};
+    if (grenzen == nullptr) continue;
+    const std::uint64_t ende = std::uint64_t{zg.adresse} + std::max<std::uint8_t>(zg.bytes, 1);
+    std::uint32_t groesse = 0;
+    switch (zg.bereich) {
+      case OperandBereich::Eingang: groesse = grenzen->eingaenge; break;
+      case OperandBereich::Ausgang: groesse = grenzen->ausgaenge; break;
+      case OperandBereich::Merker: groesse = grenzen->merker; break;
+      case OperandBereich::PeripherieEingang: groesse = grenzen->periE; break;
+      case OperandBereich::PeripherieAusgang: groesse = grenzen->periA; break;
+      case OperandBereich::Zeit: groesse = grenzen->zeiten; break;
+      case OperandBereich::Zaehler: groesse = grenzen->zaehler; break;
+      default: continue;
+    }
+    if (groesse != 0 && ende > groesse) return Verweigerung{editorZeile, zg.spalte, 9060, e.text};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string BedingungsdateiPfad(const std::string& ordner, int index) {
@@ -284,10 +399,20 @@ bool BedingungenAuswerten(const std::string& ordner, const signale::FensterDaten
       }
     }
 
+    const platform::stlcomp::Mnemonik mnemonik =
+        t.englischeSyntax ? platform::stlcomp::Mnemonik::Englisch : platform::stlcomp::Mnemonik::Deutsch;
+    const std::string name = n == 12 ? core::SprachText(1220) : n == 11 ? core::SprachText(1219) : core::SprachTextF(1271, n);
     if (n == 12) {
       if (!BeginntMit(Gross(letzte), "BEB")) {
         core::FehlerMeldungNr(1221, core::SprachText(1220));
         *fehlerIndex = 11;
+        return false;
+      }
+      // FC12 runs in the real controller, whose areas the cycle-exact preparation checks; it may
+      // use nothing but what a condition may.
+      if (auto v = AnweisungenPruefen(zeilen, mnemonik, nullptr)) {
+        core::FehlerMeldungNr(v->text, name, v->zeile, v->spalte, v->anweisung);
+        *fehlerIndex = index;
         return false;
       }
       continue;
@@ -341,6 +466,14 @@ bool BedingungenAuswerten(const std::string& ordner, const signale::FensterDaten
         *fehlerIndex = index;
         return false;
       }
+    }
+    // What the soft controller cannot run is refused here, with its line and column, rather than
+    // failing to load or silently reading 0 during the recording.
+    const SoftSpsGrenzen grenzen = GrenzenLesen();
+    if (auto v = AnweisungenPruefen(zeilen, mnemonik, &grenzen)) {
+      core::FehlerMeldungNr(v->text, name, v->zeile, v->spalte, v->anweisung);
+      *fehlerIndex = index;
+      return false;
     }
   }
 

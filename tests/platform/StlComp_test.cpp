@@ -314,6 +314,45 @@ TEST(StlCompiler, JumpListTakesOnlyUnconditionalJumps) {
   EXPECT_EQ(f.fehler[0].fehler, platform::stlcomp::Fehler::FalscheSprungliste);
 }
 
+// What a statement addresses, for the checks of a caller against its controller's memory.
+TEST(StlCompiler, StatementsTellWhatTheyAddress) {
+  using platform::stlcomp::OperandBereich;
+  struct Fall {
+    const char* zeile;
+    Mnemonik m;
+    OperandBereich bereich;
+    std::uint32_t adresse;
+    std::uint8_t bytes;
+    int spalte;
+  };
+  const Fall faelle[] = {
+      {"U E 128.0", Mnemonik::Deutsch, OperandBereich::Eingang, 128, 0, 3},
+      {"M1:  A Q 3.1", Mnemonik::Englisch, OperandBereich::Ausgang, 3, 0, 8},
+      {"L MD 2046", Mnemonik::Deutsch, OperandBereich::Merker, 2046, 4, 3},
+      {"T PAW 1022", Mnemonik::Deutsch, OperandBereich::PeripherieAusgang, 1022, 2, 3},
+      {"L PIB 7", Mnemonik::Englisch, OperandBereich::PeripherieEingang, 7, 1, 3},
+      {"SE T 300", Mnemonik::Deutsch, OperandBereich::Zeit, 300, 0, 4},
+      {"CU C 256", Mnemonik::Englisch, OperandBereich::Zaehler, 256, 0, 4},
+      {"UC FC 3", Mnemonik::Deutsch, OperandBereich::Baustein, 3, 0, 4},
+      {"  UC FB 3", Mnemonik::Deutsch, OperandBereich::Unbekannt, 0, 0, 6},
+      {"  NOT", Mnemonik::Deutsch, OperandBereich::Keiner, 0, 0, 3},
+      {"L 5", Mnemonik::Deutsch, OperandBereich::Konstante, 0, 0, 3},
+      {"SLW 3", Mnemonik::Deutsch, OperandBereich::Konstante, 0, 0, 5},
+      {" NOT", Mnemonik::Deutsch, OperandBereich::Keiner, 0, 0, 2},
+      {"JU M1", Mnemonik::Englisch, OperandBereich::Marke, 0, 0, 4},
+      {"A OV", Mnemonik::Englisch, OperandBereich::Status, 0, 0, 3},
+      {"L STW", Mnemonik::Deutsch, OperandBereich::Status, 0, 0, 3},
+  };
+  for (const Fall& f : faelle) {
+    auto e = platform::stlcomp::ZeileUebersetzen(f.zeile, f.m);
+    ASSERT_EQ(e.fehler, platform::stlcomp::Fehler::Keiner) << f.zeile;
+    EXPECT_EQ(e.zugriff.bereich, f.bereich) << f.zeile;
+    EXPECT_EQ(e.zugriff.adresse, f.adresse) << f.zeile;
+    EXPECT_EQ(e.zugriff.bytes, f.bytes) << f.zeile;
+    EXPECT_EQ(e.zugriff.spalte, f.spalte) << f.zeile;
+  }
+}
+
 TEST(StlCompiler, CommentsLabelsAndTextOfTheLine) {
   auto leer = platform::stlcomp::ZeileUebersetzen("   // nur Kommentar", Mnemonik::Deutsch);
   EXPECT_EQ(leer.fehler, platform::stlcomp::Fehler::Keiner);

@@ -125,7 +125,6 @@ TEST_F(BedingungenTest, ResultPlaceOfTheLastAssignment) {
       {"OutputGerman", {"U E 0.0", "= A 4.7"}, 'A', 4, 7},
       {"NoPointNoResult", {"U E 0.0", "=M10"}, 0, 0, 0},
       {"BitAboveSevenNoResult", {"U E 0.0", "= M 10.9"}, 0, 0, 0},
-      {"PastTheFlagAreaNoResult", {"U E 0.0", "= M 64999.0"}, 0, 0, 0},
   };
   for (const Ergebnisfall& f : faelle) {
     SCOPED_TRACE(f.name);
@@ -194,6 +193,93 @@ TEST_F(BedingungenTest, RefusalsAndTheirMessages) {
       EXPECT_TRUE(s.Nummern().empty());
     } else {
       EXPECT_EQ(s.Nummern(), std::vector<int>{f.text});
+      EXPECT_EQ(fehler, f.bedingung - 1);
+    }
+  }
+}
+
+// What the soft controller cannot run is refused before the recording, naming the line (as the
+// editor shows it) and the column: addresses past its areas (128 input and 128 output bytes,
+// 2048 flag bytes, timers and counters 0..255, 1024 peripheral bytes each way) for FC1..FC11, and
+// for every condition the operands a condition may never use.
+struct Zeilenablehnung {
+  const char* name;
+  int bedingung;
+  bool englisch;
+  std::vector<std::string> zeilen;
+  int text;  // 0: accepted
+  const char* meldung;
+};
+
+TEST_F(BedingungenTest, StatementsTheControllerCannotRunAreRefusedWithLineAndColumn) {
+  const Zeilenablehnung faelle[] = {
+      {"InputPastTheImage", 4, false, {"U E 0.0", "U E 128.0", "= M 1.0"}, 9060,
+       "Condition 4, line 2, column 3: U E 128.0 lies outside the soft controller's memory."},
+      {"InputPastTheImageEnglish", 4, true, {"A I 0.0", "", "  A I 130.1", "= M 1.0"}, 9060,
+       "Condition 4, line 3, column 5: A I 130.1 lies outside the soft controller's memory."},
+      {"ResultFlagPastTheArea", 4, false, {"U E 0.0", "= M 2048.0"}, 9060,
+       "Condition 4, line 2, column 3: = M 2048.0 lies outside the soft controller's memory."},
+      {"DoubleWordReachingPastTheFlags", 2, false, {"L MD 2045", "T MW 0", "U E 0.0", "= M 1.0"}, 9060,
+       "Condition 2, line 1, column 3: L MD 2045 lies outside the soft controller's memory."},
+      {"OutputWordPastTheImage", 4, true, {"L 5", "T QW 127", "A I 0.0", "= M 1.0"}, 9060,
+       "Condition 4, line 2, column 3: T QW 127 lies outside the soft controller's memory."},
+      {"TimerPastTheLast", 11, false, {"U T 256", "= M 1.0"}, 9060,
+       "Statement-list recording trigger (FC11), line 1, column 3: U T 256 lies outside the soft controller's memory."},
+      {"CounterPastTheLastEnglish", 4, true, {"A I 0.0", "M1: CU C 300", "= M 1.0"}, 9060,
+       "Condition 4, line 2, column 8: CU C 300 lies outside the soft controller's memory."},
+      {"PeripheralWordPastTheArea", 4, true, {"L PIW 1023", "T MW 0", "A I 0.0", "= M 1.0"}, 9060,
+       "Condition 4, line 1, column 3: L PIW 1023 lies outside the soft controller's memory."},
+      {"LastAddressesOfEachArea", 4, false,
+       {"U E 127.7", "L ED 124", "L MD 2044", "L PEW 1022", "T PAW 1022", "U T 255", "U Z 255", "= A 127.7"}, 0, ""},
+      {"ControllerTriggerMayUseMoreTimers", 12, false, {"U T 400", "U E 200.0", "BEB"}, 0, ""},
+      {"DataBlockBit", 4, false, {"U DBX 0.0", "= M 1.0"}, 9061,
+       "Condition 4, line 1, column 3: the statement U DBX 0.0 cannot be used in a condition."},
+      {"DataBlockWordEnglish", 4, true, {"A I 0.0", "L DB1.DBW 2", "= M 1.0"}, 9061,
+       "Condition 4, line 2, column 3: the statement L DB1.DBW 2 cannot be used in a condition."},
+      {"OpenDataBlock", 4, false, {"AUF DB 3", "U E 0.0", "= M 1.0"}, 9061,
+       "Condition 4, line 1, column 1: the statement AUF DB 3 cannot be used in a condition."},
+      {"OpenDataBlockEnglish", 4, true, {"OPN DB 3", "A I 0.0", "= M 1.0"}, 9061,
+       "Condition 4, line 1, column 1: the statement OPN DB 3 cannot be used in a condition."},
+      {"InstanceWord", 4, false, {"L DIW 4", "U E 0.0", "= M 1.0"}, 9061,
+       "Condition 4, line 1, column 3: the statement L DIW 4 cannot be used in a condition."},
+      {"LocalBit", 4, false, {"U L 0.0", "= M 1.0"}, 9061,
+       "Condition 4, line 1, column 3: the statement U L 0.0 cannot be used in a condition."},
+      {"LocalWordEnglish", 4, true, {"L LW 2", "A I 0.0", "= M 1.0"}, 9061,
+       "Condition 4, line 1, column 3: the statement L LW 2 cannot be used in a condition."},
+      {"AddressRegister", 4, false, {"LAR1 P#0.0", "U E 0.0", "= M 1.0"}, 9061,
+       "Condition 4, line 1, column 1: the statement LAR1 P#0.0 cannot be used in a condition."},
+      {"RegisterIndirectEnglish", 4, true, {"A I [AR1,P#0.0]", "= M 1.0"}, 9061,
+       "Condition 4, line 1, column 3: the statement A I [AR1,P#0.0] cannot be used in a condition."},
+      {"MemoryIndirect", 4, false, {"U E [MD 0]", "= M 1.0"}, 9061,
+       "Condition 4, line 1, column 3: the statement U E [MD 0] cannot be used in a condition."},
+      {"CallWithParameters", 4, false, {"CALL FC 5", "U E 0.0", "= M 1.0"}, 9061,
+       "Condition 4, line 1, column 1: the statement CALL FC 5 cannot be used in a condition."},
+      {"FunctionBlockWithoutInstance", 4, true, {"UC FB 5", "A I 0.0", "= M 1.0"}, 9061,
+       "Condition 4, line 1, column 4: the statement UC FB 5 cannot be used in a condition."},
+      {"SymbolEnglish", 4, true, {"A #start", "= M 1.0"}, 9061,
+       "Condition 4, line 1, column 3: the statement A #start cannot be used in a condition."},
+      {"StackOfTheS7400", 4, false, {"L 1", "ENT", "U E 0.0", "= M 1.0"}, 9061,
+       "Condition 4, line 2, column 1: the statement ENT cannot be used in a condition."},
+      {"ControllerTriggerWithDataBlock", 12, false, {"U E 0.0", "L DBW 0", "BEB"}, 9061,
+       "Trigger inside the controller (FC12), line 2, column 3: the statement L DBW 0 cannot be used in a condition."},
+      {"ConditionCallingAConditionIsFine", 4, false, {"UC FC 3", "U E 0.0", "= M 1.0"}, 0, ""},
+  };
+  for (const Zeilenablehnung& f : faelle) {
+    SCOPED_TRACE(f.name);
+    testhilfe::SkriptSeam s;
+    daten = std::make_unique<signale::FensterDaten>(ordner);
+    t = TriggerEinstellungen{};
+    t.englischeSyntax = f.englisch;
+    for (int n = 1; n <= 12; ++n) BedingungLoeschen(ordner, n - 1);
+    Bedingung(f.bedingung, f.zeilen);
+    if (f.bedingung <= 10) Ereignis(f.bedingung, EreignisMeldung, f.bedingung);
+    fehler = -1;
+    EXPECT_EQ(Auswerten(false), f.text == 0);
+    if (f.text == 0) {
+      EXPECT_TRUE(s.Nummern().empty());
+    } else {
+      ASSERT_EQ(s.Nummern(), std::vector<int>{f.text});
+      EXPECT_EQ(s.meldungen[0].text, f.meldung);
       EXPECT_EQ(fehler, f.bedingung - 1);
     }
   }

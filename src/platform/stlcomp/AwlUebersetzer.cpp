@@ -728,6 +728,10 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
   }
   if (!op) return fehler(Fehler::UnbekannteOperation, versatz);
   e.istAnweisung = true;
+  e.zugriff.spalte = static_cast<int>(versatz) + 1;
+  auto zugriff = [&](OperandBereich b, std::uint32_t adresse = 0, std::uint8_t bytes = 0) {
+    e.zugriff = {b, adresse, bytes, static_cast<int>(b == OperandBereich::Keiner ? versatz : operandSpalte) + 1};
+  };
   std::string text = e.marke.empty() ? "" : e.marke + ": ";
   text += OpText(*op, m);
 
@@ -739,6 +743,7 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
       break;
     }
     e.code = {c.wort};
+    zugriff(OperandBereich::Keiner);
     if (*op == Op::UKl || *op == Op::UNKl || *op == Op::OKl || *op == Op::ONKl || *op == Op::XKl ||
         *op == Op::XNKl) {
       e.klammerTiefe = 1;
@@ -757,6 +762,7 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
     std::uint16_t wort = 0;
     if (ZahlLesen(operandRoh, 255, &n) && SchiebeCode(*op, n, &wort)) {
       e.code = {wort};
+      zugriff(OperandBereich::Konstante);
       e.text = text + " " + std::to_string(n);
       return e;
     }
@@ -768,6 +774,7 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
   if (operandRoh.empty()) {
     if (*op == Op::O) {
       e.code = {0xFB00};
+      zugriff(OperandBereich::Keiner);
       e.text = text;
       return e;
     }
@@ -778,6 +785,7 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
       for (auto [o, wort] : kWortLogik) {
         if (o == *op) e.code = {wort};
       }
+      zugriff(OperandBereich::Keiner);
       e.text = text;
       return e;
     }
@@ -791,6 +799,7 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
     if (!IstMarkenName(ziel)) return fehler(Fehler::FalscheMarke, operandSpalte);
     e.sprungZiel = ziel;
     e.code = {s.wort, 0};
+    zugriff(OperandBereich::Marke);
     e.text = text + " " + ziel;
     return e;
   }
@@ -808,6 +817,7 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
       } else {
         return fehler(Fehler::FalscherOperand, operandSpalte);
       }
+      zugriff(OperandBereich::Konstante);
       e.text = text + " " + o.text;
       return e;
     }
@@ -815,6 +825,7 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
     case Op::T:
       if (Gross(operandRoh) == "STW") {
         e.code = {static_cast<std::uint16_t>(*op == Op::L ? 0x7006 : 0x7007)};
+        zugriff(OperandBereich::Status);
         e.text = text + " STW";
         return e;
       }
@@ -835,6 +846,7 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
         for (auto [lop, x] : kLogik) {
           if (lop == *op) e.code = {static_cast<std::uint16_t>(0xFF00 | sb.bedingung << 4 | x)};
         }
+        zugriff(OperandBereich::Status);
         e.text = text + " " + name;
         return e;
       }
@@ -850,6 +862,7 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
       } else {
         e.code = {static_cast<std::uint16_t>((*op == Op::INC ? 0x1100 : 0x1900) | v)};
       }
+      zugriff(OperandBereich::Konstante);
       e.text = text + " " + std::to_string(v);
       return e;
     }
@@ -879,6 +892,7 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
       } else {
         e.code.push_back(static_cast<std::uint16_t>(wert));
       }
+      zugriff(OperandBereich::Konstante);
       e.text = text + " " + o.text;
       return e;
     }
@@ -894,7 +908,9 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
           e.code = {static_cast<std::uint16_t>(bedingt ? 0xFB71 : 0xFB70), static_cast<std::uint16_t>(o.adresse),
                     0x700B, 0x0002};
         }
+        zugriff(OperandBereich::Baustein, o.adresse);
       } else if (o.art == OperandArt::FB && !bedingt) {
+        e.zugriff.spalte = static_cast<int>(operandSpalte) + 1;  // an FB without instance: no check knows it
         if (o.adresse < 256) {
           e.code = {static_cast<std::uint16_t>(0x7500 | o.adresse)};
         } else {
@@ -915,6 +931,7 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
     Fehler fk = Fehler::FalscherOperand;
     if (KonstanteLesen(operandRoh, &o, &fk)) {
       e.code = o.konstante;
+      zugriff(OperandBereich::Konstante);
       e.text = text + " " + o.text;
       return e;
     }
@@ -926,6 +943,16 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
   if (BitOperation(*op, o, &w) || ZeitZaehlerOperation(*op, o, &w, &fz) ||
       ((*op == Op::L || *op == Op::T) && LadenTransferieren(*op, o, &w))) {
     e.code = std::move(w);
+    if (o.art == OperandArt::Zeit || o.art == OperandArt::Zaehler) {
+      zugriff(o.art == OperandArt::Zeit ? OperandBereich::Zeit : OperandBereich::Zaehler, o.adresse);
+    } else {
+      static constexpr OperandBereich kBereich[] = {OperandBereich::PeripherieEingang, OperandBereich::Eingang,
+                                                    OperandBereich::Ausgang, OperandBereich::Merker};
+      OperandBereich b = o.peripherieAusgang ? OperandBereich::PeripherieAusgang
+                                             : kBereich[static_cast<unsigned>(o.bereich)];
+      static constexpr std::uint8_t kBytes[] = {0, 1, 2, 4};
+      zugriff(b, o.adresse, kBytes[static_cast<unsigned>(o.breite)]);
+    }
     e.text = text + " " + o.text;
     return e;
   }

@@ -36,6 +36,21 @@ enum class Fehler : int {
   FalscheSprungliste = 13,  // a jump list not followed by SPA jumps only, up to its label
 };
 
+// What a statement addresses, so that a caller can check it against the memory of the
+// controller that runs it. Unbekannt: a statement whose operand no check here knows (a caller
+// that runs only what it knows refuses it).
+enum class OperandBereich : std::uint8_t {
+  Unbekannt, Keiner, Eingang, Ausgang, Merker, PeripherieEingang, PeripherieAusgang, Zeit, Zaehler,
+  Baustein, Konstante, Marke, Status,
+};
+
+struct Zugriff {
+  OperandBereich bereich = OperandBereich::Unbekannt;
+  std::uint32_t adresse = 0;  // byte address, timer/counter or block number
+  std::uint8_t bytes = 0;     // 0 for a bit, else 1, 2 or 4
+  int spalte = 0;             // 1-based column of the operand (of the operation when it has none)
+};
+
 struct ZeilenErgebnis {
   Fehler fehler = Fehler::Keiner;
   int fehlerSpalte = 0;            // 1-based column where the fault was found
@@ -46,6 +61,7 @@ struct ZeilenErgebnis {
   std::string text;                // the line as the compiler writes it
   int klammerTiefe = 0;            // +1 for an opening bracket, -1 for ')'
   bool istBausteinEnde = false;    // BE
+  Zugriff zugriff;                 // what a valid statement addresses
 };
 
 // Translates one statement line. Blank lines and "//" comment lines are valid, without code.
