@@ -387,6 +387,24 @@ const Fall kWandeln[] = {
 INSTANTIATE_TEST_SUITE_P(Wandeln, Befehlsfamilie, ::testing::ValuesIn(kWandeln),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Word logic: CC 1 is 1 when the result (its low word for UW/OW/XOW) is not 0, CC 0 and OV become 0;
+// the word operations keep ACCU 1-H. Timer and counter operations end the logic string.
+const Fall kWortUndZeit[] = {
+    {"AndWordKeepsHighWord", "L W#16#00FF\nL L#983055\nUW\n", "L W#16#00FF\nL L#983055\nAW\n",
+     {{3, 0x000F000Fu, {}, "- 1 0 0 - - - - -"}}},
+    {"AndWordWithConstantShowsTheLowWord", "L DW#16#FFFF0000\nUW W#16#00FF\n", "L DW#16#FFFF0000\nAW W#16#00FF\n",
+     {{2, 0xFFFF0000u, {}, "- 0 0 0 - - - - -"}}},
+    {"ExclusiveOrDoubleToZero", "L 32767\nL 1\n+I\nL DW#16#FFFFFFFF\nXOD DW#16#FFFFFFFF\n", nullptr,
+     {{5, 0u, {}, "- 0 0 0 1 - - - -"}}},
+    {"OrDouble", "L DW#16#F0000000\nL DW#16#0000000F\nOD\n", nullptr, {{3, 0xF000000Fu, {}, "- 1 0 0 - - - - -"}}},
+    {"TimerStartEndsTheString", "U E 0.0\nL S5T#1S\nSE T 1\n", "A I 0.0\nL S5T#1S\nSD T 1\n",
+     {{3, {}, {}, "- - - - - 0 1 1 0"}}, 0x01},
+    {"CounterEndsTheString", "U E 0.0\nZV Z 1\nL Z 1\n", "A I 0.0\nCU C 1\nL C 1\n",
+     {{2, {}, {}, "- - - - - 0 1 1 0"}, {3, 1u, {}, ""}}, 0x01},
+};
+INSTANTIATE_TEST_SUITE_P(WortUndZeit, Befehlsfamilie, ::testing::ValuesIn(kWortUndZeit),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // An invalid BCD digit is a programming error: the controller goes to STOP.
 TEST_F(S7Semantik, InvalidBcdStopsTheController) {
   for (const char* quelle : {"L W#16#00A0\nBTI\n", "L DW#16#0000000F\nBTD\n"}) {
