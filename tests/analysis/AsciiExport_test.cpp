@@ -1,0 +1,193 @@
+// The text export: the golden files are written by hand from the export's rules (German and
+// English date forms, a leap day of the program's calendar, a pause, every value type).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "AsciiExport.h"
+#include "Messpunkt.h"
+#include "Sprachen.h"
+#include "TestUmgebung.h"
+
+namespace {
+
+using analyse::AsciiExportSchreiben;
+using analyse::ExportAuftrag;
+using analyse::ExportErgebnis;
+using analyse::ExportSignal;
+
+// 29 February 2001 exists in the program's calendar: 2000 has 365 days (day 1 = 1 January 2000),
+// 2001 366, so 29 February 2001 is day 366 + 31 + 28 = 425.
+constexpr std::uint32_t kSchalttag = 425u * 86400u;
+constexpr std::uint32_t kPause = signale::kPauseSekunden;
+
+struct Satz {
+  std::uint32_t sekunden;
+  std::uint16_t ms;
+  std::uint32_t wert;
+};
+
+std::string GraInhalt(const std::vector<Satz>& saetze) {
+  std::string s(saetze.size() * signale::kSatzGroesse, '\0');
+  for (std::size_t i = 0; i < saetze.size(); ++i) {
+    signale::GraSatzKodieren({saetze[i].sekunden, saetze[i].ms, saetze[i].wert},
+                             reinterpret_cast<std::uint8_t*>(s.data()) + i * signale::kSatzGroesse);
+  }
+  return s;
+}
+
+// The same four record times in every file, with each signal's own values.
+std::vector<Satz> Saetze(std::uint32_t w0, std::uint32_t w1, std::uint32_t w2, std::uint32_t w3) {
+  return {{kSchalttag + 13 * 3600 + 45 * 60 + 30, 5, w0},
+          {kPause, 0, w1},
+          {kSchalttag + 13 * 3600 + 45 * 60 + 31, 250, w2},
+          {kSchalttag + 86400, 999, w3}};
+}
+
+class AsciiExportTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    ordner_ = umgebung.Ordner();
+    Gra("MW10", Saetze(0xFFFF, 7, 0, 12));
+    Gra("MW12", Saetze(0xFFFF, 0, 0x8000, 0x12340005));
+    Gra("DB5_DBD4", Saetze(0xFFFFFFFF, 0, 1, 0x80000000));
+    Gra("MD20", Saetze(0x3FC00000, 0, 0xBE800000, 0x449A5000));  // 1.5, 0, -0.25, 1234.5
+  }
+  void TearDown() override { core::SpracheLaden("English", core::kEnglish); }
+
+  void Gra(const std::string& name, const std::vector<Satz>& saetze) {
+    testhilfe::DateiSchreiben(ordner_ + name + ".GRA", GraInhalt(saetze));
+  }
+
+  ExportAuftrag Auftrag() {
+    ExportAuftrag a;
+    a.zielPfad = ordner_ + analyse::kExportDateiName;
+    a.signale = {{ordner_ + "MW10.GRA", 3, analyse::ExportSignalName("MW10", 0, "")},
+                 {ordner_ + "MW12.GRA", 6, analyse::ExportSignalName("MW12", 0, "")},
+                 {ordner_ + "DB5_DBD4.GRA", 4, analyse::ExportSignalName("DBD4", 5, "Zähler")},
+                 {ordner_ + "MD20.GRA", 5, analyse::ExportSignalName("MD20", 0, "")}};
+    a.zeichen = analyse::ExportZeichenAus("\"", ";");
+    a.satzAnzahl = 4;
+    analyse::ExportSpracheUebernehmen(a);
+    return a;
+  }
+
+  std::string ordner_;
+};
+
+TEST_F(AsciiExportTest, GermanAndEnglishFilesMatchTheGoldenFilesByteForByte) {
+  const std::string quelle = std::string(std::getenv("ZANTRO_SOURCE_DIR")) + "/tests/analysis/golden/";
+  struct Fall {
+    const char* sprache;
+    int id;
+    const char* golden;
+  };
+  for (const Fall& f : {Fall{"Deutsch", core::kDeutsch, "export_de.csv"}, Fall{"English", core::kEnglish, "export_en.csv"}}) {
+    SCOPED_TRACE(f.sprache);
+    ASSERT_TRUE(core::SpracheLaden(f.sprache, f.id));
+    ExportAuftrag a = Auftrag();
+    std::vector<int> schritte;
+    auto b = AsciiExportSchreiben(a, [&](int p) {
+      schritte.push_back(p);
+      return true;
+    });
+    EXPECT_EQ(b.ergebnis, ExportErgebnis::Fertig);
+    EXPECT_EQ(b.zeilen, 4u);
+    EXPECT_EQ(testhilfe::DateiLesen(a.zielPfad), testhilfe::DateiLesen(quelle + f.golden));
+    EXPECT_EQ(schritte, (std::vector<int>{0, 25, 50, 75}));
+  }
+}
+
+TEST_F(AsciiExportTest, DelimiterAndSeparatorRules) {
+  struct Fall {
+    const char* begrenzung;
+    const char* trennung;
+    const char* erwartet;  // header and first line of MW10 and DB5.DBD4
+  };
+  const Fall faelle[] = {
+      {" ", "", "Date;Time;MW10;DB5.DBD4\r\n2001-02-29;13:45:30.005;65535;4294967295\r\n"},
+      {"'", "\t", "'Date'\t'Time'\t'MW10'\t'DB5.DBD4'\r\n'2001-02-29'\t'13:45:30.005'\t'65535'\t'4294967295'\r\n"},
+      {"", ",;", "Date,Time,MW10,DB5.DBD4\r\n2001-02-29,13:45:30.005,65535,4294967295\r\n"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.begrenzung);
+    ExportAuftrag a = Auftrag();
+    a.signale = {a.signale[0], {ordner_ + "DB5_DBD4.GRA", 4, analyse::ExportSignalName("DBD4", 5, "")}};
+    a.zeichen = analyse::ExportZeichenAus(f.begrenzung, f.trennung);
+    a.satzAnzahl = 1;
+    ASSERT_EQ(AsciiExportSchreiben(a, {}).ergebnis, ExportErgebnis::Fertig);
+    EXPECT_EQ(testhilfe::DateiLesen(a.zielPfad), f.erwartet);
+  }
+}
+
+TEST_F(AsciiExportTest, FailuresAreReportedAndKeepWhatWasWritten) {
+  // A chosen signal shorter than the window's first signal ends the export at its first missing
+  // record, naming it.
+  {
+    ExportAuftrag a = Auftrag();
+    Gra("MW12", {{kSchalttag, 0, 1}, {kSchalttag + 1, 0, 2}});
+    auto b = AsciiExportSchreiben(a, {});
+    EXPECT_EQ(b.ergebnis, ExportErgebnis::ZuKurz);
+    EXPECT_EQ(b.signal, 1);
+    EXPECT_EQ(b.zeilen, 2u);
+    const std::string inhalt = testhilfe::DateiLesen(a.zielPfad);
+    EXPECT_EQ(std::count(inhalt.begin(), inhalt.end(), '\n'), 3);  // header and two whole lines
+    SetUp();
+  }
+  {
+    ExportAuftrag a = Auftrag();
+    a.signale[2].graPfad = ordner_ + "fehlt.GRA";
+    auto b = AsciiExportSchreiben(a, {});
+    EXPECT_EQ(b.ergebnis, ExportErgebnis::NichtGeoeffnet);
+    EXPECT_EQ(b.signal, 2);
+  }
+  {
+    ExportAuftrag a = Auftrag();
+    a.zielPfad = ordner_ + "kein/Ordner/x.csv";
+    EXPECT_EQ(AsciiExportSchreiben(a, {}).ergebnis, ExportErgebnis::DateiNichtAngelegt);
+  }
+  {
+    // A full disk: every write fails with ENOSPC.
+    ExportAuftrag a = Auftrag();
+    a.zielPfad = "/dev/full";
+    EXPECT_EQ(AsciiExportSchreiben(a, {}).ergebnis, ExportErgebnis::Schreibfehler);
+  }
+  {
+    ExportAuftrag a = Auftrag();
+    auto b = AsciiExportSchreiben(a, [](int p) { return p < 50; });
+    EXPECT_EQ(b.ergebnis, ExportErgebnis::Abgebrochen);
+    EXPECT_EQ(b.zeilen, 2u);
+  }
+  {
+    ExportAuftrag a = Auftrag();
+    a.satzAnzahl = 0;
+    EXPECT_EQ(AsciiExportSchreiben(a, {}).ergebnis, ExportErgebnis::Leer);
+    EXPECT_EQ(testhilfe::DateiLesen(a.zielPfad), "\"Date\";\"Time\";\"MW10\";\"MW12\";\"DB5.DBD4 'Z\xe4hler'\";\"MD20\"\r\n");
+  }
+}
+
+TEST(AsciiExportWerte, ValueTextsByType) {
+  struct Fall {
+    int typ;
+    std::uint32_t roh;
+    const char* text;
+  };
+  const Fall faelle[] = {
+      {1, 1, "1"},           {2, 255, "255"},         {3, 0xFFFF, "65535"},         {7, 0xFFFFFFFF, "-1"},
+      {4, 0xFFFFFFFF, "4294967295"}, {6, 0xFFFF, "-1"}, {6, 0x00017FFF, "32767"},     {5, 0x3FC00000, "1,500000"},
+      {5, 0xC2F6E979, "-123,456001"},
+  };
+  for (const Fall& f : faelle) {
+    std::string s;
+    analyse::ExportWertAnhaengen(s, f.typ, f.roh);
+    EXPECT_EQ(s, f.text) << f.typ << " " << f.roh;
+  }
+  EXPECT_EQ(analyse::ExportListenName("DBW2", 5, "Druck"), "DB5.DBW2, Druck");
+  EXPECT_EQ(analyse::ExportListenName("MW10", 0, ""), "MW10");
+}
+
+}  // namespace
