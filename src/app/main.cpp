@@ -16,6 +16,7 @@
 
 #include "AS511Bausteine.h"
 #include "AufnahmeStartenGui.h"
+#include "AuswertungAnbindungGui.h"
 #include "Brasko.h"
 #include "FensterKopierenDlg.h"
 #include "FensterAufzeichnungGui.h"
@@ -175,6 +176,8 @@ int main(int argc, char** argv) {
       aufzeichnung::SpaeterGeoeffnetStarten(h, f);
     };
     haken.skriptStart = [](core::THauptForm& h) { aufzeichnung::SkriptStartZeigen(h); };
+    // Text export, measured-point table and the go-to-label dialog.
+    analyse::AuswertungAnbinden(haken);
     core::ProgrammHakenSetzen(std::move(haken));
     // Signal windows get their recording part (start and stop, messages, the timer's checks).
     aufzeichnung::FensterAufzeichnungAnbinden();

@@ -130,7 +130,9 @@ void THauptForm::MenuesAnlegen() {
   Befehl("aSucheUhrzeit", 0);
   Befehl("aSucheKurve", 0);
   auto* aDateiKurvenExportieren = Befehl("aDateiKurvenExportieren", 1032);
-  aAsciiExport_ = Befehl("aAsciiExport", 1640);
+  aAsciiExport_ = Befehl("aAsciiExport", 1640, [this] {
+    if (haken_.textExport) haken_.textExport(*this);
+  });
   auto* aKurvenfensterDrucken = Befehl("aKurvenfensterDrucken", 1598);
   auto* aSymbolikdateiImportieren = Befehl("aSymbolikdateiImportieren", 1051);
   aBeenden_ = Befehl("aBeenden", 1018, [this] { close(); });

@@ -423,7 +423,7 @@ void THauptForm::ProjektElementeSichtbar(bool sichtbar) {
   for (auto* a : projektWerkzeuge_) a->setVisible(sichtbar);
   aProjektSchliessen_->setEnabled(sichtbar);
   aNeuesKurvenfenster_->setEnabled(sichtbar);
-  aAsciiExport_->setEnabled(false);  // until the text export binds it
+  aAsciiExport_->setEnabled(sichtbar && static_cast<bool>(haken_.textExport));
   HauptmenueUmschalten(sichtbar);
   panelProjektBaum_->setVisible(sichtbar);
   panelBigLogo_->setVisible(!sichtbar);

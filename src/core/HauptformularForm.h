@@ -82,6 +82,8 @@ struct ProgrammHaken {
   std::function<void(THauptForm&, Kurvenfenster&)> spaeterGeoeffnetStarten;
   // First paint, when the command line holds "/SCRIPT": the unattended start.
   std::function<void(THauptForm&)> skriptStart;
+  // The text export command (aAsciiExport); without it the command stays disabled.
+  std::function<void(THauptForm&)> textExport;
 };
 
 // The program's command line (its arguments after the program name).

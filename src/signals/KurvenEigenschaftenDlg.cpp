@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "AuswertungsHakenGui.h"
 #include "Datentypen.h"
 #include "DatentypenGui.h"
 #include "GraphClass.h"
@@ -307,7 +308,7 @@ void TDlgKurvenEigenschaftenForm::FormCreate() {
   rbDarstellungStandard->setEnabled(frei.darstellung);
   rbDarstellungKlein->setEnabled(frei.darstellung);
   lDarstellung->setEnabled(frei.darstellung);
-  bMesswerteAnzeigen->setEnabled(frei.messwerte);
+  bMesswerteAnzeigen->setEnabled(frei.messwerte && static_cast<bool>(Auswertung().messpunkteTabelle));
   cbVerbindungen->setEnabled(frei.verbindung);
   bVerbindungBearbeiten->setEnabled(frei.verbindung);
   cbDatentyp->setEnabled(frei.datentyp);
@@ -372,7 +373,7 @@ void TDlgKurvenEigenschaftenForm::bVerbindungBearbeitenClick() {
 }
 
 void TDlgKurvenEigenschaftenForm::bMesswerteAnzeigenClick() {
-  // The program has no measured-point table; the button stays disabled.
+  if (kurve_ && Auswertung().messpunkteTabelle) Auswertung().messpunkteTabelle(this, *kurve_);
 }
 
 EigenschaftenWerte TDlgKurvenEigenschaftenForm::WerteLesen() const {

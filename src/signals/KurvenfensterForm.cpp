@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 #include <vector>
 
+#include "AuswertungsHakenGui.h"
 #include "BeschriftungPlattformWidget.h"
 #include "Brasko.h"
 #include "Dateihilfen.h"
@@ -870,6 +871,9 @@ void TMDI_GraphForm::Befehl(PlattformBefehl b, int index) {
     case PlattformBefehl::KurvenVerwalten:
       if (aktionen_["aKurvenVerwalten"]->isEnabled()) aktionen_["aKurvenVerwalten"]->trigger();
       break;
+    case PlattformBefehl::GeheZuKommentarfeld:
+      if (Auswertung().geheZuKommentarfeld) Auswertung().geheZuKommentarfeld();
+      break;
     default:
       // The background commands are the main window's; the others have no dialog here.
       HintergrundPlattformBefehl(b);
@@ -1142,8 +1146,10 @@ void TMDI_GraphForm::AufzeichnungsZustandZeigen(bool aufzeichnend) {
   achseOben_->update();
 }
 
-bool TMDI_GraphForm::ZeitpunktZeigen(std::uint32_t relMs) {
-  const bool ok = logik_->GeheZuZeitpunkt(true, relMs, true, true);
+bool TMDI_GraphForm::ZeitpunktZeigen(std::uint32_t relMs) { return GeheZuZeitpunkt(true, relMs, true, true); }
+
+bool TMDI_GraphForm::GeheZuZeitpunkt(bool erzwingen, std::uint32_t relMs, bool cursor, bool meldung) {
+  const bool ok = logik_->GeheZuZeitpunkt(erzwingen, relMs, cursor, meldung);
   AnsichtUebernehmen();
   return ok;
 }

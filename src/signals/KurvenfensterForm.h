@@ -126,6 +126,8 @@ class TMDI_GraphForm : public QWidget,
   void AufzeichnungsZustandZeigen(bool aufzeichnend);
   // Moves the view to `relMs` (ms since the first sample) with the time cursor on it.
   bool ZeitpunktZeigen(std::uint32_t relMs);
+  // Moves the view to `relMs` as KurvenfensterLogik::GeheZuZeitpunkt does, and shows it.
+  bool GeheZuZeitpunkt(bool erzwingen, std::uint32_t relMs, bool cursor, bool meldung);
   // Refreshes the display (aAnzeigeAktualisieren).
   void AnzeigeAktualisieren();
   // The overflow label: hidden and empty for 0, else the count of overflows of the recording.

@@ -58,8 +58,7 @@ ArithmetikFreigabe ArithmetikFreigabeFuer(int typ, bool aufzeichnend) {
 EigenschaftenFreigabe EigenschaftenFreigabeFuer(int typ, bool aufzeichnend) {
   EigenschaftenFreigabe f;
   f.datentyp = f.verbindung = f.darstellung = !aufzeichnend;
-  // The program has no measured-point table: its button stays off.
-  f.messwerte = false;
+  f.messwerte = !aufzeichnend;
   f.yAutomatik = typ != core::TypBOOL;
   return f;
 }

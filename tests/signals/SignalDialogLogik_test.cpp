@@ -330,7 +330,7 @@ TEST(Freigabe, NachDatentyp) {
     EXPECT_EQ(ArithmetikFreigabeFuer(f.typ, true), ArithmetikFreigabe{});
     const EigenschaftenFreigabe frei = EigenschaftenFreigabeFuer(f.typ, false);
     EXPECT_EQ(frei.yAutomatik, f.yAutomatik);
-    EXPECT_TRUE(frei.datentyp && frei.verbindung && frei.darstellung);
+    EXPECT_TRUE(frei.datentyp && frei.verbindung && frei.darstellung && frei.messwerte);
     const EigenschaftenFreigabe aufz = EigenschaftenFreigabeFuer(f.typ, true);
     EXPECT_FALSE(aufz.datentyp || aufz.verbindung || aufz.darstellung || aufz.messwerte);
   }

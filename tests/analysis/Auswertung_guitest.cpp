@@ -1,0 +1,187 @@
+// The text export, the measured-point table and the go-to-label dialog as a user reaches them:
+// from the main window's command, the properties dialog's button and the drawing surface, on a
+// recorded window of an open project.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <filesystem>
+
+#include "../signals/SignalGuiHilfe.h"
+#include "../signals/SignalTesthilfe.h"
+#include "AsciiExport.h"
+#include "AsciiExportDlg.h"
+#include "AuswertungAnbindungGui.h"
+#include "AuswertungsHakenGui.h"
+#include "Brasko.h"
+#include "GeheZuKommentarfeldDlg.h"
+#include "GraphPlattformWidget.h"
+#include "HauptformularForm.h"
+#include "KurvenEigenschaftenDlg.h"
+#include "KurvenfensterForm.h"
+#include "MesspunkteTabelleDlg.h"
+#include "MyLabelWidget.h"
+#include "Profil.h"
+#include "Projekte.h"
+#include "SkriptSeam.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using signale::TMDI_GraphForm;
+
+class AuswertungGuiTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    core::ProgrammHaken haken;
+    analyse::AuswertungAnbinden(haken);
+    core::ProgrammHakenSetzen(std::move(haken));
+    const std::string ablage = umgebung.Pfad("Projects/");
+    fs::create_directories(ablage);
+    std::string projektDatei;
+    ASSERT_EQ(core::ProjektAnlegen(ablage, "Anlage", projektDatei), core::AnlegeErgebnis::Ok);
+    ordner = platform::U_FilenameVonPfadEntfernen(projektDatei) + "Fenster 1/";
+    fs::create_directories(ordner);
+    signaltest::WortKurveSchreiben(ordner, "MW10", 120);
+    signaltest::WortKurveSchreiben(ordner, "MW12", 60, 1000);
+    const std::string crv = ordner + core::kKurvenfensterDatei;
+    testhilfe::DateiSchreiben(crv, "[INIT]\r\nCreateTicks=10\r\n");
+    platform::ProfilSchreiben("ORDER", "0", "MW10", crv);
+    platform::ProfilSchreiben("ORDER", "1", "MW12", crv);
+    ASSERT_NO_FATAL_FAILURE(signaltest::HauptfensterZeigen(haupt, projektDatei));
+    ASSERT_TRUE(haupt->KurvenfensterLaden(crv));
+    core::Kurvenfenster* f = nullptr;
+    ASSERT_TRUE(haupt->FensterOffen(crv, &f));
+    fenster = dynamic_cast<TMDI_GraphForm*>(f);
+    ASSERT_NE(fenster, nullptr);
+    haupt->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(haupt.get()));
+    haupt->MdiBereich()->setActiveSubWindow(fenster->Unterfenster());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(haupt->AktivesKurvenfenster(), f);
+  }
+  void TearDown() override {
+    if (haupt) {
+      haupt->AlleKurvenfensterSchliessen();
+      haupt.reset();
+    }
+    core::ProgrammHakenSetzen({});
+    signale::AuswertungsHakenSetzen({});
+  }
+
+  template <class D>
+  D* Dialog() {
+    D* d = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* x = qobject_cast<D*>(w); x && x->isVisible()) d = x;
+    }
+    return d;
+  }
+
+  testhilfe::SkriptSeam seam;
+  std::unique_ptr<core::THauptForm> haupt;
+  TMDI_GraphForm* fenster = nullptr;
+  std::string ordner;
+};
+
+TEST_F(AuswertungGuiTest, ExportFromTheMainWindowCommand) {
+  auto* aktion = haupt->findChild<QAction*>("aAsciiExport");
+  ASSERT_NE(aktion, nullptr);
+  ASSERT_TRUE(aktion->isEnabled());
+  aktion->trigger();
+  auto* dlg = Dialog<analyse::TDlgAsciiExportForm>();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_EQ(dlg->LB->count(), 2);
+  EXPECT_EQ(dlg->LB->item(1)->text(), "MW12");
+
+  // Nothing chosen: 1646.
+  dlg->bExportierenClick();
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1646});
+
+  dlg->LB->item(0)->setSelected(true);
+  dlg->bExportierenClick();
+  EXPECT_EQ(seam.Nummern().back(), 1651);
+  EXPECT_TRUE(dlg->eExportFile->isVisible());
+  EXPECT_EQ(dlg->ProgressBar->value(), 100);
+  const std::string inhalt = testhilfe::DateiLesen(ordner + analyse::kExportDateiName);
+  EXPECT_EQ(std::count(inhalt.begin(), inhalt.end(), '\n'), 121);
+  EXPECT_EQ(inhalt.substr(0, inhalt.find('\n') + 1), "\"Date\";\"Time\";\"MW10\"\r\n");
+  // Record 13 is 1.3 s after kBasis with the value 13.
+  EXPECT_NE(inhalt.find(";\"13\"\r\n"), std::string::npos);
+
+  // MW12 holds 60 records where the window's first signal holds 120: said, not cut silently.
+  dlg->cbAlleMarkieren->setChecked(true);
+  dlg->cbAlleMarkierenClick();
+  dlg->bExportierenClick();
+  EXPECT_EQ(seam.Nummern().back(), 1649);
+  dlg->close();
+}
+
+TEST_F(AuswertungGuiTest, MeasuredPointTableFromThePropertiesDialog) {
+  signale::GraphClass* mw10 = fenster->Logik().Daten().Kurve(0);
+  ASSERT_NE(mw10, nullptr);
+  signale::TDlgKurvenEigenschaftenForm eigenschaften(fenster, mw10, false);
+  ASSERT_TRUE(eigenschaften.bMesswerteAnzeigen->isEnabled());
+
+  analyse::TDlgMesspunkteTabelleForm tabelle(&eigenschaften, *mw10);
+  EXPECT_EQ(tabelle.Modell()->rowCount(), 120);
+  EXPECT_EQ(tabelle.eAnzMesspunkte->text(), "120");
+  tabelle.eAbMesspunkt->setText("500");
+  tabelle.bAktualisierenClick();
+  EXPECT_EQ(tabelle.eAbMesspunkt->text(), "110");
+  EXPECT_EQ(tabelle.eAnzMesspunkte->text(), "10");
+  EXPECT_EQ(tabelle.Modell()->data(tabelle.Modell()->index(0, 6), Qt::DisplayRole).toString(), "1100");
+
+  tabelle.eAbMesspunkt->setText("0");
+  tabelle.eAnzMesspunkte->setText("50000");
+  tabelle.bAktualisierenClick();
+  tabelle.eSuchWert->setText("47");
+  tabelle.bSuchenClick();
+  EXPECT_EQ(tabelle.sg->currentIndex().row(), 47);
+  tabelle.eSuchWert->setText("4711");
+  tabelle.bSuchenClick();
+  EXPECT_EQ(seam.Nummern().back(), 2045);
+
+  // The go-to moves the active window's time cursor to the row's time: record 47 is 4.7 s after
+  // the first record.
+  ASSERT_TRUE(tabelle.bGeheZuMesspunkt->isEnabled());
+  tabelle.sg->selectRow(47);
+  tabelle.bGeheZuMesspunktClick();
+  EXPECT_NEAR(static_cast<double>(fenster->Logik().ZeitAmZeitCursor()), 4700.0,
+              100.0);
+}
+
+TEST_F(AuswertungGuiTest, GoToCommentLabelMovesToTheLastLabelOfThatText) {
+  auto* plattform = fenster->Plattform();
+  plattform->BeschriftungHinzufuegen("Ventil auf", 2000, 20, 0, 0xFFFFFF);
+  plattform->BeschriftungHinzufuegen("Pumpe", 3000, 40, 0, 0xFFFFFF);
+  plattform->BeschriftungHinzufuegen("Ventil auf", 9000, 60, 0, 0xFFFFFF);
+  ASSERT_TRUE(signale::Auswertung().geheZuKommentarfeld);
+  signale::Auswertung().geheZuKommentarfeld();
+  auto* dlg = Dialog<analyse::TDlgGeheZuKommentarfeld>();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_EQ(dlg->lb->count(), 3);
+  EXPECT_EQ(dlg->lb->currentRow(), 0);
+  dlg->bOkClick();
+  EXPECT_NEAR(static_cast<double>(fenster->Logik().ZeitAmZeitCursor()), 9000.0, 100.0);
+
+  // A label added after the list was filled: the next activation lists it too.
+  plattform->BeschriftungHinzufuegen("Neu", 4000, 80, 0, 0xFFFFFF);
+  dlg->hide();
+  signale::Auswertung().geheZuKommentarfeld();
+  EXPECT_EQ(dlg->lb->count(), 4);
+  dlg->lb->setCurrentRow(1);
+  dlg->bOkClick();
+  EXPECT_NEAR(static_cast<double>(fenster->Logik().ZeitAmZeitCursor()), 3000.0, 100.0);
+  dlg->hide();
+}
+
+}  // namespace
