@@ -203,8 +203,9 @@ void WertedateienLesen(benchmark::State& state, std::uint32_t anzahl, bool kalt)
     }
     std::uint64_t saetze = 0;
     for (const std::string& p : pfade) {
-      signale::GraDateiDurchlaufen(p, [&](const std::uint8_t*, std::uint32_t n) {
-        saetze += n;
+      signale::GraScanner scanner(p);
+      scanner.Durchlaufen([&](const signale::GraSaetze& b) {
+        saetze += b.Anzahl();
         return true;
       });
     }

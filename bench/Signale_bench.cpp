@@ -1,6 +1,8 @@
 // Signal data: storing samples against the file work alone (sample by sample for one signal,
 // and read cycle by read cycle for ten signals), loading a range at the end of a large value
-// file against a small one, and rebuilding the ranges against reading the file.
+// file against a small one, loading every range of a 200 MB file against pread of the same
+// bytes, and scanning the file (the value-file scanner, rebuilding the ranges) against reading
+// it sequentially, with the file in the page cache and dropped from it first ("Kalt").
 // The big files are built once per run under /tmp/zantro_signale_bench.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 
 #include "FensterDaten.h"
 #include "GraDatei.h"
+#include "GraScanner.h"
 #include "GraphClass.h"
 #include "Messpunkt.h"
 
@@ -274,35 +277,122 @@ void BM_BereichLadenAmEnde(benchmark::State& state) {
 }
 BENCHMARK(BM_BereichLadenAmEnde)->Arg(100000)->Arg(20000000)->Unit(benchmark::kMicrosecond);
 
-// ---- 3. Rebuilding the ranges of a 200 MB value file against reading it -------------------
+// ---- 3. Every range of a 200 MB value file, loaded one after the other, against pread of the
+// same bytes in the same pieces.
 
-void BM_BereicheErmitteln200MB(benchmark::State& state) {
-  const std::string ordner = WertdateiOrdner(20000000);
+constexpr std::uint32_t kGross = 20000000;
+constexpr std::int64_t kGrossBytes = std::int64_t{kGross} * 10;
+
+void BM_AlleBereicheLaden200MB(benchmark::State& state) {
+  const std::string ordner = WertdateiOrdner(kGross);
   FensterDaten fenster(ordner);
   GraphClass* k = fenster.KurveHinzufuegen(Kurve(&fenster, "MW10"));
   for (auto _ : state) {
-    double mn = 0, mx = 0;
-    if (!k->BereicheErmitteln(k->GraPfad(), 29999, 86400000, mn, mx)) state.SkipWithError("scan");
-    benchmark::DoNotOptimize(mx);
+    for (std::uint32_t erster = 0; erster < kGross; erster += signale::kMaxLadeSaetze) {
+      if (!k->BereichLaden(k->GraPfad(), erster, signale::kMaxLadeSaetze, true)) state.SkipWithError("load");
+      benchmark::DoNotOptimize(k->AnzeigeAnzahl());
+    }
   }
-  state.counters["Bereiche"] = fenster.BereichAnzahl();
-  state.SetBytesProcessed(state.iterations() * std::int64_t{20000000} * 10);
+  state.SetBytesProcessed(state.iterations() * kGrossBytes);
 }
-BENCHMARK(BM_BereicheErmitteln200MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AlleBereicheLaden200MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Sequenziell200MBLesen(benchmark::State& state) {
-  const std::string gra = WertdateiOrdner(20000000) + "MW10.GRA";
-  std::vector<char> b(1 << 20);
+void BM_AlleBereichePread200MB(benchmark::State& state) {
+  const std::string gra = WertdateiOrdner(kGross) + "MW10.GRA";
+  std::vector<char> b(std::size_t{signale::kMaxLadeSaetze} * 10);
   for (auto _ : state) {
-    int fd = ::open(gra.c_str(), O_RDONLY);
+    const int fd = ::open(gra.c_str(), O_RDONLY);
+    std::uint64_t summe = 0;
+    for (std::uint64_t erster = 0; erster < kGross; erster += signale::kMaxLadeSaetze) {
+      const ssize_t r = ::pread(fd, b.data(), b.size(), static_cast<off_t>(erster * 10));
+      summe += static_cast<std::uint64_t>(r);
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(summe);
+  }
+  state.SetBytesProcessed(state.iterations() * kGrossBytes);
+}
+BENCHMARK(BM_AlleBereichePread200MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- 4. Scanning a 200 MB value file against reading it, warm and cold --------------------
+
+// Drops the file from the page cache (its pages are clean after the sync).
+void AusDemCacheNehmen(const std::string& pfad) {
+  const int fd = ::open(pfad.c_str(), O_RDONLY);
+  if (fd < 0) return;
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
+template <class F>
+void Gross(benchmark::State& state, bool kalt, F&& lauf) {
+  const std::string gra = WertdateiOrdner(kGross) + "MW10.GRA";
+  for (auto _ : state) {
+    if (kalt) {
+      state.PauseTiming();
+      AusDemCacheNehmen(gra);
+      state.ResumeTiming();
+    }
+    lauf(gra);
+  }
+  state.SetBytesProcessed(state.iterations() * kGrossBytes);
+}
+
+// Every record decoded where it lies: the sum of the values of the records that are no pause.
+void Scannen(benchmark::State& state, bool kalt) {
+  Gross(state, kalt, [&](const std::string& gra) {
+    signale::GraScanner scanner(gra);
+    std::uint64_t summe = 0, saetze = 0;
+    scanner.Durchlaufen([&](const signale::GraSaetze& b) {
+      std::uint64_t s = 0;  // a local the compiler keeps in a register
+      for (std::uint32_t i = 0; i < b.Anzahl(); ++i) {
+        if (!b.Pause(i)) s += b.Wert(i);
+      }
+      summe += s;
+      saetze += b.Anzahl();
+      return true;
+    });
+    if (saetze != kGross) state.SkipWithError("short scan");
+    benchmark::DoNotOptimize(summe);
+  });
+}
+
+void BereicheErmitteln(benchmark::State& state, bool kalt) {
+  const std::string ordner = WertdateiOrdner(kGross);
+  FensterDaten fenster(ordner);
+  GraphClass* k = fenster.KurveHinzufuegen(Kurve(&fenster, "MW10"));
+  Gross(state, kalt, [&](const std::string& gra) {
+    double mn = 0, mx = 0;
+    if (!k->BereicheErmitteln(gra, 29999, 86400000, mn, mx)) state.SkipWithError("scan");
+    benchmark::DoNotOptimize(mx);
+  });
+  state.counters["Bereiche"] = fenster.BereichAnzahl();
+}
+
+void Sequenziell(benchmark::State& state, bool kalt) {
+  std::vector<char> b(1 << 20);
+  Gross(state, kalt, [&](const std::string& gra) {
+    const int fd = ::open(gra.c_str(), O_RDONLY);
     std::uint64_t summe = 0;
     ssize_t r;
     while ((r = ::read(fd, b.data(), b.size())) > 0) summe += static_cast<std::uint64_t>(r);
     ::close(fd);
     benchmark::DoNotOptimize(summe);
-  }
-  state.SetBytesProcessed(state.iterations() * std::int64_t{20000000} * 10);
+  });
 }
+
+void BM_Scanner200MB(benchmark::State& state) { Scannen(state, false); }
+void BM_BereicheErmitteln200MB(benchmark::State& state) { BereicheErmitteln(state, false); }
+void BM_Sequenziell200MBLesen(benchmark::State& state) { Sequenziell(state, false); }
+void BM_Scanner200MBKalt(benchmark::State& state) { Scannen(state, true); }
+void BM_BereicheErmitteln200MBKalt(benchmark::State& state) { BereicheErmitteln(state, true); }
+void BM_Sequenziell200MBLesenKalt(benchmark::State& state) { Sequenziell(state, true); }
+BENCHMARK(BM_Scanner200MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BereicheErmitteln200MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Sequenziell200MBLesen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Scanner200MBKalt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BereicheErmitteln200MBKalt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Sequenziell200MBLesenKalt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

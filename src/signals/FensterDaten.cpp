@@ -219,9 +219,10 @@ bool FensterDaten::BereicheVorbereiten(GraphClass& kurve, const std::string& gra
   }
   if (!DateiGroesse(pfad)) return true;
   std::vector<Bereich> eintraege;
-  const BereicheLesen r = neuAufbauen || BereicheDateiVersion() != kBereicheVersion
-                              ? BereicheLesen::Ungueltig
-                              : BereicheDateiLesen(BereichePfad(), SatzAnzahlVon(pfad), eintraege);
+  // One read of bereiche.dat; a missing file, another version or a table that does not fit the
+  // value file is rebuilt.
+  const BereicheLesen r = neuAufbauen ? BereicheLesen::Ungueltig
+                                      : BereicheDateiLesen(BereichePfad(), SatzAnzahlVon(pfad), eintraege);
   if (r == BereicheLesen::Ok) {
     Umbau umbau(this);
     bereiche_.Ersetzen(std::move(eintraege));

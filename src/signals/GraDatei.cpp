@@ -12,23 +12,8 @@ namespace signale {
 
 namespace {
 
-constexpr std::uint32_t kBlockSaetze = 65536;  // 640 KiB per read of a sequential scan
-
 std::uint32_t AufU32(std::uint64_t n) {
   return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(n);
-}
-
-// pread until `n` bytes or end of file / error; returns the bytes read.
-std::size_t AllesLesen(int fd, void* ziel, std::size_t n, std::uint64_t pos) {
-  auto* p = static_cast<std::uint8_t*>(ziel);
-  std::size_t gelesen = 0;
-  while (gelesen < n) {
-    ssize_t r = ::pread(fd, p + gelesen, n - gelesen, static_cast<off_t>(pos + gelesen));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    gelesen += static_cast<std::size_t>(r);
-  }
-  return gelesen;
 }
 
 // pwrite until `n` bytes or an error; returns the bytes written.
@@ -67,15 +52,9 @@ std::optional<std::uint64_t> DateiGroesse(const std::string& pfad) {
 }
 
 GraLeser::GraLeser(const std::string& pfad) {
-  fd_ = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return;
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    return;
-  }
-  anzahl_ = AufU32(static_cast<std::uint64_t>(st.st_size) / kSatzGroesse);
+  std::uint64_t groesse = 0;
+  fd_ = DateiLesendOeffnen(pfad, groesse);
+  if (fd_ >= 0) anzahl_ = AufU32(groesse / kSatzGroesse);
 }
 
 GraLeser::~GraLeser() {
@@ -128,19 +107,40 @@ bool GraLeser::EchterSatzBis(std::uint32_t index, GraSatz& satz, std::uint32_t& 
 }
 
 bool GraDateiKopfLesen(const std::string& pfad, GraKopf& kopf) {
+  GraScanner scanner(pfad, 1);
+  return GraDateiKopfLesen(scanner, kopf);
+}
+
+bool GraDateiKopfLesen(GraScanner& scanner, GraKopf& kopf) {
   kopf = GraKopf{};
-  GraLeser leser(pfad);
-  if (!leser.Offen()) return false;
-  kopf.satzAnzahl = leser.SatzAnzahl();
-  if (kopf.satzAnzahl == 0) return true;
-  std::uint32_t i = 0;
+  if (!scanner.Offen()) return false;
+  const std::uint64_t n = scanner.SatzAnzahl();
+  kopf.satzAnzahl = AufU32(n);
+  if (n == 0) return true;
   // A file never starts with a pause marker when the program wrote it; look a little further
-  // for hand-made ones.
-  kopf.hatErsten = leser.EchterSatzAb(0, kopf.erster, i, 64);
-  leser.SatzLesen(kopf.satzAnzahl - 1, kopf.letzterSatz);
-  kopf.hatLetzten = leser.EchterSatzBis(kopf.satzAnzahl - 1, kopf.letzter, i);
+  // for hand-made ones. One read at each end.
+  constexpr std::uint32_t kSuchen = 64;
+  GraSaetze b = scanner.Lesen(0, kSuchen);
+  for (std::uint32_t i = 0; i < b.Anzahl(); ++i) {
+    if (!b.Pause(i)) {
+      kopf.erster = b.Dekodiert(i);
+      kopf.hatErsten = true;
+      break;
+    }
+  }
+  const std::uint64_t ab = n > kSuchen ? n - kSuchen : 0;
+  b = scanner.Lesen(ab, kSuchen);
+  if (b.Leer()) return true;
+  kopf.letzterSatz = b.Dekodiert(b.Anzahl() - 1);
+  for (std::uint32_t i = b.Anzahl(); i > 0; --i) {
+    if (!b.Pause(i - 1)) {
+      kopf.letzter = b.Dekodiert(i - 1);
+      kopf.hatLetzten = true;
+      break;
+    }
+  }
   // Below 21 bytes (fewer than three records) the file counts as empty for its time span.
-  if (kopf.satzAnzahl >= 3 && kopf.hatErsten && kopf.hatLetzten) {
+  if (n >= 3 && kopf.hatErsten && kopf.hatLetzten) {
     kopf.spanneSekunden = kopf.letzter.sekunden - kopf.erster.sekunden;
   }
   return true;
@@ -224,29 +224,6 @@ bool GraDateiIndexZuZeitBinaer(const std::string& pfad, std::uint32_t relMs, std
   std::uint32_t rel = 0, j = 0;
   if (lo >= n || !RelZeitAb(leser, lo, t0, rel, j) || rel < relMs) return false;
   index = j;
-  return true;
-}
-
-bool GraDateiDurchlaufen(const std::string& pfad,
-                         const std::function<bool(const std::uint8_t* daten, std::uint32_t saetze)>& block) {
-  Fd fd(::open(pfad.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return false;
-  ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  std::vector<std::uint8_t> puffer(std::size_t{kBlockSaetze} * kSatzGroesse);
-  std::size_t rest = 0;  // bytes of a partial record carried over
-  while (true) {
-    ssize_t r = ::read(fd.get(), puffer.data() + rest, puffer.size() - rest);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    std::size_t vorhanden = rest + static_cast<std::size_t>(r);
-    std::uint32_t saetze = static_cast<std::uint32_t>(vorhanden / kSatzGroesse);
-    if (saetze > 0 && !block(puffer.data(), saetze)) return false;
-    rest = vorhanden - std::size_t{saetze} * kSatzGroesse;
-    if (rest > 0) {
-      std::copy(puffer.begin() + static_cast<std::ptrdiff_t>(vorhanden - rest),
-                puffer.begin() + static_cast<std::ptrdiff_t>(vorhanden), puffer.begin());
-    }
-  }
   return true;
 }
 

@@ -3,10 +3,10 @@
 // the first and last record, appending whole records, the marks kept in step with the first
 // signal's records, and the time-to-record lookups that other parts of the program use directly.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
+#include "GraScanner.h"
 #include "Messpunkt.h"
 
 namespace signale {
@@ -53,6 +53,8 @@ struct GraKopf {
 };
 // False when the file does not exist or cannot be opened.
 bool GraDateiKopfLesen(const std::string& pfad, GraKopf& kopf);
+// The same through a scanner that is already open (its position moves).
+bool GraDateiKopfLesen(GraScanner& scanner, GraKopf& kopf);
 
 // The index of the first record (not a pause marker) whose time since the file's first record is
 // at least `relMs`. Steps 1000 or 100 records at a time through large files before it looks at
@@ -61,12 +63,6 @@ bool GraDateiIndexZuZeit(const std::string& pfad, std::uint32_t relMs, std::uint
 
 // The same by halving the file.
 bool GraDateiIndexZuZeitBinaer(const std::string& pfad, std::uint32_t relMs, std::uint32_t& index);
-
-// Reads the whole file front to back in large blocks and hands over whole records only
-// (`saetze` records of 10 bytes each). The callback returns false to stop early; then the
-// result is false too. False when the file cannot be opened.
-bool GraDateiDurchlaufen(const std::string& pfad,
-                         const std::function<bool(const std::uint8_t* daten, std::uint32_t saetze)>& block);
 
 enum class SchreibErgebnis { Ok, NichtGeoeffnet, Kurz };
 

@@ -27,6 +27,8 @@
 
 namespace signale {
 
+struct GraKopf;
+
 // Where GraphClass::WertWeitergeben hands a value: the trigger soft controller's operand write
 // (code, width in bits, byte, bit, value). Process-wide; none by default.
 using OperandSchreibenZiel = void (*)(std::uint16_t kennung, std::uint16_t breite, std::uint16_t byte,
@@ -233,6 +235,7 @@ class GraphClass {
   void NeuenBereichOeffnen();
   void DauerSetzen(std::uint32_t sekunden, bool erste);  // storing path
   void DauerAusDateiSetzen(std::uint32_t sekunden);      // range loads
+  void KopfUebernehmen(const GraKopf& kopf);             // time base of a value file
   void MinMaxNachTyp();                                  // the reset values of the statistics
   void YGrenzenAnwenden();
   std::uint32_t LetzteEchteAnzeigeRelZeit() const;

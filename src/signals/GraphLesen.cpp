@@ -1,11 +1,14 @@
 // GraphClass: reading value files back (time span, range loads, the range rebuild, lookups),
 // value texts, the y scale and the statistics over a whole file.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
 
 #include "GraDatei.h"
+#include "GraScanner.h"
 #include "GraphClass.h"
 #include "Oberflaeche.h"
 #include "Zeitstempel.h"
@@ -147,24 +150,23 @@ bool GraphClass::MinMaxBerechnen() {
     YGrenzenAnwenden();
     return true;
   }
-  GraLeser probe(graPfad_);
-  if (!probe.Offen()) return false;
-  if (probe.SatzAnzahl() == 0) return true;
+  GraScanner scanner(graPfad_);
+  if (!scanner.Offen()) return false;
+  if (scanner.SatzAnzahl() == 0) return true;
   if (!TypBekannt(D)) return false;
 
   const Umrechnung u = UmrechnungsDaten();
   const std::uint32_t typ = u.AnzeigeTyp();
   LaufendesMinMax mm;
   bool abgebrochen = false;
-  bool ok = GraDateiDurchlaufen(graPfad_, [&](const std::uint8_t* daten, std::uint32_t n) {
-    for (std::uint32_t i = 0; i < n; ++i) {
+  bool ok = scanner.Durchlaufen([&](const GraSaetze& b) {
+    for (std::uint32_t i = 0; i < b.Anzahl(); ++i) {
       if ((i & 1023u) == 0 && core::EscGedrueckt()) {
         abgebrochen = true;
         return false;
       }
-      const GraSatz s = GraSatzDekodieren(daten + std::size_t{i} * kSatzGroesse);
-      if (IstPause(s.sekunden)) continue;
-      mm.Wert(u.Umrechnen(s.wert), typ);
+      if (b.Pause(i)) continue;
+      mm.Wert(u.Umrechnen(b.Wert(i)), typ);
     }
     return true;
   });
@@ -191,69 +193,143 @@ bool GraphClass::MinMaxBerechnen() {
 
 // ---- Reading ranges --------------------------------------------------------------------------
 
-bool GraphClass::GraDateiZeitspanne(const std::string& pfad, std::uint32_t& spanneSekunden,
-                                    GraSatz* letzterSatz) {
-  GraKopf kopf;
-  spanneSekunden = 0;
-  if (!GraDateiKopfLesen(pfad, kopf)) return false;
-  spanneSekunden = kopf.spanneSekunden;
+void GraphClass::KopfUebernehmen(const GraKopf& kopf) {
   // The time base is taken from any file with a record, also from one too short for a span:
   // relative times of its records are measured from it.
   if (kopf.hatErsten) {
     startSekunden_ = kopf.erster.sekunden;
     startMs_ = kopf.erster.millisekunden;
   }
+}
+
+bool GraphClass::GraDateiZeitspanne(const std::string& pfad, std::uint32_t& spanneSekunden,
+                                    GraSatz* letzterSatz) {
+  GraKopf kopf;
+  spanneSekunden = 0;
+  if (!GraDateiKopfLesen(pfad, kopf)) return false;
+  spanneSekunden = kopf.spanneSekunden;
+  KopfUebernehmen(kopf);
   if (letzterSatz) *letzterSatz = kopf.letzterSatz;
   return true;
 }
 
+namespace {
+
+// Decodes the records of a range into display samples in one pass: times relative to (s0, ms0),
+// the marks (none without `marken`), values converted by `wandeln` and typed by `typisieren` for
+// the running minimum and maximum (T). A FLOAT that is not a number takes the previous sample's
+// value.
+template <class T, class Wandeln, class Typisieren>
+void RangeDekodieren(const GraSaetze& b, const std::uint16_t* marken, Messpunkt* ziel, std::uint32_t s0,
+                     std::uint32_t ms0, Wandeln wandeln, Typisieren typisieren, bool nanPruefen,
+                     LaufendesMinMax& mm, std::uint32_t typ) {
+  const std::uint32_t n = b.Anzahl();
+  const std::uint8_t* p = b.Daten();
+  bool gesetzt = false;
+  T mn{}, mx{};
+  std::uint32_t vorher = 0;
+  for (std::uint32_t i = 0; i < n; ++i, p += kSatzGroesse) {
+    const std::uint32_t sek = U32Lesen(p);
+    const std::uint16_t ms = U16Lesen(p + 4);
+    std::uint32_t w = wandeln(U32Lesen(p + 6));
+    Messpunkt& m = ziel[i];
+    m.Sekunden = sek;
+    m.Millisekunden = ms;
+    m.Marke = marken ? marken[i] : std::uint16_t{kMarkeKeine};
+    const bool pause = IstPause(sek);
+    m.RelZeit = pause ? kKeineRelZeit : RelativeZeit(sek, ms, s0, ms0);
+    if (nanPruefen && std::isnan(std::bit_cast<float>(w))) [[unlikely]]
+      w = vorher;
+    m.Wert = w;
+    vorher = w;
+    if (pause) continue;
+    const T x = typisieren(w);
+    if (!gesetzt) {
+      mn = mx = x;
+      gesetzt = true;
+    } else {
+      mn = x < mn ? x : mn;
+      mx = x > mx ? x : mx;
+    }
+  }
+  if (!gesetzt) return;
+  // Hand the typed extremes to the running statistics in the form it keeps them.
+  if constexpr (std::is_same_v<T, float>) {
+    mm.Wert(FloatZuBits(mn), typ);
+    mm.Wert(FloatZuBits(mx), typ);
+  } else {
+    mm.Wert(static_cast<std::uint32_t>(mn), typ);
+    mm.Wert(static_cast<std::uint32_t>(mx), typ);
+  }
+}
+
+}  // namespace
+
 bool GraphClass::BereichLaden(const std::string& pfad, std::uint32_t erster, std::uint32_t anzahl,
                               bool minMaxNeu) {
   FensterDaten::Umbau umbau(fenster_);
-  const auto groesse = DateiGroesse(pfad);
-  dateiSatzAnzahl_ =
-      groesse ? static_cast<std::uint32_t>(std::min<std::uint64_t>(*groesse / kSatzGroesse, 0xFFFFFFFFull))
-              : 0;
+  GraScanner scanner(pfad, 1);
+  dateiSatzAnzahl_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(scanner.SatzAnzahl(), 0xFFFFFFFFull));
   anzahl = std::min(anzahl, kMaxLadeSaetze);
   anzeigeAnzahl_ = 0;
   ErsterGezeichneterIndex = 0;
   letzterInAnzeige_ = false;
-  if (!groesse || *groesse < kSatzGroesse) return true;
+  // A missing file, or one without a whole record, loads nothing and is no failure; a file that
+  // is there but cannot be read is one.
+  if (!scanner.Offen()) return !DateiGroesse(pfad).has_value();
+  if (scanner.SatzAnzahl() == 0) return true;
 
-  std::uint32_t spanne = 0;
-  GraDateiZeitspanne(pfad, spanne);
-  DauerAusDateiSetzen(spanne);
+  GraKopf kopf;
+  GraDateiKopfLesen(scanner, kopf);
+  KopfUebernehmen(kopf);
+  DauerAusDateiSetzen(kopf.spanneSekunden);
 
-  GraLeser leser(pfad);
-  if (!leser.Offen()) return false;
-  std::vector<std::uint8_t> puffer(std::size_t{anzahl} * kSatzGroesse);
-  const std::uint32_t n = leser.SaetzeLesen(erster, anzahl, puffer.data());
+  const GraSaetze b = scanner.Lesen(erster, anzahl);
+  const std::uint32_t n = b.Anzahl();
+  if (n == 0 && scanner.Fehler()) return false;
   if (n > 0 && !TypBekannt(D)) return false;
 
-  std::vector<std::uint16_t> marken(n, 0);
+  // The marks of the window's first signal (none where Flags.bin holds no entry).
+  std::vector<std::uint16_t> marken;
   if (n > 0 && IstErsteKurve()) {
-    const std::string flags = fenster_->FlagsPfad();
-    if (DateiGroesse(flags)) FlagsLesen(flags, erster, n, marken.data());
+    marken.resize(n);
+    FlagsLesen(fenster_->FlagsPfad(), erster, n, marken.data());
   }
 
   const Umrechnung u = UmrechnungsDaten();
   const std::uint32_t typ = u.AnzeigeTyp();
   LaufendesMinMax mm;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const GraSatz s = GraSatzDekodieren(puffer.data() + std::size_t{i} * kSatzGroesse);
-    Messpunkt& p = anzeige_[i];
-    p.Sekunden = s.sekunden;
-    p.Millisekunden = s.millisekunden;
-    p.Marke = marken[i];
-    const bool pause = IstPause(s.sekunden);
-    p.RelZeit = pause ? kKeineRelZeit : RelativeZeit(s.sekunden, s.millisekunden, startSekunden_, startMs_);
-    p.Wert = u.Umrechnen(s.wert);
-    if (typ == kTypFloat && std::isnan(BitsZuFloat(p.Wert))) {
-      p.Wert = i > 0 ? anzeige_[i - 1].Wert : 0u;
+  Messpunkt* ziel = anzeige_.data();
+  const std::uint16_t* m = marken.empty() ? nullptr : marken.data();
+  const bool identitaet = u.IstIdentitaet();
+  auto laden = [&](auto typisieren, auto tag) {
+    using T = decltype(tag);
+    const bool nan = typ == kTypFloat;
+    if (identitaet) {
+      RangeDekodieren<T>(
+          b, m, ziel, startSekunden_, startMs_, [](std::uint32_t v) { return v; }, typisieren, nan, mm, typ);
+    } else {
+      RangeDekodieren<T>(
+          b, m, ziel, startSekunden_, startMs_, [&](std::uint32_t v) { return u.UmrechnenVoll(v); }, typisieren,
+          nan, mm, typ);
     }
-    ++anzeigeAnzahl_;
-    if (!pause) mm.Wert(p.Wert, typ);
+  };
+  switch (typ) {
+    case kTypDword:
+      laden([](std::uint32_t v) { return v; }, std::uint32_t{});
+      break;
+    case kTypFloat:
+      laden([](std::uint32_t v) { return std::bit_cast<float>(v); }, float{});
+      break;
+    case kTypInt:
+      laden([](std::uint32_t v) { return static_cast<std::int32_t>(static_cast<std::int16_t>(v & 0xFFFFu)); },
+            std::int32_t{});
+      break;
+    default:
+      laden([](std::uint32_t v) { return static_cast<std::int32_t>(v); }, std::int32_t{});
+      break;
   }
+  anzeigeAnzahl_ = n;
 
   if (mm.gesetzt) {
     switch (typ) {
@@ -381,20 +457,20 @@ void BereicheScannen(BereichsAufbau& a, const std::uint8_t* daten, std::uint32_t
 // Reads the file with the conversion of `u`, values kept as T; min and max as doubles (0 when
 // the file holds no value).
 template <class T, class Typisieren>
-bool BereicheDurchlaufen(const std::string& pfad, BereichsAufbau& a, const Umrechnung& u,
-                         Typisieren typisieren, double& minimum, double& maximum) {
+bool BereicheDurchlaufen(GraScanner& scanner, BereichsAufbau& a, const Umrechnung& u, Typisieren typisieren,
+                         double& minimum, double& maximum) {
   T mn = std::numeric_limits<T>::has_infinity ? std::numeric_limits<T>::infinity()
                                               : std::numeric_limits<T>::max();
   T mx = std::numeric_limits<T>::has_infinity ? -std::numeric_limits<T>::infinity()
                                               : std::numeric_limits<T>::lowest();
   const bool identitaet = u.IstIdentitaet();
-  const bool ok = GraDateiDurchlaufen(pfad, [&](const std::uint8_t* daten, std::uint32_t n) {
+  const bool ok = scanner.Durchlaufen([&](const GraSaetze& b) {
     if (identitaet) {
       BereicheScannen<T>(
-          a, daten, n, [&](std::uint32_t v) { return typisieren(v); }, mn, mx);
+          a, b.Daten(), b.Anzahl(), [&](std::uint32_t v) { return typisieren(v); }, mn, mx);
     } else {
       BereicheScannen<T>(
-          a, daten, n, [&](std::uint32_t v) { return typisieren(u.UmrechnenVoll(v)); }, mn, mx);
+          a, b.Daten(), b.Anzahl(), [&](std::uint32_t v) { return typisieren(u.UmrechnenVoll(v)); }, mn, mx);
     }
     return true;
   });
@@ -414,17 +490,17 @@ bool GraphClass::BereicheErmitteln(const std::string& pfad, std::uint32_t maxSae
   BereichsTabelle& tab = fenster_ ? fenster_->bereiche_ : ersatz;
   tab.Leeren();
   minimum = maximum = 0.0;
-  const auto groesse = DateiGroesse(pfad);
-  if (!groesse || *groesse < kSatzGroesse) {
+  // One open for the whole rebuild; the records counted now are the ones the table covers.
+  GraScanner scanner(pfad);
+  if (scanner.SatzAnzahl() == 0) {
     tab.MindestensEiner();
     if (tab.Angezeigt() >= tab.Anzahl()) tab.AngezeigtSetzen(0);
-    return true;
+    return scanner.Offen() || !DateiGroesse(pfad).has_value();
   }
-  std::uint32_t spanne = 0;
-  GraDateiZeitspanne(pfad, spanne);
-  DauerAusDateiSetzen(spanne);
   GraKopf kopf;
-  GraDateiKopfLesen(pfad, kopf);
+  GraDateiKopfLesen(scanner, kopf);
+  KopfUebernehmen(kopf);
+  DauerAusDateiSetzen(kopf.spanneSekunden);
 
   BereichsAufbau a;
   a.grenze = std::max<std::uint32_t>(maxSaetze, 2) - 1;
@@ -436,21 +512,21 @@ bool GraphClass::BereicheErmitteln(const std::string& pfad, std::uint32_t maxSae
   switch (u.AnzeigeTyp()) {
     case kTypDword:
       ok = BereicheDurchlaufen<std::uint32_t>(
-          pfad, a, u, [](std::uint32_t v) { return v; }, minimum, maximum);
+          scanner, a, u, [](std::uint32_t v) { return v; }, minimum, maximum);
       break;
     case kTypFloat:
       ok = BereicheDurchlaufen<float>(
-          pfad, a, u, [](std::uint32_t v) { return BitsZuFloat(v); }, minimum, maximum);
+          scanner, a, u, [](std::uint32_t v) { return std::bit_cast<float>(v); }, minimum, maximum);
       break;
     case kTypInt:
       ok = BereicheDurchlaufen<std::int32_t>(
-          pfad, a, u,
+          scanner, a, u,
           [](std::uint32_t v) { return static_cast<std::int32_t>(static_cast<std::int16_t>(v & 0xFFFFu)); },
           minimum, maximum);
       break;
     default:
       ok = BereicheDurchlaufen<std::int32_t>(
-          pfad, a, u, [](std::uint32_t v) { return static_cast<std::int32_t>(v); }, minimum, maximum);
+          scanner, a, u, [](std::uint32_t v) { return static_cast<std::int32_t>(v); }, minimum, maximum);
       break;
   }
   if (!ok) {

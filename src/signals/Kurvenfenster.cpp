@@ -432,6 +432,8 @@ bool KurvenfensterLogik::Laden(const std::vector<std::string>& iniPfade,
   daten_->LadenSetzen(true);
   std::vector<std::string> namen;
   int i = 0;
+  // The window's ranges are prepared once, by the first signal with a value file.
+  bereicheVorbereitet_ = false;
   for (const std::string& pfad : iniPfade) {
     ++i;
     if (!PfadImOrdner(Ordner(), pfad)) continue;  // only files of this window's folder
@@ -457,6 +459,7 @@ bool KurvenfensterLogik::Laden(const std::vector<std::string>& iniPfade,
     }
   }
   daten_->LadenSetzen(false);
+  bereicheVorbereitet_ = false;
   KurvenAnordnen();
   HorzBereichNeu();
   anzeige_->HinweisePositionieren();
@@ -481,9 +484,10 @@ bool KurvenfensterLogik::KurveLaden(const std::string& iniPfad) {
   GraphClass* k = KurveAnlegen(name, static_cast<std::uint16_t>(db), true, klein != 0, typ, hintergrund);
   if (!k) return false;
   k->SetMesspunkte(true);
-  if (!hintergrund && platform::U_DateiVorhanden(gra)) {
-    daten_->BereicheVorbereiten(*k, gra, bereicheNeuAufbauen);
+  if (!hintergrund && !bereicheVorbereitet_ && platform::U_DateiVorhanden(gra)) {
+    const bool ok = daten_->BereicheVorbereiten(*k, gra, bereicheNeuAufbauen);
     bereicheNeuAufbauen = false;
+    bereicheVorbereitet_ = ok && daten_->Ladend();
   }
   k->IniLaden(iniPfad);
   if (k->ID == 0) k->ID = platform::TickMs() + daten_->KurvenAnzahl();

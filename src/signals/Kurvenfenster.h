@@ -319,6 +319,9 @@ class KurvenfensterLogik {
   bool bereicheNeuAufbauen = false;  // the loader's rebuild request (an interrupted recording)
 
  private:
+  // Set by Laden once the range table is prepared, so that the other signals it opens leave the
+  // table (and bereiche.dat) alone.
+  bool bereicheVorbereitet_ = false;
   FensterRueckmeldung* rueck_;
   KurvenfensterAnzeige standardAnzeige_;
   KurvenfensterAnzeige* anzeige_;

@@ -3,7 +3,10 @@
 #include "Kurvenfenster.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "Profil.h"
@@ -289,6 +292,59 @@ TEST_F(KurvenfensterTest, AufgezeichnetesFensterOeffnetBereicheUndNavigiert) {
   f->KurvenfensterIniSpeichern(false);
   EXPECT_EQ(Lies(crv, "ORDER", "0"), "M0.0");
   EXPECT_EQ(Lies(crv, "ORDER", "1"), "MW2");
+}
+
+// Opens of one file, counted by the kernel (inotify) while a test runs.
+class OeffnungenZaehlen {
+ public:
+  explicit OeffnungenZaehlen(const std::string& ordner) {
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ >= 0) ::inotify_add_watch(fd_, ordner.c_str(), IN_OPEN);
+  }
+  ~OeffnungenZaehlen() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Bereit() const { return fd_ >= 0; }
+  // Opens of `name` since the last call.
+  int Von(const std::string& name) {
+    int n = 0;
+    alignas(inotify_event) char b[65536];
+    ssize_t r;
+    while ((r = ::read(fd_, b, sizeof b)) > 0) {
+      for (char* p = b; p < b + r;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(p);
+        if (e->len > 0 && name == e->name) ++n;
+        p += sizeof(inotify_event) + e->len;
+      }
+    }
+    return n;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+TEST_F(KurvenfensterTest, FensterOeffnenLiestBereicheDatEinmal) {
+  std::vector<std::string> namen;
+  for (int i = 0; i < 12; ++i) {
+    namen.push_back("MW" + std::to_string(2 * i));
+    Signal(namen.back(), 3, 35000);
+  }
+  OeffnungenZaehlen z(ordner);
+  ASSERT_TRUE(z.Bereit());
+  {
+    // No table yet: built from the first signal and written once.
+    auto f = Oeffnen(namen);
+    EXPECT_EQ(f->Daten().BereichAnzahl(), 2u);
+    EXPECT_EQ(z.Von("bereiche.dat"), 1);  // the write (a file that is not there is never opened)
+  }
+  auto f = Oeffnen(namen);
+  EXPECT_EQ(f->Daten().BereichAnzahl(), 2u);
+  EXPECT_EQ(z.Von("bereiche.dat"), 1);
+  // Every signal shows the first range.
+  for (std::uint32_t k = 0; k < f->Daten().KurvenAnzahl(); ++k) {
+    EXPECT_EQ(f->Daten().Kurve(k)->AnzeigeAnzahl(), f->Daten().BereichKopie(0).SatzAnzahl);
+  }
 }
 
 TEST_F(KurvenfensterTest, SkalierungBehaeltDieZeitAmLinkenRand) {

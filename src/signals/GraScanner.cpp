@@ -1,0 +1,121 @@
+#include "GraScanner.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+namespace signale {
+
+namespace {
+
+// Blocks the kernel is asked to fetch ahead of a scan, so that the disk works while the records
+// of the block before are decoded.
+constexpr std::uint64_t kVorausBloecke = 4;
+
+// The block of the last scanner that ended on this thread, kept for the next one: a range load
+// or a scan then reads into memory that is already there instead of fresh pages each time.
+constexpr std::uint32_t kMaxGemerkteSaetze = 1u << 18;  // 2.5 MiB
+thread_local std::unique_ptr<std::uint8_t[]> tGemerkt;
+thread_local std::uint32_t tGemerktSaetze = 0;
+
+}  // namespace
+
+int DateiLesendOeffnen(const std::string& pfad, std::uint64_t& groesse) {
+  groesse = 0;
+  const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  groesse = static_cast<std::uint64_t>(st.st_size);
+  return fd;
+}
+
+std::size_t AllesLesen(int fd, void* ziel, std::size_t n, std::uint64_t pos) {
+  auto* p = static_cast<std::uint8_t*>(ziel);
+  std::size_t gelesen = 0;
+  while (gelesen < n) {
+    const ssize_t r = ::pread(fd, p + gelesen, n - gelesen, static_cast<off_t>(pos + gelesen));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    gelesen += static_cast<std::size_t>(r);
+  }
+  return gelesen;
+}
+
+GraScanner::GraScanner(const std::string& pfad, std::uint32_t blockSaetze)
+    : blockSaetze_(blockSaetze == 0 ? 1 : blockSaetze) {
+  std::uint64_t groesse = 0;
+  fd_ = DateiLesendOeffnen(pfad, groesse);
+  if (fd_ < 0) return;
+  anzahl_ = groesse / kSatzGroesse;
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+GraScanner::~GraScanner() {
+  if (fd_ >= 0) ::close(fd_);
+  if (puffer_ && pufferSaetze_ >= tGemerktSaetze && pufferSaetze_ <= kMaxGemerkteSaetze) {
+    tGemerkt = std::move(puffer_);
+    tGemerktSaetze = pufferSaetze_;
+  }
+}
+
+bool GraScanner::BlockBereit(std::uint32_t n) {
+  if (n <= pufferSaetze_) return true;
+  if (tGemerkt && tGemerktSaetze >= n) {
+    puffer_ = std::move(tGemerkt);
+    pufferSaetze_ = tGemerktSaetze;
+    tGemerktSaetze = 0;
+    return true;
+  }
+  puffer_.reset(new (std::nothrow) std::uint8_t[std::size_t{n} * kSatzGroesse]);
+  pufferSaetze_ = puffer_ ? n : 0;
+  return puffer_ != nullptr;
+}
+
+GraSaetze GraScanner::Naechste() { return LesenIntern(position_, blockSaetze_, true); }
+
+GraSaetze GraScanner::Lesen(std::uint64_t von, std::uint32_t n) { return LesenIntern(von, n, false); }
+
+GraSaetze GraScanner::LesenIntern(std::uint64_t von, std::uint32_t n, bool voraus) {
+  if (fd_ < 0 || fehler_ || von >= anzahl_ || n == 0) return {};
+  if (anzahl_ - von < n) n = static_cast<std::uint32_t>(anzahl_ - von);
+  if (!BlockBereit(n)) {
+    fehler_ = true;
+    return {};
+  }
+  const std::size_t soll = std::size_t{n} * kSatzGroesse;
+  const std::size_t ist = AllesLesen(fd_, puffer_.get(), soll, von * kSatzGroesse);
+  if (ist != soll) {
+    // The file lost records it held at the start: what was read whole still counts, the scan
+    // ends after it.
+    fehler_ = true;
+    n = static_cast<std::uint32_t>(ist / kSatzGroesse);
+  }
+  position_ = von + n;
+  // Ask for the blocks after this one while a scan moves forward.
+  const std::uint64_t bis = std::min(anzahl_, position_ + kVorausBloecke * blockSaetze_);
+  const std::uint64_t ab = std::max(position_, vorgeladenBis_);
+  if (voraus && !fehler_ && ab < bis) {
+    ::posix_fadvise(fd_, static_cast<off_t>(ab * kSatzGroesse), static_cast<off_t>((bis - ab) * kSatzGroesse),
+                    POSIX_FADV_WILLNEED);
+    vorgeladenBis_ = bis;
+  }
+  return GraSaetze(puffer_.get(), n, von);
+}
+
+bool GraScanner::SatzLesen(std::uint64_t index, GraSatz& satz) {
+  if (fd_ < 0 || index >= anzahl_) return false;
+  std::uint8_t b[kSatzGroesse];
+  if (AllesLesen(fd_, b, kSatzGroesse, index * kSatzGroesse) != kSatzGroesse) return false;
+  satz = GraSatzDekodieren(b);
+  return true;
+}
+
+}  // namespace signale
