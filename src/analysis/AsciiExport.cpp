@@ -2,9 +2,14 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "Cp1252.h"
 #include "GraDatei.h"
@@ -20,13 +25,6 @@ bool IstDbOperand(const std::string& operand) { return !operand.empty() && opera
 
 std::string OperandName(const std::string& operand, std::uint16_t dbNr) {
   return IstDbOperand(operand) ? "DB" + std::to_string(dbNr) + "." + operand : operand;
-}
-
-template <class Z>
-void ZahlAnhaengen(std::string& aus, Z z) {
-  char puffer[24];
-  auto [ende, ec] = std::to_chars(puffer, puffer + sizeof puffer, z);
-  aus.append(puffer, ende);
 }
 
 // Reads one value file front to back in blocks, record by record.
@@ -53,26 +51,48 @@ class SatzStrom {
   std::uint32_t blockSaetze_ = 0;
 };
 
-// The export file with a large buffer of its own; a failed write is kept until the end.
+// The export file, written by a thread of its own so that formatting the next lines and writing
+// the last ones overlap: two buffers take turns, one filled through a cursor while the writer
+// writes the other. A failed write is kept until the end.
 class AusgabeDatei {
  public:
-  explicit AusgabeDatei(const std::string& pfad) : datei_(std::fopen(pfad.c_str(), "wb")) {
-    puffer_.reserve(kPufferGroesse + 4096);
+  static constexpr std::size_t kPufferGroesse = 1 << 20;
+
+  // `reserve`: how far a caller may fill past the flush size before the next Leeren.
+  AusgabeDatei(const std::string& pfad, std::size_t reserve) : datei_(std::fopen(pfad.c_str(), "wb")) {
+    for (auto& p : puffer_) p.resize(kPufferGroesse + reserve);
+    ende_ = puffer_[0].data();
+    if (datei_) schreiber_ = std::thread([this] { Schreiben(); });
   }
   ~AusgabeDatei() { Schliessen(); }
   bool Offen() const { return datei_ != nullptr; }
-  std::string& Puffer() { return puffer_; }
+  char*& Cursor() { return ende_; }
+  // Hands the filled buffer to the writer once it holds the flush size (always with `immer`).
   void Leeren(bool immer = false) {
-    if (!immer && puffer_.size() < kPufferGroesse) return;
-    if (datei_ && !puffer_.empty() && std::fwrite(puffer_.data(), 1, puffer_.size(), datei_) != puffer_.size()) {
-      fehler_ = true;
-    }
-    puffer_.clear();
+    std::vector<char>& voll = puffer_[aktiv_];
+    const std::size_t n = static_cast<std::size_t>(ende_ - voll.data());
+    if (!immer && n < kPufferGroesse) return;
+    if (n == 0) return;
+    std::unique_lock<std::mutex> sperre(m_);
+    frei_.wait(sperre, [this] { return auftragLaenge_ == 0; });  // the other buffer is written
+    auftrag_ = aktiv_;
+    auftragLaenge_ = n;
+    sperre.unlock();
+    arbeit_.notify_one();
+    aktiv_ ^= 1;
+    ende_ = puffer_[aktiv_].data();
   }
   // Writes what is left and closes; false when anything could not be written.
   bool Schliessen() {
     if (!datei_) return !fehler_;
     Leeren(true);
+    {
+      std::unique_lock<std::mutex> sperre(m_);
+      frei_.wait(sperre, [this] { return auftragLaenge_ == 0; });
+      ende_Gewuenscht_ = true;
+    }
+    arbeit_.notify_one();
+    schreiber_.join();
     if (std::fflush(datei_) != 0) fehler_ = true;
     if (std::fclose(datei_) != 0) fehler_ = true;
     datei_ = nullptr;
@@ -80,16 +100,75 @@ class AusgabeDatei {
   }
 
  private:
-  static constexpr std::size_t kPufferGroesse = 1 << 20;
+  void Schreiben() {
+    std::unique_lock<std::mutex> sperre(m_);
+    for (;;) {
+      arbeit_.wait(sperre, [this] { return auftragLaenge_ > 0 || ende_Gewuenscht_; });
+      if (auftragLaenge_ == 0) return;
+      const std::vector<char>& p = puffer_[auftrag_];
+      const std::size_t n = auftragLaenge_;
+      sperre.unlock();
+      const bool ok = std::fwrite(p.data(), 1, n, datei_) == n;
+      sperre.lock();
+      if (!ok) fehler_ = true;
+      auftragLaenge_ = 0;
+      frei_.notify_one();
+    }
+  }
+
   std::FILE* datei_;
-  std::string puffer_;
-  bool fehler_ = false;
+  std::vector<char> puffer_[2];
+  int aktiv_ = 0;
+  char* ende_ = nullptr;
+  std::mutex m_;
+  std::condition_variable arbeit_, frei_;
+  int auftrag_ = 0;
+  std::size_t auftragLaenge_ = 0;  // 0: the writer is idle
+  bool ende_Gewuenscht_ = false;
+  bool fehler_ = false;  // written by the writer under m_, read after it has ended
+  std::thread schreiber_;
 };
 
 void Begrenzt(std::string& aus, const std::string& d, const std::string& text) {
   aus += d;
   aus += text;
   aus += d;
+}
+
+// The longest value text: "%f" of the largest float has 47 characters.
+constexpr std::size_t kMaxWertText = 64;
+
+template <class Z>
+char* ZahlSchreiben(char* p, Z z) {
+  return std::to_chars(p, p + 24, z).ptr;
+}
+
+// Writes the value text at `p` (room for kMaxWertText) and returns its end.
+char* WertSchreiben(char* p, int datenTyp, std::uint32_t roh) {
+  switch (datenTyp) {
+    case 4:  // DWORD
+      return ZahlSchreiben(p, roh);
+    case 6:  // INT: the low 16 bits, signed
+      return ZahlSchreiben(p, static_cast<std::int16_t>(roh & 0xFFFFu));
+    case 5: {  // FLOAT, as "%f" with a decimal comma
+      float f;
+      std::memcpy(&f, &roh, sizeof f);
+      char* ende;
+      if (std::isfinite(f)) {
+        // Fixed notation with 6 places, correctly rounded: the same digits as "%f" gives.
+        ende = std::to_chars(p, p + kMaxWertText, static_cast<double>(f), std::chars_format::fixed, 6).ptr;
+      } else {
+        const int n = std::snprintf(p, kMaxWertText, "%f", static_cast<double>(f));
+        ende = p + (n > 0 ? n : 0);
+      }
+      for (char* c = p; c < ende; ++c) {
+        if (*c == '.') *c = ',';
+      }
+      return ende;
+    }
+    default:  // BOOL, BYTE, WORD, DINT: the 32 bits as a signed number
+      return ZahlSchreiben(p, static_cast<std::int32_t>(roh));
+  }
 }
 
 }  // namespace
@@ -120,29 +199,8 @@ ExportZeichen ExportZeichenAus(const std::string& feldBegrenzung, const std::str
 }
 
 void ExportWertAnhaengen(std::string& aus, int datenTyp, std::uint32_t roh) {
-  switch (datenTyp) {
-    case 4:  // DWORD
-      ZahlAnhaengen(aus, roh);
-      break;
-    case 6:  // INT: the low 16 bits, signed
-      ZahlAnhaengen(aus, static_cast<std::int16_t>(roh & 0xFFFFu));
-      break;
-    case 5: {  // FLOAT, as "%f" with a decimal comma
-      float f;
-      std::memcpy(&f, &roh, sizeof f);
-      char puffer[400];
-      int n = std::snprintf(puffer, sizeof puffer, "%f", static_cast<double>(f));
-      std::size_t anfang = aus.size();
-      aus.append(puffer, static_cast<std::size_t>(n > 0 ? n : 0));
-      for (std::size_t i = anfang; i < aus.size(); ++i) {
-        if (aus[i] == '.') aus[i] = ',';
-      }
-      break;
-    }
-    default:  // BOOL, BYTE, WORD, DINT: the 32 bits as a signed number
-      ZahlAnhaengen(aus, static_cast<std::int32_t>(roh));
-      break;
-  }
+  char puffer[kMaxWertText];
+  aus.append(puffer, WertSchreiben(puffer, datenTyp, roh));
 }
 
 void ExportSpracheUebernehmen(ExportAuftrag& a) {
@@ -167,9 +225,13 @@ ExportBericht AsciiExportSchreiben(const ExportAuftrag& a, const std::function<b
   }
   kopf += "\r\n";
 
-  AusgabeDatei aus(a.zielPfad);
+  // A line never needs more than this; the buffer keeps that much room past its flush size.
+  const std::size_t maxZeile = 2 * 40 + a.signale.size() * (kMaxWertText + 4) + 8;
+  const std::string kopfText = platform::Utf8ZuCp1252(kopf);
+  AusgabeDatei aus(a.zielPfad, std::max(maxZeile, kopfText.size()));
   if (!aus.Offen()) return bericht;
-  aus.Puffer() += platform::Utf8ZuCp1252(kopf);
+  std::memcpy(aus.Cursor(), kopfText.data(), kopfText.size());
+  aus.Cursor() += kopfText.size();
 
   std::vector<std::unique_ptr<SatzStrom>> stroeme;
   stroeme.reserve(a.signale.size());
@@ -177,25 +239,28 @@ ExportBericht AsciiExportSchreiben(const ExportAuftrag& a, const std::function<b
     stroeme.push_back(std::make_unique<SatzStrom>(a.signale[i].graPfad));
   }
 
+  const bool mitD = !d.empty();
+  const char dz = mitD ? d.front() : '\0';
   // Date and time texts change once a second at most: they are built again only then.
   std::uint32_t letzteSekunden = signale::kPauseSekunden;
-  char datumZeit[64];
-  std::size_t datumLaenge = 0, zeitAnfang = 0, zeitLaenge = 0;
-  const std::string pauseText = "Trigger=0";
+  char datum[32], zeit[32];
+  std::size_t datumLaenge = 0, zeitLaenge = 0;
+  static constexpr char kPauseText[] = "Trigger=0";
+  constexpr std::size_t kPauseLaenge = sizeof kPauseText - 1;
 
   ExportErgebnis ergebnis = a.satzAnzahl == 0 ? ExportErgebnis::Leer : ExportErgebnis::Fertig;
   int prozent = -1;
-  std::string& zeile = aus.Puffer();
   for (std::uint64_t k = 0; k < a.satzAnzahl; ++k) {
-    const int p = static_cast<int>(k * 100 / a.satzAnzahl);
-    if (p != prozent || (k & 0x3FF) == 0) {
-      prozent = p;
-      if (fortschritt && !fortschritt(p)) {
+    const int pz = static_cast<int>(k * 100 / a.satzAnzahl);
+    if (pz != prozent || (k & 0x3FF) == 0) {
+      prozent = pz;
+      if (fortschritt && !fortschritt(pz)) {
         ergebnis = ExportErgebnis::Abgebrochen;
         break;
       }
     }
-    const std::size_t zeilenAnfang = zeile.size();
+    char*& p = aus.Cursor();
+    char* const zeilenAnfang = p;
     for (std::size_t i = 0; i < a.signale.size(); ++i) {
       SatzStrom& strom = *stroeme[i];
       signale::GraSatz satz;
@@ -204,53 +269,61 @@ ExportBericht AsciiExportSchreiben(const ExportAuftrag& a, const std::function<b
       } else if (k > 0xFFFFFFFFu || !strom.Lesen(static_cast<std::uint32_t>(k), satz)) {
         ergebnis = ExportErgebnis::ZuKurz;
       }
-      if (ergebnis == ExportErgebnis::NichtGeoeffnet || ergebnis == ExportErgebnis::ZuKurz) {
+      if (ergebnis != ExportErgebnis::Fertig) {
         bericht.signal = static_cast<int>(i);
-        zeile.resize(zeilenAnfang);
+        p = zeilenAnfang;
         break;
       }
       if (i == 0) {
         if (signale::IstPause(satz.sekunden)) {
-          Begrenzt(zeile, d, pauseText);
-          zeile += s;
-          Begrenzt(zeile, d, pauseText);
+          if (mitD) *p++ = dz;
+          std::memcpy(p, kPauseText, kPauseLaenge);
+          p += kPauseLaenge;
+          if (mitD) *p++ = dz;
+          *p++ = s;
+          if (mitD) *p++ = dz;
+          std::memcpy(p, kPauseText, kPauseLaenge);
+          p += kPauseLaenge;
+          if (mitD) *p++ = dz;
         } else {
           if (satz.sekunden != letzteSekunden) {
             letzteSekunden = satz.sekunden;
             std::uint16_t tag, monat, jahr, stunde, minute, sekunde;
             core::SekundenZuDatum(satz.sekunden, tag, monat, jahr, stunde, minute, sekunde);
-            int n = a.deutsch ? std::snprintf(datumZeit, sizeof datumZeit, "%02d.%02d.%04d", tag, monat, jahr)
-                              : std::snprintf(datumZeit, sizeof datumZeit, "%04d-%02d-%02d", jahr, monat, tag);
+            const int n = a.deutsch ? std::snprintf(datum, sizeof datum, "%02d.%02d.%04d", tag, monat, jahr)
+                                    : std::snprintf(datum, sizeof datum, "%04d-%02d-%02d", jahr, monat, tag);
             datumLaenge = static_cast<std::size_t>(n);
-            zeitAnfang = datumLaenge;
-            n = std::snprintf(datumZeit + zeitAnfang, sizeof datumZeit - zeitAnfang, "%02d:%02d:%02d.", stunde,
-                              minute, sekunde);
-            zeitLaenge = static_cast<std::size_t>(n);
+            zeitLaenge = static_cast<std::size_t>(
+                std::snprintf(zeit, sizeof zeit, "%02d:%02d:%02d.", stunde, minute, sekunde));
           }
-          zeile += d;
-          zeile.append(datumZeit, datumLaenge);
-          zeile += d;
-          zeile += s;
-          zeile += d;
-          zeile.append(datumZeit + zeitAnfang, zeitLaenge);
+          if (mitD) *p++ = dz;
+          std::memcpy(p, datum, datumLaenge);
+          p += datumLaenge;
+          if (mitD) *p++ = dz;
+          *p++ = s;
+          if (mitD) *p++ = dz;
+          std::memcpy(p, zeit, zeitLaenge);
+          p += zeitLaenge;
           const unsigned ms = satz.millisekunden;
           if (ms < 1000) {
-            const char drei[3] = {static_cast<char>('0' + ms / 100), static_cast<char>('0' + ms / 10 % 10),
-                                  static_cast<char>('0' + ms % 10)};
-            zeile.append(drei, 3);
+            p[0] = static_cast<char>('0' + ms / 100);
+            p[1] = static_cast<char>('0' + ms / 10 % 10);
+            p[2] = static_cast<char>('0' + ms % 10);
+            p += 3;
           } else {
-            ZahlAnhaengen(zeile, ms);
+            p = ZahlSchreiben(p, ms);
           }
-          zeile += d;
+          if (mitD) *p++ = dz;
         }
       }
-      zeile += s;
-      zeile += d;
-      ExportWertAnhaengen(zeile, a.signale[i].datenTyp, satz.wert);
-      zeile += d;
+      *p++ = s;
+      if (mitD) *p++ = dz;
+      p = WertSchreiben(p, a.signale[i].datenTyp, satz.wert);
+      if (mitD) *p++ = dz;
     }
     if (ergebnis != ExportErgebnis::Fertig) break;
-    zeile += "\r\n";
+    *p++ = '\r';
+    *p++ = '\n';
     ++bericht.zeilen;
     aus.Leeren();
   }

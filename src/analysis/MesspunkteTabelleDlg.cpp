@@ -54,9 +54,11 @@ QVariant MesspunkteModell::headerData(int section, Qt::Orientation o, int role) 
 }
 
 TDlgMesspunkteTabelleForm::TDlgMesspunkteTabelleForm(QWidget* owner, signale::GraphClass& kurve)
-    : QDialog(owner),
-      pfad_(kurve.GraPfad()),
-      wertTyp_(TabellenWertTyp(static_cast<int>(kurve.D), kurve.IstNormiert())) {
+    : TDlgMesspunkteTabelleForm(owner, kurve.GraPfad(),
+                                TabellenWertTyp(static_cast<int>(kurve.D), kurve.IstNormiert())) {}
+
+TDlgMesspunkteTabelleForm::TDlgMesspunkteTabelleForm(QWidget* owner, std::string graPfad, int wertTyp)
+    : QDialog(owner), pfad_(std::move(graPfad)), wertTyp_(wertTyp) {
   setObjectName("DlgMesspunkteTabelleForm");
   setWindowTitle(T(1395));
   auto* layout = new QVBoxLayout(this);

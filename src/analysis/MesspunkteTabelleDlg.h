@@ -42,6 +42,8 @@ class TDlgMesspunkteTabelleForm : public QDialog {
   Q_OBJECT
  public:
   TDlgMesspunkteTabelleForm(QWidget* owner, signale::GraphClass& kurve);
+  // The table of the value file `graPfad` whose values show as `wertTyp` (TabellenWertTyp).
+  TDlgMesspunkteTabelleForm(QWidget* owner, std::string graPfad, int wertTyp);
 
   void bAktualisierenClick();
   void bGeheZuMesspunktClick();

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,26 @@ TEST(AsciiExportWerte, ValueTextsByType) {
     std::string s;
     analyse::ExportWertAnhaengen(s, f.typ, f.roh);
     EXPECT_EQ(s, f.text) << f.typ << " " << f.roh;
+  }
+  // FLOAT is "%f" by definition: every kind of bit pattern (tiny, huge, negative zero, NaN,
+  // infinities, halfway cases of the sixth place) gives exactly the C library's digits.
+  std::uint32_t bits = 0x12345678u;
+  std::vector<std::uint32_t> muster = {0x00000001u, 0x80000000u, 0x7F7FFFFFu, 0xFF7FFFFFu, 0x7F800000u,
+                                       0xFF800000u, 0x7FC00000u, 0x3A83126Fu, 0x358637BDu, 0x3F800001u};
+  for (int i = 0; i < 20000; ++i) {
+    bits = bits * 1664525u + 1013904223u;
+    muster.push_back(bits);
+  }
+  for (std::uint32_t b : muster) {
+    float f;
+    std::memcpy(&f, &b, sizeof f);
+    char c[400];
+    std::snprintf(c, sizeof c, "%f", static_cast<double>(f));
+    std::string erwartet = c;
+    std::replace(erwartet.begin(), erwartet.end(), '.', ',');
+    std::string s;
+    analyse::ExportWertAnhaengen(s, 5, b);
+    ASSERT_EQ(s, erwartet) << std::hex << b;
   }
   EXPECT_EQ(analyse::ExportListenName("DBW2", 5, "Druck"), "DB5.DBW2, Druck");
   EXPECT_EQ(analyse::ExportListenName("MW10", 0, ""), "MW10");
