@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "Cp1252.h"
-#include "GraDatei.h"
+#include "GraScanner.h"
 #include "Messpunkt.h"
 #include "Sprachen.h"
 #include "Zeitstempel.h"
@@ -27,28 +27,24 @@ std::string OperandName(const std::string& operand, std::uint16_t dbNr) {
   return IstDbOperand(operand) ? "DB" + std::to_string(dbNr) + "." + operand : operand;
 }
 
-// Reads one value file front to back in blocks, record by record.
+// One value file read front to back through its scanner, record by record.
 class SatzStrom {
  public:
-  explicit SatzStrom(const std::string& pfad) : leser_(pfad), puffer_(kBlockSaetze * signale::kSatzGroesse) {}
-  bool Offen() const { return leser_.Offen(); }
+  explicit SatzStrom(const std::string& pfad) : scanner_(pfad) {}
+  bool Offen() const { return scanner_.Offen(); }
   // Record `index` (called with 0, 1, 2, ...); false when the file holds no such record.
-  bool Lesen(std::uint32_t index, signale::GraSatz& satz) {
-    if (index >= blockAnfang_ + blockSaetze_) {
-      blockAnfang_ = index;
-      blockSaetze_ = leser_.SaetzeLesen(index, kBlockSaetze, puffer_.data());
-      if (blockSaetze_ == 0) return false;
+  bool Lesen(std::uint64_t index, signale::GraSatz& satz) {
+    if (index >= block_.ErsterIndex() + block_.Anzahl()) {
+      block_ = scanner_.Naechste();
+      if (block_.Leer() || index != block_.ErsterIndex()) return false;
     }
-    satz = signale::GraSatzDekodieren(puffer_.data() + (index - blockAnfang_) * signale::kSatzGroesse);
+    satz = block_.Dekodiert(static_cast<std::uint32_t>(index - block_.ErsterIndex()));
     return true;
   }
 
  private:
-  static constexpr std::uint32_t kBlockSaetze = 65536;
-  signale::GraLeser leser_;
-  std::vector<std::uint8_t> puffer_;
-  std::uint32_t blockAnfang_ = 0;
-  std::uint32_t blockSaetze_ = 0;
+  signale::GraScanner scanner_;
+  signale::GraSaetze block_;
 };
 
 // The export file, written by a thread of its own so that formatting the next lines and writing
@@ -266,7 +262,7 @@ ExportBericht AsciiExportSchreiben(const ExportAuftrag& a, const std::function<b
       signale::GraSatz satz;
       if (!strom.Offen()) {
         ergebnis = ExportErgebnis::NichtGeoeffnet;
-      } else if (k > 0xFFFFFFFFu || !strom.Lesen(static_cast<std::uint32_t>(k), satz)) {
+      } else if (!strom.Lesen(k, satz)) {
         ergebnis = ExportErgebnis::ZuKurz;
       }
       if (ergebnis != ExportErgebnis::Fertig) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "GraDatei.h"
+#include "GraScanner.h"
 #include "Zeitstempel.h"
 
 namespace analyse {
@@ -30,16 +31,16 @@ bool MesspunkteTabelle::Laden(const std::string& graPfad, TabellenAusschnitt a, 
   signale::GraKopf kopf;
   hatDateiAnfang_ = signale::GraDateiKopfLesen(graPfad, kopf) && kopf.hatErsten;
   if (hatDateiAnfang_) dateiAnfang_ = kopf.erster;
-  signale::GraLeser leser(graPfad);
-  if (!leser.Offen()) return false;
-  std::vector<std::uint8_t> roh(std::size_t{a.anzahl} * signale::kSatzGroesse);
-  const std::uint32_t gelesen = leser.SaetzeLesen(a.start, a.anzahl, roh.data());
+  signale::GraScanner scanner(graPfad);
+  if (!scanner.Offen()) return false;
+  const signale::GraSaetze b = scanner.Lesen(a.start, a.anzahl);
+  const std::uint32_t gelesen = b.Anzahl();
   kurz_ = gelesen < a.anzahl;
   saetze_.resize(gelesen);
   vorigeZeit_.resize(gelesen);
   std::uint32_t vorige = kKeine;
   for (std::uint32_t i = 0; i < gelesen; ++i) {
-    const signale::GraSatz s = signale::GraSatzDekodieren(roh.data() + std::size_t{i} * signale::kSatzGroesse);
+    const signale::GraSatz s = b.Dekodiert(i);
     saetze_[i] = s;
     vorigeZeit_[i] = vorige;
     if (!signale::IstPause(s.sekunden)) {
