@@ -111,6 +111,7 @@ class FakeS7Server {
   void BausteinAblegen(std::uint8_t typ, std::uint16_t nr, std::vector<std::uint8_t> inhalt) {
     std::lock_guard<std::mutex> l(speicherSperre_);
     bausteine_[{typ, nr}] = std::move(inhalt);
+    ++bausteinStand_;
   }
   bool BausteinDa(std::uint8_t typ, std::uint16_t nr) {
     std::lock_guard<std::mutex> l(speicherSperre_);
@@ -131,6 +132,24 @@ class FakeS7Server {
     return passwortAngenommen_;
   }
   void ZustandSetzen(std::uint8_t z) { zustand_ = z; }
+  // Whether the state list 0x0424 also reports a previous mode (STOP) in the high half of the
+  // mode byte (on by default; a controller that shows only the mode, as many do, switches it off).
+  void VorigerModusMelden(bool an) { vorigerModus_ = an; }
+
+  // ---- For a controller built around the server (tests/peers/teststeuerung) ----
+  using Speicher = std::map<std::pair<std::uint8_t, std::uint16_t>, std::vector<std::uint8_t>>;
+  using Bausteine = std::map<std::tuple<std::uint8_t, std::uint16_t>, std::vector<std::uint8_t>>;
+  // Counts the changes of the block store (stored, inserted after a download, deleted).
+  std::uint64_t BausteinStand() {
+    std::lock_guard<std::mutex> l(speicherSperre_);
+    return bausteinStand_;
+  }
+  // Runs `f(speicher, bausteine)` under the server's lock: nothing is served meanwhile.
+  template <typename F>
+  void Gesperrt(F&& f) {
+    std::lock_guard<std::mutex> l(speicherSperre_);
+    f(speicher_, bausteine_);
+  }
   std::uint8_t Zustand() const { return zustand_; }
 
   // ---- What happened ----
@@ -551,7 +570,8 @@ class FakeS7Server {
       saetze[0] = 0x43;
       saetze[1] = 0x02;
       saetze[2] = 0xFF;
-      saetze[3] = static_cast<std::uint8_t>(0x40 | zustand_);  // previous mode in the high half
+      // The mode in the low half; the previous mode in the high half unless switched off.
+      saetze[3] = static_cast<std::uint8_t>((vorigerModus_ ? 0x40 : 0x00) | zustand_);
     } else {
       auto it = szl_.find({id, index});
       if (it == szl_.end()) return false;
@@ -657,6 +677,7 @@ class FakeS7Server {
         zustand_ = 8;
       } else if (dienst == "_DELE") {
         if (!hatName || bausteine_.erase({typ, nr}) == 0) fehler = 0xD20E;
+        if (fehler == 0) ++bausteinStand_;
       } else if (dienst == "_INSE") {
         auto it = passiv_.find({typ, nr});
         if (!hatName || it == passiv_.end()) {
@@ -664,6 +685,7 @@ class FakeS7Server {
         } else {
           bausteine_[{typ, nr}] = std::move(it->second);
           passiv_.erase(it);
+          ++bausteinStand_;
         }
       }
     }
@@ -681,6 +703,7 @@ class FakeS7Server {
   std::atomic<int> verbindungen_{0};
   std::atomic<int> aktiv_{-1};  // the connection being served, shut down by Stoppen()
   std::atomic<std::uint8_t> zustand_{8};
+  std::atomic<bool> vorigerModus_{true};
   // Guards everything the test thread and the server thread both touch below.
   std::mutex speicherSperre_;
   std::map<std::pair<std::uint8_t, std::uint16_t>, Bytes> speicher_;
@@ -691,6 +714,7 @@ class FakeS7Server {
   std::vector<std::string> pi_;
   std::vector<std::uint8_t> passwort_;
   bool passwortAngenommen_ = false;
+  std::uint64_t bausteinStand_ = 0;
   Eingriff eingriff_;
   // Server-thread state of the current connection.
   Bytes rest_;

@@ -1,0 +1,298 @@
+// The test controller (tests/peers/teststeuerung) as the program meets it: a separate process on
+// a loopback address, reached through an ordinary Ethernet connection object. Blocks compiled by
+// the project's compiler are loaded, run cyclically, uploaded, the OB1 patch and its markers go
+// through a real controller round trip, blocks are deleted, the memory is compressed, the
+// controller is stopped and started, and the block store outlives the process. The Snap7 client
+// (npm) checks that the controller answers its block and status-list calls as the connection
+// object saw them.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../platform/Snap7Peer.h"
+#include "AwlUebersetzer.h"
+#include "Mc7Bausteine.h"
+#include "Mc7Datei.h"
+#include "MpiV2.h"
+#include "SkriptSeam.h"
+#include "TestUmgebung.h"
+#include "VerbindungClass.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace aufzeichnung;
+
+// The controller process with its standard input on a pipe (closing it ends the process).
+class Steuerungsprozess {
+ public:
+  ~Steuerungsprozess() { Beenden(); }
+  bool Starten(const fs::path& ordner) {
+    int ein[2], aus[2];
+    if (::pipe2(ein, O_CLOEXEC) != 0 || ::pipe2(aus, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, ein[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, aus[1], 1);
+    std::vector<std::string> args = {ZANTRO_TESTSTEUERUNG, "--ordner", ordner.string(), "--ip", "127.0.0.1",
+                                      "--port", "0", "--zyklus-ms", "2"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int r = ::posix_spawn(&pid_, ZANTRO_TESTSTEUERUNG, &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(ein[0]);
+    ::close(aus[1]);
+    ein_ = ein[1];
+    aus_ = aus[0];
+    if (r != 0) {
+      pid_ = -1;
+      return false;
+    }
+    // "READY <port>"
+    std::string zeile;
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (zeile.find('\n') == std::string::npos && std::chrono::steady_clock::now() < ende) {
+      pollfd p{aus_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char b[64];
+      const ssize_t n = ::read(aus_, b, sizeof b);
+      if (n <= 0) return false;
+      zeile.append(b, static_cast<std::size_t>(n));
+    }
+    if (zeile.rfind("READY ", 0) != 0) return false;
+    port_ = static_cast<std::uint16_t>(std::stoi(zeile.substr(6)));
+    return true;
+  }
+  // SIGTERM and wait: the controller writes its folder on the way out.
+  void Beenden() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int st = 0;
+      ::waitpid(pid_, &st, 0);
+      pid_ = -1;
+    }
+    if (ein_ >= 0) ::close(ein_);
+    if (aus_ >= 0) ::close(aus_);
+    ein_ = aus_ = -1;
+  }
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int ein_ = -1, aus_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+std::vector<std::uint8_t> Uebersetzen(const std::string& quelle) {
+  const platform::stlcomp::QuellErgebnis q = platform::stlcomp::QuelleUebersetzen(quelle, platform::stlcomp::Mnemonik::Deutsch);
+  EXPECT_TRUE(q.fehler.empty());
+  EXPECT_EQ(q.bausteine.size(), 1u);
+  return q.bausteine.empty() ? std::vector<std::uint8_t>{} : platform::stlcomp::Mc7DateiErzeugen(q.bausteine[0]);
+}
+
+class TeststeuerungTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    ordner_ = fs::temp_directory_path() / ("teststeuerung_" + std::to_string(::getpid()));
+    fs::remove_all(ordner_);
+    fs::create_directories(ordner_ / "steuerung");
+    ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung"));
+    satz_ = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
+    satz_.ipAdresse = "127.0.0.1";
+    satz_.slot = 2;
+  }
+  void TearDown() override {
+    objekt_.reset();
+    prozess_.Beenden();
+    fs::remove_all(ordner_);
+  }
+  plc::VerbindungClass& Verbindung() {
+    if (!objekt_) {
+      objekt_ = std::make_unique<plc::VerbindungClass>();
+      objekt_->InstanzAnlegen(&satz_);
+      platform::MPI_V2_RFC1006PortSetzen(objekt_->Handle(), prozess_.Port());
+    }
+    return *objekt_;
+  }
+  void NeuVerbinden() {
+    objekt_.reset();
+    Verbindung();
+  }
+  std::string Datei(const std::string& name, const std::vector<std::uint8_t>& b) {
+    const std::string pfad = (ordner_ / name).string();
+    EXPECT_TRUE(Mc7DateiSchreiben(pfad, b));
+    return pfad;
+  }
+  std::uint16_t MerkerWort(std::uint32_t byte) {
+    std::uint8_t b[2] = {};
+    std::uint16_t status = 0;
+    EXPECT_EQ(platform::MPI_ANA_ReadMerkerByte(Verbindung().Handle(), byte, 2, b, &status), 0);
+    return static_cast<std::uint16_t>(b[0] << 8 | b[1]);
+  }
+  // Waits until the flag word counts on (the cycle runs), at most 5 s.
+  bool Zaehlt(std::uint32_t byte) {
+    const std::uint16_t a = MerkerWort(byte);
+    for (int i = 0; i < 500; ++i) {
+      if (MerkerWort(byte) != a) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  // True when MW `byte` stays put while OB1's own counter MW0 runs on by 20 cycles.
+  bool StehtWaehrendOB1Laeuft(std::uint32_t byte) {
+    const std::uint16_t a = MerkerWort(byte), start = MerkerWort(0);
+    for (int i = 0; i < 500 && static_cast<std::uint16_t>(MerkerWort(0) - start) < 20; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return static_cast<std::uint16_t>(MerkerWort(0) - start) >= 20 && MerkerWort(byte) == a;
+  }
+  std::vector<std::uint16_t> Bausteine(std::uint8_t typ) {
+    std::vector<std::pair<std::uint8_t, std::uint16_t>> paare(5000);
+    int anzahl = 0;
+    EXPECT_TRUE(Verbindung().BausteinverzeichnisLesen(paare, &anzahl));
+    std::vector<std::uint16_t> r;
+    for (int i = 0; i < anzahl; ++i) {
+      if (paare[static_cast<std::size_t>(i)].first == typ) r.push_back(paare[static_cast<std::size_t>(i)].second);
+    }
+    return r;
+  }
+
+  testhilfe::SkriptSeam seam_;
+  fs::path ordner_;
+  Steuerungsprozess prozess_;
+  plc::VerbindungsDaten satz_;
+  std::unique_ptr<plc::VerbindungClass> objekt_;
+};
+
+const char* kOB1 = "ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nEND_ORGANIZATION_BLOCK\n";
+const char* kFC5 = "FUNCTION FC5\nBEGIN\nL MW 2\nL 1\n+I\nT MW 2\nEND_FUNCTION\n";
+
+TEST_F(TeststeuerungTest, LaedtLaeuftPatchtOB1StelltWiederHerUndBehaeltSeineBausteine) {
+  plc::VerbindungClass& v = Verbindung();
+  ASSERT_TRUE(v.VerbindungAufbauen(true, true, 1));
+  EXPECT_EQ(v.CpuInfo().bestellNummer, "6ES7 315-2EH14-0AB0");
+
+  // Download and run.
+  const std::vector<std::uint8_t> ob1 = Uebersetzen(kOB1);
+  ASSERT_TRUE(v.BausteinInAGUebertragen(Datei("OB1.MC7", ob1)));
+  bool vorhanden = false;
+  ASSERT_TRUE(v.BausteinVorhanden(&vorhanden, "OB1"));
+  EXPECT_TRUE(vorhanden);
+  EXPECT_EQ(Bausteine(8), (std::vector<std::uint16_t>{1}));
+  bool run = false;
+  ASSERT_TRUE(v.BetriebszustandLesen(&run));
+  EXPECT_TRUE(run);
+  EXPECT_TRUE(Zaehlt(0));
+  EXPECT_TRUE(StehtWaehrendOB1Laeuft(2));
+
+  // The saved OB1 is the block as loaded; it carries no markers.
+  const std::string gesichert = (ordner_ / "OB1.MC7").string();
+  ASSERT_TRUE(OB1Sichern(v, gesichert));
+  Mc7Block zurueck;
+  ASSERT_TRUE(Mc7DateiLesen(gesichert, kMc7VorlageDbMax, &zurueck));
+  EXPECT_EQ(zurueck, ob1);
+  bool gepatcht = true;
+  ASSERT_TRUE(IstOB1Gepatcht(&v, &gepatcht, false));
+  EXPECT_FALSE(gepatcht);
+
+  // The patched OB1 calls FC5 in the controller.
+  ASSERT_TRUE(v.BausteinInAGUebertragen(Datei("FC5.MC7", Uebersetzen(kFC5))));
+  ASSERT_TRUE(OB1Patchen(gesichert, 5));
+  ASSERT_TRUE(v.BausteinInAGUebertragen(gesichert + ".new"));
+  ASSERT_TRUE(IstOB1Gepatcht(&v, &gepatcht, false));
+  EXPECT_TRUE(gepatcht);
+  EXPECT_TRUE(Zaehlt(2));
+  EXPECT_TRUE(Zaehlt(0));
+
+  // Restore: the saved OB1 back, FC5 deleted, the memory compressed.
+  std::uint32_t arbeitFrei = 0, ladeFrei = 0, arbeitGesamt = 0, ladeGesamt = 0;
+  ASSERT_TRUE(v.SpeicherAngabenLesen(&arbeitFrei, &ladeFrei, &arbeitGesamt, &ladeGesamt));
+  ASSERT_TRUE(v.BausteinInAGUebertragen(gesichert));
+  ASSERT_TRUE(v.BausteinLoeschen("FC5"));
+  EXPECT_TRUE(v.AGKomprimieren());
+  ASSERT_TRUE(IstOB1Gepatcht(&v, &gepatcht, false));
+  EXPECT_FALSE(gepatcht);
+  EXPECT_TRUE(Bausteine(12).empty());
+  EXPECT_TRUE(StehtWaehrendOB1Laeuft(2));
+  std::uint32_t arbeitFrei2 = 0, ladeFrei2 = 0;
+  ASSERT_TRUE(v.SpeicherAngabenLesen(&arbeitFrei2, &ladeFrei2, &arbeitGesamt, &ladeGesamt));
+  EXPECT_GT(ladeFrei2, ladeFrei);  // FC5 and the longer OB1 are gone
+  EXPECT_GT(arbeitFrei2, arbeitFrei);
+
+  // Stop: the cycle stands still.
+  ASSERT_TRUE(v.AGStop());
+  const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  do {
+    ASSERT_TRUE(v.BetriebszustandLesen(&run));
+  } while (run && std::chrono::steady_clock::now() < bis);
+  EXPECT_FALSE(run);
+  const std::uint16_t gestoppt = MerkerWort(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // 50 cycles of the controller
+  EXPECT_EQ(MerkerWort(0), gestoppt);
+  v.VerbindungAbbauen();
+
+  // A new process on the same folder has the program and the state.
+  objekt_.reset();
+  prozess_.Beenden();
+  ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung"));
+  NeuVerbinden();
+  ASSERT_TRUE(Verbindung().VerbindungAufbauen(true, true, 1));
+  EXPECT_EQ(Bausteine(8), (std::vector<std::uint16_t>{1}));
+  ASSERT_TRUE(Verbindung().BetriebszustandLesen(&run));
+  EXPECT_FALSE(run);
+  ASSERT_TRUE(Verbindung().AGNeustart());
+  EXPECT_TRUE(Zaehlt(0));
+  Verbindung().VerbindungAbbauen();
+  EXPECT_TRUE(seam_.meldungen.empty());
+}
+
+TEST_F(TeststeuerungTest, Snap7ClientSiehtDieselbenBausteineUndListen) {
+  if (!s7test::PeersInstalliert()) GTEST_SKIP() << "tests/peers/node_modules is not installed";
+  plc::VerbindungClass& v = Verbindung();
+  ASSERT_TRUE(v.VerbindungAufbauen(true, true, 1));
+  const std::vector<std::uint8_t> ob1 = Uebersetzen(kOB1);
+  ASSERT_TRUE(v.BausteinInAGUebertragen(Datei("OB1.MC7", ob1)));
+  ASSERT_TRUE(v.BausteinInAGUebertragen(Datei("FC5.MC7", Uebersetzen(kFC5))));
+  std::vector<std::uint8_t> hoch(kOB1UploadMax);
+  std::uint32_t laenge = 0;
+  ASSERT_TRUE(v.BausteinEmpfangen(8, 1, hoch.data(), kOB1UploadMax, &laenge));
+  hoch.resize(laenge);
+  v.VerbindungAbbauen();  // the controller serves one connection at a time
+
+  s7test::KnotenProzess knoten;
+  ASSERT_TRUE(knoten.Starten({s7test::PeerOrdner() + "snap7-client-check.js", "--ip", "127.0.0.1", "--port",
+                              std::to_string(prozess_.Port())}));
+  std::string zeile;
+  ASSERT_TRUE(knoten.ZeileLesen(zeile, 15000));
+  EXPECT_EQ(zeile.find("fehler"), std::string::npos) << zeile;
+  std::string hex;
+  for (std::uint8_t b : hoch) {
+    static const char* z = "0123456789abcdef";
+    hex += z[b >> 4];
+    hex += z[b & 15];
+  }
+  EXPECT_EQ(hoch, ob1);
+  EXPECT_NE(zeile.find("\"ob1\":\"" + hex + "\""), std::string::npos) << zeile;
+  EXPECT_NE(zeile.find("\"ob\":[1]"), std::string::npos) << zeile;
+  EXPECT_NE(zeile.find("\"fc\":[5]"), std::string::npos) << zeile;
+  EXPECT_NE(zeile.find("\"status\":8"), std::string::npos) << zeile;  // RUN
+}
+
+}  // namespace
