@@ -260,6 +260,7 @@ void THauptForm::FormCreate() {
     SpracheLaden(SprachDateiName(sprache), sprache);
   }
   TexteSetzen();
+  HilfePanelAnlegen();
 
   timer800_ = new QTimer(this);
   timer800_->setInterval(800);
@@ -358,6 +359,7 @@ void THauptForm::TimerTimer() {
     if (panelBereiche_->text() != bereiche) panelBereiche_->setText(bereiche);
     KommunikationsFeldNeuZeichnen();
     SignalPanelsSchritt();
+    HilfePanelPruefen();
     std::string frei;
     std::uint64_t bytes = 0;
     FreierSpeicherText(ablageOrdner_, frei, bytes);
@@ -446,6 +448,7 @@ bool THauptForm::ProjektOeffnen(const std::string& projektDatei) {
   ProjektElementeSichtbar(true);
   Globals().LetztesProjekt = datei;
   OffeneFensterOeffnen();
+  HilfePanelAktualisieren();
   return true;
 }
 
@@ -464,6 +467,7 @@ bool THauptForm::ProjektSchliessen() {
   projektDatei_.clear();
   ProjektDateiPfadSetzen("");
   TitelAktualisieren();
+  HilfePanelAktualisieren();
   return true;
 }
 
@@ -723,6 +727,7 @@ Kurvenfenster* THauptForm::NeuesKurvenfenster(const std::string& crvPfadVorgabe)
     SelektiertenKnotenSetzen(k);
   }
   FenstermenueAktualisieren();
+  HilfePanelAktualisieren();
   return f;
 }
 

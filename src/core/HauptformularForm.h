@@ -27,6 +27,7 @@ class QActionGroup;
 
 namespace core {
 
+class HilfePanel;
 class StatusLeisteWidget;
 class THauptForm;
 
@@ -221,6 +222,16 @@ class THauptForm : public QMainWindow {
   void aExtrasHintergrundVerschiebenExecute();
   void PopUpAlsHintergrundSignalVerwendenClick();
 
+  // ---- Help wizard panel (HilfePanelGui.cpp) ---------------------------------------------------
+  int HilfeWizardZustand() const;
+  // Lays out the steps of the current state; the 800 ms timer calls HilfePanelPruefen, which does
+  // so only when the state or the language changed.
+  void HilfePanelAktualisieren();
+  void HilfePanelPruefen();
+  void lHilfPanelAktionClick(int code);
+  void aFensterHilfPanelZeigenExecute();
+  HilfePanel* HilfePanelWidget() { return hilfePanel_; }
+
  protected:
   void closeEvent(QCloseEvent* ereignis) override;
   void showEvent(QShowEvent* ereignis) override;
@@ -239,6 +250,10 @@ class THauptForm : public QMainWindow {
   void SignalPanelsAnlegen();
   class SignalPanels;                // a child QObject holding the panels' widgets
   SignalPanels* panels_ = nullptr;
+  void HilfePanelAnlegen();
+  HilfePanel* hilfePanel_ = nullptr;
+  int hilfeWizardZustand_ = -1;
+  int hilfePanelSprache_ = -1;
 
   KurvenfensterFabrik fabrik_;
   ProgrammHaken haken_;

@@ -117,6 +117,8 @@ class TGraphPlattformWin : public QWidget {
   // A new comment label at (x, y) (the context-menu command): error 1101 without signals,
   // nothing at 199 labels. Returns the label or null.
   TMyLabel* NeueBeschriftung(int x, int y);
+  // The same for callers that know the surface only by its class name (the main window's wizard).
+  Q_INVOKABLE void NeueBeschriftungBei(int x, int y) { NeueBeschriftung(x, y); }
   // A comment label as the window's settings file gives it (hidden until positioned); null when
   // 199 exist already.
   TMyLabel* BeschriftungHinzufuegen(const std::string& text, std::uint32_t zeitMs, int top,

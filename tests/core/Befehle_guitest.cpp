@@ -162,6 +162,7 @@ TEST_F(BefehleTest, CommandsWithoutTheirTargetYetAreDisabled) {
                                            "aVerbindungenVerwalten",
                                            "aInfoUeber",
                                            "aHilfeHandbuchAnzeigen",
+                                           "aFensterHilfPanelZeigen",
                                            "aDeutsch",
                                            "aEnglish",
                                            "aItalian",
