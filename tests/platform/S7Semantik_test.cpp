@@ -383,6 +383,9 @@ const Fall kWandeln[] = {
     {"ArcFunctions", "L 1.0\nASIN\nL 1.0\nACOS\nL 1.0\nATAN\n", nullptr,
      {{2, 0x3FC90FDBu, {}, ""}, {4, 0u, {}, ""}, {6, 0x3F490FDBu, {}, "- 1 0 0 0 - - - -"}}},
     {"ArcSineOutOfRange", "L 2.0\nASIN\n", nullptr, {{2, {}, {}, "- 1 1 1 1 - - - -"}}},
+    {"ExponentialPastTheRange", "L 100.0\nEXP\nL -1.0e30\nSQR\n", nullptr,
+     {{2, 0x7F800000u, {}, "- 1 0 1 1 - - - -"}, {4, 0x7F800000u, {}, "- 1 0 1 1 - - - -"}}},
+    {"ExponentialUnderflow", "L -100.0\nEXP\n", nullptr, {{2, {}, {}, "- 0 0 1 1 - - - -"}}},
 };
 INSTANTIATE_TEST_SUITE_P(Wandeln, Befehlsfamilie, ::testing::ValuesIn(kWandeln),
                          [](const auto& info) { return std::string(info.param.name); });

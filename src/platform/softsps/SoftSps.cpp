@@ -920,7 +920,11 @@ void SoftSps::Ausfuehren(const Programm& p, std::uint32_t baustein, int tiefe) {
           case 8: r = std::acos(x); break;
           default: r = std::atan(x); break;
         }
-        float f = static_cast<float>(r);
+        // Rounded to REAL; past its range (FLT_MAX and half a unit more) the result is infinite.
+        constexpr double kRealGrenze = 3.4028235677973366e38;
+        float f = std::isfinite(r) && std::fabs(r) >= kRealGrenze
+                      ? std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(std::signbit(r) ? -1 : 1))
+                      : static_cast<float>(r);
         RealAnzeige a = RealBewerten(f);
         cc1_ = a.cc1;
         cc0_ = a.cc0;
