@@ -1,7 +1,7 @@
 'use strict';
 // The Snap7 client (node-snap7) as a second opinion on an S7 controller: connects to
 // --ip/--port (rack 0, slot 2), reads the operating state, the block lists of OB, FC and DB, uploads
-// OB1 and reads the identification and state lists, and prints one JSON line with what it got
+// OB1, reads the identification and state lists, the block counts and the clock, and prints one JSON line with what it got
 // ({"fehler": "..."} when a call fails). Usage: node snap7-client-check.js --ip 127.0.0.1 --port N
 const snap7 = require('node-snap7');
 
@@ -25,6 +25,8 @@ ergebnis.status = pruefen(c.PlcStatus(), 'PlcStatus');
 ergebnis.ob = pruefen(c.ListBlocksOfType(c.Block_OB), 'ListBlocksOfType OB');
 ergebnis.fc = c.ListBlocksOfType(c.Block_FC) || [];
 ergebnis.db = c.ListBlocksOfType(c.Block_DB) || [];
+ergebnis.anzahl = pruefen(c.ListBlocks(), 'ListBlocks');
+ergebnis.uhr = pruefen(c.GetPlcDateTime(), 'GetPlcDateTime');
 ergebnis.ob1 = pruefen(c.FullUpload(c.Block_OB, 1, 65536), 'FullUpload OB1').toString('hex');
 ergebnis.szl0011 = pruefen(c.ReadSZL(0x0011, 0), 'ReadSZL 0x0011').length;
 ergebnis.szl0424 = pruefen(c.ReadSZL(0x0424, 0), 'ReadSZL 0x0424').toString('hex');

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -548,6 +550,33 @@ class FakeS7Server {
         info[40] = b.size() > 35 ? b[34] : 0;
         info[41] = b.size() > 35 ? b[35] : 0;
         return antwort(0, false, 0, info, 0xFF);
+      } else if (gruppe == 3 && sub == 1) {
+        // Block counts of OB, DB, SDB, FC, SFC, FB, SFB: 0x30, type letter, count.
+        Bytes liste;
+        {
+          std::lock_guard<std::mutex> l(speicherSperre_);
+          for (std::uint8_t t : {0x08, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}) {
+            std::size_t n = 0;
+            for (const auto& [schluessel, inhalt] : bausteine_) n += std::get<0>(schluessel) == t ? 1 : 0;
+            liste.insert(liste.end(), {0x30, static_cast<std::uint8_t>("0123456789ABCDEF"[t])});
+            Put16(liste, n);
+          }
+        }
+        return antwort(0, false, 0, liste, 0xFF);
+      } else if (gruppe == 7 && sub == 1) {
+        // The clock: local time as BCD (century, year, month, day, hour, minute, second,
+        // milliseconds in three digits, weekday 1 = Sunday).
+        const auto jetzt = std::chrono::system_clock::now();
+        const std::time_t t = std::chrono::system_clock::to_time_t(jetzt);
+        std::tm z{};
+        ::localtime_r(&t, &z);
+        const int ms = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(jetzt.time_since_epoch()).count() % 1000);
+        auto bcd = [](int v) { return static_cast<std::uint8_t>((v / 10) << 4 | v % 10); };
+        const Bytes uhr = {0x00, bcd((1900 + z.tm_year) / 100), bcd(z.tm_year % 100), bcd(z.tm_mon + 1),
+                           bcd(z.tm_mday), bcd(z.tm_hour), bcd(z.tm_min), bcd(z.tm_sec), bcd(ms / 10),
+                           static_cast<std::uint8_t>((ms % 10) << 4 | (z.tm_wday + 1))};
+        return antwort(0, false, 0, uhr, 0xFF);
       } else {
         return antwort(0, false, 0xD401, {}, 0x0A);
       }
@@ -678,6 +707,7 @@ class FakeS7Server {
       } else if (dienst == "_DELE") {
         if (!hatName || bausteine_.erase({typ, nr}) == 0) fehler = 0xD20E;
         if (fehler == 0) ++bausteinStand_;
+        if (fehler == 0 && typ == 0x0A) speicher_.erase({0x84, nr});  // a data block takes its data along
       } else if (dienst == "_INSE") {
         auto it = passiv_.find({typ, nr});
         if (!hatName || it == passiv_.end()) {
@@ -686,6 +716,12 @@ class FakeS7Server {
           bausteine_[{typ, nr}] = std::move(it->second);
           passiv_.erase(it);
           ++bausteinStand_;
+          // An inserted data block brings its data (the code part of the block file).
+          const Bytes& b = bausteine_[{typ, nr}];
+          const std::size_t daten = b.size() >= 36 ? static_cast<std::size_t>(b[34] << 8 | b[35]) : 0;
+          if (typ == 0x0A && daten > 0 && 36 + daten <= b.size()) {
+            speicher_[{0x84, nr}] = Bytes(b.begin() + 36, b.begin() + 36 + static_cast<std::ptrdiff_t>(daten));
+          }
         }
       }
     }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "../platform/Snap7Peer.h"
+#include "Aufzeichnung.h"
 #include "AwlUebersetzer.h"
 #include "Mc7Bausteine.h"
 #include "Mc7Datei.h"
@@ -263,6 +265,72 @@ TEST_F(TeststeuerungTest, LaedtLaeuftPatchtOB1StelltWiederHerUndBehaeltSeineBaus
   EXPECT_TRUE(seam_.meldungen.empty());
 }
 
+// A data block file built by hand: header, `daten` data bytes (0xA5), a description part with the
+// array length at 15, the footer.
+std::vector<std::uint8_t> DatenbausteinDatei(std::uint16_t nummer, std::uint16_t daten) {
+  std::vector<std::uint8_t> b(36, 0);
+  b[0] = b[1] = 'p';
+  b[2] = 1;
+  b[4] = 5;  // DB
+  b[5] = 0x0A;
+  b[6] = static_cast<std::uint8_t>(nummer >> 8);
+  b[7] = static_cast<std::uint8_t>(nummer);
+  b[34] = static_cast<std::uint8_t>(daten >> 8);
+  b[35] = static_cast<std::uint8_t>(daten);
+  b.insert(b.end(), daten, 0xA5);
+  std::vector<std::uint8_t> beschreibung(20, 0);
+  beschreibung[15] = static_cast<std::uint8_t>(daten);
+  beschreibung[16] = static_cast<std::uint8_t>(daten >> 8);
+  b.insert(b.end(), beschreibung.begin(), beschreibung.end());
+  b.insert(b.end(), 36, 0);
+  Mc7Be32Setzen(b, 8, static_cast<std::uint32_t>(b.size()));
+  Mc7PruefsummeSetzen(b, true);
+  return b;
+}
+
+TEST_F(TeststeuerungTest, DatenbausteinWirdGelesenBeschriebenUndMitSeinenDatenHochgeladen) {
+  plc::VerbindungClass& v = Verbindung();
+  ASSERT_TRUE(v.VerbindungAufbauen(true, true, 1));
+  ASSERT_TRUE(v.BausteinInAGUebertragen(Datei("DB7.MC7", DatenbausteinDatei(7, 140))));
+  EXPECT_EQ(Bausteine(10), (std::vector<std::uint16_t>{7}));
+
+  std::uint8_t daten[140] = {};
+  std::uint16_t status = 0;
+  ASSERT_EQ(platform::MPI_V2_ReadDBByte(v.Handle(), 0, 140, daten, 7, &status), 0);
+  EXPECT_EQ(daten[0], 0xA5);
+  EXPECT_EQ(daten[139], 0xA5);
+
+  // The start bits of a cycle-exact recording: DBX16.0 and DBX40.2.
+  ASSERT_TRUE(ZyklusgenauStartBitsSetzen(v, 7, false));
+  ASSERT_EQ(platform::MPI_V2_ReadDBByte(v.Handle(), 16, 1, daten, 7, &status), 0);
+  EXPECT_EQ(daten[0], 0xA4);
+  ASSERT_EQ(platform::MPI_V2_ReadDBByte(v.Handle(), 40, 1, daten, 7, &status), 0);
+  EXPECT_EQ(daten[0], 0xA1);
+
+  // The upload carries the data as they are now, with a valid checksum (once the controller has
+  // taken them over, in RUN and in STOP alike).
+  ASSERT_TRUE(v.AGStop());
+  Mc7Block hoch(kOB1UploadMax);
+  std::uint32_t laenge = 0;
+  for (int i = 0; i < 500; ++i) {
+    ASSERT_TRUE(v.BausteinEmpfangen(10, 7, hoch.data(), kOB1UploadMax, &laenge));
+    if (laenge > 36 + 40 && hoch[36 + 40] == 0xA1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  hoch.resize(laenge);
+  ASSERT_EQ(hoch.size(), DatenbausteinDatei(7, 140).size());
+  EXPECT_EQ(hoch[36 + 16], 0xA4);
+  EXPECT_EQ(hoch[36 + 40], 0xA1);
+  EXPECT_EQ(Mc7Be16(hoch, hoch.size() - 10), Mc7PruefsummeSetzen(hoch, false));
+
+  // Deleted: gone from the list and no longer readable.
+  ASSERT_TRUE(v.BausteinLoeschen("DB7"));
+  EXPECT_TRUE(Bausteine(10).empty());
+  const int r = platform::MPI_V2_ReadDBByte(v.Handle(), 0, 1, daten, 7, &status);
+  EXPECT_FALSE(r == 0 && status == 0);
+  v.VerbindungAbbauen();
+}
+
 TEST_F(TeststeuerungTest, Snap7ClientSiehtDieselbenBausteineUndListen) {
   if (!s7test::PeersInstalliert()) GTEST_SKIP() << "tests/peers/node_modules is not installed";
   plc::VerbindungClass& v = Verbindung();
@@ -293,6 +361,14 @@ TEST_F(TeststeuerungTest, Snap7ClientSiehtDieselbenBausteineUndListen) {
   EXPECT_NE(zeile.find("\"ob\":[1]"), std::string::npos) << zeile;
   EXPECT_NE(zeile.find("\"fc\":[5]"), std::string::npos) << zeile;
   EXPECT_NE(zeile.find("\"status\":8"), std::string::npos) << zeile;  // RUN
+  EXPECT_NE(zeile.find("\"OBCount\":1"), std::string::npos) << zeile;
+  EXPECT_NE(zeile.find("\"FCCount\":1"), std::string::npos) << zeile;
+  EXPECT_NE(zeile.find("\"DBCount\":0"), std::string::npos) << zeile;
+  // The controller's clock is the host's: the year of today (as the client shows it, in UTC).
+  const std::time_t t = std::time(nullptr);
+  std::tm z{};
+  ::gmtime_r(&t, &z);
+  EXPECT_NE(zeile.find("\"uhr\":\"" + std::to_string(1900 + z.tm_year) + "-"), std::string::npos) << zeile;
 }
 
 }  // namespace

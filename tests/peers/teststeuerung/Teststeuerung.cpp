@@ -137,6 +137,7 @@ class Teststeuerung {
         ZustandSichern();
       }
       if (run) Zyklus();
+      DatenInBausteine();
       if (std::chrono::steady_clock::now() - letztesSichern > std::chrono::seconds(1)) {
         Sichern();
         letztesSichern = std::chrono::steady_clock::now();
@@ -306,10 +307,10 @@ class Teststeuerung {
   }
 
   // One cycle on the served memory: inputs, flags and data blocks in, the program, outputs, flags
-  // and data blocks out (data blocks also into their stored block, so that an upload has them).
+  // and data blocks out.
   void Zyklus() {
     const auto beginn = std::chrono::steady_clock::now();
-    server_.Gesperrt([&](auto& speicher, auto& bausteine) {
+    server_.Gesperrt([&](auto& speicher, auto&) {
       simulator::SteuerungsKern& k = sps_.Kern();
       const std::size_t abbild = simulator::SteuerungsKern::kProzessabbildGroesse;
       auto rein = [&](std::uint8_t bereich, std::uint8_t* ziel, std::size_t n) {
@@ -332,13 +333,8 @@ class Teststeuerung {
       raus(kA, k.EAZeiger() + abbild, abbild);
       raus(kM, k.MerkerZeiger(), k.Groesse(simulator::Bereich::Merker));
       for (auto& [schluessel, s] : speicher) {
-        if (schluessel.first != kDB) continue;
-        k.Lesen(simulator::Bereich::Datenbaustein, schluessel.second, 0, static_cast<std::uint32_t>(s.size()), s.data());
-        auto b = bausteine.find({static_cast<std::uint8_t>(0x0A), schluessel.second});
-        if (b != bausteine.end() && b->second.size() >= 36 + s.size()) {
-          std::copy(s.begin(), s.end(), b->second.begin() + 36);
-          const std::uint16_t summe = platform::stlcomp::Mc7Pruefsumme(b->second.data(), b->second.size());
-          Be16(b->second, b->second.size() - 10, summe);
+        if (schluessel.first == kDB) {
+          k.Lesen(simulator::Bereich::Datenbaustein, schluessel.second, 0, static_cast<std::uint32_t>(s.size()), s.data());
         }
       }
     });
@@ -348,6 +344,24 @@ class Teststeuerung {
     kuerzeste_ = zyklen_ == 0 ? ms : std::min(kuerzeste_, ms);
     laengste_ = std::max(laengste_, ms);
     if (++zyklen_ % 100 == 1) ZyklusListeAblegen(ms, kuerzeste_, laengste_);
+  }
+
+  // The data of every data block into its stored block (with its checksum), so that an upload
+  // shows the data as they are, in RUN and in STOP.
+  void DatenInBausteine() {
+    server_.Gesperrt([&](auto& speicher, auto& bausteine) {
+      for (auto& [schluessel, s] : speicher) {
+        if (schluessel.first != kDB) continue;
+        auto b = bausteine.find({static_cast<std::uint8_t>(0x0A), schluessel.second});
+        if (b == bausteine.end() || b->second.size() < 36 + s.size() + 10 ||
+            std::equal(s.begin(), s.end(), b->second.begin() + 36)) {
+          continue;
+        }
+        std::copy(s.begin(), s.end(), b->second.begin() + 36);
+        const std::uint16_t summe = platform::stlcomp::Mc7Pruefsumme(b->second.data(), b->second.size());
+        Be16(b->second, b->second.size() - 10, summe);
+      }
+    });
   }
 
   fs::path ordner_;
