@@ -159,6 +159,26 @@ const Programm kProgramme[] = {
       {30, 0x06, false},
       {40, 0x09, false},
       {50, 0x08, true}}},
+    // Overflow of the true product of *I, a jump on OV and a check of OV.
+    {"OverflowJumpAndCheck",
+     4,
+     "L EB 0\nL 200\n*I\nSPO M1\nCLR\n= M 100.0\nBEA\nM1: U OV\n= M 100.0\n",
+     "L IB 0\nL 200\n*I\nJO M1\nCLR\n= M 100.0\nBEU\nM1: A OV\n= M 100.0\n",
+     'M',
+     {{0, 100, false}, {10, 200, true}, {20, 163, false}, {30, 164, true}}},
+    // SRW leaves the last bit shifted out (bit 3) in CC 1: >0 follows it.
+    {"ShiftAndStatusBit",
+     6,
+     "L EB 0\nSRW 4\nU >0\n= M 100.0\n",
+     "L IB 0\nSRW 4\nA >0\n= M 100.0\n",
+     'M',
+     {{0, 0x08, true}, {10, 0xF7, false}, {20, 0x0F, true}}},
+    {"JumpListOnTheInputByte",
+     8,
+     "L EB 0\nSPL LST\nSPA M0\nSPA M1\nLST: CLR\n= M 100.0\nBEA\nM0: CLR\n= M 100.0\nBEA\nM1: SET\n= M 100.0\n",
+     "L IB 0\nJL LST\nJU M0\nJU M1\nLST: CLR\n= M 100.0\nBEU\nM0: CLR\n= M 100.0\nBEU\nM1: SET\n= M 100.0\n",
+     'M',
+     {{0, 0, false}, {10, 1, true}, {20, 2, false}, {30, 255, false}}},
 };
 
 class BedingungLaeuft : public TriggerSoftSpsTest, public ::testing::WithParamInterface<Programm> {};
