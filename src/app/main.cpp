@@ -21,6 +21,8 @@
 #include "FensterKopierenDlg.h"
 #include "FensterAufzeichnungGui.h"
 #include "HauptAnbindungGui.h"
+#include "ModemAnbindungGui.h"
+#include "SMSVersendenDlg.h"
 #include "HauptformularForm.h"
 #include "KurvenfensterForm.h"
 #include "MpiV2.h"
@@ -159,6 +161,8 @@ int main(int argc, char** argv) {
     // on the main window's communication thread.
     haken.hauptAnbinden = [](core::THauptForm& h) { aufzeichnung::HauptFormAnbinden(h); };
     haken.komuThreadAnlegen = [] { return aufzeichnung::KomuThreadAnlegen(); };
+    haken.modemThreadAnlegen = [] { return aufzeichnung::ModemThreadAnlegen(); };
+    haken.smsDialog = [](core::THauptForm& h) { aufzeichnung::SMSDialogZeigen(&h); };
     haken.hauptLoesen = [] { aufzeichnung::HauptAnbindungLoesen(); };
     // While the soft controller is bound, simulator connections report its information.
     haken.softSpsLaden = [] { programm::SoftSpsBinden(); };

@@ -149,6 +149,10 @@ void THauptForm::MenuesAnlegen() {
   auto* aFarbenEinstellen = Befehl("aFarbenEinstellen", 1144);
   auto* aExtrasWartung = Befehl("aExtrasWartung", 1029, [this] { Wartung(); });
   auto* aExtrasSMSEmailVersenden = Befehl("aExtrasSMSEmailVersenden", 1054);
+  if (haken_.smsDialog) {
+    aExtrasSMSEmailVersenden->setEnabled(true);
+    connect(aExtrasSMSEmailVersenden, &QAction::triggered, this, [this] { haken_.smsDialog(*this); });
+  }
   auto* aExtrasPatchVorgangRueckgaengig = Befehl("aExtrasPatchVorgangRueckgaengig", 1055);
   auto* aExtrasStatusFensterAufnahmeZeigen = Befehl("aExtrasStatusFensterAufnahmeZeigen", 1056, [this] {
     if (!aufnahmeStatusFensterZeigen || !aufnahmeStatusFensterZeigen()) InfoMeldungNr(1100);

@@ -56,6 +56,17 @@ class LeererKomuThread : public KomuThreadPlatz {
   ArbeitsThread thread_{"Komu"};
 };
 
+// The modem thread of a program without the recording subsystem: a worker that idles.
+class LeererModemThread : public ModemThreadPlatz {
+ public:
+  bool Laeuft() const override { return thread_.Laeuft(); }
+  bool Sendet() const override { return false; }
+  void Beenden() override { thread_.Beenden(); }
+
+ private:
+  ArbeitsThread thread_{"Modem"};
+};
+
 }  // namespace
 
 THauptForm* HauptForm() { return g_hauptForm; }
@@ -252,7 +263,8 @@ void THauptForm::FormCreate() {
   // The communication and modem threads run idle until their subsystems give them work.
   if (haken_.komuThreadAnlegen) komuThread_ = haken_.komuThreadAnlegen();
   if (!komuThread_) komuThread_ = std::make_unique<LeererKomuThread>();
-  modemThread_ = std::make_unique<ArbeitsThread>("Modem");
+  if (haken_.modemThreadAnlegen) modemThread_ = haken_.modemThreadAnlegen();
+  if (!modemThread_) modemThread_ = std::make_unique<LeererModemThread>();
   if (haken_.softSpsLaden) haken_.softSpsLaden();
 
   int sprache = GlobaleEinstellungenLesen(spracheAusRegistry_);

@@ -42,6 +42,17 @@ class KomuThreadPlatz {
   virtual void Beenden() = 0;       // asks the thread to end and joins it
 };
 
+// The modem thread as the main window holds it: created at the main window's creation, idle until
+// SMS wait, and ended and joined at its close. The recording subsystem supplies the real one
+// (ProgrammHaken::modemThreadAnlegen); without it an idle worker stands in.
+class ModemThreadPlatz {
+ public:
+  virtual ~ModemThreadPlatz() = default;
+  virtual bool Laeuft() const = 0;  // started and not yet joined
+  virtual bool Sendet() const = 0;  // a dialogue with the modem runs
+  virtual void Beenden() = 0;       // asks the thread to end and joins it
+};
+
 // What the executable adds to the main window's start and close: the subsystems that the program
 // core does not link (connections, communication library, simulator). Set before the main window
 // is created; an empty entry is skipped.
@@ -57,6 +68,11 @@ struct ProgrammHaken {
   std::function<void(THauptForm&)> hauptAnbinden;
   // Creation: the communication thread, idle until a recording gives it work.
   std::function<std::unique_ptr<KomuThreadPlatz>()> komuThreadAnlegen;
+  // Creation: the modem thread, idle until SMS are queued.
+  std::function<std::unique_ptr<ModemThreadPlatz>()> modemThreadAnlegen;
+  // Command SMS: the modal SMS dialog owned by the main window (the command stays disabled
+  // without it).
+  std::function<void(THauptForm&)> smsDialog;
   // Close (or destruction), after the worker threads have ended: undoes hauptAnbinden.
   std::function<void()> hauptLoesen;
   // Creation, once the worker threads run: binds the trigger soft controller. A library that is
@@ -115,7 +131,7 @@ class THauptForm : public QMainWindow {
   void KritischenAbschnittVerlassen();
 
   KomuThreadPlatz* KomuThread() { return komuThread_.get(); }
-  ArbeitsThread* ModemThread() { return modemThread_.get(); }
+  ModemThreadPlatz* ModemThread() { return modemThread_.get(); }
 
   // ---- Status bar ------------------------------------------------------------------------------
   int StatusFeldHinzufuegen(int art, int breite, const std::string& musterText);
@@ -262,7 +278,7 @@ class THauptForm : public QMainWindow {
   std::unique_ptr<std::mutex> kritischerAbschnitt_;
   bool hauptGebunden_ = false;  // hauptAnbinden ran and hauptLoesen is still due
   std::unique_ptr<KomuThreadPlatz> komuThread_;
-  std::unique_ptr<ArbeitsThread> modemThread_;
+  std::unique_ptr<ModemThreadPlatz> modemThread_;
 
   std::vector<StatusFeld> felder_;
   StatusLeisteWidget* statusLeiste_ = nullptr;

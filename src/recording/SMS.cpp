@@ -219,9 +219,9 @@ std::string SmsZentrale(int dienst) {
   return n.empty() ? kVorgabe[i] : n;
 }
 
-int SmsNummernPruefen(const SmsEinstellungen& e, std::string* feld) {
-  const std::string ziel = ZielnummerBereinigen(Getrimmt(e.zielrufnummer));
-  if (ziel.empty()) return 9151;
+int SmsNummernPruefen(const SmsEinstellungen& e, std::string* feld, bool mitZiel) {
+  const std::string ziel = mitZiel ? ZielnummerBereinigen(Getrimmt(e.zielrufnummer)) : std::string();
+  if (mitZiel && ziel.empty()) return 9151;
   for (const std::string& n : {ziel, Getrimmt(e.land), Getrimmt(e.ort), Getrimmt(e.eigeneNummer)}) {
     if (!RufnummerZeichenGueltig(n)) {
       if (feld) *feld = n;

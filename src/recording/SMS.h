@@ -69,8 +69,9 @@ std::string SmsZentrale(int dienst);
 // The checks of the numbers before they reach the modem: 0 when all are fine, else the text
 // number of the first fault (9151 no target number; 9150 a number with other characters than
 // digits, '+', '*', '#', that number in `wert`), in the order target, country, area, own number.
-// The target may be written with blanks, brackets and dashes, which are dropped.
-int SmsNummernPruefen(const SmsEinstellungen& e, std::string* feld = nullptr);
+// The target may be written with blanks, brackets and dashes, which are dropped; without `mitZiel`
+// it is not looked at.
+int SmsNummernPruefen(const SmsEinstellungen& e, std::string* feld = nullptr, bool mitZiel = true);
 // A target number as typed, without blanks, brackets and dashes.
 std::string ZielnummerBereinigen(const std::string& nummer);
 

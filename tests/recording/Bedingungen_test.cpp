@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,7 +19,9 @@
 #include "GraDatei.h"
 #include "GraphClass.h"
 #include "KelvoS7AG.h"
+#include "KomuModem.h"
 #include "KomuThread.h"
+#include "ModemPeer.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
 #include "Profil.h"
@@ -519,6 +523,57 @@ TEST_F(BedingungsAufzeichnungTest, RisingEdgesAddTheirMessageAndMark) {
   }
   EXPECT_EQ(ereignisse, 2);
   EXPECT_TRUE(seam.Nummern().empty()) << ::testing::PrintToString(seam.Nummern());
+  signale::WertWeitergebenZielSetzen(nullptr);
+}
+
+TEST_F(BedingungsAufzeichnungTest, RisingEdgeSendsOneSmsThroughTheModem) {
+  testhilfe::ModemPeer peer(testhilfe::ModemPeer::Immer());
+  peer.Eintragen(umgebung.Ordner(), 1);
+  ModemPort().com.store(1);
+  std::mutex m;
+  std::condition_variable c;
+  std::vector<SmsBericht> berichte;
+  TKomuModem::Umgebung u;
+  u.uhr = std::make_unique<testhilfe::TestModemUhr>();
+  u.einstellungen = [] {
+    SmsEinstellungen e;
+    e.modem = kModemComtimeEco;
+    return e;
+  };
+  u.melden = [&](const SmsBericht& b) {
+    {
+      std::lock_guard<std::mutex> l(m);
+      berichte.push_back(b);
+    }
+    c.notify_all();
+  };
+  TKomuModem modem(std::move(u));
+
+  testhilfe::DateiSchreiben(ordner + "Kurvenfenster.crv",
+                            "[INIT]\nInterval=20\n[Condition]\nC1=Target=+49 (171) 555;Message=Pump down\n"
+                            "[ConditionSel]\nC1=1\n[EventTypes]\nC1=2\n");
+  ASSERT_TRUE(BedingungSpeichern(ordner, 0, {"U E 0.0", "= M 10.0"}));
+  Eingang(0);
+  auto f = aufzeichnungstest::FensterMitSignalen(ordner, {"EB0"}, 4711);
+  f->intervall = 20;
+  ASSERT_TRUE(AufzeichnungVorbereiten(*f, true)) << ::testing::PrintToString(seam.Nummern());
+  AufzeichnungStarten(*f, thread);
+  for (std::uint8_t w : {0, 1, 1, 1}) {
+    Eingang(w);
+    ASSERT_TRUE(Schritte(3));
+  }
+  Stoppen(*f);
+  {
+    std::unique_lock<std::mutex> l(m);
+    ASSERT_TRUE(c.wait_for(l, std::chrono::seconds(20), [&] { return !berichte.empty(); }));
+    EXPECT_EQ(berichte.size(), 1u);
+    EXPECT_EQ(berichte[0].textNr, 1567);
+    EXPECT_EQ(berichte[0].fenster, f->CrvPfad());
+  }
+  int sends = 0;
+  for (const std::string& b : peer.Befehle()) sends += b.rfind("AT*A", 0) == 0;
+  EXPECT_EQ(sends, 1) << "one rising edge, one SMS";
+  EXPECT_EQ(peer.Befehle().back(), "AT*A+49171555 Pump down");
   signale::WertWeitergebenZielSetzen(nullptr);
 }
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QTest>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -18,7 +20,11 @@
 #include "Cp1252.h"
 #include "GraDatei.h"
 #include "HauptformularForm.h"
+#include "KomuModem.h"
 #include "KomuThread.h"
+#include "ModemAnbindungGui.h"
+#include "Profil.h"
+#include "Sprachen.h"
 #include "Protokoll.h"
 #include "S7AGSimulator.h"
 #include "SkriptSeam.h"
@@ -147,6 +153,47 @@ TEST_F(HauptAnbindungTest, EineAufzeichnungLaeuftAufDemKomuThreadDesHauptfenster
 
   ASSERT_TRUE(form.FormClose());
   EXPECT_EQ(Aufzeichnung::Instanz().Thread(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The modem thread in the main window: it runs while the window is open, SMS still waiting when
+// the window closes are reported as not sent, and it is joined at the close.
+TEST(ModemImHauptfenster, TheModemThreadRunsWithTheWindowAndIsJoinedAtTheClose) {
+  testhilfe::TestUmgebung umgebung;
+  testhilfe::SkriptSeam seam;
+  core::ProtokollZuruecksetzen();
+  core::ProgrammHaken haken;
+  haken.modemThreadAnlegen = [] { return aufzeichnung::ModemThreadAnlegen(); };
+  haken.smsDialog = [](core::THauptForm&) {};
+  core::ProgrammHakenSetzen(haken);
+  // COM 1 leads nowhere: the SMS waits for its next try when the window closes.
+  platform::ProfilSchreiben("SerialPorts", "COM1", umgebung.Pfad("no-modem").c_str(),
+                            umgebung.Pfad("Zantro-Analyzer.ini"));
+  aufzeichnung::ModemPort().com.store(1);
+  {
+    core::THauptForm form;
+    ASSERT_NE(form.ModemThread(), nullptr);
+    EXPECT_TRUE(form.ModemThread()->Laeuft());
+    ASSERT_NE(aufzeichnung::Modem(), nullptr);
+    EXPECT_TRUE(form.findChild<QAction*>("aExtrasSMSEmailVersenden")->isEnabled());
+    ASSERT_TRUE(aufzeichnung::SMSWarteschlange().Einreihen(nullptr, 2, "Target=0171;Message=late"));
+    // The failed try is reported into the protocol (no window is open), then the window closes.
+    const std::string erwartet = core::SprachTextF(1568, 1, std::string("0171"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return testhilfe::DateiLesen(core::FehlerProtokollPfad()).find(erwartet) != std::string::npos; },
+        10000));
+    EXPECT_TRUE(form.FormClose());
+    EXPECT_EQ(form.ModemThread(), nullptr);
+    EXPECT_EQ(aufzeichnung::Modem(), nullptr);
+  }
+  EXPECT_EQ(aufzeichnung::SMSWarteschlange().Wartend(), 0u);
+  EXPECT_NE(testhilfe::DateiLesen(core::FehlerProtokollPfad()).find(core::SprachTextF(9154, 1, std::string("0171"))),
+            std::string::npos);
+  core::ProgrammHakenSetzen({});
+  core::NormalesEndeSetzen(false);
 }
 
 }  // namespace
