@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -231,6 +232,7 @@ TDlgAufnahmeStarten::TDlgAufnahmeStarten(QWidget* owner, bool automatisch, Fenst
   connect(bStartenButtonSchnell, &QPushButton::clicked, this, [this] { bStartenButtonSchnellClick(); });
   connect(bSchliessen, &QPushButton::clicked, this, &QDialog::reject);
   connect(bHilfe, &QPushButton::clicked, this, [this] { bHilfeClick(); });
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [this] { bHilfeClick(); });
   connect(bEinstellungen, &QPushButton::clicked, this, [this] { bEinstellungenClick(); });
   connect(cbAufzeichnungsArt, &QComboBox::currentIndexChanged, this, [this] { cbAufzeichnungsArtChange(); });
   connect(eAbfrageintervall, &QLineEdit::textChanged, this, [this] { eAbfrageintervallChange(); });

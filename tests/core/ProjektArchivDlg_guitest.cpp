@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <filesystem>
 #include <memory>
@@ -98,6 +99,14 @@ TEST_F(ArchivDialogTest, CancelledChoicesWriteNothing) {
   }
   EXPECT_EQ(dlg->Liste().size(), 1u);
   EXPECT_EQ(seam.Nummern(), (std::vector<int>{2002, 2002}));
+}
+
+TEST_F(ArchivDialogTest, HelpButtonAndF1ShowTheProjectPage) {
+  auto dlg = Dialog();
+  QTest::keyClick(dlg.get(), Qt::Key_F1);
+  dlg->bHilfe->click();
+  ASSERT_EQ(seam.hilfeSeiten.size(), 2u);
+  for (const auto& s : seam.hilfeSeiten) EXPECT_EQ(s, umgebung.Pfad("__SYSTEM/HELP/EN/DialogOpenProject.htm"));
 }
 
 }  // namespace

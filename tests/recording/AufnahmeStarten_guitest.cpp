@@ -285,6 +285,18 @@ TEST_F(AufnahmeStartenTest, S71200NurAbtastgenauOhneSnapShots) {
   EXPECT_EQ(verbindungen, 0);
 }
 
+TEST_F(AufnahmeStartenTest, HilfeKnopfUndF1ZeigenDieSeite) {
+  Verbindung(plc::WegS7Simulator, 11);
+  FensterAufzeichnung& f = Fenster({"MW20"}, 11);
+  TDlgAufnahmeStarten dlg(nullptr, false, f);
+  dlg.show();
+  QApplication::setActiveWindow(&dlg);
+  QTest::keyClick(&dlg, Qt::Key_F1);
+  dlg.bHilfe->click();
+  ASSERT_EQ(seam.hilfeSeiten.size(), 2u);
+  for (const auto& s : seam.hilfeSeiten) EXPECT_NE(s.find("DlgAufzeichnungStarten.htm"), std::string::npos) << s;
+}
+
 TEST_F(AufnahmeStartenTest, SteuerungsZustandImPanel) {
   Verbindung(plc::WegS7Simulator, 11);
   FensterAufzeichnung& f = Fenster({"MW20"}, 11);
