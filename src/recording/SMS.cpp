@@ -64,18 +64,19 @@ bool StringSenden(SmsDialogUmgebung& u, const std::string& text, bool cr) {
   return true;
 }
 
-bool ByteLesenMitTimeout(platform::SeriellerPort& port, ModemUhr& uhr, std::uint8_t& b) {
+bool ByteLesenMitTimeout(platform::SeriellerPort& port, ModemUhr& uhr, std::uint8_t& b,
+                         const std::function<bool()>& abbrechen) {
   const std::uint32_t start = uhr.JetztMs();
   for (;;) {
     if (port.ByteLesen(b, uhr.LeseScheibe(kLeseScheibeMs))) return true;
     uhr.LeseScheibeVerstrichen(kLeseScheibeMs);
-    if (uhr.JetztMs() - start >= kByteZeitlimitMs) return false;
+    if (uhr.JetztMs() - start >= kByteZeitlimitMs || (abbrechen && abbrechen())) return false;
   }
 }
 
 // One answer without CR and LF, as text (the devices answer in Windows-1252).
 std::string Antwort(SmsDialogUmgebung& u) {
-  std::string a = AntwortLesen(*u.port, *u.uhr);
+  std::string a = AntwortLesen(*u.port, *u.uhr, u.abbrechen);
   ZeilenendenEntfernen(a);
   return platform::Cp1252ZuUtf8(a);
 }
@@ -231,10 +232,10 @@ int SmsNummernPruefen(const SmsEinstellungen& e, std::string* feld, bool mitZiel
   return 0;
 }
 
-std::string AntwortLesen(platform::SeriellerPort& port, ModemUhr& uhr) {
+std::string AntwortLesen(platform::SeriellerPort& port, ModemUhr& uhr, const std::function<bool()>& abbrechen) {
   std::string a;
   std::uint8_t b = 0;
-  while (ByteLesenMitTimeout(port, uhr, b)) {
+  while (ByteLesenMitTimeout(port, uhr, b, abbrechen)) {
     if (b == 0) break;
     a += static_cast<char>(b);
     if (a.size() >= 4 && a.compare(a.size() - 4, 4, "OK\r\n") == 0) break;

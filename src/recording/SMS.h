@@ -113,7 +113,7 @@ int SMSSenden(SmsDialogUmgebung& u, int modem, int dienst, const std::string& la
               const std::string& eigeneNummer, const std::string& ziel, const std::string& nachricht);
 
 // Reads one answer: bytes until the text ends in "OK" CR LF, a byte does not come within 2000 ms
-// (read in 100 ms slices), or a 0 byte arrives. Empty when nothing came.
-std::string AntwortLesen(platform::SeriellerPort& port, ModemUhr& uhr);
+// (read in 100 ms slices), a 0 byte arrives or `abbrechen` says so. Empty when nothing came.
+std::string AntwortLesen(platform::SeriellerPort& port, ModemUhr& uhr, const std::function<bool()>& abbrechen = {});
 
 }  // namespace aufzeichnung
