@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "AsciiExport.h"
+#include "HintergrundLaufGui.h"
 #include "GraDatei.h"
 #include "GraphClass.h"
 #include "KurvenfensterForm.h"
@@ -163,33 +164,15 @@ void TDlgAsciiExportForm::bExportierenClick() {
   laeuft_ = true;
   abbrechen_ = false;
 
-  std::atomic<int> prozent{0};
-  std::atomic<bool> halt{false};
-  std::atomic<bool> fertig{false};
-  ExportBericht bericht;
-  std::thread arbeiter([&] {
-    bericht = AsciiExportSchreiben(a, [&](int p) {
-      prozent.store(p, std::memory_order_relaxed);
-      return !halt.load(std::memory_order_relaxed) && !core::EscGedrueckt();
-    });
-    fertig.store(true);
-  });
   // The dialog may be closed with its owner while the export runs (the program ends): the export
   // is then stopped and nothing of the dialog is touched any more.
   QPointer<TDlgAsciiExportForm> selbst(this);
-  QEventLoop schleife;
-  QTimer takt;
-  takt.setInterval(50);
-  connect(&takt, &QTimer::timeout, &schleife, [&] {
-    if (!selbst || abbrechen_) halt.store(true);
-    if (selbst) ProgressBar->setValue(prozent.load(std::memory_order_relaxed));
-    if (fertig.load()) schleife.quit();
-  });
-  connect(this, &QObject::destroyed, &schleife, [&] { halt.store(true); });
-  takt.start();
-  schleife.exec();
-  arbeiter.join();
-  if (!selbst) return;
+  const ExportBericht bericht = ImHintergrund<ExportBericht>(
+      this, ProgressBar, &abbrechen_, [&a](const std::function<bool(int)>& f) { return AsciiExportSchreiben(a, f); });
+  if (!selbst) {
+    core::SanduhrAus();
+    return;
+  }
 
   laeuft_ = false;
   core::SanduhrAus();

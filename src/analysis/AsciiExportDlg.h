@@ -4,6 +4,7 @@
 // runs beside the GUI thread, which keeps the progress bar moving and takes Esc.
 #include <QDialog>
 #include <QPointer>
+#include <atomic>
 
 class QCheckBox;
 class QLabel;
@@ -51,7 +52,7 @@ class TDlgAsciiExportForm : public QDialog {
  private:
   QPointer<signale::TMDI_GraphForm> fenster_;
   bool laeuft_ = false;
-  bool abbrechen_ = false;
+  std::atomic<bool> abbrechen_{false};
   bool schliessenNachLauf_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include "AsciiExportDlg.h"
 #include "AuswertungsHakenGui.h"
 #include "GeheZuKommentarfeldDlg.h"
+#include "GeheZuZeitangabeDlg.h"
 #include "HauptformularForm.h"
 #include "KurvenfensterForm.h"
 #include "MesspunkteTabelleDlg.h"
@@ -16,6 +17,7 @@ void AuswertungAnbinden(core::ProgrammHaken& haken) {
   signale::AuswertungsHaken s;
   s.messpunkteTabelle = [](QWidget* owner, signale::GraphClass& kurve) { MesspunkteTabelleZeigen(owner, kurve); };
   s.geheZuKommentarfeld = [] { GeheZuKommentarfeldZeigen(); };
+  s.geheZuZeitangabe = [](signale::TMDI_GraphForm& fenster) { GeheZuZeitangabeZeigen(fenster); };
   signale::AuswertungsHakenSetzen(std::move(s));
 }
 

@@ -9,12 +9,15 @@ class QWidget;
 namespace signale {
 
 class GraphClass;
+class TMDI_GraphForm;
 
 struct AuswertungsHaken {
   // The measured-point table of one signal, modal (the properties dialog's button).
   std::function<void(QWidget* owner, GraphClass& kurve)> messpunkteTabelle;
   // The go-to-label dialog (the drawing surface's command).
   std::function<void()> geheZuKommentarfeld;
+  // The window's search dialog (aGeheZuZeitangabe): created once per window and shown.
+  std::function<void(TMDI_GraphForm& fenster)> geheZuZeitangabe;
 };
 
 void AuswertungsHakenSetzen(AuswertungsHaken haken);

@@ -81,6 +81,8 @@ struct Paar {
   const char* aktion;
 };
 constexpr Paar kPaare[] = {
+    {"Kurvenfenster_GeheZuZeitangabe", "aGeheZuZeitangabe"},
+    {"Mausbutton_GeheZuZeitangabe", "aGeheZuZeitangabe"},
     {"Kurvenfenster_Eigenschaften", "aEigenschaftenDerSelektiertenKurve"},
     {"Kurvenfenster_EigenschaftenSelKurve", "aEigenschaftenDerSelektiertenKurve"},
     {"Kurvenfenster_NeueKurveHinzufuegen", "aNeueKurveErstellen"},
@@ -419,6 +421,13 @@ void TMDI_GraphForm::AktionenAnlegen() {
         aktionen_["aAufzeichnungStarten"]->setChecked(logik_->Aufzeichnend());
       },
       true);
+  neu("aGeheZuZeitangabe", "Gehe zu ...", [this] {
+    if (logik_->Daten().KurvenAnzahl() == 0) {
+      core::FehlerMeldungNr(1185);
+      return;
+    }
+    if (Auswertung().geheZuZeitangabe) Auswertung().geheZuZeitangabe(*this);
+  })->setEnabled(static_cast<bool>(Auswertung().geheZuZeitangabe));
   neu("aKurvenVerwalten", "Kurven verwalten", [this] {
     if (erweiterung_) erweiterung_->KurvenVerwalten();
   });
@@ -871,6 +880,9 @@ void TMDI_GraphForm::Befehl(PlattformBefehl b, int index) {
     case PlattformBefehl::KurvenVerwalten:
       if (aktionen_["aKurvenVerwalten"]->isEnabled()) aktionen_["aKurvenVerwalten"]->trigger();
       break;
+    case PlattformBefehl::Suchen:
+      if (aktionen_["aGeheZuZeitangabe"]->isEnabled()) aktionen_["aGeheZuZeitangabe"]->trigger();
+      break;
     case PlattformBefehl::GeheZuKommentarfeld:
       if (Auswertung().geheZuKommentarfeld) Auswertung().geheZuKommentarfeld();
       break;
@@ -1150,6 +1162,12 @@ bool TMDI_GraphForm::ZeitpunktZeigen(std::uint32_t relMs) { return GeheZuZeitpun
 
 bool TMDI_GraphForm::GeheZuZeitpunkt(bool erzwingen, std::uint32_t relMs, bool cursor, bool meldung) {
   const bool ok = logik_->GeheZuZeitpunkt(erzwingen, relMs, cursor, meldung);
+  AnsichtUebernehmen();
+  return ok;
+}
+
+bool TMDI_GraphForm::GeheZuZeitpunktIntern(bool erzwingen, std::uint32_t relMs, bool cursor, bool meldung) {
+  const bool ok = logik_->GeheZuZeitpunktIntern(erzwingen, relMs, cursor, meldung);
   AnsichtUebernehmen();
   return ok;
 }

@@ -128,6 +128,7 @@ class TMDI_GraphForm : public QWidget,
   bool ZeitpunktZeigen(std::uint32_t relMs);
   // Moves the view to `relMs` as KurvenfensterLogik::GeheZuZeitpunkt does, and shows it.
   bool GeheZuZeitpunkt(bool erzwingen, std::uint32_t relMs, bool cursor, bool meldung);
+  bool GeheZuZeitpunktIntern(bool erzwingen, std::uint32_t relMs, bool cursor, bool meldung);
   // Refreshes the display (aAnzeigeAktualisieren).
   void AnzeigeAktualisieren();
   // The overflow label: hidden and empty for 0, else the count of overflows of the recording.

@@ -10,6 +10,9 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QProgressBar>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -22,7 +25,10 @@
 #include "AuswertungAnbindungGui.h"
 #include "AuswertungsHakenGui.h"
 #include "Brasko.h"
+#include "Einstellungen.h"
 #include "GeheZuKommentarfeldDlg.h"
+#include "GeheZuZeitangabeDlg.h"
+#include "Suche.h"
 #include "GraphPlattformWidget.h"
 #include "HauptformularForm.h"
 #include "KurvenEigenschaftenDlg.h"
@@ -182,6 +188,66 @@ TEST_F(AuswertungGuiTest, GoToCommentLabelMovesToTheLastLabelOfThatText) {
   dlg->bOkClick();
   EXPECT_NEAR(static_cast<double>(fenster->Logik().ZeitAmZeitCursor()), 3000.0, 100.0);
   dlg->hide();
+}
+
+TEST_F(AuswertungGuiTest, SearchDialogFindsValuesTimesAndConditions) {
+  QAction* aktion = fenster->Aktion("aGeheZuZeitangabe");
+  ASSERT_NE(aktion, nullptr);
+  ASSERT_TRUE(aktion->isEnabled());
+  aktion->trigger();
+  auto* dlg = fenster->findChild<analyse::TDlgGeheZuZeitangabeForm*>();
+  ASSERT_NE(dlg, nullptr);
+  auto cursorBei = [&](double ms) {
+    EXPECT_NEAR(static_cast<double>(fenster->Logik().ZeitAmZeitCursor()), ms, 100.0);
+  };
+
+  // MW10 holds 0..49 over and over, 100 ms apart: 7 stands at records 7, 57 and 107.
+  fenster->Logik().SelektiertSetzen(fenster->Logik().Daten().Kurve(0));
+  dlg->PageControl->setCurrentWidget(dlg->tsGeheZuWert);
+  dlg->eMesswert->setText("7");
+  dlg->rbGesamtsuche->setChecked(true);
+  dlg->bOkClick();
+  cursorBei(700);
+  ASSERT_TRUE(dlg->rbSuchenAbBereich->isChecked());
+  dlg->bOkClick();
+  cursorBei(5700);
+  dlg->rbGesamtsuche->setChecked(true);
+  dlg->bAnzahlZaehlenClick();
+  EXPECT_EQ(seam.meldungen.back().textNummer, 1370);
+  EXPECT_NE(seam.meldungen.back().text.find('3'), std::string::npos);
+  dlg->eMesswert->setText(" ");
+  dlg->bOkClick();
+  EXPECT_EQ(seam.Nummern().back(), 1367);
+
+  // An offset from the start of the recording.
+  dlg->PageControl->setCurrentWidget(dlg->tsGeheZuZeit);
+  dlg->rbGeheZuZeitangabe->setChecked(true);
+  dlg->rbGeheZuDatum->setChecked(false);
+  dlg->eSekunden->setText("9");
+  dlg->bOkClick();
+  cursorBei(9000);
+
+  // Two conditions: MW10 = 10 and MW12 > 1005 (MW12 holds 1000..1049): first at record 10.
+  dlg->PageControl->setCurrentWidget(dlg->tsErweiterteSuche);
+  ASSERT_TRUE(dlg->MultiBedingungHinzufuegen("MW10", analyse::kGleich, "10"));
+  ASSERT_TRUE(dlg->MultiBedingungHinzufuegen("MW12", analyse::kGroesser, "1005"));
+  dlg->cbSucheAbMesspunkt1->setChecked(true);
+  dlg->bOkClick();
+  cursorBei(1000);
+  EXPECT_FALSE(dlg->cbSucheAbMesspunkt1->isChecked());
+  dlg->bOkClick();
+  EXPECT_EQ(seam.Nummern().back(), 1377);  // MW12 ends at record 60, before the next 10 (60)
+
+  // Closing saves the rows in the project file.
+  dlg->close();
+  QCoreApplication::processEvents();
+  std::string wert;
+  ASSERT_TRUE(core::ProjektEinstellungLesen("Multisuche0", wert));
+  EXPECT_EQ(wert, "MW10,0,10");
+  ASSERT_TRUE(core::ProjektEinstellungLesen("Multisuche1", wert));
+  EXPECT_EQ(wert, "MW12,2,1005");
+  ASSERT_TRUE(core::ProjektEinstellungLesen("Multisuche2", wert));
+  EXPECT_EQ(wert, "-");
 }
 
 }  // namespace
