@@ -9,7 +9,8 @@
 namespace core {
 
 inline constexpr const char* kArchivEndung = "ANA_ZIP";
-inline constexpr const char* kArchivFilter = "Zantro-ZIP-File (*.ANA_ZIP)";
+// The file dialogs of Linux match filters by case, so both spellings are offered.
+inline constexpr const char* kArchivFilter = "Zantro-ZIP-File (*.ANA_ZIP *.ana_zip)";
 // The folder below the storage folder that an archive is unpacked into first.
 inline constexpr const char* kArchivTempOrdner = "ZIP-TEMP-000001";
 
