@@ -1,6 +1,11 @@
 #include "Suche.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +84,72 @@ std::int64_t GanzzahlLesen(const std::string& text) {
     ++p;
   }
   return negativ ? -v : v;
+}
+
+// Counting a single value over a large file: every record is looked at, so the file is split into
+// as many stretches as the machine has cores (at most four), each counted by a thread with a
+// scanner of its own; the calling thread reports the progress and passes a stop on.
+constexpr std::uint64_t kParallelAb = 4'000'000;
+
+struct ParallelZaehlung {
+  std::uint64_t anzahl = 0;
+  bool abgebrochen = false;
+};
+
+ParallelZaehlung ParallelZaehlen(const WertSuchAuftrag& a, std::uint64_t n, const std::function<bool(int)>& fortschritt) {
+  const unsigned kerne = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  const std::uint64_t gesamt = n - a.ab;
+  const std::uint64_t stueck = (gesamt + kerne - 1) / kerne;
+  std::atomic<std::uint64_t> erledigt{0};
+  std::atomic<bool> halt{false};
+  std::atomic<unsigned> fertig{0};
+  std::vector<std::uint64_t> anzahlen(kerne, 0);
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < kerne; ++t) {
+    threads.emplace_back([&, t] {
+      const std::uint64_t von = a.ab + t * stueck;
+      const std::uint64_t bis = std::min(n, von + stueck);
+      signale::GraScanner scanner(a.graPfad);
+      std::uint64_t z = 0;
+      if (von < bis) {
+        MitVergleich(a.werte.front(), a.art, false, [&](auto schluessel, auto w, auto art) {
+          scanner.Durchlaufen(
+              [&](const signale::GraSaetze& b) {
+                const std::uint32_t anz = b.Anzahl();
+                for (std::uint32_t i = 0; i < anz; ++i) {
+                  z += !b.Pause(i) & Vgl<decltype(art)::value>(schluessel(b.Wert(i)), w);
+                }
+                erledigt.fetch_add(anz, std::memory_order_relaxed);
+                return !halt.load(std::memory_order_relaxed);
+              },
+              von, bis);
+          return 0;
+        });
+      }
+      anzahlen[t] = z;
+      {
+        std::lock_guard<std::mutex> l(m);
+        ++fertig;
+      }
+      cv.notify_one();
+    });
+  }
+  ParallelZaehlung r;
+  {
+    std::unique_lock<std::mutex> l(m);
+    while (fertig.load() < kerne) {
+      cv.wait_for(l, std::chrono::milliseconds(50));
+      if (fortschritt && !halt.load() && !fortschritt(Prozent(erledigt.load(), gesamt))) {
+        halt.store(true);
+        r.abgebrochen = true;
+      }
+    }
+  }
+  for (auto& t : threads) t.join();
+  for (std::uint64_t z : anzahlen) r.anzahl += z;
+  return r;
 }
 
 }  // namespace
@@ -164,7 +235,11 @@ WertSuchErgebnis WertSuchen(const WertSuchAuftrag& a, const std::function<bool(i
     return true;
   };
 
-  if (!a.folge) {
+  if (!a.folge && a.zaehlen && n > a.ab && n - a.ab >= kParallelAb) {
+    const ParallelZaehlung z = ParallelZaehlen(a, n, fortschritt);
+    e.anzahl = z.anzahl;
+    e.abgebrochen = z.abgebrochen;
+  } else if (!a.folge) {
     MitVergleich(a.werte.front(), a.art, false, [&](auto schluessel, auto w, auto art) {
       scanner.Durchlaufen(
           [&](const signale::GraSaetze& b) {

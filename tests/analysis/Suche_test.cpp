@@ -120,6 +120,28 @@ TEST_F(SucheTest, ContinuingAfterAHitAndCounting) {
   EXPECT_FALSE(Einzeln(umgebung.Pfad("fehlt.GRA"), 2, kGleich, "5").geoeffnet);
 }
 
+TEST_F(SucheTest, CountingALargeFileInStretchesCountsEveryRecordOnce) {
+  // 4,000,000 records holding k mod 1000, with a pause marker where that is 995: values 990..999
+  // less the pause give 9 hits in every thousand records.
+  constexpr std::uint32_t n = 4'000'000;
+  std::string s(std::size_t{n} * signale::kSatzGroesse, '\0');
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const bool pause = k % 1000 == 995;
+    signale::GraSatzKodieren({pause ? kP : kT0 + k / 10, static_cast<std::uint16_t>(k % 10 * 100), pause ? 0u : k % 1000},
+                             reinterpret_cast<std::uint8_t*>(s.data()) + std::size_t{k} * signale::kSatzGroesse);
+  }
+  const std::string pfad = umgebung.Pfad("gross.GRA");
+  testhilfe::DateiSchreiben(pfad, s);
+  EXPECT_EQ(Einzeln(pfad, 3, kGroesserGleich, "990", 0, true).anzahl, 36'000u);
+  EXPECT_EQ(Einzeln(pfad, 3, kGleich, "7", 1'000'008, true).anzahl, 2'999u);
+  WertSuchAuftrag a;
+  a.graPfad = pfad;
+  a.datenTyp = 3;
+  a.werte = {SuchWertLesen("1", 3)};
+  a.zaehlen = true;
+  EXPECT_TRUE(WertSuchen(a, [](int) { return false; }).abgebrochen);
+}
+
 TEST_F(SucheTest, PauseMarkersAreNeverHits) {
   const std::string pfad = Datei("MW10", {7, kPauseWert, 0, kPauseWert});
   auto e = Einzeln(pfad, 3, kGleich, "0");
