@@ -76,7 +76,7 @@ bool PackListe(const fs::path& ordner, const std::string& praefix, const fs::pat
       liste.push_back({it->path(), praefix + relativ, false});
     }
   }
-  return true;
+  return !ec;  // a listing that broke off is no listing
 }
 
 // True when an archive entry's name may be unpacked below a target folder: relative, no drive
