@@ -105,7 +105,8 @@ class ModemPeer {
 };
 
 // The modem's clock for tests: virtual milliseconds. A sleep passes at once; a read slice waits
-// 20 ms of real time for a byte and counts as the 100 ms it stands for.
+// 40 ms of real time for a byte and counts as the 100 ms it stands for (so a byte that does not
+// come within 800 ms of real time counts as a silent modem).
 class TestModemUhr : public aufzeichnung::ModemUhr {
  public:
   std::uint32_t JetztMs() override { return jetzt.load(); }
@@ -114,7 +115,7 @@ class TestModemUhr : public aufzeichnung::ModemUhr {
     if (ms == 2000) pausen.fetch_add(1);
     std::this_thread::yield();
   }
-  std::uint32_t LeseScheibe(std::uint32_t) override { return 20; }
+  std::uint32_t LeseScheibe(std::uint32_t) override { return 40; }
   void LeseScheibeVerstrichen(std::uint32_t ms) override { jetzt.fetch_add(ms); }
 
   std::atomic<std::uint32_t> jetzt{1000};

@@ -116,7 +116,7 @@ TEST_F(SmsDialogTest, ServiceCentreNumberFromTheSettings) {
 
 TEST_F(SmsDialogTest, ComtimeEcoWaitsForTheLateOkAndTheDelivery) {
   // The answer to the send comes after a few empty reads, the delivery report later still.
-  ModemPeer peer(ModemPeer::Immer({{"AT*A", {{900, "\r\nOK\r\n"}, {300, "\r\nSMS OK\r\n"}}}}));
+  ModemPeer peer(ModemPeer::Immer({{"AT*A", {{1500, "\r\nOK\r\n"}, {300, "\r\nSMS OK\r\n"}}}}));
   EXPECT_EQ(Senden(peer, kModemComtimeEco, 0, "01711234567", "Pump down"), kSmsGesendet);
   const std::vector<std::string> erwartet = {"ATE", "AT*ECountryCode=49", "AT*EAreaCode=89", "AT*EOwnNumber=1234",
                                              "AT*A1711234567 Pump down"};
@@ -146,25 +146,27 @@ TEST_F(SmsDialogTest, ComtimeEcoAnswerOtherThanExactlyOkAfterTheSendFails) {
 
 TEST_F(SmsDialogTest, Comtime336JoinsNumberAndTextWithCtrlZ) {
   ModemPeer peer(ModemPeer::Immer({{"AT*AS", {{0, "\r\nREADY\r\n"}}},
-                                   {"0171", {{0, "\r\nSEND SMS...\r\n"}, {900, "\r\nOK\r\n"}}}}));
+                                   {"0171", {{0, "\r\nSEND SMS...\r\n"}, {1500, "\r\nOK\r\n"}}}}));
   EXPECT_EQ(Senden(peer, kModemComtime336, 0, "0171 55", "Pump down"), kSmsDialogFehler)
       << "blanks are no part of a number";
+  // The final "OK" comes after an empty read.
   ModemPeer peer2(ModemPeer::Immer({{"AT*AS", {{0, "\r\nREADY\r\n"}}},
-                                    {"0171", {{0, "\r\nSEND SMS...\r\n"}, {900, "\r\nOK\r\n"}}}}));
+                                    {"0171", {{0, "\r\nSEND SMS...\r\n"}, {2500, "\r\nOK\r\n"}}}}));
   EXPECT_EQ(Senden(peer2, kModemComtime336, 0, "017155", "Pump down"), kSmsGesendet);
   const std::vector<std::string> erwartet = {"ATE", "AT*AS", std::string("017155;Pump down") + '\x1A'};
   EXPECT_EQ(peer2.Befehle(), erwartet);
   EXPECT_EQ(protokoll.back(), "OK");
+  EXPECT_GE(uhr.pausen.load(), 1);
 }
 
 TEST_F(SmsDialogTest, Comtime336WithAFailedListIsNotSentEvenWithALateOk) {
   ModemPeer peer(ModemPeer::Immer({{"AT*AS", {{0, "\r\nREADY\r\n"}}},
-                                   {"0171", {{0, "\r\nERROR\r\n"}, {200, "\r\nOK\r\n"}}}}));
+                                   {"0171", {{0, "\r\nERROR\r\n"}, {1500, "\r\nOK\r\n"}}}}));
   EXPECT_EQ(Senden(peer, kModemComtime336, 0, "0171", "x"), kSmsDialogFehler);
 }
 
 TEST_F(SmsDialogTest, Comtime336FinalAnswerMustBeOk) {
-  ModemPeer peer(ModemPeer::Immer({{"0171", {{0, "\r\nSEND SMS...\r\n"}, {900, "\r\nERROR\r\n"}}}}));
+  ModemPeer peer(ModemPeer::Immer({{"0171", {{0, "\r\nSEND SMS...\r\n"}, {1500, "\r\nERROR\r\n"}}}}));
   EXPECT_EQ(Senden(peer, kModemComtime336, 0, "0171", "x"), kSmsDialogFehler);
 }
 
