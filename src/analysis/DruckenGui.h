@@ -1,0 +1,88 @@
+#pragma once
+// A printout of signals: the layout on a target (a printer, or a preview's surface), the page
+// table, and the drawing of one page with its footer, time axis, bands, grid and curves. The
+// document owns what it reads; it touches no widget, so a print run may use it on a thread of
+// its own as long as that thread alone paints into the printer.
+#include <QImage>
+#include <QPrinter>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Druck.h"
+
+class QPainter;
+class QPaintDevice;
+
+namespace analyse {
+
+// One printed signal, taken from the window before the print starts.
+struct DruckKurve {
+  std::string graPfad;
+  std::string hintergrundPfad;  // empty: no background signal
+  std::string titel;            // operand, symbol, unit and range as the title line shows them
+  bool bit = false;
+  double minimum = 0;
+  double maximum = 1;
+  std::uint32_t farbe = 0;  // 0x00BBGGRR
+  std::uint32_t hintergrundFarbe = 0x00808080;
+  // A raw value as a number on the band's scale (the window's conversion).
+  std::function<double(std::uint32_t)> zahl;
+};
+
+class DruckDokument {
+ public:
+  DruckDokument(std::vector<DruckKurve> kurven, std::uint32_t vonMs, std::uint32_t bisMs, FussWerte fuss,
+                const DruckEinstellungen& einstellungen);
+
+  // The geometry of a printer's page and the font measured on it. `msProPixel` is the
+  // printer's milliseconds per pixel.
+  void GeometrieVonDrucker(QPrinter& drucker, double msProPixel);
+  // A geometry computed elsewhere (a preview's), with the font size it measured.
+  void GeometrieSetzen(const DruckGeometrie& g, double msProPixel, int schriftPunkte);
+  const DruckGeometrie& Geometrie() const { return geo_; }
+
+  // Bands and page table; false when the first signal's file cannot be read or `weiter` stopped.
+  bool LayoutErstellen(const std::function<bool(int)>& weiter = {});
+  const std::vector<Band>& Baender() const { return baender_; }
+  const std::vector<DruckSeite>& Seiten() const { return seiten_; }
+  int Seitenanzahl() const { return static_cast<int>(seiten_.size()); }
+
+  // The logo for the footer (null: none).
+  void LogoSetzen(const QImage& logo) { logo_ = logo; }
+
+  // Draws page `seite` (0-based) with `p`, which paints on the target of the geometry.
+  void SeiteZeichnen(QPainter& p, int seite);
+
+  // Prints every page onto `drucker` (its output, e.g. a PDF file, set by the caller), in order.
+  // `weiter(i)` is asked before page i; false ends the run with the pages printed so far. The
+  // number of pages printed; -1 when the printer could not begin the document.
+  int AlleSeitenDrucken(QPrinter& drucker, const std::function<bool(int)>& weiter = {});
+
+ private:
+  void FussZeileZeichnen(QPainter& p, int oben, int seite);
+  void ZeitachseZeichnen(QPainter& p, std::uint32_t startSek, std::uint16_t startMs);
+  void BandZeichnen(QPainter& p, const Band& b);
+  void KurveZeichnen(QPainter& p, const std::string& pfad, const DruckKurve& k, const Band& b,
+                     const DruckSeite& s, std::uint32_t startMs, std::uint32_t farbe);
+
+  std::vector<DruckKurve> kurven_;
+  std::uint32_t vonMs_;
+  std::uint32_t bisMs_;
+  FussWerte fuss_;
+  DruckEinstellungen e_;
+  DruckGeometrie geo_;
+  double msProPixel_ = 1.0;
+  int schriftPunkte_ = 7;
+  std::vector<Band> baender_;
+  std::vector<int> letzteSignale_;
+  std::vector<DruckSeite> seiten_;
+  QImage logo_;
+};
+
+// The print's milliseconds per pixel: the window's figure divided by how much wider "W" of the
+// 7-point print font is on the printer than on the screen.
+double DruckerMsProPixel(double fensterMsProPixel, QPaintDevice& drucker);
+
+}  // namespace analyse

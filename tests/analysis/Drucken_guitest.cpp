@@ -1,0 +1,172 @@
+// A printout read back: four signals printed to a PDF file at 300 dpi on A4, then pdfinfo for
+// the page count, pdftotext for the footers and titles of every page and pdftoppm for the pixels
+// of bands and grid. The expected figures are worked out by hand from the page's millimetres.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <string>
+#include <vector>
+
+#include "Druck.h"
+#include "DruckenGui.h"
+#include "GraScanner.h"
+#include "Messpunkt.h"
+#include "TestUmgebung.h"
+
+namespace {
+
+using namespace analyse;
+
+constexpr std::uint32_t kT0 = 733000000u;
+
+class DruckenTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  // `n` records one second apart with the value `wert`.
+  std::string Datei(const std::string& name, std::size_t n, std::uint32_t wert) {
+    std::string s(n * signale::kSatzGroesse, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+      signale::GraSatzKodieren({kT0 + static_cast<std::uint32_t>(i), 0, wert},
+                               reinterpret_cast<std::uint8_t*>(s.data()) + i * signale::kSatzGroesse);
+    const std::string pfad = umgebung.Pfad(name + ".GRA");
+    testhilfe::DateiSchreiben(pfad, s);
+    return pfad;
+  }
+  static std::string Ausgabe(const QString& programm, const QStringList& argumente) {
+    QProcess p;
+    p.start(programm, argumente);
+    if (!p.waitForFinished(60000)) return "";
+    return p.readAllStandardOutput().toStdString();
+  }
+  // A4 portrait at 300 dpi without printer margins: 595 x 842 points, 2479 x 3508 pixels (Qt
+  // truncates), 210 x 297 mm.
+  static void A4(QPrinter& drucker, const std::string& pdf) {
+    drucker.setOutputFormat(QPrinter::PdfFormat);
+    drucker.setOutputFileName(QString::fromStdString(pdf));
+    drucker.setResolution(300);
+    drucker.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+  }
+};
+
+TEST_F(DruckenTest, PdfHatDieSeitenDesLayoutsMitFusszeilenBaendernUndRaster) {
+  std::vector<DruckKurve> kurven;
+  for (int i = 0; i < 4; ++i) {
+    DruckKurve k;
+    k.graPfad = Datei("MW" + std::to_string(10 + 2 * i), 500, 0);
+    k.titel = "MW" + std::to_string(10 + 2 * i);
+    k.minimum = 0;
+    k.maximum = 100;
+    kurven.push_back(k);
+  }
+  DruckEinstellungen e;
+  e.iHoeheDigitaleSignale = 59;
+  FussWerte fuss;
+  fuss.projekt = "Fixture";
+  DruckDokument dok(kurven, 0, 0, fuss, e);
+
+  const std::string pdf = umgebung.Pfad("druck.pdf");
+  QPrinter drucker(QPrinter::HighResolution);
+  A4(drucker, pdf);
+  dok.GeometrieVonDrucker(drucker, 100.0);
+  // 2479 / 210 = 11.8048 px per mm: margins 30/15/10/30 mm, footer (5 + 1) x 3 mm, signals from 15 mm below
+  // the top margin.
+  const DruckGeometrie& g = dok.Geometrie();
+  EXPECT_EQ(g.raender, (Rechteck{354, 177, 2361, 3154}));
+  EXPECT_EQ(g.fussHoehe, 212);
+  EXPECT_EQ(g.signalFlaeche, (Rechteck{354, 354, 2361, 2942}));
+
+  ASSERT_TRUE(dok.LayoutErstellen());
+  // Bands 696 px with gaps of 94 px: three fit, the fourth opens a second vertical page.
+  ASSERT_EQ(dok.Baender().size(), 4u);
+  EXPECT_EQ(dok.Baender()[2].unten, 2630);
+  EXPECT_EQ(dok.Baender()[3].oben, 354);
+  // 2007 px at 100 ms per px: 200 s a slice, records 0-200, 201-401, 402-499; two vertical pages.
+  ASSERT_EQ(dok.Seitenanzahl(), 6);
+  EXPECT_EQ(dok.Seiten()[2], (DruckSeite{201, 401, 0, 2}));
+  EXPECT_EQ(dok.Seiten()[3], (DruckSeite{201, 401, 3, 3}));
+
+  ASSERT_EQ(dok.AlleSeitenDrucken(drucker), 6);
+  const std::string info = Ausgabe("pdfinfo", {QString::fromStdString(pdf)});
+  const std::size_t pos = info.find("Pages:");
+  ASSERT_NE(pos, std::string::npos) << info;
+  EXPECT_EQ(std::stoi(info.substr(pos + 6)), 6) << info;
+
+  for (int s = 1; s <= 6; ++s) {
+    const std::string text =
+        Ausgabe("pdftotext", {"-f", QString::number(s), "-l", QString::number(s), QString::fromStdString(pdf), "-"});
+    EXPECT_NE(text.find("Seite " + std::to_string(s) + " von 6"), std::string::npos) << s << text;
+    EXPECT_NE(text.find("Projekt=Fixture"), std::string::npos) << s;
+    const bool obereBaender = s % 2 == 1;
+    EXPECT_EQ(text.find("MW10") != std::string::npos, obereBaender) << s;
+    EXPECT_EQ(text.find("MW16") != std::string::npos, !obereBaender) << s;
+  }
+  // The first page's axis starts with the date of the first record.
+  const std::string erste = Ausgabe("pdftotext", {"-f", "1", "-l", "1", QString::fromStdString(pdf), "-"});
+  EXPECT_NE(erste.find(':'), std::string::npos);
+
+  const std::string png = umgebung.Pfad("seite");
+  Ausgabe("pdftoppm", {"-r", "300", "-f", "1", "-l", "2", "-png", QString::fromStdString(pdf),
+                       QString::fromStdString(png)});
+  QImage s1(QString::fromStdString(png + "-1.png"));
+  QImage s2(QString::fromStdString(png + "-2.png"));
+  // pdftoppm rounds the page up: 2480 x 3509 pixels, the same pixel grid as the printer's.
+  ASSERT_GE(s1.width(), 2479);
+  ASSERT_GE(s2.height(), 3508);
+  const auto grau = [](const QImage& b, int x, int y) {
+    // A one-pixel line may fall on two rows: one of them shows the grid's grey.
+    for (int d = -1; d <= 1; ++d) {
+      const QColor c = b.pixelColor(x, y + d);
+      if (c.red() < 235 && c.red() > 150 && std::abs(c.red() - c.blue()) < 10) return true;
+    }
+    return false;
+  };
+  const auto weiss = [](const QImage& b, int x, int y) { return b.pixelColor(x, y).lightness() > 250; };
+  // Grid lines at the band's top and 1 mm (11 px) below it; white between them.
+  EXPECT_TRUE(grau(s1, 1000, 354));
+  EXPECT_TRUE(grau(s1, 1000, 365));
+  EXPECT_TRUE(weiss(s1, 1005, 360));
+  // The gap between the first two bands is white; the third band's grid ends at 2630.
+  EXPECT_TRUE(weiss(s1, 1005, 1100));
+  EXPECT_TRUE(grau(s1, 1000, 1934));
+  EXPECT_TRUE(weiss(s1, 1005, 2700));
+  // The fourth band stands at the top of the second page, and nothing below it.
+  EXPECT_TRUE(grau(s2, 1000, 354));
+  EXPECT_TRUE(weiss(s2, 1005, 1144 + 5));
+  // The curve (value 0 of 0..100, 5 px wide) runs along the first band's bottom.
+  EXPECT_LT(s1.pixelColor(1000, 1049).lightness(), 100);
+}
+
+TEST_F(DruckenTest, OhneRasterEinRahmenUndEineLeereSeitentabelleDrucktNichts) {
+  DruckKurve k;
+  k.graPfad = Datei("E0", 10, 0);
+  k.bit = true;
+  k.titel = "E0.0";
+  DruckEinstellungen e;
+  e.cbRasterDrucken = false;
+  DruckDokument dok({k}, 0, 0, {}, e);
+  const std::string pdf = umgebung.Pfad("rahmen.pdf");
+  QPrinter drucker(QPrinter::HighResolution);
+  A4(drucker, pdf);
+  dok.GeometrieVonDrucker(drucker, 100.0);
+  ASSERT_TRUE(dok.LayoutErstellen());
+  ASSERT_EQ(dok.Seitenanzahl(), 1);
+  ASSERT_EQ(dok.AlleSeitenDrucken(drucker), 1);
+  const std::string png = umgebung.Pfad("rahmen");
+  Ausgabe("pdftoppm", {"-r", "300", "-png", QString::fromStdString(pdf), QString::fromStdString(png)});
+  QImage s(QString::fromStdString(png + "-1.png"));
+  ASSERT_FALSE(s.isNull());
+  // A bit band of 5 mm (59 px) at 354: the outline one pixel outside; no grid inside.
+  EXPECT_LT(s.pixelColor(1000, 353).lightness(), 200);
+  EXPECT_GT(s.pixelColor(1000, 365).lightness(), 250);
+
+  // A start after the recording gives no page and prints nothing.
+  DruckDokument leer({k}, 60000, 0, {}, e);
+  leer.GeometrieVonDrucker(drucker, 100.0);
+  ASSERT_TRUE(leer.LayoutErstellen());
+  EXPECT_EQ(leer.AlleSeitenDrucken(drucker), 0);
+}
+
+}  // namespace
