@@ -15,6 +15,7 @@
 #include "Pfade.h"
 #include "QS7Comp.h"
 #include "S7Nummern.h"
+#include "TriggerEinstellungen.h"
 #include "VerbindungClass.h"
 
 namespace aufzeichnung {
@@ -180,6 +181,28 @@ bool MainVorlagePatchen(Mc7Block& b, std::uint16_t nummer, std::uint16_t varsDb,
   b = std::move(neu);
   Mc7PruefsummeSetzen(b, true);
   return true;
+}
+
+VarsDBWerte VarsDBWerteFuerFenster(const TriggerEinstellungen& t, bool offline, std::uint16_t varsDb,
+                                   std::uint32_t ringBytes, std::uint16_t datenLaenge, std::uint16_t pufferDb,
+                                   std::span<const std::uint32_t> ringDBs, std::uint32_t intervallMs) {
+  VarsDBWerte w;
+  w.nummer = varsDb;
+  w.offline = offline;
+  w.ringBytes = ringBytes;
+  w.datenLaenge = datenLaenge;
+  w.satzLaenge = datenLaenge + kSatzKopf;
+  w.startBedingung = t.startB;
+  w.intervallMs = intervallMs;
+  if (offline) {
+    for (std::uint32_t db : ringDBs) w.ringDBs.push_back(static_cast<std::uint16_t>(db));
+    auto zeit = [](const core::DatumUhrzeit& d) { return VarsZeitpunkt{d.jahr, d.monat, d.tag, d.stunde, d.minute}; };
+    if (t.startTyp == 1) w.start = zeit(t.start);
+    if (t.stopTyp == 1) w.stopp = zeit(t.stopp);
+  } else {
+    w.ringDBs = {pufferDb};
+  }
+  return w;
 }
 
 std::uint32_t VarsEndZeiger(std::uint32_t ringBytes, std::uint32_t satzLaenge) {

@@ -108,6 +108,12 @@ inline constexpr std::size_t kVarsStartZeit = 122;
 inline constexpr std::size_t kVarsStoppZeit = 130;
 inline constexpr std::size_t kVarsMinDaten = 137;
 inline constexpr std::size_t kVarsMaxRingDBs = 20;
+struct TriggerEinstellungen;
+// The VARS fields of a window's recording: mode 2 the buffer DB, mode 3 the window's ring DBs
+// (`ringDBs`) and, with start or stop type 1, the set times of its trigger settings.
+VarsDBWerte VarsDBWerteFuerFenster(const TriggerEinstellungen& t, bool offline, std::uint16_t varsDb,
+                                   std::uint32_t ringBytes, std::uint16_t datenLaenge, std::uint16_t pufferDb,
+                                   std::span<const std::uint32_t> ringDBs, std::uint32_t intervallMs);
 // The end pointer: P#DBX of the end of the last whole record.
 std::uint32_t VarsEndZeiger(std::uint32_t ringBytes, std::uint32_t satzLaenge);
 bool VarsDBVorlagePatchen(Mc7Block& b, const VarsDBWerte& w);

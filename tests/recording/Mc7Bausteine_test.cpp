@@ -16,6 +16,7 @@
 
 #include "Mc7Datei.h"
 #include "SkriptSeam.h"
+#include "TriggerEinstellungen.h"
 
 namespace {
 
@@ -265,6 +266,27 @@ TEST(Mc7Vorlagen, VarsDBFelderDesDynamischenUndDesOfflineModus) {
   VarsDBWerte w;
   w.ringDBs = {2};
   EXPECT_FALSE(VarsDBVorlagePatchen(klein, w));
+}
+
+TEST(Mc7Vorlagen, VarsWerteAusDenFenstereinstellungen) {
+  TriggerEinstellungen t;
+  t.startTyp = 1;
+  t.start = core::DatumUhrzeit{13, 12, 2026, 7, 45, 30};
+  t.stopTyp = 2;
+  t.startB = true;
+  const std::vector<std::uint32_t> ringe = {40, 41};
+  const VarsDBWerte offline = VarsDBWerteFuerFenster(t, true, 44, 988, 3, 300, ringe, 20);
+  EXPECT_EQ(offline.ringDBs, (std::vector<std::uint16_t>{40, 41}));
+  EXPECT_EQ(offline.satzLaenge, 13u);
+  ASSERT_TRUE(offline.start.has_value());
+  EXPECT_EQ(offline.start->jahr, 2026);
+  EXPECT_EQ(offline.start->minute, 45);
+  EXPECT_FALSE(offline.stopp.has_value());
+  EXPECT_TRUE(offline.startBedingung);
+  const VarsDBWerte dynamisch = VarsDBWerteFuerFenster(t, false, 44, 988, 3, 300, ringe, 20);
+  EXPECT_EQ(dynamisch.ringDBs, (std::vector<std::uint16_t>{300}));
+  EXPECT_FALSE(dynamisch.start.has_value());  // set times only in the offline recording
+  EXPECT_EQ(dynamisch.intervallMs, 20u);
 }
 
 TEST(Mc7Vorlagen, PufferDBErhaeltGroesseUndArraylaenge) {
