@@ -243,12 +243,17 @@ std::optional<Verweigerung> AnweisungenPruefen(const std::vector<std::string>& d
     if (BeginntMit(z, "TITLE") || BeginntMit(z, "NETWORK")) continue;
     ++editorZeile;
     platform::stlcomp::ZeilenErgebnis e = platform::stlcomp::ZeileUebersetzen(z, m);
-    if (e.fehler != platform::stlcomp::Fehler::Keiner) {
-      std::string operation, operand;
-      if (!AWLZeileZerlegen(z, operation, operand)) continue;
+    // Statements a condition may not use are refused whether the compiler knows them (it compiles
+    // data-block and local operands for the program's own blocks) or not.
+    const bool uebersetzt = e.fehler == platform::stlcomp::Fehler::Keiner;
+    std::string operation, operand;
+    bool verboten = false;
+    if ((!uebersetzt || e.istAnweisung) && AWLZeileZerlegen(z, operation, operand)) {
       operation = Gross(operation);
       operand = Gross(operand);
-      if (!NichtFuerBedingungen(operation, operand)) continue;
+      verboten = NichtFuerBedingungen(operation, operand);
+    }
+    if (verboten) {
       int operationSpalte = 0, operandSpalte = 0;
       Spalten(z, &operationSpalte, &operandSpalte);
       std::string text = OhneRand(z.substr(0, z.find("//")));
@@ -257,6 +262,7 @@ std::optional<Verweigerung> AnweisungenPruefen(const std::vector<std::string>& d
       const bool anOperation = operand.empty() || NichtFuerBedingungen(operation, "");
       return Verweigerung{editorZeile, anOperation ? operationSpalte : operandSpalte, 9061, text};
     }
+    if (!uebersetzt) continue;
     if (!e.istAnweisung) continue;
     const platform::stlcomp::Zugriff& zg = e.zugriff;
     if (!e.marke.empty()) e.text.erase(0, e.marke.size() + 2);  // "M001: "

@@ -13,7 +13,7 @@ namespace platform::softsps {
 namespace {
 
 // Areas of decoded operands.
-enum : std::uint8_t { kPE = 0, kE = 1, kA = 2, kM = 3, kPA = 8 };
+enum : std::uint8_t { kPE = 0, kE = 1, kA = 2, kM = 3, kDB = 4, kDI = 5, kL = 6, kPA = 8 };
 
 
 
@@ -48,8 +48,8 @@ std::size_t Dekodieren(const std::uint8_t* c, std::size_t n, std::size_t pos, Be
   std::uint16_t w2 = Wort(c, n, pos + 2);
   std::uint32_t d2 = static_cast<std::uint32_t>(w2) << 16 | Wort(c, n, pos + 4);
   auto bitOperand = [&](Art art, std::uint8_t fkt) -> std::size_t {
-    std::uint8_t bereich = (b1 >> 4) & 7;
-    if (bereich < 1 || bereich > 3) return 0;
+    std::uint8_t bereich = (b1 >> 4) & 7;  // inputs, outputs, flags, DBX, DIX, local data
+    if (bereich < 1 || bereich > 6) return 0;
     b->art = art;
     b->fkt = fkt;
     b->bereich = bereich;
@@ -73,6 +73,12 @@ std::size_t Dekodieren(const std::uint8_t* c, std::size_t n, std::size_t pos, Be
   };
   bool neg = (b1 & 0x80) != 0;
   switch (b0) {
+    case 0x10: b->art = Art::Nop; return 2;  // BLD: a display mark for the programming tools
+    case 0x20:  // AUF DB n (n < 256)
+      b->art = Art::Auf;
+      b->bereich = kDB;
+      b->adresse = b1;
+      return 2;
     case 0x00: if (b1 == 0) return 2; return bitOperand(Art::Bit, neg ? kUN : kU);
     case 0x01: if (b1 == 0) { b->art = Art::Wandeln; b->fkt = 0; return 2; }
                return bitOperand(Art::Bit, neg ? kON : kO);
@@ -247,7 +253,7 @@ std::size_t Dekodieren(const std::uint8_t* c, std::size_t n, std::size_t pos, Be
       return 0;
     case 0x7E: {
       std::uint8_t bereich = b1 >> 4, art = b1 & 0x0F;
-      if (bereich > 3 || art == 0 || art == 4 || art > 7) return 0;
+      if (bereich > 6 || art == 0 || art == 4 || art > 7) return 0;
       bool laden = art <= 3;
       b->art = laden ? Art::Laden : Art::Transfer;
       b->breite = static_cast<std::uint8_t>(1u << ((laden ? art : art - 4) - 1));
@@ -260,6 +266,19 @@ std::size_t Dekodieren(const std::uint8_t* c, std::size_t n, std::size_t pos, Be
     case 0xBF: if (b1) return 0; b->art = Art::KlZu; return 2;
     case 0xFB:
       if (b1 == 0x00) { b->art = Art::OderOhne; return 2; }
+      if (b1 == 0x78 || b1 == 0x79) {  // AUF DB n / AUF DI n
+        b->art = Art::Auf;
+        b->bereich = b1 == 0x78 ? kDB : kDI;
+        b->adresse = w2;
+        return 4;
+      }
+      if (b1 == 0x38 || b1 == 0x48 || b1 == 0x58 || b1 == 0x68) {  // AUF DB [MW|DBW|DIW|LW n]
+        b->art = Art::AufIndirekt;
+        b->bereich = kDB;
+        b->fkt = static_cast<std::uint8_t>(b1 >> 4);  // area of the word that holds the number
+        b->adresse = w2;
+        return 4;
+      }
       if (b1 == 0x70) {
         if (Wort(c, n, pos + 4) != 0x700B) return 0;
         b->art = Art::Aufruf;
@@ -377,6 +396,7 @@ bool SoftSps::BausteinLaden(std::uint8_t typ, std::uint16_t nummer, const std::u
 
   const std::uint8_t* code = datei + kMc7KopfLaenge;
   Programm p;
+  p.lokaldaten = static_cast<std::uint16_t>(datei[32] << 8 | datei[33]);
   std::vector<std::int32_t> indexVonWort(codeBytes / 2 + 1, -1);
   std::vector<std::pair<std::size_t, std::int32_t>> spruenge;  // (instruction, target word)
   std::size_t pos = 0;
@@ -447,9 +467,20 @@ std::uint8_t* SoftSps::Bereich(std::uint8_t bereich, std::uint32_t adresse, std:
       basis = kern_.PeripherieAusgaengeZeiger();
       groesse = kern_.Groesse(simulator::Bereich::PeripherieAusgaenge);
       break;
+    case kDB:
+    case kDI: {
+      const std::uint16_t db = bereich == kDB ? dbRegister_ : diRegister_;
+      basis = db == 0 ? nullptr : kern_.DatenbausteinZeiger(db);
+      groesse = basis == nullptr ? 0 : kern_.Groesse(simulator::Bereich::Datenbaustein, db);
+      break;
+    }
+    case kL:
+      basis = lokalStapel_.data() + lokalBasis_;
+      groesse = lokalGroesse_;
+      break;
     default: break;
   }
-  if (basis == nullptr || adresse + anzahl > groesse) {
+  if (basis == nullptr || static_cast<std::uint64_t>(adresse) + anzahl > groesse) {
     ++zugriffsFehler_;
     return nullptr;
   }
@@ -496,9 +527,13 @@ void SoftSps::Zyklus() {
   constexpr std::uint32_t kOb1 = static_cast<std::uint32_t>(stlcomp::kBausteinOB) << 16 | 1;
   auto ob1 = bausteine_.find(kOb1);
   schritte_ = 0;
-  // OB1 starts a new logic string.
+  // OB1 starts a new logic string, with no data block open and its local data at the bottom.
   vke_ = er_ = sta_ = oder_ = false;
+  dbRegister_ = diRegister_ = 0;
+  lokalBasis_ = lokalGroesse_ = 0;
   if (ob1 != bausteine_.end()) {
+    lokalGroesse_ = std::min<std::uint32_t>(ob1->second.lokaldaten, static_cast<std::uint32_t>(lokalStapel_.size()));
+    std::fill_n(lokalStapel_.begin(), lokalGroesse_, 0);
     if (beobachter_) {
       Ausfuehren<true>(ob1->second, kOb1, 0);
     } else {
@@ -1183,9 +1218,31 @@ void SoftSps::Ausfuehren(const Programm& p, std::uint32_t baustein, int tiefe) {
         if (!aufrufen) break;
         auto it = bausteine_.find(b.adresse);
         if (it == bausteine_.end() || tiefe >= kMaxTiefe) break;  // not loaded: nothing runs
+        // The called block gets its local data behind the caller's; the caller's data-block
+        // registers and local data are back after the call.
+        const std::uint16_t db = dbRegister_, di = diRegister_;
+        const std::uint32_t basis = lokalBasis_, groesse = lokalGroesse_;
+        const std::uint32_t neu = basis + groesse, lokal = it->second.lokaldaten;
+        if (neu + lokal > lokalStapel_.size()) {
+          Programmfehler();
+          break;
+        }
+        std::fill_n(lokalStapel_.begin() + neu, lokal, 0);
+        lokalBasis_ = neu;
+        lokalGroesse_ = lokal;
         Ausfuehren<kBeobachtet>(it->second, b.adresse, tiefe + 1);
+        dbRegister_ = db;
+        diRegister_ = di;
+        lokalBasis_ = basis;
+        lokalGroesse_ = groesse;
         break;
       }
+      case Art::Auf:
+        (b.bereich == kDB ? dbRegister_ : diRegister_) = static_cast<std::uint16_t>(b.adresse);
+        break;
+      case Art::AufIndirekt:
+        dbRegister_ = static_cast<std::uint16_t>(Lesen(b.fkt, b.adresse, 2));
+        break;
     }
     if constexpr (kBeobachtet) beobachter_(baustein, befehl, Zustand());
   }

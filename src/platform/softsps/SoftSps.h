@@ -33,7 +33,7 @@ enum class Art : std::uint8_t {
   LadenZaehler, LadenZaehlerBcd, ZeitStart, ZeitRuecksetzen, ZeitFreigabe, ZaehlerVor, ZaehlerRueck,
   ZaehlerSetzen, ZaehlerRuecksetzen, VglI, VglD, VglR, ArithI, ArithD, ArithR, RealFunktion,
   PlusKonst, WortLogik, Schieben, Wandeln, Bcd, Tak, Push, Pop, Inc, Dec, Sprung, Schleife,
-  Sprungliste, BE, BEA, BEB, Aufruf, AufrufBedingt,
+  Sprungliste, BE, BEA, BEB, Aufruf, AufrufBedingt, Auf, AufIndirekt,
 };
 
 struct Befehl {
@@ -103,6 +103,7 @@ class SoftSps {
  private:
   struct Programm {
     std::vector<Befehl> befehle;
+    std::uint16_t lokaldaten = 0;  // bytes of local data (header bytes 32-33)
   };
   struct Zeit {
     std::uint32_t start = 0, dauer = 0;
@@ -127,6 +128,12 @@ class SoftSps {
 
   simulator::SteuerungsKern kern_;
   std::map<std::uint32_t, Programm> bausteine_;  // key: type << 16 | number
+  // The data-block registers (DB and DI; 0 none open) and the local data of the running block
+  // inside the local stack; a call gets its own local data behind the caller's, and the caller's
+  // registers and local data are back when it returns.
+  std::uint16_t dbRegister_ = 0, diRegister_ = 0;
+  std::vector<std::uint8_t> lokalStapel_ = std::vector<std::uint8_t>(65536, 0);
+  std::uint32_t lokalBasis_ = 0, lokalGroesse_ = 0;
   bool nachStartGeladen_ = false;
   std::array<Zeit, 256> zeiten_{};
   std::array<Zaehler, 256> zaehler_{};

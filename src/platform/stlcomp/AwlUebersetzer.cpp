@@ -29,7 +29,7 @@ enum class Op : std::uint8_t {
   SQR, SQRT, EXP, LN, SIN, COS, TAN, ASIN, ACOS, ATAN, Plus,
   SLW, SRW, SSI, SLD, SRD, SSD, RLD, RRD, RLDA, RRDA,
   SPA, SPB, SPBN, SPZ, SPN, SPP, SPM, SPPZ, SPMZ, SPO, SPS, SPU, SPBI, SPBIN, SPBB, SPBNB, LOOP, SPL,
-  BE, BEA, BEB, UC, CC,
+  BE, BEA, BEB, UC, CC, AUF, BLD,
 };
 
 struct OpName {
@@ -87,6 +87,7 @@ constexpr OpName kOps[] = {
     {"SPO", "JO", Op::SPO},     {"SPS", "JOS", Op::SPS},    {"SPU", "JUO", Op::SPU},
     {"SPBI", "JBI", Op::SPBI},  {"SPBIN", "JNBI", Op::SPBIN}, {"SPBB", "JCB", Op::SPBB},
     {"SPBNB", "JNB", Op::SPBNB}, {"LOOP", "LOOP", Op::LOOP}, {"SPL", "JL", Op::SPL},
+    {"AUF", "OPN", Op::AUF},    {"BLD", "BLD", Op::BLD},
 };
 
 // Operations without an operand and their single code word.
@@ -167,7 +168,9 @@ constexpr SprungCode kSpruenge[] = {
 
 // --- Operands -----------------------------------------------------------------------------------
 
-enum class Bereich : std::uint8_t { Peripherie = 0, Eingang = 1, Ausgang = 2, Merker = 3 };
+enum class Bereich : std::uint8_t {
+  Peripherie = 0, Eingang = 1, Ausgang = 2, Merker = 3, Datenbaustein = 4, Instanz = 5, Lokal = 6,
+};
 enum class Breite : std::uint8_t { Bit, Byte, Wort, DWort };
 enum class OperandArt : std::uint8_t { Keiner, Speicher, Zeit, Zaehler, FC, FB, Konstante, Marke };
 
@@ -208,6 +211,17 @@ constexpr BereichName kBereiche[] = {
     {"AB", "QB", OperandArt::Speicher, Bereich::Ausgang, Breite::Byte, false},
     {"AW", "QW", OperandArt::Speicher, Bereich::Ausgang, Breite::Wort, false},
     {"AD", "QD", OperandArt::Speicher, Bereich::Ausgang, Breite::DWort, false},
+    {"DBX", "DBX", OperandArt::Speicher, Bereich::Datenbaustein, Breite::Bit, false},
+    {"DBB", "DBB", OperandArt::Speicher, Bereich::Datenbaustein, Breite::Byte, false},
+    {"DBW", "DBW", OperandArt::Speicher, Bereich::Datenbaustein, Breite::Wort, false},
+    {"DBD", "DBD", OperandArt::Speicher, Bereich::Datenbaustein, Breite::DWort, false},
+    {"DIX", "DIX", OperandArt::Speicher, Bereich::Instanz, Breite::Bit, false},
+    {"DIB", "DIB", OperandArt::Speicher, Bereich::Instanz, Breite::Byte, false},
+    {"DIW", "DIW", OperandArt::Speicher, Bereich::Instanz, Breite::Wort, false},
+    {"DID", "DID", OperandArt::Speicher, Bereich::Instanz, Breite::DWort, false},
+    {"LB", "LB", OperandArt::Speicher, Bereich::Lokal, Breite::Byte, false},
+    {"LW", "LW", OperandArt::Speicher, Bereich::Lokal, Breite::Wort, false},
+    {"LD", "LD", OperandArt::Speicher, Bereich::Lokal, Breite::DWort, false},
     {"MB", "MB", OperandArt::Speicher, Bereich::Merker, Breite::Byte, false},
     {"MW", "MW", OperandArt::Speicher, Bereich::Merker, Breite::Wort, false},
     {"MD", "MD", OperandArt::Speicher, Bereich::Merker, Breite::DWort, false},
@@ -216,6 +230,7 @@ constexpr BereichName kBereiche[] = {
     {"E", "I", OperandArt::Speicher, Bereich::Eingang, Breite::Bit, false},
     {"A", "Q", OperandArt::Speicher, Bereich::Ausgang, Breite::Bit, false},
     {"M", "M", OperandArt::Speicher, Bereich::Merker, Breite::Bit, false},
+    {"L", "L", OperandArt::Speicher, Bereich::Lokal, Breite::Bit, false},
     {"T", "T", OperandArt::Zeit, Bereich::Merker, Breite::Wort, false},
     {"Z", "C", OperandArt::Zaehler, Bereich::Merker, Breite::Wort, false},
 };
@@ -896,6 +911,45 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
       e.text = text + " " + o.text;
       return e;
     }
+    case Op::BLD: {
+      // A display mark of the programming tools; the controller passes over it.
+      std::uint64_t v = 0;
+      if (!ZahlLesen(operandRoh, 255, &v)) return fehler(f, operandSpalte);
+      e.code = {static_cast<std::uint16_t>(0x1000 | v)};
+      zugriff(OperandBereich::Konstante);
+      e.text = text + " " + std::to_string(v);
+      return e;
+    }
+    case Op::AUF: {
+      // AUF DB n, AUF DI n; AUF DB [MW|DBW|DIW|LW n] takes the number from that word.
+      std::string t = Gross(operandRoh);
+      t.erase(std::remove_if(t.begin(), t.end(), [](unsigned char c) { return std::isspace(c); }), t.end());
+      const bool di = t.rfind("DI", 0) == 0;
+      if (t.rfind("DB", 0) != 0 && !di) return fehler(f, operandSpalte);
+      const std::string rest = t.substr(2);
+      const OperandBereich bereich = di ? OperandBereich::Instanzbaustein : OperandBereich::Datenbaustein;
+      if (!di && rest.size() > 2 && rest.front() == '[' && rest.back() == ']') {
+        if (!AdresseLesen(rest.substr(1, rest.size() - 2), m, &o, &f) || o.art != OperandArt::Speicher ||
+            o.breite != Breite::Wort || o.bereich < Bereich::Merker) {
+          return fehler(Fehler::FalscherOperand, operandSpalte);
+        }
+        e.code = {static_cast<std::uint16_t>(0xFB08 | static_cast<unsigned>(o.bereich) << 4),
+                  static_cast<std::uint16_t>(o.adresse)};
+        zugriff(bereich);
+        e.text = text + " DB [" + o.text + "]";
+        return e;
+      }
+      std::uint64_t n = 0;
+      if (!ZahlLesen(rest, 65535, &n) || n == 0) return fehler(Fehler::FalscherOperand, operandSpalte);
+      if (!di && n < 256) {
+        e.code = {static_cast<std::uint16_t>(0x2000 | n)};
+      } else {
+        e.code = {static_cast<std::uint16_t>(di ? 0xFB79 : 0xFB78), static_cast<std::uint16_t>(n)};
+      }
+      zugriff(bereich, static_cast<std::uint32_t>(n));
+      e.text = text + (di ? " DI " : " DB ") + std::to_string(n);
+      return e;
+    }
     case Op::UC:
     case Op::CC: {
       // A call without parameters: the block, then a jump over the empty parameter list.
@@ -946,8 +1000,10 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
     if (o.art == OperandArt::Zeit || o.art == OperandArt::Zaehler) {
       zugriff(o.art == OperandArt::Zeit ? OperandBereich::Zeit : OperandBereich::Zaehler, o.adresse);
     } else {
-      static constexpr OperandBereich kBereich[] = {OperandBereich::PeripherieEingang, OperandBereich::Eingang,
-                                                    OperandBereich::Ausgang, OperandBereich::Merker};
+      static constexpr OperandBereich kBereich[] = {
+          OperandBereich::PeripherieEingang, OperandBereich::Eingang,         OperandBereich::Ausgang,
+          OperandBereich::Merker,            OperandBereich::Datenbaustein,   OperandBereich::Instanzbaustein,
+          OperandBereich::Lokal};
       OperandBereich b = o.peripherieAusgang ? OperandBereich::PeripherieAusgang
                                              : kBereich[static_cast<unsigned>(o.bereich)];
       static constexpr std::uint8_t kBytes[] = {0, 1, 2, 4};

@@ -42,6 +42,9 @@ enum class Fehler : int {
 enum class OperandBereich : std::uint8_t {
   Unbekannt, Keiner, Eingang, Ausgang, Merker, PeripherieEingang, PeripherieAusgang, Zeit, Zaehler,
   Baustein, Konstante, Marke, Status,
+  Datenbaustein,  // DBX/DBB/DBW/DBD of the open data block, and AUF DB (adresse: its number)
+  Instanzbaustein,  // DIX/DIB/DIW/DID, and AUF DI
+  Lokal,  // local data L
 };
 
 struct Zugriff {
