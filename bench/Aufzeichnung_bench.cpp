@@ -1,6 +1,7 @@
 // A scan-exact recording of 99 signals from the simulated controller: the sampling interval the
-// communication thread achieves at 10 ms and 1 ms and its jitter, and the CPU time of one poll
-// step (read cycle of all signals, storing, flushing) without pacing.
+// communication thread achieves at 10 ms and 1 ms, its jitter and the share of scheduled samples
+// missing, and the CPU time of one poll step (read cycle of all signals, storing, flushing)
+// without pacing beside reading the same 99 values straight from the simulator.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "Meldungen.h"
 #include "Pfade.h"
 #include "S7AGSimulator.h"
+#include "S7AGZugriff.h"
 #include "VerbindungClass.h"
 #include "Verbindungen.h"
 
@@ -156,6 +158,7 @@ void BM_Abtastintervall99Signale(benchmark::State& state) {
   // The first steps settle (connection, buffers); measuring starts after them.
   std::size_t n = 3;
   Uhr::time_point vorher = f.SchrittEnde(n);
+  const Uhr::time_point beginn = vorher;
   std::vector<double> intervalle;
   for (auto _ : state) {
     const Uhr::time_point jetzt = f.SchrittEnde(++n);
@@ -164,10 +167,14 @@ void BM_Abtastintervall99Signale(benchmark::State& state) {
     intervalle.push_back(s * 1000.0);
     vorher = jetzt;
   }
+  const double gesamtMs = std::chrono::duration<double, std::milli>(vorher - beginn).count();
   AufzeichnungStoppen(f);
   thread.Beenden();
 
   if (intervalle.empty()) return;
+  // Samples the schedule asked for in the measured time against the steps that ran.
+  const double geplant = gesamtMs / static_cast<double>(f.intervall);
+  state.counters["fehlend_prozent"] = 100.0 * (geplant - static_cast<double>(intervalle.size())) / geplant;
   double summe = 0;
   for (double x : intervalle) summe += x;
   const double mittel = summe / static_cast<double>(intervalle.size());
@@ -206,5 +213,23 @@ void BM_AbfrageSchritt99Signale(benchmark::State& state) {
   thread.Beenden();
 }
 BENCHMARK(BM_AbfrageSchritt99Signale)->Unit(benchmark::kMicrosecond);
+
+// The same 99 values read straight from the simulated controller, for comparison.
+void BM_Simulator99WerteDirekt(benchmark::State& state) {
+  Aufbau aufbau;
+  signale::FensterDaten& d = aufbau.fenster->Daten();
+  std::vector<const signale::GraphClass*> kurven;
+  for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) kurven.push_back(d.Kurve(i));
+  for (auto _ : state) {
+    std::uint32_t summe = 0;
+    for (const signale::GraphClass* k : kurven) {
+      summe += platform::S7AGZugriff_OperandLesen(k->Kennung, k->ByteAdresse, k->BitAdresse,
+                                                 signale::KennungBitBreite(k->Kennung), k->DBNr);
+    }
+    benchmark::DoNotOptimize(summe);
+  }
+  state.counters["signale"] = kSignale;
+}
+BENCHMARK(BM_Simulator99WerteDirekt)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

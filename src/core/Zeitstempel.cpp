@@ -135,7 +135,7 @@ LokaleZeit SystemUhr() {
   z.datum.minute = static_cast<std::uint8_t>(lokal.tm_min);
   // A leap second (60) stays in its minute.
   z.datum.sekunde = static_cast<std::uint8_t>(lokal.tm_sec > 59 ? 59 : lokal.tm_sec);
-  z.millisekunden = static_cast<std::uint16_t>(ms / 10 * 10);
+  z.millisekunden = static_cast<std::uint16_t>(ms);
   return z;
 }
 

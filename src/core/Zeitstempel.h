@@ -57,8 +57,8 @@ using UhrFunktion = std::function<LokaleZeit()>;
 
 // Replaces the local clock (tests); an empty function restores the system clock.
 void UhrSetzen(UhrFunktion uhr);
-// Reads the clock in force once. The system clock gives milliseconds in steps of 10 (hundredths
-// of a second x 10), as the recorded data always had them.
+// Reads the clock in force once. The system clock gives the milliseconds of the same reading
+// (0..999), so that samples taken less than 10 ms apart keep time stamps of their own.
 LokaleZeit LokaleZeitLesen();
 // The current local date and time as a stamp.
 SekundenZeitstempel JetztInSekunden();

@@ -283,6 +283,7 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen) {
 void AufzeichnungStarten(AufzeichnungsFenster& f, TKomuThread& thread) {
   Aufzeichnung& a = Aufzeichnung::Instanz();
   a.laufzeit.pauseAnstehend = false;
+  a.laufzeit.takt = AbtastTakt{};  // the schedule starts with the first read
   signale::FensterDaten& d = f.Daten();
   if (d.KurvenAnzahl() > 0) {
     bool hatWerte;

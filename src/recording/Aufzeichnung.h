@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AS511LeseListe.h"
+#include "AbtastTakt.h"
 #include "AufzeichnungsFenster.h"
 #include "Meldungen.h"
 #include "OpProtokoll.h"
@@ -105,6 +106,17 @@ struct AufzeichnungsLaufzeit {
   std::uint32_t startTick = 0;
   std::atomic<std::uint32_t> abfragePeriodeMs{0};
   std::atomic<int> ueberlaeufe{0};  // the ring's overflow count, for the window's label
+  AbtastTakt takt;                  // scan-exact pacing (communication thread)
+  std::atomic<bool> getaktet{false};  // the last visit was paced by `takt`
+};
+
+// The clock and the wait of the scan-exact pacing. Empty functions mean the monotonic clock and a
+// wait on the communication thread (cut short by its abort request and its end); tests put in a
+// fake pair.
+struct TaktUhr {
+  std::function<std::uint64_t()> jetztUs;
+  // Waits until the clock shows `bisUs`; false when the wait was cut short.
+  std::function<bool(std::uint64_t bisUs)> wartenBis;
 };
 
 // Steps that other modules and tests plug into a recording; each may be empty.
@@ -159,6 +171,11 @@ class Aufzeichnung {
 
   // Pause between two reconnect attempts (1000 ms; tests shorten it).
   std::atomic<std::uint32_t> wiederverbindenPauseMs{1000};
+
+  // The pacing's clock; set only while no recording runs.
+  TaktUhr taktUhr;
+  std::uint64_t TaktJetztUs() const;
+  bool TaktWartenBis(std::uint64_t bisUs);
 
  private:
   std::atomic<AufzeichnungsFenster*> fenster_{nullptr};

@@ -160,9 +160,11 @@ void FensterAufzeichnung::AufzeichnungGestartet() {
   form_.AufzeichnungsZustandZeigen(true);
   // The information window shows until values are stored (then the timer hides it); the main
   // window can show it again while the recording runs.
+  // Only the timer hides it: the communication thread may have stored values before the window
+  // was even shown.
   if (!info_) info_ = new TDlgAufzeichnungsStatus(&form_);
   infoVerbergen_ = true;
-  InfoAktualisieren();
+  InfoAktualisieren(false);
   info_->show();
   info_->raise();
   if (auto* h = core::HauptForm()) {
@@ -281,7 +283,7 @@ void FensterAufzeichnung::MeldungenAnzeigen(char art) {
 
 TDlgAufzeichnungsStatus* FensterAufzeichnung::InfoFenster() const { return info_.data(); }
 
-void FensterAufzeichnung::InfoAktualisieren() {
+void FensterAufzeichnung::InfoAktualisieren(bool verbergen) {
   if (!info_) return;
   const Aufzeichnung& a = Aufzeichnung::Instanz();
   AufzeichnungsInfoStand stand;
@@ -289,7 +291,7 @@ void FensterAufzeichnung::InfoAktualisieren() {
   stand.modus = Modus();
   stand.triggerAn = a.laufzeit.triggerAktiv.load();
   stand.jetzt = InfoUhrzeitJetzt();
-  info_->Aktualisieren(stand, &infoVerbergen_);
+  info_->Aktualisieren(stand, verbergen ? &infoVerbergen_ : nullptr);
 }
 
 void FensterAufzeichnung::TimerSchritt() {

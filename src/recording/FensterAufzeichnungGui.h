@@ -90,7 +90,8 @@ class FensterAufzeichnung : public QObject,
   bool eventFilter(QObject* objekt, QEvent* e) override;
 
  private:
-  void InfoAktualisieren();
+  // `verbergen`: the window may hide once values are stored (the timer's update).
+  void InfoAktualisieren(bool verbergen = true);
 
   signale::TMDI_GraphForm& form_;
   FensterMeldungen meldungen_;

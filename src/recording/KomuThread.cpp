@@ -44,6 +44,11 @@ bool TKomuThread::Warten(std::uint32_t ms) {
   return !cv_.wait_for(l, std::chrono::milliseconds(ms), [this] { return beendet_ || abbruch_.load(); });
 }
 
+bool TKomuThread::WartenBis(std::chrono::steady_clock::time_point bis) {
+  std::unique_lock<std::mutex> l(weckSperre_);
+  return !cv_.wait_until(l, bis, [this] { return beendet_ || abbruch_.load(); });
+}
+
 bool TKomuThread::SchrittEndeAbwarten(std::uint32_t maxMs) {
   std::unique_lock<std::mutex> l(weckSperre_);
   return cv_.wait_for(l, std::chrono::milliseconds(maxMs), [this] { return !schrittLaeuft_.load(); });
@@ -58,8 +63,11 @@ void TKomuThread::Execute() {
   inExecute_.store(true);
   std::unique_lock<std::mutex> l(weckSperre_);
   while (!beendet_) {
-    // One step after another, 1 ms apart.
-    cv_.wait_for(l, std::chrono::milliseconds(1), [this] { return beendet_; });
+    // One step after another, 1 ms apart; a step that was paced by the scan-exact schedule is
+    // followed at once by the next one, which the pause would only make late.
+    if (!Aufzeichnung::Instanz().laufzeit.getaktet.exchange(false)) {
+      cv_.wait_for(l, std::chrono::milliseconds(1), [this] { return beendet_; });
+    }
     if (beendet_) break;
     AufzeichnungsFenster* f = Aufzeichnung::Instanz().Fenster();
     if (!aktiv_.load() || (f && Aufzeichnung::Instanz().laufzeit.pause.load())) {

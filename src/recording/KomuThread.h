@@ -8,6 +8,7 @@
 // sleeps out a sampling interval.) Every wait here is a wait on the thread's condition variable
 // with a time-out, so the abort request and the end of the thread cut it short.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -44,6 +45,8 @@ class TKomuThread {
   // Sleeps `ms` unless the abort request or the end of the thread comes first; true when it slept
   // the whole time.
   bool Warten(std::uint32_t ms);
+  // The same until a point of the monotonic clock.
+  bool WartenBis(std::chrono::steady_clock::time_point bis);
 
   // Asks the thread to end and joins it.
   void Beenden();

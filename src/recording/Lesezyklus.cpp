@@ -1,5 +1,6 @@
 // The read cycle of one connection of the running recording, the life sign, the start bits of the
 // cycle-exact modes and the poll-step visit of a connection.
+#include <chrono>
 #include <cstdio>
 
 #include "AS511.h"
@@ -326,6 +327,19 @@ void RingLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, int dbNummer, b
 
 }  // namespace
 
+std::uint64_t Aufzeichnung::TaktJetztUs() const {
+  if (taktUhr.jetztUs) return taktUhr.jetztUs();
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+bool Aufzeichnung::TaktWartenBis(std::uint64_t bisUs) {
+  if (taktUhr.wartenBis) return taktUhr.wartenBis(bisUs);
+  TKomuThread* t = thread_.load();
+  return t ? t->WartenBis(std::chrono::steady_clock::time_point(std::chrono::microseconds(bisUs))) : false;
+}
+
 bool Aufzeichnung::AbbruchAngefordert() const {
   TKomuThread* t = thread_.load();
   return t && t->Abbruch();
@@ -511,15 +525,20 @@ bool VerbindungAbfragen(plc::VerbindungClass& v) {
     if (!ok) return false;
     Posten(f, WM_SYSTEMMELDUNG, 0, core::SprachTextF(1883, nummer, TypName(v), Beschreibung(v)));
   }
-  const std::uint32_t t0 = platform::TickMs();
-  const bool ergebnis = WerteLesen(v, a.laufzeit.ringDb, false);
-  const std::uint32_t dauer = platform::TickMs() - t0;
   const std::uint32_t modus = f->Modus();
+  const std::uint64_t beginn = modus == ModusAbtastgenau ? a.TaktJetztUs() : 0;
+  const bool ergebnis = WerteLesen(v, a.laufzeit.ringDb, false);
   if (modus == ModusAbtastgenau) {
-    // The thread's own pause of 1 ms between two steps completes the interval; an interval not
-    // above the read time + 2 ms gets no wait at all.
+    // Reads are paced against an absolute schedule: every visit takes one interval, a late read
+    // takes nothing from the ones after it, and an interval that passed entirely during a read is
+    // skipped. (The schedule starts with the first read; a change of interval starts it anew.)
     const std::uint32_t intervall = f->AbtastIntervallMs();
-    if (intervall > dauer + 2 && a.Thread()) a.Thread()->Warten(intervall - dauer - 1);
+    AbtastTakt& takt = a.laufzeit.takt;
+    if (!takt.Gestartet() || takt.IntervallMs() != intervall) takt.Starten(beginn, intervall);
+    const std::uint64_t jetzt = a.TaktJetztUs();
+    const std::uint64_t faellig = takt.Naechster(jetzt);
+    if (faellig > jetzt) a.TaktWartenBis(faellig);
+    a.laufzeit.getaktet.store(intervall > 0);
   }
   if (IstZyklusgenau(modus) && !a.laufzeit.runPruefungErledigt &&
       platform::TickMs() - a.laufzeit.startTick > 5000) {

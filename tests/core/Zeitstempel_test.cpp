@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -192,15 +194,30 @@ TEST_F(UhrTest, JetztLiestDieGesetzteUhrEinmal) {
   EXPECT_EQ(core::JetztInSekunden(), core::DatumZuSekunden(15, 6, 2024, 10, 30, 45));
 }
 
-TEST_F(UhrTest, SystemuhrGibtHundertstelMal10) {
+TEST_F(UhrTest, SystemuhrGibtDieMillisekundenDerselbenLesung) {
   core::UhrSetzen({});
-  std::uint16_t ms = 1;
-  const std::uint32_t jetzt = core::JetztInSekunden(ms);
-  EXPECT_LT(ms, 1000);
-  EXPECT_EQ(ms % 10, 0);
-  const core::DatumUhrzeit d = core::SekundenZuDatumRecord(jetzt);
-  EXPECT_GE(d.jahr, 2020);
-  EXPECT_GE(d.tag, 1);
+  auto msJetzt = [] {
+    using namespace std::chrono;
+    return static_cast<int>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % 1000);
+  };
+  // Readings framed by two of the system clock within the same millisecond must carry exactly that
+  // millisecond (not one rounded to hundredths); look until such a frame with a millisecond that
+  // is no multiple of 10 has come by.
+  bool gesehen = false;
+  for (int i = 0; i < 100000 && !gesehen; ++i) {
+    const int vorher = msJetzt();
+    std::uint16_t ms = 1000;
+    const std::uint32_t jetzt = core::JetztInSekunden(ms);
+    const int nachher = msJetzt();
+    ASSERT_LT(ms, 1000);
+    if (vorher != nachher || vorher % 10 == 0) continue;
+    EXPECT_EQ(ms, vorher);
+    const core::DatumUhrzeit d = core::SekundenZuDatumRecord(jetzt);
+    EXPECT_GE(d.jahr, 2020);
+    EXPECT_GE(d.tag, 1);
+    gesehen = true;
+  }
+  EXPECT_TRUE(gesehen);
 }
 
 TEST_F(UhrTest, ZeitpunktErreichtVergleichtMinuteMitSekunde0) {

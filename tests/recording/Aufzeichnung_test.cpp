@@ -340,6 +340,45 @@ TEST_F(AufzeichnungTest, SimulatorAufzeichnungMit100msBisZumStopp) {
   EXPECT_EQ(f->gespeichert, 1);
 }
 
+// A scan-exact recording on a fake monotonic clock: each read takes the time the test gives it
+// (the clock moves while the values are stored), each wait moves the clock to its end.
+TEST_F(AufzeichnungTest, AbtastungFolgtDemFestenZeitplan) {
+  Verbindung(plc::WegS7Simulator, 4711);
+  auto f = FensterMit({"MB10", "MW20"}, 4711);
+  f->intervall = 10;
+  constexpr std::uint64_t t0 = 5'000'000;  // µs
+  std::uint64_t jetzt = t0;
+  std::vector<std::uint64_t> lesen, warten;
+  // Read times in ms: steady 2, one slow read of 13 (late for its slot, the next one keeps its
+  // time), one of 25 (the slot after it passes entirely and is skipped).
+  const std::vector<std::uint64_t> dauer = {2, 2, 13, 2, 25, 2, 2};
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  a.taktUhr.jetztUs = [&] { return jetzt; };
+  a.taktUhr.wartenBis = [&](std::uint64_t bis) {
+    warten.push_back((bis - t0) / 1000);
+    jetzt = std::max(jetzt, bis);
+    return true;
+  };
+  Haken().ereignissePruefen = [&](plc::VerbindungClass&, signale::GraphClass*) {
+    lesen.push_back((jetzt - t0) / 1000);
+    jetzt += dauer[std::min(lesen.size() - 1, dauer.size() - 1)] * 1000;
+  };
+  ASSERT_TRUE(AufzeichnungVorbereiten(*f, true));
+  thread.Beenden();  // the test runs the poll steps itself
+  AufzeichnungStarten(*f, thread);
+  for (std::size_t i = 0; i < dauer.size(); ++i) thread.AbfrageSchritt();
+  AufzeichnungStoppen(*f);
+  a.taktUhr = TaktUhr{};
+
+  // Slots every 10 ms from 0: the read of slot 3 starts late at 33 after the slow one, slot 4 is
+  // still at 40; the read from 40 to 65 covers all of slot 5 (50..60), so slot 6 runs at once.
+  EXPECT_EQ(lesen, (std::vector<std::uint64_t>{0, 10, 20, 33, 40, 65, 70}));
+  EXPECT_EQ(warten, (std::vector<std::uint64_t>{10, 20, 40, 70, 80}));
+  EXPECT_EQ(a.laufzeit.takt.Verpasst(), 1u);
+  signale::GraLeser l(f->Daten().Kurve(0)->GraPfad());
+  EXPECT_EQ(l.SatzAnzahl(), dauer.size());
+}
+
 // The fake S7 server with what the connection object asks at connect.
 class ServerAufzeichnungTest : public AufzeichnungTest {
  protected:
