@@ -112,6 +112,11 @@ void THauptForm::MenuesAnlegen() {
     listenerAngemeldet = true;
   }
   if (!dateiOeffnen) dateiOeffnen = &MitDesktopOeffnen;
+  if (!dateiWaehlen) {
+    dateiWaehlen = [this](const QString& titel, const QString& ordner, const QString& filter) {
+      return QFileDialog::getOpenFileName(this, titel, ordner, filter);
+    };
+  }
   auto* st = style();
 
   // ---- The action list
@@ -125,7 +130,7 @@ void THauptForm::MenuesAnlegen() {
   auto* aKurvenfensterSchliessen = Befehl("aKurvenfensterSchliessen", 1017);
   auto* aDateiNeueKurveHinzufuegen = Befehl("aDateiNeueKurveHinzufuegen", 1031);
   // Commands without a caption of their own: the signal window binds them where it offers them.
-  Befehl("aKurveLaden", 0);
+  Befehl("aKurveLaden", 0, [this] { KurveLadenDialog(); });
   Befehl("aKurveSpeichern", 0);
   Befehl("aSucheUhrzeit", 0);
   Befehl("aSucheKurve", 0);
@@ -348,17 +353,17 @@ void THauptForm::MenuesAnlegen() {
   popupUmbenennen_->setObjectName("PopUpUmbenennen");
   popupLoeschen_ = popup_->addAction(QString(), this, [this] { KnotenLoeschen(); });
   popupLoeschen_->setObjectName("PopUpLoeschen");
-  // Commands of a window node that other libraries bind, and those of a signal node, which act
-  // inside the signal window: present, and disabled while nothing is bound to them.
+  // Commands of a window node that other libraries bind: present, and disabled while nothing is
+  // bound to them. Those of a signal node act inside the signal window.
   popupHintergrund_ = popup_->addAction(QString());
   popupHintergrund_->setObjectName("PopUpAlsHintergrundSignalVerwenden");
   popupKopieren_ = popup_->addAction(QString());
   popupKopieren_->setObjectName("PopUpKopieren");
-  popupGeheZu_ = popup_->addAction(QString());
+  popupGeheZu_ = popup_->addAction(QString(), this, [this] { KnotenKurveZeigen(false); });
   popupGeheZu_->setObjectName("PopUpGeheZu");
-  popupEigenschaften_ = popup_->addAction(QString());
+  popupEigenschaften_ = popup_->addAction(QString(), this, [this] { KnotenKurveZeigen(true); });
   popupEigenschaften_->setObjectName("PopUpEigenschaften");
-  for (auto* a : {popupHintergrund_, popupKopieren_, popupGeheZu_, popupEigenschaften_}) a->setEnabled(false);
+  for (auto* a : {popupHintergrund_, popupKopieren_}) a->setEnabled(false);
   popupSortieren_ = popup_->addMenu(QString());
   popupSortieren_->setObjectName("SubSortieren");
   for (int i = 0; i < 3; ++i) {
@@ -440,10 +445,12 @@ void THauptForm::FensterNebeneinander() {
   }
 }
 
+// A file-dialog filter: the language text naming the files, then the patterns.
+QString DateiFilter(int textNr, const char* muster) { return QString("%1 (%2)").arg(T(textNr), muster); }
+
 void THauptForm::KurvenfensterOeffnenDialog() {
   if (!projektOffen_) return;
-  QString datei =
-      QFileDialog::getOpenFileName(this, T(1015), Q(projektOrdner_), "Kurvenfenster (*.crv *.CRV *.Crv)");
+  const QString datei = dateiWaehlen(T(1015), Q(projektOrdner_), DateiFilter(9000, "*.crv *.CRV *.Crv"));
   if (datei.isEmpty()) return;
   std::string pfad = platform::PfadFinden(datei.toStdString());
   if (!platform::U_DateiVorhanden(pfad)) return;
@@ -453,6 +460,16 @@ void THauptForm::KurvenfensterOeffnenDialog() {
   } else {
     KurvenfensterLaden(pfad);
   }
+}
+
+void THauptForm::KurveLadenDialog() {
+  Kurvenfenster* fenster = AktivesKurvenfenster();
+  if (!fenster) return;
+  const std::string ordner = platform::U_FilenameVonPfadEntfernen(fenster->CrvPfad());
+  const QString datei = dateiWaehlen(QString(), Q(ordner), DateiFilter(9001, "*.GRA *.gra"));
+  if (datei.isEmpty()) return;
+  const std::string pfad = platform::PfadFinden(datei.toStdString());
+  if (platform::U_DateiVorhanden(pfad)) fenster->WerteDateiLaden(pfad);
 }
 
 // ---- User manual -------------------------------------------------------------------------------

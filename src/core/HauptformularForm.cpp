@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "BildschirmschonerGui.h"
 #include "Brasko.h"
 #include "Dateihilfen.h"
 #include "Einstellungen.h"
@@ -188,8 +189,14 @@ THauptForm::THauptForm(KurvenfensterFabrik fabrik, bool spracheAusRegistry)
   connect(panelBigLogo_, &QPushButton::clicked, this, [this] { ProjektOeffnenErzeugen(false); });
 
   connect(baumAnsicht_, &QTreeWidget::customContextMenuRequested, this, &THauptForm::BaumPopup);
-  connect(baumAnsicht_, &QTreeWidget::itemDoubleClicked, this,
-          [this](QTreeWidgetItem*, int) { KnotenOeffnen(); });
+  connect(baumAnsicht_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) {
+    const int k = SelektierterKnoten();
+    if (k >= 0 && baum_.Eintraege()[static_cast<std::size_t>(k)].art == KnotenArt::Signal) {
+      KnotenKurveZeigen(false);
+    } else {
+      KnotenOeffnen();
+    }
+  });
 
   // Placement from the registry.
   FensterPlatz platz = FensterPlatzLesen();
@@ -274,6 +281,7 @@ void THauptForm::FormCreate() {
   TexteSetzen();
   HilfePanelAnlegen();
 
+  bildschirmschoner_ = new BildschirmschonerSperre(QDBusConnection::sessionBus(), this);
   timer800_ = new QTimer(this);
   timer800_->setInterval(800);
   connect(timer800_, &QTimer::timeout, this, &THauptForm::TimerTimer);
@@ -382,6 +390,7 @@ void THauptForm::TimerTimer() {
                              ? IntervallText(intervall)
                              : "-");
     if (statusLeiste_) statusLeiste_->update();
+    bildschirmschoner_->Setzen(aufzeichnungsFenster && aufzeichnungsFenster->Aufzeichnend());
     if (haken_.dauerAufzeichnungPruefen) haken_.dauerAufzeichnungPruefen(*this);
     if (spaeterTick_ != 0 && platform::TickMs() - spaeterTick_ > 2000) {
       spaeterTick_ = 0;
@@ -596,6 +605,36 @@ void THauptForm::KnotenOeffnen() {
     mdi_->setActiveSubWindow(offen->Unterfenster());
   } else {
     KurvenfensterLaden(e->pfad);
+  }
+}
+
+void THauptForm::KnotenKurveZeigen(bool eigenschaften) {
+  const int k = SelektierterKnoten();
+  if (k < 0) {
+    FehlerMeldungNr(1773);
+    return;
+  }
+  const ProjektbaumEintrag& e = baum_.Eintraege()[static_cast<std::size_t>(k)];
+  if (e.eltern < 0) {
+    FehlerMeldungNr(1774);
+    return;
+  }
+  const auto* f = baum_.FensterPfad(baum_.FensterVon(k));
+  if (!f) {
+    FehlerMeldungNr(1775);
+    return;
+  }
+  const std::string iniPfad = e.pfad;
+  Kurvenfenster* offen = nullptr;
+  if (FensterOffen(f->pfad, &offen)) {
+    mdi_->setActiveSubWindow(offen->Unterfenster());
+  } else if (!KurvenfensterLaden(f->pfad) || !FensterOffen(f->pfad, &offen)) {
+    return;
+  }
+  if (eigenschaften) {
+    offen->KurveEigenschaftenNachPfad(iniPfad);
+  } else {
+    offen->KurveSelektierenNachPfad(iniPfad);
   }
 }
 

@@ -27,6 +27,7 @@ class QActionGroup;
 
 namespace core {
 
+class BildschirmschonerSperre;
 class HilfePanel;
 class StatusLeisteWidget;
 class THauptForm;
@@ -143,6 +144,8 @@ class THauptForm : public QMainWindow {
   int feldZeit = -1, feldDatum = -1, feldKomm = -1, feldFrei = -1, feldIntervall = -1, feldMeldung = -1;
   void StatusFeldLayout();
   void TimerTimer();       // the 800 ms step
+  // Holds the screen saver off while a window records (the 800 ms step keeps it current).
+  BildschirmschonerSperre* Bildschirmschoner() const { return bildschirmschoner_; }
   void Timer200msTimer();  // the 200 ms step
 
   // ---- Projects --------------------------------------------------------------------------------
@@ -167,6 +170,8 @@ class THauptForm : public QMainWindow {
   int SelektierterKnoten() const;
   void KnotenOeffnen();
   void KnotenSchliessen();
+  // A signal node's window opened or raised, then the signal selected in it or its properties.
+  void KnotenKurveZeigen(bool eigenschaften);
   void KnotenLoeschen();
   void KnotenUmbenennen();
   void KnotenAlsNeuKennzeichnen(bool neu);
@@ -213,6 +218,11 @@ class THauptForm : public QMainWindow {
   void FensterUntereinander();
   void FensterNebeneinander();
   void KurvenfensterOeffnenDialog();
+  // aKurveLaden: a value file chosen in the file dialog joins the active signal window.
+  void KurveLadenDialog();
+  // The open-file dialog (title, start folder, filter); an empty result means cancelled. Tests
+  // replace it.
+  std::function<QString(const QString& titel, const QString& ordner, const QString& filter)> dateiWaehlen;
   // Opens a file with the desktop's program for it (the shell's "open"); false when that failed.
   // Tests replace it.
   std::function<bool(const std::string& pfad)> dateiOeffnen;
@@ -284,6 +294,7 @@ class THauptForm : public QMainWindow {
   StatusLeisteWidget* statusLeiste_ = nullptr;
   QTimer* timer800_ = nullptr;
   QTimer* timer200_ = nullptr;
+  BildschirmschonerSperre* bildschirmschoner_ = nullptr;
 
   std::string ablageOrdner_;
   bool projektOffen_ = false;

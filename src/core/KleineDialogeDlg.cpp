@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -139,6 +140,8 @@ TDlgInfoUeberForm::TDlgInfoUeberForm(QWidget* owner) : QDialog(owner) {
   bSchliessen->setObjectName("bSchliessen");
   connect(bSchliessen, &QPushButton::clicked, this, &QDialog::accept);
   layout->addWidget(bSchliessen, 0, Qt::AlignRight);
+  // Wide enough for the whole title beside the title bar's buttons.
+  setMinimumWidth(QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(windowTitle()) + 160);
 }
 
 TDlgFortschrittForm::TDlgFortschrittForm(QWidget* owner, const std::string& text, int minimum, int maximum)

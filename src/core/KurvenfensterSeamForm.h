@@ -87,6 +87,24 @@ class Kurvenfenster {
     (void)behaltenMs;
     (void)skala;
   }
+  // ---- Signals by their description file (project tree) and loading a value file. False when
+  // the window has no such signal or cannot load it.
+  // The signal becomes the selected one and is scrolled into view.
+  virtual bool KurveSelektierenNachPfad(const std::string& iniPfad) {
+    (void)iniPfad;
+    return false;
+  }
+  // The signal's properties dialog.
+  virtual bool KurveEigenschaftenNachPfad(const std::string& iniPfad) {
+    (void)iniPfad;
+    return false;
+  }
+  // The signal of a value file (and its description file beside it) joins the window.
+  virtual bool WerteDateiLaden(const std::string& graPfad) {
+    (void)graPfad;
+    return false;
+  }
+
   // Whether the window folder holds a background folder.
   virtual bool HintergrundVorhanden() const { return false; }
   // Runs a background command after the main window's checks; false when it did nothing.

@@ -74,6 +74,30 @@ QLineEdit* Feld(QWidget* eltern, const char* name, const QString& text = {}) {
   return e;
 }
 
+// A '.' typed into an address field moves on to the next field, as in a single address field.
+class PunktZumNaechstenFeld : public QObject {
+ public:
+  PunktZumNaechstenFeld(QLineEdit* feld, QLineEdit* naechstes) : QObject(feld), naechstes_(naechstes) {
+    feld->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* objekt, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) {
+      const QString t = static_cast<QKeyEvent*>(e)->text();
+      if (t == "." || t == ",") {
+        naechstes_->setFocus(Qt::TabFocusReason);
+        naechstes_->selectAll();
+        return true;
+      }
+    }
+    return QObject::eventFilter(objekt, e);
+  }
+
+ private:
+  QLineEdit* naechstes_;
+};
+
 // The row of four address fields.
 QWidget* IpZeile(QWidget* eltern, IpFelder& felder, const char* name) {
   auto* zeile = new QWidget(eltern);
@@ -86,6 +110,7 @@ QWidget* IpZeile(QWidget* eltern, IpFelder& felder, const char* name) {
     l->addWidget(felder.e[i]);
     if (i < 3) l->addWidget(new QLabel(".", zeile));
   }
+  for (int i = 0; i < 3; ++i) new PunktZumNaechstenFeld(felder.e[i], felder.e[i + 1]);
   return zeile;
 }
 

@@ -151,6 +151,10 @@ void FensterAufzeichnung::NachrichtVerarbeiten(const FensterNachricht& n) {
   }
 }
 
+void FensterAufzeichnung::SystemMeldungPosten(int prioritaet, const std::string& text) {
+  NachrichtPosten(FensterNachricht{WM_SYSTEMMELDUNG, prioritaet, 0, text});
+}
+
 void FensterAufzeichnung::KurveninhaltLoeschen() { form_.Logik().KurveninhaltLoeschen(false); }
 
 void FensterAufzeichnung::EinstellungenSpeichern() { form_.EinstellungenSpeichern(); }

@@ -64,6 +64,7 @@ class FensterAufzeichnung : public QObject,
   void MeldungenAnzeigen(char art) override;
   void TimerSchritt() override;
   void FensterSchliesst() override;
+  void SystemMeldungPosten(int prioritaet, const std::string& text) override;
 
   // ---- What the start dialog calls
   // The recording mode of the next start (AufzeichnungsModus).

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -199,7 +200,13 @@ void TDlgKurvenVerwalten::SignalSeiteErzeugen() {
   QStringList koepfe;
   for (int s = 0; s < kSpalten; ++s) koepfe << Ueberschrift(kSpaltenText[s]);
   sg->setHorizontalHeaderLabels(koepfe);
-  for (int s = 0; s < kSpalten; ++s) sg->setColumnWidth(s, kSpaltenBreite[s]);
+  // Each column at least as wide as the longest line of its heading in this language.
+  const QFontMetrics kopfSchrift(sg->horizontalHeader()->font());
+  for (int s = 0; s < kSpalten; ++s) {
+    int breite = kSpaltenBreite[s];
+    for (const QString& zeile : koepfe[s].split('\n')) breite = std::max(breite, kopfSchrift.horizontalAdvance(zeile) + 16);
+    sg->setColumnWidth(s, breite);
+  }
   sg->horizontalHeader()->setFixedHeight(35);
   sg->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   sg->verticalHeader()->hide();

@@ -51,6 +51,23 @@ void TBeschriftungPlattformWin::WertTextZeichnen(std::uint32_t kurve, std::uint3
   update();
 }
 
+void TBeschriftungPlattformWin::WerteAmZeitCursorZeichnen() {
+  if (bild_.size() != size() || bild_.isNull()) return;
+  FensterDaten& d = plattform_.Daten();
+  const MalParameter p = plattform_.Parameter();
+  {
+    auto sperre = d.Sperren();
+    QPainter painter(&bild_);
+    painter.setFont(BeschriftungsSchrift());
+    painter.setBrush(FarbeZuQColor(kButtonFace));
+    for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) {
+      const GraphClass* k = d.Kurve(i);
+      if (k->Visible) WertBeschriftungZeichnen(painter, *k, p, 0);
+    }
+  }
+  update();
+}
+
 void TBeschriftungPlattformWin::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (bild_.size() == size()) {

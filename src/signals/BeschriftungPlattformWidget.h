@@ -21,6 +21,8 @@ class TBeschriftungPlattformWin : public QWidget {
   // Draws the value read-out of signal `kurve` at sample `index` of its display buffer (until the
   // next redraw); nothing when the index is not below the signal's display count.
   void WertTextZeichnen(std::uint32_t kurve, std::uint32_t index);
+  // Redraws every signal's value read-out at the time cursor (the cursor moved).
+  void WerteAmZeitCursorZeichnen();
   const QImage& Bild() const { return bild_; }
   bool Ziehen() const { return ziehen_; }
   int ZiehQuelle() const { return quelle_; }

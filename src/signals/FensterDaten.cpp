@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Befehle.h"
 #include "Einstellungen.h"
 #include "GraDatei.h"
 #include "GraphClass.h"
@@ -16,7 +17,7 @@ void FensterRueckmeldung::SystemMeldung(int, const std::string&) {}
 void FensterRueckmeldung::Signalton() {}
 void FensterRueckmeldung::ZeitachseNeuZeichnen() {}
 void FensterRueckmeldung::AufzeichnungsSekunden(std::uint32_t) {}
-bool FensterRueckmeldung::FullDebug() const { return false; }
+bool FensterRueckmeldung::FullDebug() const { return core::FullDebugAktiv(); }
 
 FensterDaten::FensterDaten(std::string ordner, FensterRueckmeldung* rueckmeldung)
     : ordner_(std::move(ordner)),

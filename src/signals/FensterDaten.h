@@ -42,7 +42,7 @@ class FensterRueckmeldung {
   virtual void ZeitachseNeuZeichnen();
   // Seconds since the recording's first sample (read by the continuous recording's roll-over).
   virtual void AufzeichnungsSekunden(std::uint32_t sekunden);
-  // The process-wide FULLDEBUG flag.
+  // The process-wide FULLDEBUG flag (core::FullDebugAktiv unless a test says otherwise).
   virtual bool FullDebug() const;
 };
 

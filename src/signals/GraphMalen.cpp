@@ -853,6 +853,9 @@ KurvenErgebnis KurveZeichnen(MalZiel& ziel, GraphClass& k, const MalParameter& p
   if (!k.Visible || p.ladend) return erg;
   if (!p.druck && (BandUnsichtbar(k, p) || !p.bereichGueltig)) return erg;
   if (!(p.msProPixel > 0)) return erg;
+  // The y scale follows the minimum and maximum as they are now: while a recording runs they
+  // grow with every sample.
+  k.SkalierungBerechnen();
   k.SkalierungGeaendert = false;
 
   const KurvenRahmen f = RahmenBerechnen(ziel, k, p, marken);

@@ -133,6 +133,7 @@ KurvenErgebnis GraphZeichnen(QImage& bild, GraphClass& k, const MalParameter& p,
   if (komplett) k.ErsterGezeichneterIndex = 0;
   if (!k.OhneZeichenflaeche && !k.IstErsteKurve() && BandUnsichtbar(k, p)) return {};
   if (!p.bereichGueltig) return {};
+  k.SkalierungBerechnen();  // a changed scale repaints the band before the curve
   if (komplett || k.SkalierungGeaendert) RasterZeichnen(bild, k, p, true);
   BildZiel z(bild);
   return KurveZeichnen(z, k, p, start, 0, marken);

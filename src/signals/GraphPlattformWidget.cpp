@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "BeschriftungAendernDlg.h"
 #include "Einstellungen.h"
 #include "FensterDaten.h"
 #include "GraphClass.h"
@@ -34,18 +35,18 @@ inline constexpr int kTextLoeschenMenue = 9800;
 
 struct MenuePunkt {
   const char* name;
-  int text;             // language text, 0 = caption set by the window
-  const char* vorgabe;  // caption until the window sets the main window's one
+  int text;             // language text (the main window's action of the same command has it too)
+  const char* vorgabe;  // caption of an item without a text of its own
 };
 // The context menu in its order; "-" separates, a name ending in "Menue" opens a submenu that
 // takes the following items up to the next "|".
 const MenuePunkt kMenue[] = {
-    {"PopupNeueKurve", 0, "Neue Kurve erstellen"},
-    {"PopupKurvenVerwalten", 0, "Kurven verwalten"},
-    {"PopupEigenschaften", 0, "Eigenschaften der selektierten Kurve"},
+    {"PopupNeueKurve", 1031, ""},
+    {"PopupKurvenVerwalten", 1024, ""},
+    {"PopupEigenschaften", 1023, ""},
     {"PopUpAdresseAendern", 0, ""},
     {"-", 0, ""},
-    {"PopUpSuchen", 0, "Gehe zu ..."},
+    {"PopUpSuchen", 1041, ""},
     {"PopUpDifferenzCursorZeigen", 1139, ""},
     {"PopUpDifferenzCursorVerbergen", 1140, ""},
     {"-", 0, ""},
@@ -66,9 +67,9 @@ const MenuePunkt kMenue[] = {
     {"PopupAlleSignaleKlein", 1912, ""},
     {"-", 0, ""},
     {"LoeschenMenue", kTextLoeschenMenue, ""},
-    {"PopupKurveninhaltLoeschen", 0, "Kurveninhalt loeschen"},
-    {"PopupKurvenKomplettLoeschen", 0, "Kurven komplett loeschen"},
-    {"PopupOperandLoeschen", 0, "Operand entfernen"},
+    {"PopupKurveninhaltLoeschen", 1039, ""},
+    {"PopupKurvenKomplettLoeschen", 1040, ""},
+    {"PopupOperandLoeschen", 1910, ""},
     {"|", 0, ""},
 };
 const MenuePunkt kLabelMenue[] = {
@@ -131,6 +132,12 @@ void TGraphPlattformWin::MenueAufbauen() {
     QAction* a = labelMenue_->addAction(QString());
     a->setObjectName(name);
     connect(a, &QAction::triggered, this, [this, name] { MenueBefehl(name); });
+  }
+  // The program has no go-to-time and no go-to-comment dialog: those items stay disabled.
+  for (QMenu* m : {menue_, labelMenue_}) {
+    for (const char* n : {"PopUpSuchen", "PopUpGeheZuKommentarfeld", "PopupGeheZuHint"}) {
+      if (QAction* a = m->findChild<QAction*>(QString::fromLatin1(n))) a->setEnabled(false);
+    }
   }
 }
 
@@ -197,7 +204,7 @@ MalParameter TGraphPlattformWin::Parameter() const {
 // ---- Painting --------------------------------------------------------------------------------
 
 void TGraphPlattformWin::NeuZeichnen() { ZeichnenIntern(true); }
-void TGraphPlattformWin::NeuesZeichnen() { ZeichnenIntern(false); }
+void TGraphPlattformWin::NeuesZeichnen(const std::vector<const GraphClass*>& ganzNeu) { ZeichnenIntern(false, ganzNeu); }
 
 void TGraphPlattformWin::UnbedecktesLoeschen(const MalParameter& p) {
   BildZiel z(bild_);
@@ -221,7 +228,7 @@ void TGraphPlattformWin::UnbedecktesLoeschen(const MalParameter& p) {
   if (oben < h) z.Fuellen(0, oben, b, h, p.fenster);
 }
 
-void TGraphPlattformWin::ZeichnenIntern(bool komplett) {
+void TGraphPlattformWin::ZeichnenIntern(bool komplett, const std::vector<const GraphClass*>& ganzNeu) {
   if (width() <= 0 || height() <= 0) return;
   {
     auto sperre = daten_.Sperren();
@@ -248,12 +255,19 @@ void TGraphPlattformWin::ZeichnenIntern(bool komplett) {
     }
     BildZiel ziel(bild_);
     auto zeichnen = [&](GraphClass* k, std::uint32_t start, std::vector<MarkenSymbol>* marken) {
-      if (!komplett) {
+      // A changed y scale (the minimum or maximum moved) or a request for this signal repaints
+      // its band and the whole curve; otherwise only what is new is drawn.
+      k->SkalierungBerechnen();
+      const bool ganz = k->SkalierungGeaendert ||
+                        (!komplett && std::find(ganzNeu.begin(), ganzNeu.end(), k) != ganzNeu.end());
+      if (ganz) {
+        if (!komplett) start = 0;
+        RasterZeichnen(bild_, *k, p, true);
+      } else if (!komplett) {
         auto it = naechster_.find(k);
         // From the last sample drawn, so that the line joins; 0 searches anew.
         start = it == naechster_.end() ? 0 : (it->second > 0 ? it->second - 1 : 0);
       }
-      if (k->SkalierungGeaendert) RasterZeichnen(bild_, *k, p, true);
       KurvenErgebnis e = KurveZeichnen(ziel, *k, p, start, 0, marken);
       if (e.gezeichnet || komplett) naechster_[k] = e.ende;
     };
@@ -565,6 +579,7 @@ TMyLabel* TGraphPlattformWin::NeueBeschriftung(int x, int y) {
   l->ZeitMs = LabelZeit(x, Parameter());
   connect(l, &QObject::destroyed, this,
           [this, l] { labels_.erase(std::remove(labels_.begin(), labels_.end(), l), labels_.end()); });
+  TextDialogAnbinden(l);
   labels_.push_back(l);
   emit beschriftungenGeaendert();
   return l;
@@ -579,8 +594,15 @@ TMyLabel* TGraphPlattformWin::BeschriftungHinzufuegen(const std::string& text, s
   l->ZeitMs = zeitMs;
   l->FarbenSetzen(textFarbe, hintergrundFarbe);
   l->move(0, top - vertScroll_);
+  TextDialogAnbinden(l);
   labels_.push_back(l);
   return l;
+}
+
+void TGraphPlattformWin::TextDialogAnbinden(TMyLabel* label) {
+  connect(label, &TMyLabel::textBearbeiten, this, [this](TMyLabel* l) {
+    if (BeschriftungAendern(this, *l)) emit beschriftungenGeaendert();
+  });
 }
 
 TMyLabel* TGraphPlattformWin::SnapShotMarkeHinzufuegen(std::uint32_t zeitMs, const std::string& datei) {

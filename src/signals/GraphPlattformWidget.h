@@ -64,8 +64,9 @@ class TGraphPlattformWin : public QWidget {
   // the uncovered parts in the window colour; then the widget repaints. Does nothing while the
   // window loads its signals.
   void NeuZeichnen();
-  // Draws what is new since the last drawing (each signal from the index where it stopped).
-  void NeuesZeichnen();
+  // Draws what is new since the last drawing (each signal from the index where it stopped); the
+  // signals in `ganzNeu`, and those whose y scale changed, get their band and whole curve anew.
+  void NeuesZeichnen(const std::vector<const GraphClass*>& ganzNeu = {});
   // The back buffer as last painted (without overlays).
   const QImage& Bild() const { return bild_; }
   // The mark icons that the first signal's curve collected (at most 199), for the upper axis.
@@ -201,7 +202,9 @@ class TGraphPlattformWin : public QWidget {
 
  private:
   void MenueAufbauen();
-  void ZeichnenIntern(bool komplett);
+  // A comment label's double click and its menu's properties item open its text dialog.
+  void TextDialogAnbinden(TMyLabel* label);
+  void ZeichnenIntern(bool komplett, const std::vector<const GraphClass*>& ganzNeu = {});
   MalParameter ParameterGesperrt() const;  // the window's lock held
   void UnbedecktesLoeschen(const MalParameter& p);
   void MenueBefehl(const QString& name);

@@ -445,6 +445,7 @@ GraphClass::Flush GraphClass::SchreibVersuch() {
 
 void GraphClass::SchreibFehlerMelden() {
   meldungsText_ = kSchreibFehlerText;
+  core::FehlerProtokoll(std::string(kSchreibFehlerText) + " " + graPfad_);
   if (fenster_) fenster_->Rueckmeldung().SystemMeldung(0, meldungsText_);
 }
 

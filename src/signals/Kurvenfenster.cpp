@@ -15,6 +15,7 @@
 #include "Oberflaeche.h"
 #include "Pfade.h"
 #include "Profil.h"
+#include "Projekte.h"
 #include "Sprachen.h"
 #include "Umrechnung.h"
 #include "Zeitstempel.h"
@@ -467,6 +468,31 @@ bool KurvenfensterLogik::Laden(const std::vector<std::string>& iniPfade,
   return true;
 }
 
+bool KurvenfensterLogik::WerteDateiLaden(const std::string& graPfad) {
+  if (Aufzeichnend()) return false;
+  const std::string ini = platform::PfadFinden(EndungErsetzen(graPfad, ".INI"));
+  if (!platform::U_DateiVorhanden(ini)) {
+    core::FehlerMeldungNr(9002, ini);
+    return false;
+  }
+  if (KurveNachPfad(ini)) return false;
+  if (daten_->KurvenAnzahl() + 1 >= 100) {
+    core::FehlerMeldungNr(1063, 99);
+    return false;
+  }
+  if (!KurveLaden(ini)) return false;
+  KurvenAnordnen();
+  return true;
+}
+
+GraphClass* KurvenfensterLogik::KurveNachPfad(const std::string& iniPfad) const {
+  for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) {
+    GraphClass* k = daten_->Kurve(i);
+    if (!k->IniPfad().empty() && core::TextGleich(k->IniPfad(), iniPfad)) return k;
+  }
+  return nullptr;
+}
+
 bool KurvenfensterLogik::KurveLaden(const std::string& iniPfad) {
   const bool hintergrund = iniPfad.find(kHintergrundOrdner) != std::string::npos;
   const std::string gra = platform::PfadFinden(EndungErsetzen(iniPfad, ".GRA"));
@@ -865,7 +891,13 @@ void KurvenfensterLogik::HorzBereichNeu() {
     return;
   }
   auto sperre = daten_->Sperren();
-  daten_->ansicht.horzScrollBereich = static_cast<int>(erste->ZeitachsenBreite(Skala(), true));
+  // Hours of samples at the finest scale are more pixels than an int holds.
+  const double breite = erste->ZeitachsenBreite(Skala(), true);
+  daten_->ansicht.horzScrollBereich = breite >= kMaxScrollBereich ? kMaxScrollBereich : static_cast<int>(breite);
+}
+
+int KurvenfensterLogik::HorzScrollMaximum() const {
+  return std::max(0, HorzBereich() - (ClientBreite() - kSeitenRand));
 }
 
 bool KurvenfensterLogik::BereichLaden(std::uint32_t index, bool minMaxNeu) {
@@ -1015,7 +1047,8 @@ void KurvenfensterLogik::ZeitachseSkalierungAnwenden(std::uint32_t behaltenMs, d
   SkalierungSetzen(skala);
   if (!Beobachten()) {
     const double px = (static_cast<double>(behalten) - static_cast<double>(r)) / Skala();
-    HorzScrollSetzen(static_cast<int>(std::max(0.0, std::min(px, 2e9))));
+    // Not past the last page of the new range: zoomed far out, the whole range fits one page.
+    HorzScrollSetzen(std::min(static_cast<int>(std::max(0.0, std::min(px, 2e9))), HorzScrollMaximum()));
   }
   {
     auto sperre = daten_->Sperren();
@@ -1168,6 +1201,20 @@ bool KurvenfensterLogik::GeheZuZeitpunktIntern(bool erzwingen, std::uint32_t t, 
   return true;
 }
 
+std::optional<std::uint32_t> LetzterEchterSatzVor(const std::string& graPfad, std::uint32_t relMs) {
+  GraLeser leser(graPfad);
+  GraSatz s0, s;
+  if (!leser.Offen() || !leser.SatzLesen(0, s0)) return std::nullopt;
+  for (std::uint32_t i = leser.SatzAnzahl(); i > 0; --i) {
+    if (!leser.SatzLesen(i - 1, s)) return std::nullopt;
+    if (IstPause(s.sekunden)) continue;
+    const std::uint32_t t = SatzZeitMs(s.sekunden, s.millisekunden) - SatzZeitMs(s0.sekunden, s0.millisekunden);
+    if (t < relMs) return i - 1;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 bool KurvenfensterLogik::GeheZuMarke(bool vorwaerts) {
   GraphClass* erste = daten_->ErsteKurve();
   if (!erste) return false;
@@ -1175,11 +1222,16 @@ bool KurvenfensterLogik::GeheZuMarke(bool vorwaerts) {
   if (sprungGemacht_ && jetzt - letzterSprung_ < 50) return false;
   if (markenIndex_ == 0) {
     std::uint32_t idx = 0;
-    if (!erste->IndexZuZeitSuchen(idx, ZeitAmZeitCursor())) {
+    const std::uint32_t zeit = ZeitAmZeitCursor();
+    if (erste->IndexZuZeitSuchen(idx, zeit)) {
+      markenIndex_ = idx;
+    } else if (const auto letzter = vorwaerts ? std::nullopt : LetzterEchterSatzVor(erste->GraPfad(), zeit)) {
+      // The cursor lies right of the last sample: the search backward starts at that sample.
+      markenIndex_ = *letzter + 1;
+    } else {
       anzeige_->Signalton();
       return false;
     }
-    markenIndex_ = idx;
   }
   const int richtung = vorwaerts ? 1 : 0;
   if (letzteRichtung_ != -1 && richtung != letzteRichtung_) {

@@ -26,6 +26,7 @@ inline constexpr int kDatenLinks = 25;     // left edge of the signals' data are
 inline constexpr int kErsteBandOben = 15;  // top of the first band
 inline constexpr int kBandAbstand = 10;    // gap between two bands
 inline constexpr int kSeitenRand = 35;     // a page is the client width less this
+inline constexpr int kMaxScrollBereich = 2000000000;  // pixels; a wider time axis is cut here
 inline constexpr const char* kHintergrundOrdner = "_background_";
 
 // ---- The settings of Kurvenfenster.crv, section [INIT] ----------------------------------------
@@ -171,6 +172,10 @@ class KurvenfensterAnzeige {
   virtual void AlleHinweiseLoeschen() {}
 };
 
+// The index of the last record of a value file that is not a pause marker, when its time (ms
+// since the file's first record) lies before `relMs`; nothing otherwise or when unreadable.
+std::optional<std::uint32_t> LetzterEchterSatzVor(const std::string& graPfad, std::uint32_t relMs);
+
 // ---- The window's logic ------------------------------------------------------------------------
 class KurvenfensterLogik {
  public:
@@ -221,6 +226,13 @@ class KurvenfensterLogik {
   void KurveSelektieren(int index, bool rueckwaertsZuerst);
   GraphClass* Selektiert() const { return selektiert_; }
   int SelektiertIndex() const;
+  // The signal of a value file joins the window: its description file (the same name with
+  // ".INI") is loaded as a foreground signal and the bands are laid out again. Nothing while
+  // the window records or when the window has that signal already; error 9002 without a
+  // description file, 1063 at 99 signals.
+  bool WerteDateiLaden(const std::string& graPfad);
+  // The signal whose description file is `iniPfad` (case ignored); null when none.
+  GraphClass* KurveNachPfad(const std::string& iniPfad) const;
   void SelektiertSetzen(GraphClass* k) { selektiert_ = k; }
   // The vertical scroll position that brings the selected signal into view (`clientHoehe` of the
   // surface); the current one when it is in view.
@@ -270,6 +282,8 @@ class KurvenfensterLogik {
   int HorzScroll() const { return daten_->ansicht.horzScrollPos.load(); }
   void HorzScrollSetzen(int s);
   int HorzBereich() const { return daten_->ansicht.horzScrollBereich.load(); }
+  // The largest scroll position that still shows a full page of the range.
+  int HorzScrollMaximum() const;
   void HorzBereichNeu();  // from the first signal's loaded samples at the current scale
   int ClientBreite() const { return daten_->ansicht.clientBreite.load(); }
   void ClientBreiteSetzen(int b) { daten_->ansicht.clientBreite = b; }

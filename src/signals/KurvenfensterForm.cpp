@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -227,6 +228,7 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
   connect(plattform_, &TGraphPlattformWin::zeitCursorBewegt, this, [this](int links) {
     logik_->zeitCursorLinks = links;
     ZeitachsenNeuZeichnen();
+    beschriftung_->WerteAmZeitCursorZeichnen();
   });
   connect(plattform_, &TGraphPlattformWin::diffCursorBewegt, this,
           [this](int links) { logik_->diffCursorLinks = links; });
@@ -711,7 +713,8 @@ void TMDI_GraphForm::AnsichtUebernehmen() {
   ansichtLaeuft_ = true;
   const int breite = plattform_->width();
   logik_->ClientBreiteSetzen(breite);
-  horz_->setRange(0, std::max(0, logik_->HorzBereich() - breite + kSeitenRand));
+  // The bar always reaches the position shown, so that the start stays reachable by dragging.
+  horz_->setRange(0, std::max({0, logik_->HorzBereich() - breite + kSeitenRand, logik_->HorzScroll()}));
   horz_->setPageStep(std::max(1, breite - kSeitenRand));
   horz_->setValue(logik_->HorzScroll());
   const int hoehe = logik_->PlattformHoehe();
@@ -728,6 +731,30 @@ void TMDI_GraphForm::AnsichtUebernehmen() {
   achseUnten_->update();
 }
 
+void TMDI_GraphForm::NeueWerteZeichnen() {
+  // A signal whose minimum or maximum moved (or that holds its first few samples) asked for its
+  // band to be drawn anew; the others draw what is new since their last drawing.
+  std::vector<const GraphClass*> ganz;
+  std::vector<GraphClass*> statistik;
+  {
+    FensterDaten& d = logik_->Daten();
+    auto sperre = d.Sperren();
+    for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) {
+      GraphClass* k = d.Kurve(i);
+      k->NeueDaten.store(false, std::memory_order_relaxed);
+      if (k->KomplettNeuZeichnen.exchange(false, std::memory_order_acq_rel)) {
+        ganz.push_back(k);
+        statistik.push_back(k);
+      }
+    }
+  }
+  plattform_->NeuesZeichnen(ganz);
+  if (statistik.empty()) return;
+  // The titles show the new minimum and maximum; the description files keep them.
+  beschriftung_->NeuZeichnen();
+  for (GraphClass* k : statistik) k->MinMaxSpeichern();
+}
+
 void TMDI_GraphForm::FlaechenNeuZeichnen() {
   if (!plattform_) return;
   AnsichtUebernehmen();
@@ -740,7 +767,25 @@ void TMDI_GraphForm::ZeitachsenNeuZeichnen() {
   if (achseUnten_) achseUnten_->update();
 }
 
-void TMDI_GraphForm::Signalton() { QApplication::beep(); }
+std::function<void()>& SignaltonBeobachter() {
+  static std::function<void()> beobachter;
+  return beobachter;
+}
+
+void SignaltonGeben(QObject* fenster) {
+  if (QThread::currentThread() != fenster->thread()) {
+    QMetaObject::invokeMethod(fenster, [fenster] { SignaltonGeben(fenster); }, Qt::QueuedConnection);
+    return;
+  }
+  if (SignaltonBeobachter()) SignaltonBeobachter()();
+  QApplication::beep();
+}
+
+void TMDI_GraphForm::Signalton() { SignaltonGeben(this); }
+
+void TMDI_GraphForm::SystemMeldung(int prioritaet, const std::string& text) {
+  if (erweiterung_) erweiterung_->SystemMeldungPosten(prioritaet, text);
+}
 
 void TMDI_GraphForm::ZeitachseNeuZeichnen() {
   // The storing thread: hand the repaint to the GUI thread.
@@ -936,9 +981,38 @@ void TMDI_GraphForm::TasteGedrueckt(int taste, Qt::KeyboardModifiers mod, const 
     default:
       return;
   }
+  SelektierteKurveSichtbarMachen();
+}
+
+void TMDI_GraphForm::SelektierteKurveSichtbarMachen() {
   logik_->vertScroll = logik_->SelektierteKurveSichtbarPosition(logik_->vertScroll, plattform_->height());
   AnsichtUebernehmen();
   FlaechenNeuZeichnen();
+}
+
+bool TMDI_GraphForm::KurveEigenschaftenNachPfad(const std::string& iniPfad) {
+  GraphClass* k = logik_->KurveNachPfad(iniPfad);
+  if (!k) return false;
+  KurveEigenschaftenBearbeiten(k);
+  return true;
+}
+
+bool TMDI_GraphForm::KurveSelektierenNachPfad(const std::string& iniPfad) {
+  GraphClass* k = logik_->KurveNachPfad(iniPfad);
+  if (!k) return false;
+  logik_->SelektiertSetzen(k);
+  SelektierteKurveSichtbarMachen();
+  return true;
+}
+
+bool TMDI_GraphForm::WerteDateiLaden(const std::string& graPfad) {
+  if (!logik_->WerteDateiLaden(graPfad)) return false;
+  logik_->HorzBereichNeu();
+  KurvenGeaendert();
+  AnsichtUebernehmen();
+  FlaechenNeuZeichnen();
+  ZeitachsenNeuZeichnen();
+  return true;
 }
 
 bool TMDI_GraphForm::eventFilter(QObject* objekt, QEvent* ereignis) {
@@ -1030,7 +1104,7 @@ void TMDI_GraphForm::TimerTimer() {
     if (d.anfragen.neuZeichnen.exchange(false)) {
       FlaechenNeuZeichnen();
     } else if (d.Aufzeichnung()) {
-      plattform_->NeuesZeichnen();
+      NeueWerteZeichnen();
     }
     if (plattform_->MarkenSymbole().size() != markenAnzahl_) achseOben_->update();
     // The time cursor blinks every 500 ms; it shows while the window is the active one, has

@@ -50,7 +50,14 @@ class KurvenfensterErweiterung {
   virtual void TimerSchritt() = 0;
   // The window closes (it does not record): the message lists are saved and not shown again.
   virtual void FensterSchliesst() = 0;
+  // A row for the window's system message list. Any thread; never waits (the row is posted).
+  virtual void SystemMeldungPosten(int prioritaet, const std::string& text) = 0;
 };
+// Every message beep of a signal window goes through here (on the GUI thread; from any other
+// thread it is posted there). Tests watch it through SignaltonBeobachter.
+void SignaltonGeben(QObject* fenster);
+std::function<void()>& SignaltonBeobachter();
+
 using KurvenfensterErweiterungFabrik = std::function<std::unique_ptr<KurvenfensterErweiterung>(TMDI_GraphForm&)>;
 void KurvenfensterErweiterungSetzen(KurvenfensterErweiterungFabrik fabrik);
 
@@ -143,6 +150,13 @@ class TMDI_GraphForm : public QWidget,
   void KurveEigenschaftenBearbeiten(GraphClass* kurve);
   // Comment labels of a signal that changed its size keep their place on it.
   void HintsSkalieren(GraphClass* kurve);
+  // The project tree's commands on a signal, found by its description file (case ignored).
+  bool KurveEigenschaftenNachPfad(const std::string& iniPfad) override;
+  bool KurveSelektierenNachPfad(const std::string& iniPfad) override;
+  // The selected signal scrolled vertically into view.
+  void SelektierteKurveSichtbarMachen();
+  // aKurveLaden: the signal of a value file joins the window (its description file beside it).
+  bool WerteDateiLaden(const std::string& graPfad) override;
   QLabel* SignalHinzufuegenLabel() const { return lSignalHinzufuegen_; }
 
   // ---- KurvenfensterAnzeige
@@ -154,8 +168,10 @@ class TMDI_GraphForm : public QWidget,
   void KurvenGeaendert() override;
   void AlleHinweiseLoeschen() override;
 
-  // ---- FensterRueckmeldung (storing thread, lock held: only posts)
+  // ---- FensterRueckmeldung (storing thread, lock held: only posts). The message beep is
+  // KurvenfensterAnzeige's Signalton, which posts itself when called from another thread.
   void ZeitachseNeuZeichnen() override;
+  void SystemMeldung(int prioritaet, const std::string& text) override;
 
   // Painting and mouse of the axes (ZeitachsenWidget calls them).
   void AchseMalen(QPainter& p, bool oben, int breite, int hoehe);
@@ -177,6 +193,8 @@ class TMDI_GraphForm : public QWidget,
  private:
   void AktionenAnlegen();
   void AnsichtUebernehmen();  // logic view state -> widgets
+  // The recording's drawing step of the timer: new samples, bands whose scale changed, titles.
+  void NeueWerteZeichnen();
   void Befehl(PlattformBefehl b, int index);
   void AktionenFreigeben();
   int DatenLinksAufAchse() const;  // L: the data area's left on the axes

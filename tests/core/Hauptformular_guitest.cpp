@@ -373,7 +373,7 @@ TEST_F(HauptformTest, ProjectControlsShowWithTheProjectAndSignalWindowButtonsSta
       EXPECT_EQ(knopf->isVisible(), offen) << name;
       EXPECT_FALSE(knopf->isEnabled()) << name;
     }
-    for (const char* name : {"aAsciiExport", "PopUpGeheZu", "PopUpEigenschaften", "PopUpKopieren"}) {
+    for (const char* name : {"aAsciiExport", "PopUpKopieren"}) {
       auto* a = form.findChild<QAction*>(name);
       ASSERT_NE(a, nullptr) << name;
       EXPECT_FALSE(a->isEnabled()) << name;

@@ -5,6 +5,7 @@
 // boxes through the scripted seam, so no test ever waits on a modal window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -541,6 +543,29 @@ TEST_F(DialogTest, PasswortAbfrage) {
   TDlgPasswort2Form abbruch(nullptr, &satz, passwort.data(), &eingegeben);
   abbruch.bAbbruch->click();
   EXPECT_EQ(abbruch.result(), 2);
+}
+
+// Types `text` key by key into whichever widget has the focus.
+void Tippen(const char* text) {
+  for (const char* c = text; *c; ++c) QTest::keyClick(QApplication::focusWidget(), *c);
+}
+
+// An address typed as one text: each '.' moves on to the next field.
+TEST_F(DialogTest, IpFelderNehmenPunkteAlsFeldwechsel) {
+  const int i = Anlegen("Eth", WegS7Ethernet);
+  TTDlgEthernetSetup d(nullptr, &VerbindungsTabelle[i]);
+  d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  d.eIp.Leeren();
+  d.eIp.e[0]->setFocus();
+  Tippen("127.0.7.2");
+  EXPECT_EQ(d.eIp.Texte(), (std::array<std::string, 4>{"127", "0", "7", "2"}));
+  // A '.' selects the next field's text, so typing replaces it.
+  d.eIp.e[0]->setFocus();
+  d.eIp.e[0]->selectAll();
+  Tippen("10.1");
+  EXPECT_EQ(d.eIp.Texte(), (std::array<std::string, 4>{"10", "1", "7", "2"}));
 }
 
 }  // namespace

@@ -69,15 +69,9 @@ class FensterAufzeichnungTest : public testhilfe::ProgrammOrdnerTest {
     EXPECT_NE(f, nullptr);
     return *f;
   }
-  // Runs the event loop (the window's timer and its posted messages) for `ms`, or until `bis`.
   template <typename F>
   bool Laufen(std::uint32_t ms, F bis) {
-    const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < ende) {
-      QTest::qWait(20);
-      if (bis()) return true;
-    }
-    return false;
+    return aufzeichnungstest::Laufen(ms, bis);
   }
   std::uint32_t Saetze(std::uint32_t kurve) {
     signale::GraLeser l(form->Logik().Daten().Kurve(kurve)->GraPfad());

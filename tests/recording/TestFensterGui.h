@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTest>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +35,18 @@ inline std::unique_ptr<signale::TMDI_GraphForm> FensterOeffnen(const std::string
   for (const auto& op : operanden) kurven.push_back({ordner + op + ".INI", true});
   form->Laden(kurven, {});
   return form;
+}
+
+// Runs the event loop (the window's timer and its posted messages) for `ms`, or until `bis`
+// holds; true when it did.
+template <typename F>
+bool Laufen(std::uint32_t ms, F bis) {
+  const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < ende) {
+    QTest::qWait(20);
+    if (bis()) return true;
+  }
+  return false;
 }
 
 // Windows record on `thread`, through the window's recording extension.

@@ -1,15 +1,21 @@
 // Signal windows inside the main window: the mark icons on the upper time axis and what a press
 // on that axis does, captions that follow a language change, the label that tells the
 // background shift, and renaming the folder of an open window (the window is closed and opened
-// again from its new folder; refused while it records).
+// again from its new folder; refused while it records); the value read-outs that follow a dragged
+// time cursor, the context menu and file filters in the chosen language, a comment label's text
+// dialog, the project tree's signal commands and loading a value file into the active window.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -18,8 +24,12 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <deque>
 #include <filesystem>
+#include <functional>
 
+#include "BeschriftungAendernDlg.h"
+#include "BeschriftungPlattformWidget.h"
 #include "Brasko.h"
 #include "Dateihilfen.h"
 #include "GraphMalenGui.h"
@@ -28,6 +38,7 @@
 #include "HintergrundVerschiebenDlg.h"
 #include "KurvenfensterForm.h"
 #include "MarkenLegendeDlg.h"
+#include "MyLabelWidget.h"
 #include "Messpunkt.h"
 #include "Profil.h"
 #include "Projekte.h"
@@ -35,6 +46,7 @@
 #include "SignalTesthilfe.h"
 #include "SkriptSeam.h"
 #include "Sprachen.h"
+#include "VerbindungsDialogeDlg.h"
 
 namespace {
 
@@ -369,6 +381,232 @@ TEST_F(FensterRestTest, UmbenennenWaehrendDerAufzeichnungWirdAbgelehnt) {
   ASSERT_EQ(haupt->OffeneFenster().size(), 1u);
   EXPECT_EQ(haupt->OffeneFenster()[0], static_cast<core::Kurvenfenster*>(g));
   EXPECT_EQ(haupt->BaumAnsicht()->currentItem()->text(0), "A");
+}
+
+// ---- Read-outs at the time cursor, the context menu's language, labels, tree, value files -------
+
+// The read-out of every signal while the time cursor is dragged: the value stored in the value
+// file at the cursor's time, drawn as the read-out of that record would be.
+TEST_F(FensterRestTest, ZeitcursorZiehenZeigtDieGespeichertenWerte) {
+  FensterAnlegen("A", {"MW2", "MW4"}, 400);
+  // MW4 counts down so that the two read-outs differ.
+  std::vector<GraSatz> s = signaltest::GraLesen(projekt + "A/MW4.GRA");
+  for (std::size_t i = 0; i < s.size(); ++i) s[i].wert = 1000 - static_cast<std::uint32_t>(i);
+  signaltest::GraSchreiben(projekt + "A/MW4.GRA", s);
+  HauptOeffnen();
+  TMDI_GraphForm* g = Laden("A");
+  ASSERT_NE(g, nullptr);
+  TGraphPlattformWin* fl = g->Plattform();
+  auto maus = [&](QEvent::Type art, int x, Qt::MouseButton knopf, Qt::MouseButtons gedrueckt) {
+    QMouseEvent e(art, QPointF(x, 40), fl->mapToGlobal(QPointF(x, 40)), knopf, gedrueckt, Qt::NoModifier);
+    QApplication::sendEvent(fl, &e);
+  };
+  // The read-outs as the records at the cursor's time show them (the file's times: 100 ms apart).
+  auto erwartet = [&] {
+    const MalParameter p = fl->Parameter();
+    const int xc = p.zeitCursorLinks + 2 - kKurvenLinks + p.horzScroll;
+    const auto ms = static_cast<std::uint32_t>(xc * p.msProPixel) + p.bereichStartMs;
+    QImage bild = g->Beschriftung()->Bild().copy();
+    QPainter painter(&bild);
+    painter.setFont(BeschriftungsSchrift());
+    painter.setBrush(FarbeZuQColor(kButtonFace));
+    for (const char* op : {"MW2", "MW4"}) {
+      const auto saetze = signaltest::GraLesen(projekt + "A/" + op + ".GRA");
+      std::uint32_t index = 0;
+      for (std::uint32_t i = 0; i < saetze.size(); ++i) {
+        const std::uint32_t t = (saetze[i].sekunden - signaltest::kBasis) * 1000 + saetze[i].millisekunden;
+        if (t <= ms) index = i;
+      }
+      for (std::uint32_t i = 0; i < g->Logik().Daten().KurvenAnzahl(); ++i) {
+        GraphClass* k = g->Logik().Daten().Kurve(i);
+        if (k->Operand == op) WertBeschriftungZeichnen(painter, *k, p, index);
+      }
+    }
+    return bild;
+  };
+  const int start = fl->ZeitCursorLinks() + 2;
+  maus(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+  ASSERT_TRUE(fl->ZeitCursorGegriffen());
+  for (int x : {start + 37, 333, 512}) {
+    SCOPED_TRACE(x);
+    const QImage vorher = g->Beschriftung()->Bild();
+    maus(QEvent::MouseMove, x, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(fl->ZeitCursorLinks(), x - 2);
+    EXPECT_NE(g->Beschriftung()->Bild(), vorher) << "the read-outs changed with the cursor";
+    EXPECT_EQ(g->Beschriftung()->Bild(), erwartet());
+  }
+  maus(QEvent::MouseButtonRelease, 512, Qt::LeftButton, Qt::NoButton);
+}
+
+// The surface's context menu and the file dialogs' filters speak the chosen language.
+TEST_F(FensterRestTest, KontextmenueUndDateifilterInDerGewaehltenSprache) {
+  FensterAnlegen("A", {"MW2"}, 300);
+  HauptOeffnen();
+  TMDI_GraphForm* g = Laden("A");
+  ASSERT_NE(g, nullptr);
+  QString filter;
+  haupt->dateiWaehlen = [&](const QString&, const QString&, const QString& f) {
+    filter = f;
+    return QString();
+  };
+  struct Fall {
+    int sprache;
+    const char* fensterFilter;
+    const char* werteFilter;
+  };
+  for (const Fall& fall : {Fall{core::kFrancais, "Fenêtres de signaux (*.crv *.CRV *.Crv)", "Fichiers de valeurs (*.GRA *.gra)"},
+                           Fall{core::kEnglish, "Signal windows (*.crv *.CRV *.Crv)", "Value files (*.GRA *.gra)"}}) {
+    SCOPED_TRACE(fall.sprache);
+    haupt->SpracheWaehlen(fall.sprache);
+    QCoreApplication::processEvents();
+    QMenu* menue = g->Plattform()->KontextMenue();
+    g->Plattform()->MenueVorbereiten();
+    auto punkt = [&](const char* name) { return menue->findChild<QAction*>(QString::fromLatin1(name)); };
+    // The items of the window's commands carry the captions of the main window's actions.
+    const std::pair<const char*, const char*> gleich[] = {
+        {"PopupNeueKurve", "aDateiNeueKurveHinzufuegen"},
+        {"PopupKurvenVerwalten", "Kurvenfenster_KurvenVerwalten"},
+        {"PopUpSuchen", "Kurvenfenster_GeheZuZeitangabe"},
+        {"PopupKurveninhaltLoeschen", "Kurvenfenster_KurveninhaltLoeschen"},
+        {"PopupKurvenKomplettLoeschen", "Kurvenfenster_KurvenKomplettLoeschen"},
+        {"PopupOperandLoeschen", "Kurvenfenster_OperandEntfernen"},
+    };
+    for (const auto& [name, haupt_aktion] : gleich) {
+      SCOPED_TRACE(name);
+      ASSERT_NE(punkt(name), nullptr);
+      auto* a = haupt->findChild<QAction*>(QString::fromLatin1(haupt_aktion));
+      ASSERT_NE(a, nullptr);
+      EXPECT_EQ(punkt(name)->text(), a->text());
+    }
+    EXPECT_EQ(punkt("PopUpNeueBeschriftung")->text(), T(1129));
+    for (const char* deutsch : {"Neue Kurve erstellen", "Kurven verwalten", "Gehe zu ...", "Kurveninhalt loeschen"}) {
+      for (QAction* a : menue->findChildren<QAction*>()) EXPECT_NE(a->text(), QString::fromUtf8(deutsch));
+    }
+    // Commands without a dialog in this program are disabled.
+    EXPECT_FALSE(punkt("PopUpSuchen")->isEnabled());
+    EXPECT_FALSE(punkt("PopUpGeheZuKommentarfeld")->isEnabled());
+    EXPECT_FALSE(g->Plattform()->LabelMenue()->findChild<QAction*>("PopupGeheZuHint")->isEnabled());
+
+    haupt->findChild<QAction*>("aKurvenfensterOeffnen")->trigger();
+    EXPECT_EQ(filter, QString::fromUtf8(fall.fensterFilter));
+    haupt->findChild<QAction*>("aKurveLaden")->trigger();
+    EXPECT_EQ(filter, QString::fromUtf8(fall.werteFilter));
+  }
+}
+
+// aKurveLaden: the value file chosen joins the active window with its description file.
+TEST_F(FensterRestTest, KurveLadenBringtDieGewaehlteWertedateiInsAktiveFenster) {
+  FensterAnlegen("A", {"MW2"}, 300);
+  FensterAnlegen("B", {"MW8"}, 300);
+  HauptOeffnen();
+  TMDI_GraphForm* g = Laden("A");
+  ASSERT_NE(g, nullptr);
+  haupt->dateiWaehlen = [&](const QString&, const QString& start, const QString&) {
+    EXPECT_EQ(start.toStdString(), projekt + "A/");
+    return QString::fromStdString(projekt + "B/mw8.gra");  // found without regard to case
+  };
+  haupt->findChild<QAction*>("aKurveLaden")->trigger();
+  ASSERT_EQ(g->Logik().Daten().KurvenAnzahl(), 2u);
+  EXPECT_EQ(g->Logik().Daten().Kurve(1)->Operand, "MW8");
+  EXPECT_EQ(g->Logik().Daten().Kurve(1)->AnzeigeAnzahl(), 300u);
+  EXPECT_TRUE(seam.Nummern().empty());
+}
+
+// A comment label's text and colours through its dialog (double click, or its menu item).
+TEST_F(FensterRestTest, BeschriftungstextUeberSeinenDialog) {
+  FensterAnlegen("A", {"MW2"}, 300);
+  HauptOeffnen();
+  TMDI_GraphForm* g = Laden("A");
+  ASSERT_NE(g, nullptr);
+  TMyLabel* l = g->Plattform()->NeueBeschriftung(120, 40);
+  ASSERT_NE(l, nullptr);
+  std::vector<std::string> dialoge;
+  std::deque<std::function<int(QDialog&)>> antworten;
+  plc::DialogAusfuehrerSetzen([&](QDialog& d) {
+    dialoge.push_back(d.objectName().toStdString());
+    if (antworten.empty()) return static_cast<int>(QDialog::Rejected);
+    auto a = std::move(antworten.front());
+    antworten.pop_front();
+    return a(d);
+  });
+  QSignalSpy geaendert(g->Plattform(), &TGraphPlattformWin::beschriftungenGeaendert);
+  antworten.push_back([&](QDialog& dlg) {
+    auto& d = dynamic_cast<TDlgBeschriftungAendern&>(dlg);
+    EXPECT_EQ(d.windowTitle(), T(1320));
+    EXPECT_EQ(d.eText->text().toStdString(), l->Text());
+    d.eText->setText("Ventil auf");
+    EXPECT_EQ(d.lVorschauIst->text(), "Ventil auf");
+    // The background swatch opens the colour dialog: green.
+    antworten.push_front([](QDialog& c) {
+      dynamic_cast<QColorDialog&>(c).setCurrentColor(QColor(0, 255, 0));
+      return static_cast<int>(QDialog::Accepted);
+    });
+    QTest::mouseClick(d.LabelHintergrundfarbeVorschau, Qt::LeftButton);
+    EXPECT_EQ(d.lVorschauIst->palette().color(QPalette::Window), QColor(0, 255, 0));
+    d.bOkClick();
+    return static_cast<int>(QDialog::Accepted);
+  });
+  QTest::mouseDClick(l, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(dialoge, (std::vector<std::string>{"DlgBeschriftungAendern", "Farbdialog"}));
+  EXPECT_EQ(l->Text(), "Ventil auf");
+  EXPECT_EQ(l->Farbe(), 0x0000FF00u);
+  EXPECT_EQ(core::Globals().BeschriftungH, 0x0000FF00u) << "new labels take the colours";
+  EXPECT_EQ(geaendert.count(), 1);
+  // The label's menu item opens the same dialog; Cancel changes nothing.
+  g->Plattform()->LabelMausBewegung(l, QPoint(l->x() + 2, l->y() + 2));
+  g->Plattform()->LabelMenue()->findChild<QAction*>("PopupEigenschaftenTextBeschriftung")->trigger();
+  EXPECT_EQ(dialoge.size(), 3u);
+  EXPECT_EQ(l->Text(), "Ventil auf");
+  // The window's settings file keeps the new text.
+  g->EinstellungenSpeichern();
+  EXPECT_NE(testhilfe::DateiLesen(projekt + "A/" + core::kKurvenfensterDatei).find("Ventil auf"), std::string::npos);
+  plc::DialogAusfuehrerSetzen(nullptr);
+}
+
+// A signal node of the project tree: go to the signal (the window opens, the signal is selected
+// and scrolled into view) and its properties.
+TEST_F(FensterRestTest, SignalknotenGehtZumSignalUndOeffnetSeineEigenschaften) {
+  std::vector<std::string> kurven;
+  for (int i = 0; i < 12; ++i) kurven.push_back("MW" + std::to_string(2 * i + 2));
+  FensterAnlegen("A", kurven, 100);
+  HauptOeffnen();
+  KnotenWaehlen("MW24");
+  QAction* geheZu = haupt->findChild<QAction*>("PopUpGeheZu");
+  QAction* eigenschaften = haupt->findChild<QAction*>("PopUpEigenschaften");
+  ASSERT_TRUE(geheZu && eigenschaften);
+  EXPECT_TRUE(geheZu->isEnabled());
+  EXPECT_TRUE(eigenschaften->isEnabled());
+  geheZu->trigger();
+  ASSERT_EQ(haupt->OffeneFenster().size(), 1u) << "the window opens";
+  auto* g = dynamic_cast<TMDI_GraphForm*>(haupt->OffeneFenster()[0]);
+  ASSERT_NE(g, nullptr);
+  GraphClass* k = g->Logik().Selektiert();
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->Operand, "MW24");
+  EXPECT_GT(g->Logik().vertScroll, 0);
+  EXPECT_LE(k->KurvenRechteck.bottom - g->Logik().vertScroll, g->Plattform()->height()) << "scrolled into view";
+  EXPECT_EQ(g->Plattform()->SelektierteKurve(), k);
+
+  std::vector<std::string> dialoge;
+  plc::DialogAusfuehrerSetzen([&](QDialog& d) {
+    dialoge.push_back(d.metaObject()->className());
+    return static_cast<int>(QDialog::Rejected);
+  });
+  KnotenWaehlen("MW4");
+  eigenschaften->trigger();
+  EXPECT_EQ(dialoge, std::vector<std::string>{"signale::TDlgKurvenEigenschaftenForm"});
+  plc::DialogAusfuehrerSetzen(nullptr);
+  // Without a selected node: error 1773; a window node has no parent: 1774.
+  haupt->BaumAnsicht()->setCurrentItem(nullptr);
+  haupt->KnotenKurveZeigen(false);
+  KnotenWaehlen("A");
+  haupt->KnotenKurveZeigen(false);
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{1773, 1774}));
+  // The functions themselves: an unknown path finds nothing.
+  EXPECT_FALSE(g->KurveSelektierenNachPfad(projekt + "A/MW99.INI"));
+  EXPECT_TRUE(g->KurveSelektierenNachPfad(projekt + "A/mw2.ini"));
+  EXPECT_EQ(g->Logik().Selektiert()->Operand, "MW2");
+  EXPECT_EQ(g->Logik().vertScroll, 5) << "the first band's top less 10";
 }
 
 }  // namespace

@@ -580,3 +580,103 @@ TEST(HinweisSkalierung, FaktorenUndNeueLage) {
   // Back to big: trunc((−2 + 20) x 25/9) = 50.
   EXPECT_EQ(HinweisTopSkaliert(100, -2, 20, 25.0 / 9.0), 100 + 50 - 20);
 }
+
+// ---- Scroll range, marks from past the end, loading a value file --------------------------------
+
+namespace {
+
+// `saetze` records at the given times (ms from kBasis), values 0, 1, 2, ...
+std::vector<GraSatz> SaetzeZu(const std::vector<std::uint64_t>& zeiten) {
+  std::vector<GraSatz> s(zeiten.size());
+  for (std::size_t i = 0; i < zeiten.size(); ++i) {
+    s[i] = {kBasis + static_cast<std::uint32_t>(zeiten[i] / 1000), static_cast<std::uint16_t>(zeiten[i] % 1000),
+            static_cast<std::uint32_t>(i)};
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST_F(KurvenfensterTest, ScrollbereichBleibtBeiStundenAufDerFeinstenSkalaGueltig) {
+  // 60 samples 1 ms apart (the finest scale the window allows is then 1/30 ms per pixel), then
+  // one every 4 hours: 20 hours in one range (a range spans at most a day), 2.16e9 pixels at
+  // that scale, more than an int holds.
+  std::vector<std::uint64_t> zeiten;
+  for (std::uint64_t i = 0; i < 60; ++i) zeiten.push_back(i);
+  for (std::uint64_t h = 1; h <= 5; ++h) zeiten.push_back(h * 4 * 3600000ull);
+  DateiSchreiben(ordner + "MW2.INI", "[INIT]\r\nD=3\r\nOperand=MW2\r\n");
+  GraSchreiben(ordner + "MW2.GRA", SaetzeZu(zeiten));
+  auto f = Oeffnen({"MW2"});
+  ASSERT_EQ(f->Daten().BereichAnzahl(), 1u);
+  f->ZeitachseSkalierungAnwenden(0, 0.01);
+  EXPECT_NEAR(f->Skala(), 1.0 / 30, 1e-12);
+  EXPECT_EQ(f->HorzBereich(), kMaxScrollBereich) << "cut at the largest range, never negative";
+  // Far to the right, then zoomed far out: the whole range fits one page, the view starts at 0.
+  f->HorzScrollSetzen(1500000000);
+  f->ZeitachseSkalierungAnwenden(0, 1000000.0);
+  EXPECT_EQ(f->HorzBereich(), 122);  // 72,000,000 ms / 1e6 + 50
+  EXPECT_EQ(f->HorzScrollMaximum(), 0);
+  EXPECT_EQ(f->HorzScroll(), 0);
+  // In between, the scroll position stays within the last page.
+  f->ZeitachseSkalierungAnwenden(0, 100000.0);
+  f->HorzScrollSetzen(f->HorzScrollMaximum());
+  f->ZeitachseSkalierungAnwenden(0, 50000.0);
+  EXPECT_LE(f->HorzScroll(), f->HorzScrollMaximum());
+}
+
+TEST_F(KurvenfensterTest, VorigeMarkeSuchtVonRechtsDesLetztenWertesAus) {
+  Signal("MW2", 3, 3000);  // 0 .. 29,990 ms
+  std::vector<std::uint16_t> flags(3000, 0);
+  flags[500] = kMarkeLuecke;
+  flags[2500] = kMarkeStop;
+  std::string b(flags.size() * 2, '\0');
+  for (std::size_t i = 0; i < flags.size(); ++i) U16Schreiben(reinterpret_cast<std::uint8_t*>(&b[i * 2]), flags[i]);
+  DateiSchreiben(ordner + "Flags.bin", b);
+  auto f = Oeffnen({"MW2"});
+  std::uint32_t jetzt = 1000;
+  f->TickQuelleSetzen([&] { return jetzt; });
+  // The view at its last page, the cursor near the right edge: right of the last sample.
+  f->HorzScrollSetzen(f->HorzScrollMaximum());
+  f->zeitCursorLinks = 800;
+  ASSERT_GT(f->ZeitAmZeitCursor(), 29990u);
+
+  // Forward there is nothing to find from there: a beep.
+  EXPECT_FALSE(f->GeheZuMarke(true));
+  EXPECT_EQ(anzeige.toene, 1);
+  jetzt += 100;
+  // Backward starts at the last sample and finds the mark at 25,000 ms.
+  ASSERT_TRUE(f->GeheZuMarke(false));
+  EXPECT_EQ(anzeige.toene, 1);
+  EXPECT_NEAR(static_cast<double>(f->ZeitAmZeitCursor()), 25000.0, 100.0);
+  jetzt += 100;
+  ASSERT_TRUE(f->GeheZuMarke(false));
+  EXPECT_NEAR(static_cast<double>(f->ZeitAmZeitCursor()), 5000.0, 100.0);
+
+  // A value file that ends in a pause marker: the search starts at the last real sample.
+  EXPECT_EQ(LetzterEchterSatzVor(ordner + "MW2.GRA", 40000), std::optional<std::uint32_t>(2999));
+  EXPECT_EQ(LetzterEchterSatzVor(ordner + "MW2.GRA", 29990), std::nullopt) << "not right of it";
+  auto s = signaltest::GraLesen(ordner + "MW2.GRA");
+  s.push_back({kPauseSekunden, 0, 0});
+  GraSchreiben(ordner + "Pause.GRA", s);
+  EXPECT_EQ(LetzterEchterSatzVor(ordner + "Pause.GRA", 40000), std::optional<std::uint32_t>(2999));
+}
+
+TEST_F(KurvenfensterTest, WertedateiLadenBringtIhrSignalInsFenster) {
+  Signal("MW2", 3, 100);
+  Signal("MW4", 3, 100);
+  auto f = Oeffnen({"MW2"});
+  ASSERT_EQ(f->Daten().KurvenAnzahl(), 1u);
+  ASSERT_TRUE(f->WerteDateiLaden(ordner + "MW4.GRA"));
+  ASSERT_EQ(f->Daten().KurvenAnzahl(), 2u);
+  EXPECT_EQ(f->Daten().Kurve(1)->Operand, "MW4");
+  EXPECT_EQ(f->Daten().Kurve(1)->AnzeigeAnzahl(), 100u);
+  EXPECT_GT(f->Daten().Kurve(1)->KurvenRechteck.top, f->Daten().Kurve(0)->KurvenRechteck.bottom);
+  EXPECT_EQ(f->KurveNachPfad(ordner + "mw4.ini"), f->Daten().Kurve(1)) << "paths compare without case";
+  EXPECT_FALSE(f->WerteDateiLaden(ordner + "MW4.GRA")) << "a signal is in a window once";
+  EXPECT_EQ(f->Daten().KurvenAnzahl(), 2u);
+  // A value file without its description file: error 9002, nothing loaded.
+  GraSchreiben(ordner + "MW6.GRA", signaltest::GraLesen(ordner + "MW2.GRA"));
+  EXPECT_FALSE(f->WerteDateiLaden(ordner + "MW6.GRA"));
+  EXPECT_EQ(seam.Nummern().back(), 9002);
+  EXPECT_EQ(f->Daten().KurvenAnzahl(), 2u);
+}
