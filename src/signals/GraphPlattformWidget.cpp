@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "AuswertungsHakenGui.h"
 #include "BeschriftungAendernDlg.h"
 #include "Einstellungen.h"
 #include "FensterDaten.h"
@@ -133,12 +134,17 @@ void TGraphPlattformWin::MenueAufbauen() {
     a->setObjectName(name);
     connect(a, &QAction::triggered, this, [this, name] { MenueBefehl(name); });
   }
-  // The program has no go-to-time and no go-to-comment dialog: those items stay disabled.
-  for (QMenu* m : {menue_, labelMenue_}) {
-    for (const char* n : {"PopUpSuchen", "PopUpGeheZuKommentarfeld", "PopupGeheZuHint"}) {
-      if (QAction* a = m->findChild<QAction*>(QString::fromLatin1(n))) a->setEnabled(false);
-    }
-  }
+  // The program has no go-to-time dialog; the go-to-label dialog is there when the analysis
+  // library bound it.
+  menue_->findChild<QAction*>(QStringLiteral("PopUpSuchen"))->setEnabled(false);
+  for (QMenu* m : {menue_, labelMenue_}) connect(m, &QMenu::aboutToShow, this, &TGraphPlattformWin::GeheZuFreigeben);
+  GeheZuFreigeben();
+}
+
+void TGraphPlattformWin::GeheZuFreigeben() {
+  const bool da = static_cast<bool>(Auswertung().geheZuKommentarfeld);
+  menue_->findChild<QAction*>(QStringLiteral("PopUpGeheZuKommentarfeld"))->setEnabled(da);
+  labelMenue_->findChild<QAction*>(QStringLiteral("PopupGeheZuHint"))->setEnabled(da);
 }
 
 void TGraphPlattformWin::SpracheSetzen() {
@@ -495,6 +501,7 @@ void TGraphPlattformWin::MenueVorbereiten() {
     a("PopUpAdresseAendern")->setVisible(false);
   }
   a("PopupKopieren")->setEnabled(menueIndex_ >= 0);
+  GeheZuFreigeben();
   a("PopUpDifferenzCursorZeigen")->setVisible(!diffCursorSichtbar_);
   a("PopUpDifferenzCursorVerbergen")->setVisible(diffCursorSichtbar_);
 }

@@ -202,6 +202,8 @@ class TGraphPlattformWin : public QWidget {
 
  private:
   void MenueAufbauen();
+  // The go-to-label items are enabled exactly when the go-to-label dialog is bound.
+  void GeheZuFreigeben();
   // A comment label's double click and its menu's properties item open its text dialog.
   void TextDialogAnbinden(TMyLabel* label);
   void ZeichnenIntern(bool komplett, const std::vector<const GraphClass*>& ganzNeu = {});

@@ -731,24 +731,23 @@ void TMDI_GraphForm::AnsichtUebernehmen() {
   achseUnten_->update();
 }
 
+std::vector<GraphClass*> TMDI_GraphForm::StatistikGeaendert() {
+  std::vector<GraphClass*> r;
+  FensterDaten& d = logik_->Daten();
+  auto sperre = d.Sperren();
+  for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) {
+    GraphClass* k = d.Kurve(i);
+    k->NeueDaten.store(false, std::memory_order_relaxed);
+    if (k->KomplettNeuZeichnen.exchange(false, std::memory_order_acq_rel)) r.push_back(k);
+  }
+  return r;
+}
+
 void TMDI_GraphForm::NeueWerteZeichnen() {
   // A signal whose minimum or maximum moved (or that holds its first few samples) asked for its
   // band to be drawn anew; the others draw what is new since their last drawing.
-  std::vector<const GraphClass*> ganz;
-  std::vector<GraphClass*> statistik;
-  {
-    FensterDaten& d = logik_->Daten();
-    auto sperre = d.Sperren();
-    for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) {
-      GraphClass* k = d.Kurve(i);
-      k->NeueDaten.store(false, std::memory_order_relaxed);
-      if (k->KomplettNeuZeichnen.exchange(false, std::memory_order_acq_rel)) {
-        ganz.push_back(k);
-        statistik.push_back(k);
-      }
-    }
-  }
-  plattform_->NeuesZeichnen(ganz);
+  const std::vector<GraphClass*> statistik = StatistikGeaendert();
+  plattform_->NeuesZeichnen(std::vector<const GraphClass*>(statistik.begin(), statistik.end()));
   if (statistik.empty()) return;
   // The titles show the new minimum and maximum; the description files keep them.
   beschriftung_->NeuZeichnen();
@@ -1103,6 +1102,9 @@ void TMDI_GraphForm::TimerTimer() {
     }
     if (d.anfragen.neuZeichnen.exchange(false)) {
       FlaechenNeuZeichnen();
+      // The last samples of a recording may have moved a minimum or maximum after the last
+      // drawing step: the description files keep the final ones.
+      for (GraphClass* k : StatistikGeaendert()) k->MinMaxSpeichern();
     } else if (d.Aufzeichnung()) {
       NeueWerteZeichnen();
     }

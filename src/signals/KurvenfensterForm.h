@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Kurvenfenster.h"
 #include "KurvenfensterSeamForm.h"
@@ -195,6 +196,8 @@ class TMDI_GraphForm : public QWidget,
   void AnsichtUebernehmen();  // logic view state -> widgets
   // The recording's drawing step of the timer: new samples, bands whose scale changed, titles.
   void NeueWerteZeichnen();
+  // The signals whose full-redraw request was set (minimum or maximum moved); the requests clear.
+  std::vector<GraphClass*> StatistikGeaendert();
   void Befehl(PlattformBefehl b, int index);
   void AktionenFreigeben();
   int DatenLinksAufAchse() const;  // L: the data area's left on the axes

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "AuswertungsHakenGui.h"
 #include "BeschriftungAendernDlg.h"
 #include "BeschriftungPlattformWidget.h"
 #include "Brasko.h"
@@ -482,10 +483,19 @@ TEST_F(FensterRestTest, KontextmenueUndDateifilterInDerGewaehltenSprache) {
     for (const char* deutsch : {"Neue Kurve erstellen", "Kurven verwalten", "Gehe zu ...", "Kurveninhalt loeschen"}) {
       for (QAction* a : menue->findChildren<QAction*>()) EXPECT_NE(a->text(), QString::fromUtf8(deutsch));
     }
-    // Commands without a dialog in this program are disabled.
+    // Commands without a dialog are disabled: go to a time always, go to a label while the
+    // analysis library has not bound its dialog.
     EXPECT_FALSE(punkt("PopUpSuchen")->isEnabled());
     EXPECT_FALSE(punkt("PopUpGeheZuKommentarfeld")->isEnabled());
     EXPECT_FALSE(g->Plattform()->LabelMenue()->findChild<QAction*>("PopupGeheZuHint")->isEnabled());
+    int geheZu = 0;
+    AuswertungsHakenSetzen({{}, [&] { ++geheZu; }});
+    g->Plattform()->MenueVorbereiten();
+    EXPECT_TRUE(punkt("PopUpGeheZuKommentarfeld")->isEnabled());
+    EXPECT_TRUE(g->Plattform()->LabelMenue()->findChild<QAction*>("PopupGeheZuHint")->isEnabled());
+    punkt("PopUpGeheZuKommentarfeld")->trigger();
+    EXPECT_EQ(geheZu, 1);
+    AuswertungsHakenSetzen({});
 
     haupt->findChild<QAction*>("aKurvenfensterOeffnen")->trigger();
     EXPECT_EQ(filter, QString::fromUtf8(fall.fensterFilter));
