@@ -134,14 +134,13 @@ void TGraphPlattformWin::MenueAufbauen() {
     a->setObjectName(name);
     connect(a, &QAction::triggered, this, [this, name] { MenueBefehl(name); });
   }
-  // The program has no go-to-time dialog; the go-to-label dialog is there when the analysis
-  // library bound it.
-  menue_->findChild<QAction*>(QStringLiteral("PopUpSuchen"))->setEnabled(false);
+  // The search and go-to-label dialogs are there when the analysis library bound them.
   for (QMenu* m : {menue_, labelMenue_}) connect(m, &QMenu::aboutToShow, this, &TGraphPlattformWin::GeheZuFreigeben);
   GeheZuFreigeben();
 }
 
 void TGraphPlattformWin::GeheZuFreigeben() {
+  menue_->findChild<QAction*>(QStringLiteral("PopUpSuchen"))->setEnabled(static_cast<bool>(Auswertung().geheZuZeitangabe));
   const bool da = static_cast<bool>(Auswertung().geheZuKommentarfeld);
   menue_->findChild<QAction*>(QStringLiteral("PopUpGeheZuKommentarfeld"))->setEnabled(da);
   labelMenue_->findChild<QAction*>(QStringLiteral("PopupGeheZuHint"))->setEnabled(da);

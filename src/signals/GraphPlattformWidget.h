@@ -202,7 +202,7 @@ class TGraphPlattformWin : public QWidget {
 
  private:
   void MenueAufbauen();
-  // The go-to-label items are enabled exactly when the go-to-label dialog is bound.
+  // The search and go-to-label items are enabled exactly when their dialogs are bound.
   void GeheZuFreigeben();
   // A comment label's double click and its menu's properties item open its text dialog.
   void TextDialogAnbinden(TMyLabel* label);

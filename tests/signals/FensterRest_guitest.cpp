@@ -483,14 +483,18 @@ TEST_F(FensterRestTest, KontextmenueUndDateifilterInDerGewaehltenSprache) {
     for (const char* deutsch : {"Neue Kurve erstellen", "Kurven verwalten", "Gehe zu ...", "Kurveninhalt loeschen"}) {
       for (QAction* a : menue->findChildren<QAction*>()) EXPECT_NE(a->text(), QString::fromUtf8(deutsch));
     }
-    // Commands without a dialog are disabled: go to a time always, go to a label while the
-    // analysis library has not bound its dialog.
+    // Commands without a dialog are disabled: the search and go to a label while the analysis
+    // library has not bound their dialogs.
     EXPECT_FALSE(punkt("PopUpSuchen")->isEnabled());
     EXPECT_FALSE(punkt("PopUpGeheZuKommentarfeld")->isEnabled());
     EXPECT_FALSE(g->Plattform()->LabelMenue()->findChild<QAction*>("PopupGeheZuHint")->isEnabled());
     int geheZu = 0;
-    AuswertungsHakenSetzen({{}, [&] { ++geheZu; }});
+    AuswertungsHaken haken;
+    haken.geheZuKommentarfeld = [&] { ++geheZu; };
+    haken.geheZuZeitangabe = [](TMDI_GraphForm&) {};
+    AuswertungsHakenSetzen(haken);
     g->Plattform()->MenueVorbereiten();
+    EXPECT_TRUE(punkt("PopUpSuchen")->isEnabled());
     EXPECT_TRUE(punkt("PopUpGeheZuKommentarfeld")->isEnabled());
     EXPECT_TRUE(g->Plattform()->LabelMenue()->findChild<QAction*>("PopupGeheZuHint")->isEnabled());
     punkt("PopUpGeheZuKommentarfeld")->trigger();
