@@ -215,9 +215,14 @@ TEST_F(KomuModemTest, DirectSendRunsOnTheThreadAndLogsTheDialogue) {
     c.notify_all();
   };
   ASSERT_TRUE(modem_->DirektSenden(std::move(a)));
-  std::unique_lock<std::mutex> l(m);
-  ASSERT_TRUE(c.wait_for(l, std::chrono::seconds(20), [&] { return ergebnis != -1; }));
+  {
+    std::unique_lock<std::mutex> l(m);
+    EXPECT_TRUE(c.wait_for(l, std::chrono::seconds(20), [&] { return ergebnis != -1; }));
+  }
+  // The thread ends before what its callbacks reach goes.
+  modem_->Beenden();
   EXPECT_EQ(ergebnis, kSmsGesendet);
+  ASSERT_FALSE(zeilen.empty());
   EXPECT_EQ(zeilen.front(), "ATE");
   EXPECT_EQ(peer.Befehle().back(), "AT*A+491715 Test");
 }
