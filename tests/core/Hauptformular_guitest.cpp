@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -425,6 +426,8 @@ TEST_F(HauptformTest, SmallDialogs) {
 
   TDlgInfoUeberForm info(nullptr);
   EXPECT_FALSE(info.bVideos->isVisibleTo(&info));  // English: no video button
+  // Wide enough for its whole title.
+  EXPECT_GT(info.minimumWidth(), QFontMetrics(info.font()).horizontalAdvance(info.windowTitle()));
 
   TDlgFortschrittForm fortschritt(nullptr, "Lade", 0, 9);
   fortschritt.FortschrittSetzen(3, "Signal 3");

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
@@ -343,6 +345,19 @@ TEST_F(KurvenVerwaltenGuiTest, WhileRecordingSignalsStayButTextsCanBeEdited) {
   });
   EXPECT_EQ(f->Logik().Daten().Kurve(0)->Unity, "bar");
   f->Logik().Daten().AufzeichnungSetzen(false);
+}
+
+TEST_F(KurvenVerwaltenGuiTest, ColumnHeadingsAreNotCut) {
+  auto f = Fenster({{"MB20", 2}});
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    const QFontMetrics fm(d.sg->horizontalHeader()->font());
+    for (int s = 0; s < d.sg->columnCount(); ++s) {
+      for (const QString& zeile : d.sg->horizontalHeaderItem(s)->text().split('\n')) {
+        EXPECT_GT(d.sg->columnWidth(s), fm.horizontalAdvance(zeile)) << zeile.toStdString();
+      }
+    }
+    d.bOk->click();
+  });
 }
 
 TEST_F(KurvenVerwaltenGuiTest, WindowWithoutSignalsIsRefused) {

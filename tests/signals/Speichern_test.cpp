@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "Befehle.h"
 #include "Protokoll.h"
 #include "SignalTesthilfe.h"
 #include "SkriptSeam.h"
@@ -344,6 +345,16 @@ TEST_F(Speichern, FullDebugProtokolliertDenNeuenBereich) {
   const std::string log = testhilfe::DateiLesen(core::FehlerProtokollPfad());
   EXPECT_NE(log.find("Create new area [Begin]"), std::string::npos);
   EXPECT_NE(log.find("Create new area [End]"), std::string::npos);
+}
+
+// A window's data without a feedback of its own logs new ranges when the process-wide FULLDEBUG
+// flag of the maintenance prompt is set.
+TEST(FensterRueckmeldungStandard, FolgtDemFullDebugDerWartung) {
+  signale::FensterRueckmeldung r;
+  core::FullDebugSetzen(true);
+  EXPECT_TRUE(r.FullDebug());
+  core::FullDebugSetzen(false);
+  EXPECT_FALSE(r.FullDebug());
 }
 
 }  // namespace
