@@ -124,7 +124,8 @@ struct AufzeichnungsHaken {
   // The event check after a stored sample (first signal stored in this cycle); empty: the
   // window's events (Bedingungen.h).
   std::function<void(plc::VerbindungClass&, signale::GraphClass*)> ereignissePruefen;
-  // A pending snapshot of a connection; true when it was taken.
+  // A pending snapshot of a connection; true when it was taken. Empty: SnapShotSchreiben
+  // (SnapShot.h).
   std::function<bool(plc::VerbindungClass&, int nummer)> snapShotSchreiben;
   // Stacks after a controller went to STOP.
   std::function<void(plc::VerbindungClass&, std::uint32_t tick)> stacksSpeichern;

@@ -75,6 +75,9 @@ class AufzeichnungsFenster {
   virtual bool LifeByteAktiv() const { return false; }
   virtual std::int32_t LifeByte() const { return -1; }
   virtual bool SnapShotAktiv() const { return false; }
+  // Any thread: a snapshot file of this name was written to the window's SNAPSHOTS folder (the
+  // window shows a marker for it); must not wait for the GUI thread.
+  virtual void SnapShotGespeichert(const std::string& /*datei*/) {}
   // Reads the window's trigger settings into `t` (TriggerEinstellungen.h; the defaults where the
   // settings file has none); false when they cannot be read.
   virtual bool TriggerEinstellungenLaden(TriggerEinstellungen& t) {

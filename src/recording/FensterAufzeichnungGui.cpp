@@ -8,6 +8,7 @@
 #include "AufzeichnungsInfo.h"
 #include "AufzeichnungsInfoDlg.h"
 #include "GraphClass.h"
+#include "GraphPlattformWidget.h"
 #include "HauptformularForm.h"
 #include "KleineDialogeDlg.h"
 #include "KomuThread.h"
@@ -109,6 +110,18 @@ std::uint32_t FensterAufzeichnung::AbtastIntervallMs() const {
 bool FensterAufzeichnung::LifeByteAktiv() const { return form_.Logik().Einstellungen().LifeByteAktiv; }
 std::int32_t FensterAufzeichnung::LifeByte() const { return form_.Logik().Einstellungen().LifeByte; }
 bool FensterAufzeichnung::SnapShotAktiv() const { return form_.Logik().Einstellungen().ActivateSnapShot; }
+
+void FensterAufzeichnung::SnapShotGespeichert(const std::string& datei) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, datei] {
+        std::uint32_t t = 0;
+        if (!form_.Logik().SnapShotZeitAusDateiname(datei, t)) return;
+        t -= static_cast<std::uint32_t>(signale::BeschriftungsOffset(form_.CrvPfad()));
+        if (form_.Plattform()) form_.Plattform()->SnapShotMarkeHinzufuegen(t, datei);
+      },
+      Qt::QueuedConnection);
+}
 
 void FensterAufzeichnung::NachrichtPosten(FensterNachricht n) {
   QCoreApplication::postEvent(this, new NachrichtEreignis(std::move(n)));

@@ -48,6 +48,7 @@ class FensterAufzeichnung : public QObject,
   bool LifeByteAktiv() const override;
   std::int32_t LifeByte() const override;
   bool SnapShotAktiv() const override;
+  void SnapShotGespeichert(const std::string& datei) override;
   void NachrichtPosten(FensterNachricht n) override;
   FensterMeldungen& Meldungen() override { return meldungen_; }
   void KurveninhaltLoeschen() override;

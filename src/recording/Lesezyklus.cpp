@@ -13,6 +13,7 @@
 #include "Programmstart.h"
 #include "Protokoll.h"
 #include "S7AGZugriff.h"
+#include "SnapShot.h"
 #include "Sprachen.h"
 #include "TriggerSoftSps.h"
 #include "Zeitstempel.h"
@@ -521,7 +522,7 @@ bool VerbindungAbfragen(plc::VerbindungClass& v) {
   if (v.snapshotAnstehend != -1) {
     const int nummer = v.snapshotAnstehend;
     v.snapshotAnstehend = -1;
-    const bool ok = Haken().snapShotSchreiben ? Haken().snapShotSchreiben(v, nummer) : false;
+    const bool ok = Haken().snapShotSchreiben ? Haken().snapShotSchreiben(v, nummer) : SnapShotSchreiben(v, *f, nummer);
     if (!ok) return false;
     Posten(f, WM_SYSTEMMELDUNG, 0, core::SprachTextF(1883, nummer, TypName(v), Beschreibung(v)));
   }

@@ -60,6 +60,14 @@ class TestFenster : public aufzeichnung::AufzeichnungsFenster {
     std::lock_guard<std::mutex> l(sperre_);
     nachrichten_.push_back(std::move(n));
   }
+  void SnapShotGespeichert(const std::string& datei) override {
+    std::lock_guard<std::mutex> l(sperre_);
+    snapShots_.push_back(datei);
+  }
+  std::vector<std::string> SnapShots() {
+    std::lock_guard<std::mutex> l(sperre_);
+    return snapShots_;
+  }
   aufzeichnung::FensterMeldungen& Meldungen() override { return meldungen_; }
   void KurveninhaltLoeschen() override {
     std::vector<std::string> pfade;
@@ -86,6 +94,7 @@ class TestFenster : public aufzeichnung::AufzeichnungsFenster {
   aufzeichnung::FensterMeldungen meldungen_;
   std::mutex sperre_;
   std::vector<aufzeichnung::FensterNachricht> nachrichten_;
+  std::vector<std::string> snapShots_;
 };
 
 // Writes the description files of one signal per operand (all on connection `id`) into `ordner`,
