@@ -10,6 +10,7 @@
 #include "AufnahmeStarten.h"
 #include "AufzeichnungsFenster.h"
 #include "Brasko.h"
+#include "Cp1252.h"
 #include "Datentypen.h"
 #include "MpiV2.h"
 #include "Protokoll.h"
@@ -395,6 +396,79 @@ bool SnapShotSchreiben(plc::VerbindungClass& v, AufzeichnungsFenster& f, int ere
   if (leer) std::filesystem::remove(pfad, ec);
   if (ok && !leer) f.SnapShotGespeichert(name);
   return ok;
+}
+
+}  // namespace aufzeichnung
+
+namespace aufzeichnung {
+
+// ---- The evaluation's lists -----------------------------------------------------------------
+
+std::optional<std::vector<SnapShotVariable>> SnapShotVariablenLesen(const std::string& datei) {
+  std::ifstream in(platform::PfadFinden(datei), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<SnapShotVariable> zeilen;
+  std::string zeile;
+  while (std::getline(in, zeile)) {
+    if (!zeile.empty() && zeile.back() == '\r') zeile.pop_back();
+    if (zeile.size() > 900) zeile.resize(900);
+    const std::string text = platform::Cp1252ZuUtf8(zeile);
+    SnapShotVariable v;
+    std::size_t feld = 0, pos = 0;
+    while (feld < 4) {
+      const std::size_t ende = text.find(';', pos);
+      v[feld++] = text.substr(pos, ende == std::string::npos ? std::string::npos : ende - pos);
+      if (ende == std::string::npos) break;
+      pos = ende + 1;
+    }
+    if (!v[2].empty()) v[2] = core::SprachText(1866);
+    zeilen.push_back(std::move(v));
+  }
+  // Exactly one empty row at the end.
+  while (!zeilen.empty() && zeilen.back()[0].empty() && zeilen.back()[1].empty() && zeilen.back()[2].empty() &&
+         zeilen.back()[3].empty()) {
+    zeilen.pop_back();
+  }
+  zeilen.push_back({});
+  return zeilen;
+}
+
+bool SnapShotVariablenSchreiben(const std::string& datei, const std::vector<SnapShotVariable>& zeilen) {
+  std::string text;
+  for (const auto& z : zeilen) text += z[0] + ";" + z[1] + ";" + z[2] + ";" + z[3] + "\r\n";
+  const std::string bytes = platform::Utf8ZuCp1252(text);
+  std::ofstream aus(platform::PfadFinden(datei), std::ios::binary | std::ios::trunc);
+  return aus.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && aus.flush();
+}
+
+std::string SnapShotDatum(const std::string& name) { return name.substr(0, name.find('_')); }
+
+std::vector<std::string> SnapShotDaten(const std::vector<std::string>& namen) {
+  std::vector<std::string> daten;
+  for (const auto& n : namen) {
+    const std::string d = SnapShotDatum(n);
+    if (std::find(daten.begin(), daten.end(), d) == daten.end()) daten.push_back(d);
+  }
+  return daten;
+}
+
+std::vector<SnapShotZeile> SnapShotZeilen(const std::vector<std::string>& namen, const std::string& datum) {
+  std::vector<SnapShotZeile> r;
+  for (std::size_t i = 0; i < namen.size(); ++i) {
+    const std::string& n = namen[i];
+    if (n.find(datum) == std::string::npos) continue;
+    SnapShotZeile z;
+    z.nummer = static_cast<int>(r.size());
+    z.index = i;
+    if (const auto b = n.find("Bed"); b != std::string::npos) z.ereignis = std::atoi(n.c_str() + b + 3);
+    if (const auto u = n.find('_'); u != std::string::npos) {
+      z.uhrzeit = n.substr(u + 1, 8);
+      if (z.uhrzeit.size() > 2) z.uhrzeit[2] = ':';
+      if (z.uhrzeit.size() > 5) z.uhrzeit[5] = ':';
+    }
+    r.push_back(std::move(z));
+  }
+  return r;
 }
 
 }  // namespace aufzeichnung

@@ -125,6 +125,31 @@ std::uint32_t SnapShotZeitWert(std::span<const std::uint8_t> datei);
 std::string SnapShotVariableAuswerten(std::string_view operand, std::string_view format,
                                       std::span<const std::uint8_t> datei);
 
+// ---- The evaluation's lists -----------------------------------------------------------------
+
+// The variable list of the evaluation: operand, format, value and comment per row.
+using SnapShotVariable = std::array<std::string, 4>;
+// "Default.SnapShotVar": one line per row, the four cells joined by ';' (Windows-1252, CRLF),
+// the list's trailing empty row included. Reading splits each line (at most 900 characters) at
+// ';' by position; a stored value only tells that the row had one (language text 1866 until it
+// is evaluated again). The list read always ends with one empty row. Nullopt when the file cannot
+// be opened.
+std::optional<std::vector<SnapShotVariable>> SnapShotVariablenLesen(const std::string& datei);
+bool SnapShotVariablenSchreiben(const std::string& datei, const std::vector<SnapShotVariable>& zeilen);
+
+// The date part of a snapshot file name (up to the first '_').
+std::string SnapShotDatum(const std::string& name);
+// The dates of the names, each once, in the order of the names.
+std::vector<std::string> SnapShotDaten(const std::vector<std::string>& namen);
+// One row of the file list for a date.
+struct SnapShotZeile {
+  int nummer = 0;        // counted from 0 within the date
+  int ereignis = 0;      // the event row index after "Bed"
+  std::string uhrzeit;   // "hh:mm:ss"
+  std::size_t index = 0; // the file's index in `namen`
+};
+std::vector<SnapShotZeile> SnapShotZeilen(const std::vector<std::string>& namen, const std::string& datum);
+
 // ---- Writing (communication thread) --------------------------------------------------------
 
 // One snapshot file of all ranges of the table for event row `ereignis` into the window's

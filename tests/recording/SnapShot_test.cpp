@@ -254,6 +254,47 @@ TEST_F(SnapShotTest, VariablenWerte) {
   for (const auto& f : faelle) EXPECT_EQ(SnapShotVariableAuswerten(f.operand, f.format, d), f.wert) << f.operand;
 }
 
+TEST_F(SnapShotTest, VariablenlisteSpeichernUndLaden) {
+  const std::string datei = umgebung.Pfad("Default.SnapShotVar");
+  const std::vector<SnapShotVariable> zeilen = {
+      {"MW10", "INT", "-2dez", "Drücke"}, {"MB4", "BYTE", "", ""}, {"T3", "WORD", "1M 50S ", ""}, {"", "", "", ""}};
+  ASSERT_TRUE(SnapShotVariablenSchreiben(datei, zeilen));
+  EXPECT_EQ(testhilfe::DateiLesen(datei),
+            "MW10;INT;-2dez;Dr\xFC" "cke\r\nMB4;BYTE;;\r\nT3;WORD;1M 50S ;\r\n;;;\r\n")
+      << "Windows-1252, and the trailing empty row as ';;;'";
+  const auto gelesen = SnapShotVariablenLesen(datei);
+  ASSERT_TRUE(gelesen);
+  const std::string neu = core::SprachText(1866);
+  EXPECT_EQ(*gelesen, (std::vector<SnapShotVariable>{
+                          {"MW10", "INT", neu, "Drücke"}, {"MB4", "BYTE", "", ""}, {"T3", "WORD", neu, ""}, {}}))
+      << "stored values wait for the evaluation";
+
+  // A comment behind an empty format stays a comment; the list always ends with one empty row.
+  testhilfe::DateiSchreiben(datei, "MW10;;;Zahl\nMB1;BYTE\n;;;\n;;;\n");
+  EXPECT_EQ(*SnapShotVariablenLesen(datei),
+            (std::vector<SnapShotVariable>{{"MW10", "", "", "Zahl"}, {"MB1", "BYTE", "", ""}, {}}));
+  EXPECT_FALSE(SnapShotVariablenLesen(umgebung.Pfad("fehlt.SnapShotVar")));
+}
+
+TEST_F(SnapShotTest, DateilisteNachDatum) {
+  const std::vector<std::string> namen = {
+      "2026-03-04_05-06-07-25-Bed2-(0).ssbin", "2026-03-05_10-00-01-0-Bed0-(1).ssbin",
+      "2026-03-04_23-59-58-99-Bed9-(2).ssbin"};
+  EXPECT_EQ(SnapShotDaten(namen), (std::vector<std::string>{"2026-03-04", "2026-03-05"}));
+  const auto z = SnapShotZeilen(namen, "2026-03-05");
+  ASSERT_EQ(z.size(), 1u);
+  EXPECT_EQ(z[0].nummer, 0);
+  EXPECT_EQ(z[0].ereignis, 0);
+  EXPECT_EQ(z[0].uhrzeit, "10:00:01");
+  EXPECT_EQ(z[0].index, 1u) << "the second date's first row loads the first snapshot of that date";
+  const auto v = SnapShotZeilen(namen, "2026-03-04");
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[1].nummer, 1);
+  EXPECT_EQ(v[1].ereignis, 9);
+  EXPECT_EQ(v[1].uhrzeit, "23:59:58");
+  EXPECT_EQ(v[1].index, 2u);
+}
+
 // ---- Against the Snap7 server ----------------------------------------------------------------
 
 class SnapShotSnap7 : public SnapShotTest {
