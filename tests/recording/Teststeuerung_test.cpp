@@ -331,6 +331,93 @@ TEST_F(TeststeuerungTest, DatenbausteinWirdGelesenBeschriebenUndMitSeinenDatenHo
   v.VerbindungAbbauen();
 }
 
+// The MAIN block of a cycle-exact recording as the tests use it: the VARS reference, the start
+// bit, the two placeholders (call code, trigger code), then the count of committed samples in
+// VARS DBW 116. The BOOL block counts its calls in VARS DBW 118.
+const char* kMain =
+    "FUNCTION FC1\nVAR_TEMP\n t : ARRAY[1..24] OF BYTE\nEND_VAR\nBEGIN\n"
+    "BLD 177\nAUF DB 1\nBLD 178\nUN DBX 16.0\nBEB\n"
+    "NOP 0\nNOP 0\nNOP 0\nNOP 1\n"
+    "BLD 177\nAUF DB 1\nBLD 178\n"
+    "NOP 0\nNOP 0\nNOP 1\nNOP 1\n"
+    "BLD 177\nAUF DB 1\nBLD 178\nL DBW 116\nL 1\n+I\nT DBW 116\n"
+    "END_FUNCTION\n";
+const char* kBool = "FUNCTION FC5\nBEGIN\nBLD 177\nAUF DB 1\nBLD 178\nL DBW 118\nL 1\n+I\nT DBW 118\nEND_FUNCTION\n";
+// The start condition: true while fewer than 50 samples were committed.
+const char* kFC12 = "FUNCTION FC12\nBEGIN\nL DBW 116\nL 50\n<I\nBEB\nEND_FUNCTION\n";
+
+TEST_F(TeststeuerungTest, ErzeugtesProgrammLaeuftMitTriggerUndGepatchtemOB1) {
+  constexpr std::uint16_t kVars = 3, kMainFc = 20, kBoolFc = 300;
+  plc::VerbindungClass& v = Verbindung();
+  ASSERT_TRUE(v.VerbindungAufbauen(true, true, 1));
+  ASSERT_TRUE(v.BausteinInAGUebertragen(Datei("OB1.MC7", Uebersetzen(kOB1))));
+  const std::string ob1 = (ordner_ / "OB1.MC7").string();
+  ASSERT_TRUE(OB1Sichern(v, ob1));
+
+  // VARS (no start bits yet), the BOOL block, MAIN with the call code of one input bit and the
+  // trigger built from FC12, OB1 calling MAIN.
+  Mc7Block vars = DatenbausteinDatei(1, 140);
+  std::fill(vars.begin() + 36, vars.begin() + 36 + 140, 0);
+  VarsDBWerte w;
+  w.nummer = kVars;
+  w.ringBytes = 988;
+  w.satzLaenge = 11;
+  w.datenLaenge = 1;
+  w.ringDBs = {4};
+  w.startBedingung = true;
+  w.intervallMs = 0;
+  ASSERT_TRUE(VarsDBVorlagePatchen(vars, w));
+  const std::string varsPfad = Datei("DB3.MC7", vars);
+
+  const std::string boolPfad = Datei("FC300.MC7", Uebersetzen(kBool));
+  ASSERT_TRUE(FCVorlageAnpassen(boolPfad, kBoolFc, kVars));
+
+  const std::vector<Mc7Signal> signale = {{"E0.0", 1, 0, 0, 0}};
+  const Mc7Code aufruf = ZyklusgenauAufrufCodeErzeugen(signale, {kBoolFc, 0, 0, 0});
+  std::vector<std::uint8_t> trigger;
+  ASSERT_EQ(TriggerCodeAusFC12(Uebersetzen(kFC12), kVars, &trigger), TriggerCodeFehler::Keiner);
+  const std::string mainPfad = Datei("FC20.MC7", Uebersetzen(kMain));
+  ASSERT_TRUE(MainVorlageAnpassen(mainPfad, kMainFc, kVars, aufruf.BigEndian(), trigger));
+  ASSERT_TRUE(OB1Patchen(ob1, kMainFc));
+
+  for (const std::string& pfad : {varsPfad, boolPfad, mainPfad, ob1 + ".new"}) {
+    ASSERT_TRUE(v.BausteinInAGUebertragen(pfad)) << pfad;
+  }
+  auto varsWort = [&](std::uint32_t byte) {
+    std::uint8_t b[2] = {};
+    std::uint16_t status = 0;
+    EXPECT_EQ(platform::MPI_V2_ReadDBByte(v.Handle(), byte, 2, b, kVars, &status), 0);
+    return static_cast<std::uint16_t>(b[0] << 8 | b[1]);
+  };
+  EXPECT_TRUE(Zaehlt(0));
+  EXPECT_EQ(varsWort(116), 0);  // no start bit: MAIN ends at once
+  EXPECT_EQ(varsWort(118), 0);
+
+  // Start bits: the samples are taken every cycle, committed while the trigger holds.
+  ASSERT_TRUE(ZyklusgenauStartBitsSetzen(v, kVars, true));
+  for (int i = 0; i < 1000 && varsWort(118) < 80; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_GE(varsWort(118), 80);
+  EXPECT_EQ(varsWort(116), 50);
+  std::uint8_t ergebnis = 0xFF;
+  std::uint16_t status = 0;
+  ASSERT_EQ(platform::MPI_V2_ReadDBByte(v.Handle(), 60, 1, &ergebnis, kVars, &status), 0);
+  EXPECT_EQ(ergebnis & 1, 0);  // the trigger result: false since the 50th sample
+
+  // Stopped by the start bits, the program puts nothing more.
+  ASSERT_TRUE(ZyklusgenauStartBitsSetzen(v, kVars, false));
+  const std::uint16_t aufrufe = varsWort(118);
+  const std::uint16_t start = MerkerWort(0);
+  for (int i = 0; i < 1000 && static_cast<std::uint16_t>(MerkerWort(0) - start) < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // 20 cycles of OB1
+  }
+  EXPECT_GE(static_cast<std::uint16_t>(MerkerWort(0) - start), 20);
+  EXPECT_LE(varsWort(118), aufrufe + 1);  // at most the cycle that ran during the write
+  bool gepatcht = false;
+  ASSERT_TRUE(IstOB1Gepatcht(&v, &gepatcht, false));
+  EXPECT_TRUE(gepatcht);
+  v.VerbindungAbbauen();
+}
+
 TEST_F(TeststeuerungTest, Snap7ClientSiehtDieselbenBausteineUndListen) {
   if (!s7test::PeersInstalliert()) GTEST_SKIP() << "tests/peers/node_modules is not installed";
   plc::VerbindungClass& v = Verbindung();
