@@ -2,6 +2,8 @@
 
 #include "AsciiExportDlg.h"
 #include "AuswertungsHakenGui.h"
+#include "Druck.h"
+#include "DruckenDlg.h"
 #include "GeheZuKommentarfeldDlg.h"
 #include "GeheZuZeitangabeDlg.h"
 #include "HauptformularForm.h"
@@ -18,6 +20,8 @@ void AuswertungAnbinden(core::ProgrammHaken& haken) {
   s.messpunkteTabelle = [](QWidget* owner, signale::GraphClass& kurve) { MesspunkteTabelleZeigen(owner, kurve); };
   s.geheZuKommentarfeld = [] { GeheZuKommentarfeldZeigen(); };
   s.geheZuZeitangabe = [](signale::TMDI_GraphForm& fenster) { GeheZuZeitangabeZeigen(fenster); };
+  s.drucken = [](signale::TMDI_GraphForm& fenster) { DruckDialogZeigen(fenster); };
+  DruckEinstellungenLaden();
   signale::AuswertungsHakenSetzen(std::move(s));
 }
 

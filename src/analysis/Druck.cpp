@@ -211,7 +211,18 @@ namespace {
 class Seitenschnitt {
  public:
   Seitenschnitt(int breite, double msProPixel, const std::vector<int>& letzte, std::vector<DruckSeite>& seiten)
-      : breite_(breite), ms_(msProPixel > 0 ? msProPixel : 1.0), letzte_(letzte), seiten_(seiten) {}
+      : letzte_(letzte), seiten_(seiten) {
+    // A record fits while trunc(difference / ms per pixel) <= width: the largest such
+    // difference, found once, so the scan compares integers.
+    const double ms = msProPixel > 0 ? msProPixel : 1.0;
+    const auto passt = [&](double d) { return std::trunc(d / ms) <= breite; };
+    double d = std::floor((breite + 1.0) * ms);
+    if (d > 4294967295.0) d = 4294967295.0;
+    while (d > 0 && !passt(d)) --d;
+    while (d < 4294967295.0 && passt(d + 1)) ++d;
+    grenze_ = passt(d) ? static_cast<std::uint32_t>(d) : 0;
+    keineZeit_ = !passt(0);
+  }
 
   // One record of the first signal, in file order from the page table's base on.
   void Satz(std::uint64_t k, bool pause, std::uint32_t t) {
@@ -221,7 +232,7 @@ class Seitenschnitt {
     }
     bool passt = k - s_ + 5 < 30000;
     // A pause marker carries no time: it neither ends a page nor starts its time scale.
-    if (passt && !pause && hatStart_) passt = std::trunc((t - startZeit_) / ms_) <= breite_;
+    if (passt && !pause && hatStart_) passt = !keineZeit_ && t - startZeit_ <= grenze_;
     if (!passt) {
       Hinzufuegen(s_, k - 1);
       s_ = k;
@@ -230,6 +241,36 @@ class Seitenschnitt {
     if (!pause && !hatStart_) {
       startZeit_ = t;
       hatStart_ = true;
+    }
+  }
+  // Records [von, Anzahl) of a block, as Satz() one by one would take them: the records that
+  // stay on the current page are passed over in a tight loop, only a page's first record and
+  // the one that ends it take the general step.
+  void Block(const signale::GraSaetze& b, std::uint32_t von) {
+    const std::uint32_t n = b.Anzahl();
+    const std::uint64_t erster = b.ErsterIndex();
+    const std::uint8_t* d = b.Daten();
+    std::uint32_t i = von;
+    while (i < n) {
+      if (begonnen_ && hatStart_ && !keineZeit_) {
+        // Satz() cuts at k - s + 5 >= 30000, that is at k = s + 29995.
+        const std::uint64_t limit = s_ + 29995;
+        const std::uint32_t ende =
+            erster + n <= limit ? n : static_cast<std::uint32_t>(limit > erster + i ? limit - erster : i);
+        const std::uint32_t start = startZeit_;
+        const std::uint32_t grenze = grenze_;
+        std::uint32_t j = i;
+        for (; j < ende; ++j) {
+          const std::uint8_t* r = d + std::size_t{j} * signale::kSatzGroesse;
+          const std::uint32_t sek = signale::U32Lesen(r);
+          const std::uint32_t t = sek * 1000u + signale::U16Lesen(r + 4);
+          if (sek != signale::kPauseSekunden && t - start > grenze) break;
+        }
+        i = j;
+        if (i >= n) break;
+      }
+      Satz(erster + i, b.Pause(i), b.Pause(i) ? 0 : b.ZeitMs(i));
+      ++i;
     }
   }
   void Abschluss(std::uint64_t letzter) {
@@ -249,8 +290,8 @@ class Seitenschnitt {
     }
   }
 
-  int breite_;
-  double ms_;
+  std::uint32_t grenze_ = 0;
+  bool keineZeit_ = false;
   const std::vector<int>& letzte_;
   std::vector<DruckSeite>& seiten_;
   bool begonnen_ = false;
@@ -288,6 +329,11 @@ bool SeitentabelleErstellen(const std::string& graPfad, std::uint32_t vonMs, std
 
   const bool ok = scanner.Durchlaufen([&](const signale::GraSaetze& b) {
     for (std::uint32_t i = 0; i < b.Anzahl(); ++i) {
+      // Without an end time, once the base is known, every further record only feeds the pages.
+      if (basisGefunden && bisMs == 0) {
+        schnitt.Block(b, i);
+        break;
+      }
       const std::uint64_t k = b.Index(i);
       const bool pause = b.Pause(i);
       const std::uint32_t t = pause ? 0 : b.ZeitMs(i);
@@ -377,6 +423,30 @@ std::array<Rechteck, 3> FussSpalten(const DruckGeometrie& g, int oben) {
   return {Rechteck{links, oben, static_cast<int>(links + breite * 0.25 - g.zeichenBreite / 2.0), unten},
           Rechteck{mitteLinks, oben, mitteLinks + static_cast<int>(breite * 0.5), unten},
           Rechteck{static_cast<int>(links + breite * 0.75 + g.zeichenBreite / 2.0), oben, g.raender.rechts, unten}};
+}
+
+// ---- Texts of a signal
+
+namespace {
+std::string OperandText(const std::string& operand, std::uint16_t dbNr) {
+  if (!operand.empty() && operand[0] == 'D') return "DB" + std::to_string(dbNr) + "." + operand;
+  return operand;
+}
+}  // namespace
+
+std::string DruckListenText(const std::string& operand, std::uint16_t dbNr, const std::string& symbol) {
+  std::string t = OperandText(operand, dbNr);
+  if (!symbol.empty()) t += " (" + symbol + " )";
+  return t;
+}
+
+std::string DruckTitel(const std::string& operand, std::uint16_t dbNr, const std::string& symbol,
+                       const std::string& einheit, bool boolTyp, const std::string& min, const std::string& max) {
+  std::string t = OperandText(operand, dbNr);
+  if (!symbol.empty()) t += "-\"" + symbol + "\"";
+  if (!einheit.empty()) t += "-" + einheit;
+  t += boolTyp ? " (BOOL)" : " " + min + "," + max;
+  return t;
 }
 
 // ---- Time axis

@@ -161,6 +161,13 @@ struct Tick {
 };
 std::vector<Tick> ZeitachsenTicks(const DruckGeometrie& g, std::uint32_t t0, double msProPixel);
 
+// ---- Texts of a signal
+// The dialog's list item: the operand ("DB%d.%s" for a data-block operand) and " (symbol )".
+std::string DruckListenText(const std::string& operand, std::uint16_t dbNr, const std::string& symbol);
+// The title line over a band: operand, -"symbol", -unit, then " (BOOL)" or "min,max".
+std::string DruckTitel(const std::string& operand, std::uint16_t dbNr, const std::string& symbol,
+                       const std::string& einheit, bool boolTyp, const std::string& min, const std::string& max);
+
 // Cuts a UTF-8 text to at most `n` bytes without splitting a character.
 std::string Kuerzen(const std::string& text, std::size_t n);
 

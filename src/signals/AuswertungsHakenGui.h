@@ -18,6 +18,8 @@ struct AuswertungsHaken {
   std::function<void()> geheZuKommentarfeld;
   // The window's search dialog (aGeheZuZeitangabe): created once per window and shown.
   std::function<void(TMDI_GraphForm& fenster)> geheZuZeitangabe;
+  // The window's print dialog (aDrucken), modal.
+  std::function<void(TMDI_GraphForm& fenster)> drucken;
 };
 
 void AuswertungsHakenSetzen(AuswertungsHaken haken);

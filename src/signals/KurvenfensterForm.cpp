@@ -84,6 +84,8 @@ struct Paar {
 constexpr Paar kPaare[] = {
     {"Kurvenfenster_GeheZuZeitangabe", "aGeheZuZeitangabe"},
     {"Mausbutton_GeheZuZeitangabe", "aGeheZuZeitangabe"},
+    {"aKurvenfensterDrucken", "aDrucken"},
+    {"Mausbutton_Drucken", "aDrucken"},
     {"Kurvenfenster_Eigenschaften", "aEigenschaftenDerSelektiertenKurve"},
     {"Kurvenfenster_EigenschaftenSelKurve", "aEigenschaftenDerSelektiertenKurve"},
     {"Kurvenfenster_NeueKurveHinzufuegen", "aNeueKurveErstellen"},
@@ -430,6 +432,9 @@ void TMDI_GraphForm::AktionenAnlegen() {
     }
     if (Auswertung().geheZuZeitangabe) Auswertung().geheZuZeitangabe(*this);
   })->setEnabled(static_cast<bool>(Auswertung().geheZuZeitangabe));
+  neu("aDrucken", "Drucken", [this] {
+    if (Auswertung().drucken) Auswertung().drucken(*this);
+  })->setEnabled(static_cast<bool>(Auswertung().drucken));
   neu("aKurvenVerwalten", "Kurven verwalten", [this] {
     if (erweiterung_) erweiterung_->KurvenVerwalten();
   });

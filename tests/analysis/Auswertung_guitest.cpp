@@ -38,6 +38,11 @@
 #include "Profil.h"
 #include "Projekte.h"
 #include "SkriptSeam.h"
+#include "Druck.h"
+#include "DruckenDlg.h"
+#include <QLabel>
+#include <QPrinter>
+#include <QProcess>
 
 namespace {
 
@@ -248,6 +253,87 @@ TEST_F(AuswertungGuiTest, SearchDialogFindsValuesTimesAndConditions) {
   EXPECT_EQ(wert, "MW12,2,1005");
   ASSERT_TRUE(core::ProjektEinstellungLesen("Multisuche2", wert));
   EXPECT_EQ(wert, "-");
+}
+
+}  // namespace
+
+namespace {
+
+std::string Programm(const QString& programm, const QStringList& argumente) {
+  QProcess p;
+  p.start(programm, argumente);
+  if (!p.waitForFinished(60000)) return "";
+  return p.readAllStandardOutput().toStdString();
+}
+
+// The print command of the window and the main window, the dialog's checks, the preview's
+// paging and Esc, and a print run to PDF read back.
+TEST_F(AuswertungGuiTest, PrintDialogPreviewAndPrintRunToPdf) {
+  auto* haupt_aktion = haupt->findChild<QAction*>("aKurvenfensterDrucken");
+  ASSERT_NE(haupt_aktion, nullptr);
+  EXPECT_TRUE(haupt_aktion->isEnabled());
+  EXPECT_TRUE(fenster->Aktion("aDrucken")->isEnabled());
+
+  analyse::TDlgDruckenForm dlg(*fenster);
+  ASSERT_EQ(dlg.lbSignale->count(), 2);
+  EXPECT_EQ(dlg.lbSignale->item(0)->text(), "MW10");
+  EXPECT_TRUE(dlg.lbSignale->item(1)->isSelected());
+  dlg.cbAnzahlFussZeilen->setCurrentIndex(2);
+  EXPECT_EQ(dlg.lHinweisMitte->text().toStdString(), core::SprachTextF(1817, 3));
+  dlg.cbAnzahlFussZeilen->setCurrentIndex(4);
+
+  // No signal chosen: 1646, and the dialog stays.
+  dlg.cbAlle->click();
+  dlg.bVorschauClick();
+  EXPECT_EQ(seam.Nummern().back(), 1646);
+  dlg.cbAlle->click();
+
+  // Preview: the logo file is missing (1819), page information, the previous page on page 1
+  // keeps page 1, Esc closes without printing.
+  {
+    std::uint32_t von = 0, bis = 0;
+    dlg.DruckbereichBerechnen(&von, &bis);
+    EXPECT_EQ(von, 0u);
+    EXPECT_EQ(bis, 0u);
+    analyse::DruckDokument dok(analyse::DruckKurvenAusFenster(*fenster, {0, 1}), 0, 0,
+                               analyse::FussWerteAusFenster(*fenster), analyse::Druckeinstellungen());
+    dok.GeometrieVonDrucker(dlg.Drucker(), 10.0);
+    bool drucken = true;
+    analyse::TDlgDruckVorschau vorschau(&dlg, dok, fenster->Logik().Skala(), &drucken);
+    EXPECT_FALSE(drucken);
+    vorschau.show();
+    const QImage bild = vorschau.PaintBox->grab().toImage();
+    EXPECT_FALSE(bild.isNull());
+    EXPECT_GE(dok.Seitenanzahl(), 1);
+    EXPECT_EQ(vorschau.PanelSeitenInfo->text(), QString("1 / %1").arg(dok.Seitenanzahl()));
+    vorschau.ToolButtonPriorPageClick();
+    EXPECT_EQ(vorschau.AktuelleSeite(), 0);
+    QTest::keyClick(&vorschau, Qt::Key_Escape);
+    EXPECT_FALSE(vorschau.isVisible());
+    EXPECT_EQ(vorschau.result(), QDialog::Rejected);
+    EXPECT_FALSE(drucken);
+  }
+
+  // The print run into a PDF file: every page carries its footer.
+  const std::string pdf = umgebung.Pfad("fenster.pdf");
+  dlg.Drucker().setOutputFormat(QPrinter::PdfFormat);
+  dlg.Drucker().setOutputFileName(QString::fromStdString(pdf));
+  dlg.bDruckenClick();
+  EXPECT_EQ(seam.Nummern().back(), 1819);
+  const std::string info = Programm("pdfinfo", {QString::fromStdString(pdf)});
+  const std::size_t pos = info.find("Pages:");
+  ASSERT_NE(pos, std::string::npos) << info;
+  const int seiten = std::stoi(info.substr(pos + 6));
+  ASSERT_GE(seiten, 1);
+  for (int s = 1; s <= seiten; ++s) {
+    const std::string text =
+        Programm("pdftotext", {"-f", QString::number(s), "-l", QString::number(s), QString::fromStdString(pdf), "-"});
+    EXPECT_NE(text.find("Seite " + std::to_string(s) + " von " + std::to_string(seiten)), std::string::npos) << text;
+    EXPECT_NE(text.find("Projekt=Fenster 1"), std::string::npos) << text;
+  }
+  const std::string erste = Programm("pdftotext", {"-f", "1", "-l", "1", QString::fromStdString(pdf), "-"});
+  EXPECT_NE(erste.find("MW10"), std::string::npos);
+  EXPECT_NE(erste.find("MW12"), std::string::npos);
 }
 
 }  // namespace

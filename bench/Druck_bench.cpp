@@ -1,0 +1,99 @@
+// The page table of a printout over a 2 GB value file (records 10 ms apart) against reading the
+// same file sequentially; the page table reads the first signal's file once, front to back.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Druck.h"
+#include "GraDatei.h"
+#include "Messpunkt.h"
+
+namespace {
+
+constexpr std::uint64_t kSaetze = 200'000'000;  // 2 GB
+
+const std::string& DruckDatei() {
+  static const std::string pfad = [] {
+    const std::string p = (std::filesystem::temp_directory_path() / "zantro_druck_bench.GRA").string();
+    if (signale::DateiGroesse(p).value_or(0) != kSaetze * signale::kSatzGroesse) {
+      std::vector<std::uint8_t> block(1'000'000 * signale::kSatzGroesse);
+      std::FILE* f = std::fopen(p.c_str(), "wb");
+      for (std::uint64_t b = 0; b < kSaetze / 1'000'000; ++b) {
+        for (std::uint32_t i = 0; i < 1'000'000; ++i) {
+          const std::uint64_t k = b * 1'000'000 + i;
+          signale::GraSatzKodieren({733'000'000u + static_cast<std::uint32_t>(k / 100),
+                                    static_cast<std::uint16_t>(k % 100 * 10), static_cast<std::uint32_t>(k % 977)},
+                                   block.data() + std::size_t{i} * signale::kSatzGroesse);
+        }
+        std::fwrite(block.data(), 1, block.size(), f);
+      }
+      std::fclose(f);
+    }
+    return p;
+  }();
+  return pfad;
+}
+
+void AusDemCache(const std::string& p) {
+  int fd = ::open(p.c_str(), O_RDONLY);
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
+// An A4 page at 300 dpi gives about 2000 px of signal area; at 10 ms per px a time slice holds
+// 2000 records, so the table gets about 100,000 entries (two vertical pages).
+void Seitentabelle(benchmark::State& state, bool kalt) {
+  const std::string& p = DruckDatei();
+  std::vector<analyse::DruckSeite> seiten;
+  for (auto _ : state) {
+    if (kalt) {
+      state.PauseTiming();
+      AusDemCache(p);
+      state.ResumeTiming();
+    }
+    if (!analyse::SeitentabelleErstellen(p, 0, 0, 2007, 10.0, {3, 5}, seiten, [](int) { return true; }))
+      state.SkipWithError("page table failed");
+    benchmark::DoNotOptimize(seiten.data());
+  }
+  state.counters["Seiten"] = static_cast<double>(seiten.size());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSaetze * signale::kSatzGroesse));
+}
+
+void Sequentiell(benchmark::State& state, bool kalt) {
+  const std::string& p = DruckDatei();
+  std::vector<char> puffer(1 << 20);
+  for (auto _ : state) {
+    if (kalt) {
+      state.PauseTiming();
+      AusDemCache(p);
+      state.ResumeTiming();
+    }
+    int fd = ::open(p.c_str(), O_RDONLY);
+    std::uint64_t summe = 0;
+    for (;;) {
+      const ssize_t n = ::read(fd, puffer.data(), puffer.size());
+      if (n <= 0) break;
+      summe += static_cast<std::uint64_t>(n);
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(summe);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSaetze * signale::kSatzGroesse));
+}
+
+void BM_DruckDateiSequentiell2GB(benchmark::State& s) { Sequentiell(s, false); }
+void BM_Seitentabelle2GB(benchmark::State& s) { Seitentabelle(s, false); }
+void BM_DruckDateiSequentiell2GBKalt(benchmark::State& s) { Sequentiell(s, true); }
+void BM_Seitentabelle2GBKalt(benchmark::State& s) { Seitentabelle(s, true); }
+BENCHMARK(BM_DruckDateiSequentiell2GB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Seitentabelle2GB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DruckDateiSequentiell2GBKalt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Seitentabelle2GBKalt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
