@@ -307,11 +307,27 @@ TDlgDruckenForm::TDlgDruckenForm(signale::TMDI_GraphForm& fenster)
   cbFarbdruck = new QCheckBox(T(1789));
   cbRasterDrucken = new QCheckBox(T(1790));
   cbLinienStaerke = Zahlen(1, kLinienStaerkeMax);
+  // The grid colour: the button shows it; a click chooses another, which counts at once.
+  lRasterFarbe = new QPushButton(T(1791));
+  const auto farbeZeigen = [this] {
+    const std::uint32_t c = Druckeinstellungen().dwRasterFarbe;
+    lRasterFarbe->setStyleSheet(QString("color: rgb(%1,%2,%3)").arg(c & 0xFF).arg((c >> 8) & 0xFF).arg((c >> 16) & 0xFF));
+  };
+  farbeZeigen();
+  connect(lRasterFarbe, &QPushButton::clicked, this, [this, farbeZeigen] {
+    const std::uint32_t c = Druckeinstellungen().dwRasterFarbe;
+    const QColor neu = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), this);
+    if (!neu.isValid()) return;
+    Druckeinstellungen().dwRasterFarbe = static_cast<std::uint32_t>(neu.red()) |
+                                         (static_cast<std::uint32_t>(neu.green()) << 8) |
+                                         (static_cast<std::uint32_t>(neu.blue()) << 16);
+    farbeZeigen();
+  });
   auto* lo = new QFormLayout(gbOptionen);
   lo->addRow(cbBeschriftungenDrucken);
   lo->addRow(cbMesspunktDrucken);
   lo->addRow(cbFarbdruck);
-  lo->addRow(cbRasterDrucken);
+  lo->addRow(cbRasterDrucken, lRasterFarbe);
   lo->addRow(T(2056), cbLinienStaerke);
   auto* gbDrucker = new QGroupBox(T(1792));
   lAktuellerDrucker = new QLabel;

@@ -98,6 +98,7 @@ class TDlgDruckenForm : public QDialog {
   QComboBox *cbLinienStaerke = nullptr, *cbAnzahlFussZeilen = nullptr, *cbHoeheBitSignale = nullptr,
             *cbHoeheDigSignale = nullptr, *cbAbstandZwischenSignalen = nullptr, *cbLogoPosition = nullptr;
   QPlainTextEdit *FussLinks = nullptr, *FussMitte = nullptr, *FussRechts = nullptr;
+  QPushButton* lRasterFarbe = nullptr;
   QLabel *lHinweisLinks = nullptr, *lHinweisMitte = nullptr, *lHinweisRechts = nullptr, *lAktuellerDrucker = nullptr;
   QLineEdit *eRandOben = nullptr, *eRandUnten = nullptr, *eRandLinks = nullptr, *eRandRechts = nullptr;
   QPushButton *bDrucken = nullptr, *bVorschau = nullptr, *bSchliessen = nullptr;
