@@ -33,7 +33,9 @@
 #include "GraphMalen.h"
 #include "HintergrundLaufGui.h"
 #include "KleineDialogeDlg.h"
+#include "GraphPlattformWidget.h"
 #include "Kurvenfenster.h"
+#include "MyLabelWidget.h"
 #include "KurvenfensterForm.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
@@ -86,6 +88,7 @@ void MemoLesen(QPlainTextEdit* m, std::array<std::string, kFussZeilenMax>& zeile
 
 std::vector<DruckKurve> DruckKurvenAusFenster(signale::TMDI_GraphForm& fenster, const std::vector<int>& zeilen) {
   std::vector<DruckKurve> kurven;
+  std::vector<int> fensterIndex;
   auto& logik = fenster.Logik();
   auto& daten = logik.Daten();
   for (int z : zeilen) {
@@ -114,6 +117,34 @@ std::vector<DruckKurve> DruckKurvenAusFenster(signale::TMDI_GraphForm& fenster, 
     const signale::Umrechnung u = k->UmrechnungsDaten();
     d.zahl = [u, typ](std::uint32_t roh) { return signale::WertAlsZahl(u.Umrechnen(roh), typ); };
     kurven.push_back(std::move(d));
+    fensterIndex.push_back(z);
+  }
+  // Comment labels: each goes to the first signal, in window order, whose band holds its lower
+  // edge on the surface (scrolled to the top); where in the band tells its height on paper.
+  if (signale::TGraphPlattformWin* flaeche = fenster.Plattform()) {
+    std::vector<bool> vergeben(flaeche->Beschriftungen().size(), false);
+    for (std::uint32_t i = 0; i < daten.KurvenAnzahl(); ++i) {
+      const signale::GraphClass* k = daten.Kurve(i);
+      const auto pos = std::find(fensterIndex.begin(), fensterIndex.end(), static_cast<int>(i));
+      for (std::size_t n = 0; n < vergeben.size(); ++n) {
+        const signale::TMyLabel* l = flaeche->Beschriftungen()[n];
+        if (vergeben[n] || !l) continue;
+        const int oben = l->y() + logik.vertScroll;
+        const int kante = oben + l->height();
+        if (kante < k->KurvenRechteck.top || kante > k->KurvenRechteck.bottom) continue;
+        vergeben[n] = true;
+        if (pos == fensterIndex.end()) continue;
+        DruckKommentar c;
+        c.zeitMs = l->ZeitMs;
+        c.text = l->Text();
+        c.textFarbe = l->TextFarbe();
+        c.farbe = l->Farbe();
+        const int hoehe = k->KurvenRechteck.bottom - k->KurvenRechteck.top;
+        if (oben > k->KurvenRechteck.top && hoehe > 0)
+          c.relHoehe = static_cast<double>(kante - k->KurvenRechteck.top) / hoehe;
+        kurven[static_cast<std::size_t>(pos - fensterIndex.begin())].kommentare.push_back(c);
+      }
+    }
   }
   return kurven;
 }
@@ -554,6 +585,8 @@ std::unique_ptr<DruckDokument> TDlgDruckenForm::Dokument(std::uint32_t von, std:
   } else {
     dok->LogoSetzen(bild);
   }
+  if (const signale::GraphClass* k = fenster_->Logik().Daten().ErsteKurve())
+    dok->UrsprungSetzen(signale::SatzZeitMs(k->StartSekunden(), static_cast<std::uint16_t>(k->StartMs())));
   dok->GeometrieVonDrucker(*drucker_, DruckerMsProPixel(fenster_->Logik().Skala(), *drucker_));
   return dok;
 }
@@ -611,7 +644,6 @@ void DruckDialogZeigen(signale::TMDI_GraphForm& fenster) {
     }
   }
   TDlgDruckenForm dlg(fenster);
-  fenster.Logik().vertScroll = 0;
   dlg.exec();
 }
 

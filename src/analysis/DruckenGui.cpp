@@ -46,18 +46,21 @@ std::string ZeitText(std::uint32_t sek, bool mitDatum) {
   return puffer;
 }
 
-// The first record of [von, bis] of a value file that carries a time.
-bool ErsteZeit(const std::string& pfad, std::uint32_t von, std::uint32_t bis, std::uint32_t& sek, std::uint16_t& ms) {
+// The first record of [von, bis] of a value file that carries a time, and the time of the last.
+bool ErsteZeit(const std::string& pfad, std::uint32_t von, std::uint32_t bis, std::uint32_t& sek, std::uint16_t& ms,
+               std::uint32_t& letzteMs) {
   signale::GraScanner s(pfad);
   bool gefunden = false;
   s.Durchlaufen(
       [&](const signale::GraSaetze& b) {
         for (std::uint32_t i = 0; i < b.Anzahl(); ++i)
           if (!b.Pause(i)) {
-            sek = b.Sekunden(i);
-            ms = b.Millisekunden(i);
-            gefunden = true;
-            return false;
+            if (!gefunden) {
+              sek = b.Sekunden(i);
+              ms = b.Millisekunden(i);
+              gefunden = true;
+            }
+            letzteMs = b.ZeitMs(i);
           }
         return true;
       },
@@ -144,7 +147,9 @@ void DruckDokument::SeiteZeichnen(QPainter& p, int seite) {
   FussZeileZeichnen(p, geo_.raender.unten - geo_.fussHoehe, seite);
   std::uint32_t startSek = 0;
   std::uint16_t startMs = 0;
-  const bool hatStart = ErsteZeit(kurven_.front().graPfad, s.ersterSatz, s.letzterSatz, startSek, startMs);
+  std::uint32_t letzteMs = 0;
+  const bool hatStart =
+      ErsteZeit(kurven_.front().graPfad, s.ersterSatz, s.letzterSatz, startSek, startMs, letzteMs);
   if (hatStart) ZeitachseZeichnen(p, startSek, startMs);
   const std::uint32_t start = signale::SatzZeitMs(startSek, startMs);
 
@@ -161,6 +166,7 @@ void DruckDokument::SeiteZeichnen(QPainter& p, int seite) {
     KurveZeichnen(p, k.graPfad, k, b, s, start, e_.cbFarbdruck ? k.farbe : schwarz);
     if (!k.hintergrundPfad.empty())
       KurveZeichnen(p, k.hintergrundPfad, k, b, s, start, e_.cbFarbdruck ? k.hintergrundFarbe : schwarz);
+    if (e_.cbBeschriftungenDrucken) KommentareZeichnen(p, k, b, start - ursprung_, letzteMs - ursprung_);
   }
   p.restore();
 }
@@ -240,6 +246,36 @@ void DruckDokument::KurveZeichnen(QPainter& p, const std::string& pfad, const Dr
   (void)lx;
   p.drawPath(pfadLinie);
   p.restore();
+  p.setPen(QPen(Qt::black, 0));
+}
+
+void DruckDokument::KommentareZeichnen(QPainter& p, const DruckKurve& k, const Band& b, std::uint32_t tErster,
+                                      std::uint32_t tLetzter) {
+  const int lh = geo_.zeilenHoehe;
+  const int cw = geo_.zeichenBreite;
+  const QFontMetrics fm(p.font(), p.device());
+  for (const DruckKommentar& c : k.kommentare) {
+    if (c.zeitMs < tErster || c.zeitMs > tLetzter) continue;
+    const double rel = c.relHoehe > 1.0 ? 0.0 : c.relHoehe;
+    const int y = b.oben - 2 * lh + static_cast<int>((b.unten - b.oben) * rel);
+    const int x = geo_.signalFlaeche.links + static_cast<int>((c.zeitMs - tErster) / msProPixel_);
+    const QString text = QString::fromStdString(c.text);
+    int links = x;
+    const int breite = cw + fm.horizontalAdvance(text);
+    if (links + breite > geo_.signalFlaeche.rechts) links = geo_.signalFlaeche.rechts - breite;
+    const QRect kasten(links, y, breite, lh);
+    if (e_.cbFarbdruck) {
+      p.fillRect(kasten, Farbe(c.farbe));
+      p.setPen(QPen(Farbe(c.textFarbe), 0));
+    } else {
+      p.fillRect(kasten, Qt::white);
+      p.setPen(QPen(Qt::black, 0));
+    }
+    p.drawRect(kasten);
+    p.drawText(QRect(links + cw / 2, y, breite, lh), Qt::AlignLeft | Qt::AlignTop, text);
+    // The tick from the box down to the label's anchor height.
+    for (int d = 0; d < 3; ++d) p.drawLine(x + d, y + lh, x + d, y + 2 * lh);
+  }
   p.setPen(QPen(Qt::black, 0));
 }
 

@@ -17,6 +17,15 @@ class QPaintDevice;
 
 namespace analyse {
 
+// A comment label of the window assigned to a printed signal.
+struct DruckKommentar {
+  std::uint32_t zeitMs = 0;  // ms since the window's first sample
+  std::string text;
+  std::uint32_t textFarbe = 0;
+  std::uint32_t farbe = 0x00FFFFFF;
+  double relHoehe = 0;  // where its anchor lies in the band, 0..1 from the top
+};
+
 // One printed signal, taken from the window before the print starts.
 struct DruckKurve {
   std::string graPfad;
@@ -29,6 +38,7 @@ struct DruckKurve {
   std::uint32_t hintergrundFarbe = 0x00808080;
   // A raw value as a number on the band's scale (the window's conversion).
   std::function<double(std::uint32_t)> zahl;
+  std::vector<DruckKommentar> kommentare;
 };
 
 class DruckDokument {
@@ -49,6 +59,9 @@ class DruckDokument {
   const std::vector<DruckSeite>& Seiten() const { return seiten_; }
   int Seitenanzahl() const { return static_cast<int>(seiten_.size()); }
 
+  // The time (seconds x 1000 + ms) of the window's first sample, from which comment labels
+  // count their times.
+  void UrsprungSetzen(std::uint32_t zeitMs) { ursprung_ = zeitMs; }
   // The logo for the footer (null: none).
   void LogoSetzen(const QImage& logo) { logo_ = logo; }
 
@@ -64,6 +77,8 @@ class DruckDokument {
   void FussZeileZeichnen(QPainter& p, int oben, int seite);
   void ZeitachseZeichnen(QPainter& p, std::uint32_t startSek, std::uint16_t startMs);
   void BandZeichnen(QPainter& p, const Band& b);
+  void KommentareZeichnen(QPainter& p, const DruckKurve& k, const Band& b, std::uint32_t tErster,
+                          std::uint32_t tLetzter);
   void KurveZeichnen(QPainter& p, const std::string& pfad, const DruckKurve& k, const Band& b,
                      const DruckSeite& s, std::uint32_t startMs, std::uint32_t farbe);
 
@@ -79,6 +94,7 @@ class DruckDokument {
   std::vector<int> letzteSignale_;
   std::vector<DruckSeite> seiten_;
   QImage logo_;
+  std::uint32_t ursprung_ = 0;
 };
 
 // The print's milliseconds per pixel: the window's figure divided by how much wider "W" of the

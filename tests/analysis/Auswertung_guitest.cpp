@@ -274,6 +274,16 @@ TEST_F(AuswertungGuiTest, PrintDialogPreviewAndPrintRunToPdf) {
   EXPECT_TRUE(haupt_aktion->isEnabled());
   EXPECT_TRUE(fenster->Aktion("aDrucken")->isEnabled());
 
+  // A comment label whose lower edge lies in the second signal's band goes with that signal.
+  const signale::GraphClass* mw12 = fenster->Logik().Daten().Kurve(1);
+  fenster->Plattform()->BeschriftungHinzufuegen("Pumpe", 3000, mw12->KurvenRechteck.top + 2, 0, 0xFFFFFF);
+  QCoreApplication::processEvents();
+  const auto gedruckt = analyse::DruckKurvenAusFenster(*fenster, {0, 1});
+  ASSERT_EQ(gedruckt.size(), 2u);
+  EXPECT_TRUE(gedruckt[0].kommentare.empty());
+  ASSERT_EQ(gedruckt[1].kommentare.size(), 1u);
+  EXPECT_EQ(gedruckt[1].kommentare[0].text, "Pumpe");
+
   analyse::TDlgDruckenForm dlg(*fenster);
   ASSERT_EQ(dlg.lbSignale->count(), 2);
   EXPECT_EQ(dlg.lbSignale->item(0)->text(), "MW10");
@@ -334,6 +344,7 @@ TEST_F(AuswertungGuiTest, PrintDialogPreviewAndPrintRunToPdf) {
   const std::string erste = Programm("pdftotext", {"-f", "1", "-l", "1", QString::fromStdString(pdf), "-"});
   EXPECT_NE(erste.find("MW10"), std::string::npos);
   EXPECT_NE(erste.find("MW12"), std::string::npos);
+  EXPECT_NE(erste.find("Pumpe"), std::string::npos);
 }
 
 }  // namespace
