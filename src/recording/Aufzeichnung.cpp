@@ -17,6 +17,7 @@
 #include "Programmstart.h"
 #include "Protokoll.h"
 #include "S7AGZugriff.h"
+#include "SnapShot.h"
 #include "AS511.h"
 #include "Bedingungen.h"
 #include "Sprachen.h"
@@ -166,6 +167,10 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen) {
   if (!BedingungenLadenUndPruefen(f, a.trigger)) {
     core::FehlerMeldungNr(1157);
     return false;
+  }
+  // The snapshots take this window's ranges (a dialog of another window may have loaded its own).
+  if (f.SnapShotAktiv()) {
+    SnapShotBereicheLaden(platform::ProfilLesen("INIT", "SnapShotBereicheFileMitPfad", "", 200, f.CrvPfad()));
   }
   core::GecachtesDatumSetzen(core::LokaleZeitLesen().datum);
   const TriggerEinstellungen& t = a.trigger;

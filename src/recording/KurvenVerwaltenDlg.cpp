@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <set>
 
+#include "Aufzeichnung.h"
 #include "Bedingungen.h"
 #include "Datentypen.h"
 #include "FensterDaten.h"
@@ -34,7 +35,11 @@
 #include "KurvenfensterForm.h"
 #include "MyLabelWidget.h"
 #include "Oberflaeche.h"
+#include "Brasko.h"
+#include "Pfade.h"
+#include "Profil.h"
 #include "RtfText.h"
+#include "SnapShotSeitenDlg.h"
 #include "Sprachen.h"
 #include "TriggerSeitenDlg.h"
 #include "Verbindungen.h"
@@ -272,14 +277,17 @@ void TDlgKurvenVerwalten::SeitenUebernehmen() {
 }
 
 void TDlgKurvenVerwalten::SnapShotSeitenErzeugen() {
-  // The program does not edit snapshot ranges or evaluate snapshots: their pages
-  // keep their place (the remembered page index counts them) but cannot be chosen.
   tsSnapShot = new QWidget;
   tsSnapShotAuswerten = new QWidget;
   PageControl1->addTab(tsSnapShot, T(1833));
   PageControl1->addTab(tsSnapShotAuswerten, T(1834));
-  PageControl1->setTabEnabled(PageControl1->indexOf(tsSnapShot), false);
-  PageControl1->setTabEnabled(PageControl1->indexOf(tsSnapShotAuswerten), false);
+  // The window's range file; a window without one keeps its ranges in "Default.SnapShot".
+  const std::string ordner = fenster_.Logik().Ordner();
+  std::string datei = fenster_.Logik().Einstellungen().SnapShotBereicheFileMitPfad;
+  if (datei.empty()) datei = ordner + "Default.SnapShot";
+  // While any window records, the range table is the recording's.
+  const bool gesperrt = fenster_.Logik().Aufzeichnend() || Aufzeichnung::Instanz().Fenster() != nullptr;
+  snapShotSeiten_ = new TDlgSnapShotSeiten(tsSnapShot, tsSnapShotAuswerten, ordner, datei, snapShotName_, gesperrt);
 }
 
 void TDlgKurvenVerwalten::NotizSeiteErzeugen() {
@@ -351,8 +359,21 @@ bool TDlgKurvenVerwalten::Schliessen() {
   if (!notizen.isEmpty()) RtfDateiSchreiben(NotizenPfad(CrvPfad()), S(notizen));
   // The trigger pages: stop delay, condition in the editor, keys, reload and analysis.
   if (!trigger_->Schliessen()) return false;
+  SnapShotBereicheSchliessen();
   LetzteSeiteSchreiben(CrvPfad(), PageControl1->currentIndex());
   return true;
+}
+
+void TDlgKurvenVerwalten::SnapShotBereicheSchliessen() {
+  snapShotSeiten_->Schliessen();
+  // Ranges saved to the default file make it the window's range file, so that the start dialog
+  // offers snapshots.
+  auto& e = fenster_.Logik().Einstellungen();
+  const std::string standard = fenster_.Logik().Ordner() + "Default.SnapShot";
+  if (e.SnapShotBereicheFileMitPfad.empty() && platform::U_DateiVorhanden(platform::PfadFinden(standard))) {
+    e.SnapShotBereicheFileMitPfad = standard;
+    platform::ProfilSchreiben("INIT", "SnapShotBereicheFileMitPfad", standard.c_str(), CrvPfad());
+  }
 }
 
 void TDlgKurvenVerwalten::done(int r) {

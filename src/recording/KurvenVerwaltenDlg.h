@@ -6,8 +6,8 @@
 // that fails at the close keeps it open on the page concerned.
 //
 // The event, condition and trigger pages are those of TDlgTriggerSeiten, which this dialog hosts
-// (it keeps their logic and hands them its page control). The snapshot pages are present and
-// disabled: the program does not edit snapshot ranges.
+// (it keeps their logic and hands them its page control); the snapshot pages are those of
+// TDlgSnapShotSeiten.
 #include <QDialog>
 #include <QPointer>
 #include <string>
@@ -28,6 +28,7 @@ class TMDI_GraphForm;
 
 namespace aufzeichnung {
 
+class TDlgSnapShotSeiten;
 class TDlgTriggerSeiten;
 
 // The window's manage-signals command: refused with message 1101 while the window has no signal;
@@ -54,6 +55,8 @@ class TDlgKurvenVerwalten : public QDialog {
   void Timer1Timer();
   // The pages' own widgets (trigger, condition and event pages).
   TDlgTriggerSeiten& Seiten() const { return *trigger_; }
+  // The snapshot range and evaluation pages.
+  TDlgSnapShotSeiten& SnapShotSeiten() const { return *snapShotSeiten_; }
 
   // ---- Signal page
   void SignalListeFuellen();
@@ -102,6 +105,7 @@ class TDlgKurvenVerwalten : public QDialog {
   void SeitenUebernehmen();
   void NotizSeiteErzeugen();
   void SnapShotSeitenErzeugen();
+  void SnapShotBereicheSchliessen();
   void PageControl1Change();
   void ZeileFuellen(int zeile, signale::GraphClass& k);
   void Verschieben(int richtung);
@@ -111,6 +115,7 @@ class TDlgKurvenVerwalten : public QDialog {
   std::string snapShotName_;
   bool aufzeichnung_ = false;
   TDlgTriggerSeiten* trigger_ = nullptr;
+  TDlgSnapShotSeiten* snapShotSeiten_ = nullptr;
   QWidget* letzteSeite_ = nullptr;  // the page shown before the last change
   bool seitenWechselLaeuft_ = false;
   bool listeFuellen_ = false;  // set while the list is filled (no edits taken over)

@@ -32,6 +32,8 @@
 #include "KurvenVerwaltenDlg.h"
 #include "KurvenfensterForm.h"
 #include "Profil.h"
+#include "SnapShot.h"
+#include "SnapShotSeitenDlg.h"
 #include "SkriptSeam.h"
 #include "TestFensterGui.h"
 #include "TestUmgebung.h"
@@ -120,7 +122,7 @@ TEST_F(KurvenVerwaltenGuiTest, EverySettingSurvivesClosingAndOpening) {
     EXPECT_TRUE(d.lAufzeichnungsModus->isHidden()) << "no [RECORDING] Modus, no mode line";
     EXPECT_EQ(d.PageControl1->currentWidget(), d.tsSignale);
     EXPECT_EQ(d.PageControl1->count(), kKurvenVerwaltenSeiten);
-    EXPECT_FALSE(d.PageControl1->isTabEnabled(SeiteSnapShot));
+    EXPECT_TRUE(d.PageControl1->isTabEnabled(SeiteSnapShot));
     EXPECT_FALSE(d.bMehrfachBearbeiten->isEnabled());
     EXPECT_EQ(d.reDoku->toPlainText().toStdString(), core::SprachText(1615));
     EXPECT_EQ(Spalte(d, 0), (std::vector<QString>{"MB20", "MW30"}));
@@ -379,6 +381,90 @@ TEST_F(KurvenVerwaltenGuiTest, HelpPageOfTheShownPage) {
   ASSERT_EQ(seam.hilfeSeiten.size(), 2u);
   EXPECT_NE(seam.hilfeSeiten[0].find("DialogMaintainSignals_Conditions.htm"), std::string::npos);
   EXPECT_NE(seam.hilfeSeiten[1].find("DialogMaintainSignals_Comments.htm"), std::string::npos);
+}
+
+// The snapshot pages: ranges defined through the range dialog (a touching one merged), saved at
+// the close as the window's range file; the window's snapshot files listed by date and a
+// variable list evaluated from the chosen file, and kept in Default.SnapShotVar.
+TEST_F(KurvenVerwaltenGuiTest, SnapshotBereicheUndAuswertung) {
+  using Bytes = std::vector<std::uint8_t>;
+  auto f = Fenster({{"MB20", 2}});
+  // The range dialog's answers: area entry, start, count and DB number, then OK.
+  auto bereich = [](int eintrag, int start, int anzahl, int db) {
+    return [=](QDialog& dlg) {
+      auto& b = dynamic_cast<TDlgNeuerBereichf&>(dlg);
+      b.cb->setCurrentIndex(eintrag);
+      b.eStartAdr->setText(QString::number(start));
+      b.eAnzBytes->setText(QString::number(anzahl));
+      b.eDBNr->setText(QString::number(db));
+      b.accept();
+      return b.result();
+    };
+  };
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    TDlgSnapShotSeiten& s = d.SnapShotSeiten();
+    EXPECT_TRUE(s.bBereichNeu->isEnabled());
+    EXPECT_TRUE(s.lKeineSnapShotAufzeichnungVorhanden->isVisibleTo(d.tsSnapShotAuswerten));
+    antworten.push_back(bereich(2, 10, 10, 0));
+    s.bBereichNeu->click();
+    antworten.push_back(bereich(2, 20, 10, 0));  // MB20..29 touches MB10..19
+    s.bBereichNeu->click();
+    EXPECT_EQ(seam.Nummern(), std::vector<int>{1854});
+    antworten.push_back(bereich(2, 1, 32767, 0));  // refused: 1 + 65534 is not below 65535
+    s.bBereichNeu->click();
+    EXPECT_EQ(seam.Nummern(), (std::vector<int>{1854, 1880}));
+    antworten.push_back(bereich(5, 0, 8, 10));
+    s.bBereichNeu->click();
+    ASSERT_EQ(s.sgSnapShotBereiche->rowCount(), 2);
+    EXPECT_EQ(s.sgSnapShotBereiche->item(0, 1)->text(), "MB10 - MB29");
+    EXPECT_EQ(s.sgSnapShotBereiche->item(1, 1)->text(), "DB10.DBB0 - DB10.DBB7");
+    EXPECT_EQ(s.lAnzahlBytesGesamt->text().toStdString(), core::SprachTextF(1859, 28));
+    d.accept();
+  });
+  const std::string bereiche = ordner + "Default.SnapShot";
+  EXPECT_EQ(std::filesystem::file_size(bereiche), 2 * 216u);
+  EXPECT_EQ(Lesen("INIT", "SnapShotBereicheFileMitPfad"), bereiche);
+
+  // Two snapshots of one day and one of the next.
+  std::filesystem::create_directories(ordner + "SNAPSHOTS");
+  auto snapshot = [&](const std::string& name, std::uint8_t mb12, std::uint32_t ms) {
+    Bytes d;
+    const auto h = SnapShotBlockKopfKodieren({0, kSnapMerker, 10, 8, 0, 0, ms});
+    d.insert(d.end(), h.begin(), h.end());
+    for (int i = 0; i < 8; ++i) d.push_back(i == 2 ? mb12 : 0);
+    d[d.size() - 8] = 0x3F;
+    d[d.size() - 7] = 0xC0;
+    testhilfe::DateiSchreiben(ordner + "SNAPSHOTS/" + name, std::string(d.begin(), d.end()));
+  };
+  snapshot("2026-03-04_05-06-07-25-Bed2-(0).ssbin", 0x11, 1);
+  snapshot("2026-03-04_06-00-00-0-Bed1-(1).ssbin", 0x22, 2);
+  snapshot("2026-03-05_07-08-09-0-Bed0-(2).ssbin", 0x33, 3);
+  testhilfe::DateiSchreiben(ordner + "Default.SnapShotVar", "MB12;BYTE;;\r\n;;;\r\n");
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    TDlgSnapShotSeiten& s = d.SnapShotSeiten();
+    EXPECT_FALSE(s.lKeineSnapShotAufzeichnungVorhanden->isVisibleTo(d.tsSnapShotAuswerten));
+    ASSERT_EQ(s.cbDatum->count(), 2);
+    ASSERT_EQ(s.sgSnapShotFileListe->rowCount(), 2);
+    EXPECT_EQ(s.sgSnapShotFileListe->item(1, 1)->text(), "1");
+    EXPECT_EQ(s.sgSnapShotFileListe->item(1, 2)->text(), "06:00:00");
+    EXPECT_EQ(s.sgVarsSnapShot->item(0, 2)->text(), "0x11, 17dez");
+    s.sgSnapShotFileListe->setCurrentCell(1, 0);
+    EXPECT_EQ(s.sgVarsSnapShot->item(0, 2)->text(), "0x22, 34dez");
+    s.cbDatum->setCurrentIndex(1);
+    ASSERT_EQ(s.sgSnapShotFileListe->rowCount(), 1);
+    EXPECT_EQ(s.sgVarsSnapShot->item(0, 2)->text(), "0x33, 51dez") << "the first snapshot of that date";
+    // A typed operand: upper case without blanks, the first format that suits it, evaluated.
+    ASSERT_EQ(s.sgVarsSnapShot->rowCount(), 2);
+    s.sgVarsSnapShot->item(1, 0)->setText("md 10");
+    EXPECT_EQ(s.sgVarsSnapShot->item(1, 0)->text(), "MD10");
+    EXPECT_EQ(s.sgVarsSnapShot->item(1, 1)->text(), "DWORD");
+    EXPECT_EQ(s.sgVarsSnapShot->item(1, 2)->text(), "1069560576dez, 0x3FC03300");
+    EXPECT_EQ(s.sgVarsSnapShot->rowCount(), 3) << "a new empty row at the end";
+    d.accept();
+  });
+  EXPECT_EQ(testhilfe::DateiLesen(ordner + "Default.SnapShotVar"),
+            "MB12;BYTE;0x33, 51dez;\r\nMD10;DWORD;1069560576dez, 0x3FC03300;\r\n;;;\r\n");
+  SnapShotBereiche().clear();
 }
 
 }  // namespace
