@@ -78,6 +78,30 @@ void PDUGrenzeErmitteln(StrukturStatusSteuernVariable* const* tabelle, int anzah
   }
 }
 
+int AnfragenNummerieren(StrukturStatusSteuernVariable* const* tabelle, int anzahl, int ersteNummer,
+                        const std::function<int(int erster, int rest)>& passen) {
+  int nummer = ersteNummer;
+  for (int i = 0; i < anzahl; ++nummer) {
+    const int n = std::clamp(passen(i, anzahl - i), 1, anzahl - i);
+    for (int k = i; k < i + n; ++k) tabelle[k]->anfrageNummer = nummer;
+    i += n;
+  }
+  return nummer;
+}
+
+int ModellAnfrageElemente(StrukturStatusSteuernVariable* const* tabelle, int erster, int rest) {
+  int anfrageBytes = kAnfrageKopf;
+  int antwortBytes = kAntwortKopf;
+  int n = 0;
+  for (; n < rest && n < kElementeJeAnfrage; ++n) {
+    const StrukturStatusSteuernVariable& v = *tabelle[erster + n];
+    anfrageBytes += kAnfrageJeVariable;
+    antwortBytes += kAntwortJeVariable + std::max<int>(v.elementGroesse, 2);
+    if (anfrageBytes >= kPduGrenze || antwortBytes >= kPduGrenze) break;
+  }
+  return n;
+}
+
 bool VariablenGruppieren(StrukturStatusSteuernVariable* const* tabelle, int anzahl, int* starts,
                          int* anzahlen, int* laeufe) {
   *laeufe = 0;

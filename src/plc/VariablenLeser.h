@@ -5,6 +5,7 @@
 // descriptor.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "MpiV2.h"
@@ -62,6 +63,20 @@ int OperandByteAnzahl(StrukturStatusSteuernVariable* const* tabelle, int index);
 // request and answer; *letzte becomes the index before the descriptor that makes either reach 240
 // bytes, or -1 when all of them fit.
 void PDUGrenzeErmitteln(StrukturStatusSteuernVariable* const* tabelle, int anzahl, int anfrage, int* letzte);
+// Items one request carries at most until a connection tells otherwise (many controllers and the
+// Snap7 server take no more).
+inline constexpr int kElementeJeAnfrage = 20;
+
+// Numbers the requests of the descriptors [0, anzahl) so that every run of equal numbers goes out
+// as one request: `passen(erster, rest)` gives how many of the `rest` descriptors from index
+// `erster` on one request carries (at least 1 is taken). Numbers count from `ersteNummer`; the
+// result is the number after the last one used.
+int AnfragenNummerieren(StrukturStatusSteuernVariable* const* tabelle, int anzahl, int ersteNummer,
+                        const std::function<int(int erster, int rest)>& passen);
+// Before a connection exists: how many of the `rest` descriptors from `erster` on fit one request
+// by the 240-byte model of PDUGrenzeErmitteln and the item limit.
+int ModellAnfrageElemente(StrukturStatusSteuernVariable* const* tabelle, int erster, int rest);
+
 // Splits the table into runs of consecutive descriptors with equal request number: *laeufe runs,
 // starts[k] the first index and anzahlen[k] the length of run k (arrays of at least `anzahl`).
 bool VariablenGruppieren(StrukturStatusSteuernVariable* const* tabelle, int anzahl, int* starts,

@@ -143,6 +143,16 @@ void AufzeichnungsSektionSchreiben(const std::string& crvPfad, std::uint32_t mod
   platform::ProfilSchreiben("RECORDING", "Aktiv", aktiv ? "1" : "0", pfad);
 }
 
+void AnfragenSchneiden(Verbindungsgruppe& g, const std::function<int(int erster, int rest)>& passen) {
+  const int n = g.variablen.Anzahl();
+  plc::AnfragenNummerieren(g.variablen.Zeiger(), n, 0, passen);
+  std::vector<int> starts(static_cast<std::size_t>(n) + 1), anzahlen(static_cast<std::size_t>(n) + 1);
+  int laeufe = 0;
+  if (n > 0) plc::VariablenGruppieren(g.variablen.Zeiger(), n, starts.data(), anzahlen.data(), &laeufe);
+  g.rahmenStart.assign(starts.begin(), starts.begin() + laeufe);
+  g.rahmenAnzahl.assign(anzahlen.begin(), anzahlen.begin() + laeufe);
+}
+
 bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen) {
   Aufzeichnung& a = Aufzeichnung::Instanz();
   VerbindungenFreigeben();
@@ -198,7 +208,6 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen) {
     g->erstePosition = g0.erstePosition;
     g->anzahl = g0.anzahl;
     g->connectionId = g0.connectionId;
-    int rahmen = 0;
     for (std::uint32_t i = 0; i < g->anzahl; ++i) {
       signale::GraphClass* k = d.Kurve(static_cast<std::uint32_t>(a.reihenfolge[g->erstePosition + i]));
       if (static_cast<int>(i) >= g->variablen.Anzahl() && !plc::VariableAnlegen(g->variablen)) {
@@ -215,10 +224,6 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen) {
       const std::uint16_t bits = signale::KennungBitBreite(k->Kennung);
       v.elementGroesse = static_cast<std::uint8_t>(bits <= 1 ? 1 : bits / 8);
       v.lesen = 1;
-      v.anfrageNummer = rahmen;
-      int letzte = -1;
-      plc::PDUGrenzeErmitteln(g->variablen.Zeiger(), g->variablen.Anzahl(), rahmen, &letzte);
-      if (letzte != -1) v.anfrageNummer = ++rahmen;
       if (g->anzahl > 0) g->s5Signale.push_back(plc::AS511Signal{k->Operand, true, -1});
     }
     const int typ = plc::VerbindungsTyp(g->connectionId);
@@ -229,17 +234,11 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen) {
         return false;
       }
     }
-    std::vector<int> starts(static_cast<std::size_t>(g->variablen.Anzahl()) + 1),
-        anzahlen(static_cast<std::size_t>(g->variablen.Anzahl()) + 1);
-    int laeufe = 0;
-    if (g->variablen.Anzahl() > 0 &&
-        !plc::VariablenGruppieren(g->variablen.Zeiger(), g->variablen.Anzahl(), starts.data(), anzahlen.data(),
-                                  &laeufe)) {
-      core::FehlerMeldungNr(1159);
-      return false;
-    }
-    g->rahmenStart.assign(starts.begin(), starts.begin() + laeufe);
-    g->rahmenAnzahl.assign(anzahlen.begin(), anzahlen.begin() + laeufe);
+    // Requests cut by the 240-byte model and the item limit; each connect cuts them again for
+    // what the connection negotiated (the read cycle).
+    AnfragenSchneiden(*g, [&](int erster, int rest) {
+      return plc::ModellAnfrageElemente(g->variablen.Zeiger(), erster, rest);
+    });
     a.gruppen.push_back(std::move(g));
   }
 

@@ -65,6 +65,7 @@ struct Verbindungsgruppe {
   std::uint32_t connectionId = 0;
   plc::VariablenTabelle variablen;
   std::vector<int> rahmenStart, rahmenAnzahl;  // single shots (request frames)
+  int geschnittenFuerPdu = 0;                  // the negotiated PDU the frames fit; 0: the model
   plc::OPAbbilder op;
   int opAnzahl = 0;
   std::vector<std::uint8_t> opElemente;
@@ -86,6 +87,10 @@ struct Gruppierung {
   std::vector<int> reihenfolge;
 };
 Gruppierung KurvenNachVerbindungGruppieren(const std::vector<std::uint32_t>& connectionIds);
+
+// Numbers the group's requests by `passen` (PDU model or connection, see plc::AnfragenNummerieren)
+// and builds its request frames from them.
+void AnfragenSchneiden(Verbindungsgruppe& g, const std::function<int(int erster, int rest)>& passen);
 
 // The run-time state of the recording window that the read cycle keeps (reset by the preparation).
 struct AufzeichnungsLaufzeit {

@@ -194,7 +194,19 @@ bool AbtastgenauLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, std::vec
       }
       continue;
     }
-    // S7 kinds: one single shot per request frame (or the OP protocol).
+    // S7 kinds: one single shot per request frame (or the OP protocol). After a connect the
+    // frames are cut again for the PDU and item limit the connection has, so that each goes out
+    // as exactly one request.
+    if (!(core::OpProtokollAktiv() && !g.opElemente.empty())) {
+      const int pdu = platform::MPI_V2_VerhandeltePdu(v.Handle());
+      if (pdu > 0 && pdu != g.geschnittenFuerPdu && g.variablen.Anzahl() > 0) {
+        AnfragenSchneiden(g, [&](int erster, int rest) {
+          const int n = platform::MPI_V2_LeseElementeJeAnfrage(v.Handle(), g.variablen.Zeiger() + erster, rest);
+          return n > 0 ? n : plc::ModellAnfrageElemente(g.variablen.Zeiger(), erster, rest);
+        });
+        g.geschnittenFuerPdu = pdu;
+      }
+    }
     bool fehler = false;
     std::vector<std::uint8_t> puffer(plc::VerbindungClass::kDatenPuffer);
     for (std::size_t r = 0; r < g.rahmenStart.size() && !fehler; ++r) {

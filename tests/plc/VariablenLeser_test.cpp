@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
+#include <string>
 #include <vector>
+
+#include "S7Protokoll.h"
 
 namespace {
 
@@ -274,5 +278,109 @@ TEST(WertHolenTest, NachElementGroesseUndAdresse) {
     }
   }
 }
+
+
+// ---- Packing the requests to the limit -------------------------------------------------------
+
+namespace packen {
+
+// An operand set: per descriptor its item size (0 = bit, 1, 2, 4) in this order.
+struct Satz {
+  const char* name;
+  std::vector<std::uint8_t> groessen;
+};
+
+std::vector<std::uint8_t> Wiederholt(std::initializer_list<std::uint8_t> muster, int n) {
+  std::vector<std::uint8_t> r;
+  for (int i = 0; r.size() < static_cast<std::size_t>(n); ++i) r.push_back(*(muster.begin() + i % muster.size()));
+  return r;
+}
+
+// The item on the wire for a descriptor of that size, as the library builds it.
+platform::s7::Variable S7Variable(std::uint8_t groesse, int i) {
+  platform::s7::Variable v;
+  v.bereich = platform::s7::kBereichMerker;
+  v.start = static_cast<std::uint32_t>(4 * i);
+  v.transport = groesse == 0 ? platform::s7::kTransportBit : platform::s7::kTransportByte;
+  v.anzahl = groesse == 0 ? 1 : groesse;
+  return v;
+}
+
+struct Fall {
+  const char* satz;
+  int pdu;
+  int elemente;  // items per request the connection takes
+  int anfragen;  // the least number of requests, worked out by hand
+};
+
+class AnfragenPacken : public ::testing::TestWithParam<Fall> {};
+
+// A read request takes 12 + 12 n bytes, its answer 14 + the sum of 4 + data (padded to even but
+// the last): at 240 bytes 19 items fit a request, from 252 bytes on the 20-item limit decides.
+TEST_P(AnfragenPacken, JedeAnfrageEinLaufUndHoechstensSoVieleWieNoetig) {
+  const Fall f = GetParam();
+  const std::vector<Satz> saetze = {
+      {"99 gemischt", Wiederholt({1, 2}, 99)},
+      {"30 Doppelwoerter", Wiederholt({4}, 30)},
+      {"40 Bits", Wiederholt({0}, 40)},
+      {"7 Woerter", Wiederholt({2}, 7)},
+  };
+  const auto s = std::find_if(saetze.begin(), saetze.end(), [&](const Satz& x) { return std::string(x.name) == f.satz; });
+  ASSERT_NE(s, saetze.end());
+  VariablenTabelle t;
+  std::vector<platform::s7::Variable> draht;
+  for (std::size_t i = 0; i < s->groessen.size(); ++i) {
+    ASSERT_TRUE(VariableAnlegen(t));
+    t[static_cast<int>(i)].elementGroesse = s->groessen[i];
+    t[static_cast<int>(i)].lesen = 1;
+    draht.push_back(S7Variable(s->groessen[i], static_cast<int>(i)));
+  }
+  const int ende = AnfragenNummerieren(t.Zeiger(), t.Anzahl(), 0, [&](int erster, int rest) {
+    return platform::s7::ElementeInEinerLeseAnfrage(std::span(draht).subspan(erster, rest), f.pdu, f.elemente);
+  });
+  const std::vector<Lauf> laeufe = Laeufe(t);
+  EXPECT_EQ(ende, f.anfragen);
+  ASSERT_EQ(static_cast<int>(laeufe.size()), f.anfragen);
+  // Every run goes out as exactly one request of the client.
+  for (const Lauf& l : laeufe) {
+    std::vector<platform::s7::Teilanfrage> plan;
+    ASSERT_TRUE(platform::s7::LesenPlanen(std::span(draht).subspan(l.start, l.anzahl), f.pdu, f.elemente, plan).Ok());
+    EXPECT_EQ(plan.size(), 1u) << "run from " << l.start;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, AnfragenPacken,
+    ::testing::Values(Fall{"99 gemischt", 960, 20, 5}, Fall{"99 gemischt", 480, 20, 5},
+                      Fall{"99 gemischt", 240, 20, 6},   // 19 a request
+                      Fall{"99 gemischt", 64, 20, 25},   // 4 a request (12 + 48 = 60)
+                      Fall{"30 Doppelwoerter", 240, 20, 2}, Fall{"30 Doppelwoerter", 960, 20, 2},
+                      Fall{"30 Doppelwoerter", 960, 10, 3},
+                      Fall{"40 Bits", 240, 20, 3}, Fall{"40 Bits", 960, 20, 2},
+                      Fall{"7 Woerter", 960, 20, 1}));
+
+// Before a connection: the 240-byte model and the item limit; 99 mixed items make 5 runs of 20
+// and 19 (the model alone would take 30 a run).
+TEST(AnfragenPackenModell, ModellUndElementgrenze) {
+  VariablenTabelle t;
+  const auto g = Wiederholt({1, 2}, 99);
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    ASSERT_TRUE(VariableAnlegen(t));
+    t[static_cast<int>(i)].elementGroesse = g[i];
+    t[static_cast<int>(i)].lesen = 1;
+  }
+  AnfragenNummerieren(t.Zeiger(), t.Anzahl(), 0,
+                      [&](int erster, int rest) { return ModellAnfrageElemente(t.Zeiger(), erster, rest); });
+  const std::vector<Lauf> l = Laeufe(t);
+  ASSERT_EQ(l.size(), 5u);
+  EXPECT_EQ(l.back().anzahl, 19);
+  EXPECT_EQ(ModellAnfrageElemente(t.Zeiger(), 0, 99), 20);
+  // Double words: the answer model takes 24 (42 + 24 x 8 = 234) below the item limit.
+  for (int i = 0; i < t.Anzahl(); ++i) t[i].elementGroesse = 4;
+  EXPECT_EQ(ModellAnfrageElemente(t.Zeiger(), 0, 99), 20);
+  EXPECT_EQ(ModellAnfrageElemente(t.Zeiger(), 90, 9), 9);
+}
+
+}  // namespace packen
 
 }  // namespace

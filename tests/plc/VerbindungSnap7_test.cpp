@@ -16,6 +16,7 @@
 #include "Protokoll.h"
 #include "SkriptSeam.h"
 #include "TestUmgebung.h"
+#include "VariablenLeser.h"
 #include "VerbindungClass.h"
 
 namespace {
@@ -83,6 +84,47 @@ platform::StrukturStatusSteuernVariable Variable(std::uint16_t code, std::uint16
   v.elementGroesse = groesse;
   v.lesen = 1;
   return v;
+}
+
+// A read cycle of 99 flag bytes and words as a recording window holds them: the requests are cut
+// for what the connection negotiated, every run is one S7 request, and Snap7, which takes 20 items
+// a request, answers them all in 5.
+TEST_F(VerbindungSnap7, LesezyklusMitDenWenigstenAnfragen) {
+  VerbindungClass& v = *objekt_;
+  ASSERT_TRUE(v.VerbindungAufbauen(true, true, 1)) << Fehlerprotokoll();
+  ASSERT_GT(platform::MPI_V2_VerhandeltePdu(v.Handle()), 240);
+  VariablenTabelle t;
+  for (int i = 0; i < 99; ++i) {
+    ASSERT_TRUE(VariableAnlegen(t));
+    t[i] = Variable(i % 2 ? 0x0201 : 0x0101, static_cast<std::uint16_t>(3 * i), i % 2 ? 2 : 1);
+  }
+  AnfragenNummerieren(t.Zeiger(), t.Anzahl(), 0, [&](int erster, int rest) {
+    return platform::MPI_V2_LeseElementeJeAnfrage(v.Handle(), t.Zeiger() + erster, rest);
+  });
+  std::vector<int> starts(kMaxVariablenJeGruppe), anzahlen(kMaxVariablenJeGruppe);
+  int laeufe = 0;
+  ASSERT_TRUE(VariablenGruppieren(t.Zeiger(), t.Anzahl(), starts.data(), anzahlen.data(), &laeufe));
+  EXPECT_EQ(laeufe, 5);
+
+  const std::uint64_t vorher = platform::MPI_V2_AnfragenGesendet(v.Handle());
+  Bytes puffer(platform::kMpiDatenPuffer);
+  for (int r = 0; r < laeufe; ++r) {
+    int laenge = 0;
+    std::uint16_t status = 0;
+    ASSERT_EQ(platform::MPI_V2_MPI_AufrufStatusVarSingleShot(v.Handle(), puffer, &laenge, t.Zeiger() + starts[r],
+                                                             &status, anzahlen[r]),
+              platform::kMpiOk);
+    ASSERT_NE(platform::MPI_V2_MPI_StatusVarDatenVomAGAuswerten(
+                  v.Handle(), std::span(puffer.data(), static_cast<std::size_t>(laenge)), t.Zeiger() + starts[r],
+                  anzahlen[r]),
+              0);
+  }
+  EXPECT_EQ(platform::MPI_V2_AnfragenGesendet(v.Handle()) - vorher, static_cast<std::uint64_t>(laeufe));
+  for (int i = 0; i < 99; ++i) {
+    const std::size_t a = static_cast<std::size_t>(3 * i);
+    const std::uint32_t soll = i % 2 ? (Muster(a, kSaatMK) << 8 | Muster(a + 1, kSaatMK)) : Muster(a, kSaatMK);
+    ASSERT_EQ(t[i].wertGelesen, soll) << i;
+  }
 }
 
 TEST_F(VerbindungSnap7, VerbindetLiestSchreibtUndTrennt) {

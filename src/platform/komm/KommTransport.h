@@ -63,6 +63,12 @@ class KommTransport {
   virtual void Trennen() = 0;
   virtual bool Verbunden() const = 0;
   virtual int Pdu() const = 0;
+  // How many of the leading items one read request carries on this connection; the default
+  // knows no limit. S7 requests sent so far (0 when the transport does not count them).
+  virtual int ElementeInEinerLeseAnfrage(std::span<const Element> elemente) const {
+    return static_cast<int>(elemente.size());
+  }
+  virtual std::uint64_t AnfragenGesendet() const { return 0; }
   virtual void TimeoutsSetzen(std::uint32_t lesenUs, std::uint32_t schreibenUs) = 0;
 
   // All items in order, in as few requests as the PDU allows; `antworten` gets one entry per

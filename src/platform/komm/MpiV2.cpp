@@ -707,6 +707,28 @@ int MPI_V2_VerhandeltePdu(int handle) {
   });
 }
 
+int MPI_V2_LeseElementeJeAnfrage(int handle, StrukturStatusSteuernVariable** variablen, int anzahl) {
+  int n = 0;
+  MitInstanz(handle, nullptr, [&](Instanz& i) {
+    if (!i.transport || !i.transport->Verbunden() || i.transport->Pdu() <= 0) return 0;
+    std::vector<Element> elemente;
+    std::vector<StrukturStatusSteuernVariable*> zu;
+    if (ElementeBilden(variablen, anzahl, false, elemente, zu) != kMpiOk) return 0;
+    n = i.transport->ElementeInEinerLeseAnfrage(elemente);
+    return 0;
+  });
+  return n;
+}
+
+std::uint64_t MPI_V2_AnfragenGesendet(int handle) {
+  std::uint64_t n = 0;
+  MitInstanz(handle, nullptr, [&](Instanz& i) {
+    n = i.transport ? i.transport->AnfragenGesendet() : 0;
+    return 0;
+  });
+  return n;
+}
+
 int MPI_V2_VerbindungZuCPAufbauen_Tarvo_RFC1006(int handle, const char* ipAdresse, int slot, int rack) {
   constexpr const char* kAufruf = "MPI_V2_VerbindungZuCPAufbauen_Tarvo_RFC1006";
   return MitInstanz(handle, nullptr, [&](Instanz& i) {

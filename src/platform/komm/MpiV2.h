@@ -188,6 +188,12 @@ int MPI_V2_VerbindungZuCPAbbauen_Tarvo_RFC1006(int handle);
 int MPI_V2_RFC1006PortSetzen(int handle, std::uint16_t port);
 // The PDU size the peer granted; 0 while not connected.
 int MPI_V2_VerhandeltePdu(int handle);
+// How many of the leading read descriptors (read flag 1) one read request of this connection
+// carries: the negotiated PDU and the items per request decide. 0 while not connected, for a
+// kind that does not go through a PDU, and for a descriptor the library does not take.
+int MPI_V2_LeseElementeJeAnfrage(int handle, StrukturStatusSteuernVariable** variablen, int anzahl);
+// S7 requests this instance has sent since it was created (0 for kinds that do not count them).
+std::uint64_t MPI_V2_AnfragenGesendet(int handle);
 // Kind 106.
 std::uint16_t MPI_V2_GetStdPortNummer_NetLinkPro();
 int MPI_V2_SetPortNummer_NetLinkPro(int handle, std::uint16_t port);

@@ -79,6 +79,13 @@ class S7TcpTransport final : public komm::KommTransport {
   void Trennen() override { client_.Trennen(); }
   bool Verbunden() const override { return client_.Verbunden(); }
   int Pdu() const override { return client_.PduGroesse(); }
+  int ElementeInEinerLeseAnfrage(std::span<const komm::Element> elemente) const override {
+    std::vector<s7::Variable> vars;
+    vars.reserve(elemente.size());
+    for (const auto& e : elemente) vars.push_back(Variable(e));
+    return client_.ElementeInEinerLeseAnfrage(vars);
+  }
+  std::uint64_t AnfragenGesendet() const override { return client_.AnfragenGesendet(); }
   void TimeoutsSetzen(std::uint32_t lesenUs, std::uint32_t schreibenUs) override {
     client_.ZeitlimitSetzen(Millisekunden(lesenUs), Millisekunden(schreibenUs));
   }

@@ -277,6 +277,10 @@ Ergebnis S7Client::Austausch(std::span<const std::uint8_t>& antwort) {
   return PduLesen(Frist(leseMs_), antwort);
 }
 
+int S7Client::ElementeInEinerLeseAnfrage(std::span<const Variable> vars) const {
+  return Verbunden() ? s7::ElementeInEinerLeseAnfrage(vars, pdu_, maxElemente_) : 0;
+}
+
 Ergebnis S7Client::Lesen(std::span<const Variable> vars, std::vector<LeseAntwort>& antworten) {
   antworten.resize(vars.size());
   for (std::size_t i = 0; i < vars.size(); ++i) {

@@ -46,6 +46,10 @@ class S7Client {
   void ZeitlimitSetzen(int leseMs, int schreibMs);
   // Items per request at most (default 20, as many controllers and Snap7 allow no more).
   void MaxElementeSetzen(int n) { maxElemente_ = n < 1 ? 1 : n; }
+  int MaxElemente() const { return maxElemente_; }
+  // How many of the leading items one read request carries on this connection (the negotiated
+  // PDU and the item limit); 0 when not connected or for an invalid item.
+  int ElementeInEinerLeseAnfrage(std::span<const Variable> vars) const;
   // S7 requests sent on this connection (the setup included).
   std::uint64_t AnfragenGesendet() const { return anfragen_; }
   // Outcome of the last call.

@@ -294,6 +294,18 @@ Ergebnis SchreibenPlanen(std::span<const Variable> vars, int pdu, int maxElement
   return Planen(vars, pdu, maxElemente, true, plan);
 }
 
+int ElementeInEinerLeseAnfrage(std::span<const Variable> vars, int pdu, int maxElemente) {
+  std::vector<Teilanfrage> plan;
+  if (vars.empty() || !LesenPlanen(vars, pdu, maxElemente, plan).Ok() || plan.empty()) return 0;
+  const Teilanfrage& erste = plan.front();
+  int n = 0;
+  for (std::size_t j = 0; j < erste.size(); ++j) {
+    if (j == 0 || erste[j].index != erste[j - 1].index) ++n;
+  }
+  if (plan.size() > 1 && !plan[1].empty() && plan[1].front().index == erste.back().index) --n;
+  return n < 1 ? 1 : n;
+}
+
 int LeseAnfrageBytes(std::span<const TeilElement> teile) { return 12 + 12 * static_cast<int>(teile.size()); }
 
 int LeseAntwortBytes(std::span<const TeilElement> teile) {

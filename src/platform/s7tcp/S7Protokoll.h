@@ -98,6 +98,9 @@ Ergebnis LesenPlanen(std::span<const Variable> vars, int pdu, int maxElemente,
                      std::vector<Teilanfrage>& plan);
 Ergebnis SchreibenPlanen(std::span<const Variable> vars, int pdu, int maxElemente,
                          std::vector<Teilanfrage>& plan);
+// How many of the leading items the first read request of that plan carries whole (an item too
+// large for one request goes out in pieces and counts as one); 0 for no items or an invalid one.
+int ElementeInEinerLeseAnfrage(std::span<const Variable> vars, int pdu, int maxElemente);
 // Sizes of a request and of its answer as they go on the wire (S7 header included).
 int LeseAnfrageBytes(std::span<const TeilElement> teile);
 int LeseAntwortBytes(std::span<const TeilElement> teile);
