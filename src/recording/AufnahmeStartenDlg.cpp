@@ -463,7 +463,6 @@ bool TDlgAufnahmeStarten::AufnahmeStarten(int modusZahl) {
     VerbindungenFreigeben();
     return false;
   }
-  logik.SnapShotsLoeschen();
   if (const int nr = VerbindungsAnzahlPruefen(modus, a.gruppen.size()); nr != 0) {
     core::FehlerMeldungNr(nr);
     VerbindungenFreigeben();
@@ -475,6 +474,8 @@ bool TDlgAufnahmeStarten::AufnahmeStarten(int modusZahl) {
     VerbindungenFreigeben();
     return false;
   }
+  // The old snapshots go only with a start that passed every check.
+  logik.SnapShotsLoeschen();
   core::FehlerProtokoll(StartProtokollZeile(modus), fenster_.Name().c_str());
   if (!fenster_.Starten()) return false;
   accept();

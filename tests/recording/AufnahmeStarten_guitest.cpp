@@ -193,12 +193,16 @@ TEST_F(AufnahmeStartenTest, StartetInJederEinheit) {
     core::ProtokollZuruecksetzen();
     fs::remove(core::FehlerProtokollPfad());
     seam.meldungen.clear();
+    const std::string alterSnapShot = form->Logik().SnapShotPfad() + "2026-03-04_05-06-07-25-Bed2-(0).ssbin";
+    fs::create_directories(form->Logik().SnapShotPfad());
+    testhilfe::DateiSchreiben(alterSnapShot, "x");
     TDlgAufnahmeStarten dlg(nullptr, false, f);
     dlg.eAbfrageintervall->setText(fall.text);
     dlg.cbEinheit->setCurrentIndex(fall.einheit);
     seam.antworten = {core::kIdYes};  // the old values of the previous run go
     dlg.bStartenButton->click();
     ASSERT_EQ(dlg.result(), QDialog::Accepted) << testhilfe::DateiLesen(core::FehlerProtokollPfad());
+    EXPECT_FALSE(fs::exists(alterSnapShot)) << "a start removes the last recording's snapshots";
     EXPECT_TRUE(Nimmt());
     EXPECT_EQ(form->Logik().Einstellungen().Interval, fall.ms);
     EXPECT_EQ(f.AbtastIntervallMs(), fall.ms);
@@ -217,6 +221,10 @@ TEST_F(AufnahmeStartenTest, StartetInJederEinheit) {
 TEST_F(AufnahmeStartenTest, VerweigerungenStartenNichts) {
   Verbindung(plc::WegS7Simulator, 11);
   FensterAufzeichnung& f = Fenster({"MW20", "MW2047"}, 11);
+  // A snapshot of the last recording survives every refused start.
+  const std::string alterSnapShot = form->Logik().SnapShotPfad() + "2026-03-04_05-06-07-25-Bed2-(0).ssbin";
+  fs::create_directories(form->Logik().SnapShotPfad());
+  testhilfe::DateiSchreiben(alterSnapShot, "x");
   struct Fall {
     const char* was;
     int modus;
@@ -256,6 +264,7 @@ TEST_F(AufnahmeStartenTest, VerweigerungenStartenNichts) {
     EXPECT_FALSE(thread.Aktiv());
     EXPECT_TRUE(Aufzeichnung::Instanz().verbindungen.empty()) << "everything connected is freed";
     EXPECT_EQ(verbindungen > 0, fall.verbunden);
+    EXPECT_TRUE(fs::exists(alterSnapShot));
     Haken().freierSpeicher = nullptr;
   }
   // The old values are kept when the user says No.
