@@ -18,6 +18,7 @@
 #include "AufnahmeStartenGui.h"
 #include "AuswertungAnbindungGui.h"
 #include "Brasko.h"
+#include "DarstellungDlg.h"
 #include "FensterKopierenDlg.h"
 #include "FensterAufzeichnungGui.h"
 #include "HauptAnbindungGui.h"
@@ -170,6 +171,8 @@ int main(int argc, char** argv) {
     haken.softSpsFreigeben = [] { programm::SoftSpsFreigeben(); };
     haken.simaticManagerFreigeben = [] { platform::MPI_V2_SimaticManagerDLLFreigeben(); };
     haken.verbindungenVerwalten = [](QWidget* owner) { plc::TDlgVerbindungenVerwaltenForm(owner).exec(); };
+    haken.farbenEinstellen = [](QWidget* owner) { signale::FarbenEinstellenBefehl(owner); };
+    haken.einstellungenBearbeiten = [](QWidget* owner) { signale::EinstellungenBefehl(owner); };
     haken.traceSetzen = [](bool an) { plc::TraceAktiv = an; };
     haken.offeneSchnittstellen = [] { return plc::OffeneKommunikationen.load(); };
     haken.fensterKopieren = [](core::THauptForm& h) { signale::FensterKopierenBefehl(h); };

@@ -151,7 +151,16 @@ void THauptForm::MenuesAnlegen() {
 
   auto* aSucheMesswert = Befehl("aSucheMesswert", 1027);
   auto* aExtrasEinstellungen = Befehl("aExtrasEinstellungen", 1028);
+  if (haken_.einstellungenBearbeiten) {
+    aExtrasEinstellungen->setEnabled(true);
+    connect(aExtrasEinstellungen, &QAction::triggered, this,
+            [this] { haken_.einstellungenBearbeiten(this); });
+  }
   auto* aFarbenEinstellen = Befehl("aFarbenEinstellen", 1144);
+  if (haken_.farbenEinstellen) {
+    aFarbenEinstellen->setEnabled(true);
+    connect(aFarbenEinstellen, &QAction::triggered, this, [this] { haken_.farbenEinstellen(this); });
+  }
   auto* aExtrasWartung = Befehl("aExtrasWartung", 1029, [this] { Wartung(); });
   auto* aExtrasSMSEmailVersenden = Befehl("aExtrasSMSEmailVersenden", 1054);
   if (haken_.smsDialog) {

@@ -87,6 +87,11 @@ struct ProgrammHaken {
   std::function<void()> simaticManagerFreigeben;
   // Command Connections: the modal manage-connections dialog owned by `owner`.
   std::function<void(QWidget* owner)> verbindungenVerwalten;
+  // Command Colours: the modal colours dialog owned by `owner`, then every open signal window
+  // redrawn.
+  std::function<void(QWidget* owner)> farbenEinstellen;
+  // Command Display settings: the modal preferences dialog owned by `owner`.
+  std::function<void(QWidget* owner)> einstellungenBearbeiten;
   // Maintenance prompt: library traces on or off from the next connect on.
   std::function<void(bool an)> traceSetzen;
   // Maintenance prompt: the number of communication interfaces open now.

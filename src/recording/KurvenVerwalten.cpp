@@ -5,6 +5,7 @@
 #include "GraphClass.h"
 #include "Pfade.h"
 #include "Sprachen.h"
+#include "Symbole.h"
 #include "TriggerEinstellungen.h"
 
 namespace aufzeichnung {
@@ -76,24 +77,10 @@ std::string AufzeichnungsModusZeileLesen(const std::string& crvPfad) {
   return AufzeichnungsModusZeile(core::IniLesen("RECORDING", "Modus", platform::PfadFinden(crvPfad)));
 }
 
-std::string SignalListenOperand(const signale::GraphClass& k) {
-  std::string s = (!k.Operand.empty() && k.Operand[0] == 'D')
-                      ? "DB" + std::to_string(k.DBNr) + "." + k.Operand
-                      : k.Operand;
-  if (k.KopieNummer > 1) s += "(" + std::to_string(k.KopieNummer) + ")";
-  return s;
-}
+std::string SignalListenOperand(const signale::GraphClass& k) { return signale::KurvenListenName(k); }
 
 std::string SignalFeldBegrenzen(const std::string& text) {
-  std::size_t i = 0;
-  std::size_t zeichen = 0;
-  while (i < text.size() && zeichen < signale::kTextFeldLaenge) {
-    char32_t c = 0;
-    const std::size_t n = platform::Utf8Lesen(text, i, c);
-    i += n == 0 ? 1 : n;
-    ++zeichen;
-  }
-  return text.substr(0, i);
+  return signale::Utf8Kuerzen(text, signale::kTextFeldLaenge);
 }
 
 std::string NotizenPfad(const std::string& crvPfad) {

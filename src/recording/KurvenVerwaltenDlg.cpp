@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -27,12 +26,14 @@
 #include "Aufzeichnung.h"
 #include "Bedingungen.h"
 #include "Datentypen.h"
+#include "DialogTeileWidget.h"
 #include "FensterDaten.h"
 #include "GraphClass.h"
 #include "GraphMalenGui.h"
 #include "GraphPlattformWidget.h"
 #include "KurvenVerwalten.h"
 #include "KurvenfensterForm.h"
+#include "MehrereKurvenDlg.h"
 #include "MyLabelWidget.h"
 #include "Oberflaeche.h"
 #include "Brasko.h"
@@ -234,8 +235,6 @@ void TDlgKurvenVerwalten::SignalSeiteErzeugen() {
   bNachUntenVerschieben->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
   cbAlleMarkieren = new QCheckBox(T(1238));
   bMehrfachBearbeiten = new QPushButton(T(1235));
-  // The program has no several-signals dialog: the button stays disabled.
-  bMehrfachBearbeiten->setEnabled(false);
   for (QWidget* w :
        {static_cast<QWidget*>(bNeu), static_cast<QWidget*>(bEigenschaften), static_cast<QWidget*>(bLoeschen),
         static_cast<QWidget*>(bNachObenVerschieben), static_cast<QWidget*>(bNachUntenVerschieben),
@@ -250,6 +249,7 @@ void TDlgKurvenVerwalten::SignalSeiteErzeugen() {
   connect(bLoeschen, &QPushButton::clicked, this, [this] { bLoeschenClick(); });
   connect(bNachObenVerschieben, &QPushButton::clicked, this, [this] { bNachObenVerschiebenClick(); });
   connect(bNachUntenVerschieben, &QPushButton::clicked, this, [this] { bNachUntenVerschiebenClick(); });
+  connect(bMehrfachBearbeiten, &QPushButton::clicked, this, [this] { bMehrfachBearbeitenClick(); });
   connect(cbAlleMarkieren, &QCheckBox::clicked, this, [this] { cbAlleMarkierenClick(); });
   connect(sg, &QTableWidget::cellDoubleClicked, this, [this](int z, int s) { sgDoppelKlick(z, s); });
   connect(sg, &QTableWidget::currentCellChanged, this, [this](int z) {
@@ -512,6 +512,15 @@ void TDlgKurvenVerwalten::Verschieben(int richtung) {
 void TDlgKurvenVerwalten::bNachObenVerschiebenClick() { Verschieben(-1); }
 void TDlgKurvenVerwalten::bNachUntenVerschiebenClick() { Verschieben(1); }
 
+void TDlgKurvenVerwalten::bMehrfachBearbeitenClick() {
+  // The selection is one run of rows: the dialog gets its first signal and its length.
+  const std::vector<int> zeilen = MarkierteZeilen();
+  if (zeilen.empty() || !KurveInZeile(zeilen.front())) return;
+  const int anzahl = zeilen.back() - zeilen.front() + 1;
+  signale::TDlgMehrereGraphenEditForm dlg(this, &fenster_, zeilen.front(), anzahl);
+  if (plc::DialogModal(dlg) == QDialog::Accepted) SignalListeFuellen();
+}
+
 void TDlgKurvenVerwalten::cbAlleMarkierenClick() {
   if (cbAlleMarkieren->isChecked()) {
     sg->selectAll();
@@ -529,12 +538,11 @@ void TDlgKurvenVerwalten::sgDoppelKlick(int zeile, int spalte) {
     bEigenschaftenClick();
     return;
   }
-  QColorDialog d(signale::FarbeZuQColor(k->Color), this);
-  d.setObjectName("Farbdialog");
-  if (plc::DialogModal(d) != QDialog::Accepted) return;
+  const auto farbe = signale::FarbeWaehlen(this, k->Color);
+  if (!farbe) return;
   {
     auto sperre = fenster_.Logik().Daten().Sperren();
-    k->Color = signale::QColorZuFarbe(d.currentColor());
+    k->Color = *farbe;
   }
   k->IniSpeichern();
   if (QTableWidgetItem* item = sg->item(zeile, SpalteFarbe)) {

@@ -65,6 +65,7 @@ class TDlgKurvenVerwalten : public QDialog {
   void bLoeschenClick();
   void bNachObenVerschiebenClick();
   void bNachUntenVerschiebenClick();
+  void bMehrfachBearbeitenClick();
   void cbAlleMarkierenClick();
   // A double click with the left button on a cell of the list (row of a signal, column).
   void sgDoppelKlick(int zeile, int spalte);

@@ -14,11 +14,6 @@
 
 namespace signale {
 
-namespace {
-
-std::atomic<OperandSchreibenZiel> gWeitergabeZiel{nullptr};
-
-// The first `n` characters of a UTF-8 text.
 std::string Utf8Kuerzen(const std::string& s, std::size_t n) {
   std::size_t zeichen = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -29,6 +24,10 @@ std::string Utf8Kuerzen(const std::string& s, std::size_t n) {
   }
   return s;
 }
+
+namespace {
+
+std::atomic<OperandSchreibenZiel> gWeitergabeZiel{nullptr};
 
 // A text value as it goes into the description file: one line, at most 254 characters.
 std::string TextFeld(const std::string& s) {

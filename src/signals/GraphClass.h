@@ -41,6 +41,9 @@ std::uint16_t KennungBitBreite(std::uint16_t kennung);
 inline constexpr std::size_t kOperandLaenge = 19;    // characters of an operand text
 inline constexpr std::size_t kTextFeldLaenge = 254;  // characters of unit, symbol, description
 
+// The first `n` characters of a UTF-8 text.
+std::string Utf8Kuerzen(const std::string& s, std::size_t n);
+
 class GraphClass {
  public:
   // `laden`: an existing description file is being opened (no search for a free name).

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QColor>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -23,6 +22,7 @@
 #include "AuswertungsHakenGui.h"
 #include "Datentypen.h"
 #include "DatentypenGui.h"
+#include "DialogTeileWidget.h"
 #include "GraphClass.h"
 #include "Oberflaeche.h"
 #include "Sprachen.h"
@@ -38,13 +38,6 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString T(int nr) { return Q(core::SprachText(nr)); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-// Windows colour values are 0x00BBGGRR.
-QColor ZuQColor(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-std::uint32_t AusQColor(const QColor& c) {
-  return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
-         (static_cast<std::uint32_t>(c.blue()) << 16);
-}
-
 QLineEdit* Feld(QWidget* eltern, const char* name, int laenge) {
   auto* e = new QLineEdit(eltern);
   e->setObjectName(name);
@@ -57,24 +50,6 @@ QRadioButton* Knopf(QWidget* eltern, const QString& text, const char* name) {
   r->setObjectName(name);
   return r;
 }
-
-// The colour swatch: a click opens the colour dialog.
-class FarbFeld : public QFrame {
- public:
-  FarbFeld(QWidget* eltern, std::function<void()> klick) : QFrame(eltern), klick_(std::move(klick)) {
-    setFrameShape(QFrame::Box);
-    setAutoFillBackground(true);
-    setMinimumSize(40, 20);
-  }
-
- protected:
-  void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && klick_) klick_();
-  }
-
- private:
-  std::function<void()> klick_;
-};
 
 }  // namespace
 
@@ -268,9 +243,7 @@ TDlgKurvenEigenschaftenForm::TDlgKurvenEigenschaftenForm(QWidget* owner, GraphCl
 
 void TDlgKurvenEigenschaftenForm::FarbeZeigen(std::uint32_t farbe) {
   farbe_ = farbe;
-  QPalette p = PanelLinienfarbe->palette();
-  p.setColor(QPalette::Window, ZuQColor(farbe));
-  PanelLinienfarbe->setPalette(p);
+  PanelLinienfarbe->FarbeSetzen(farbe);
 }
 
 void TDlgKurvenEigenschaftenForm::FormCreate() {
@@ -355,9 +328,7 @@ void TDlgKurvenEigenschaftenForm::UpDownClick() {
 }
 
 void TDlgKurvenEigenschaftenForm::bLinienfarbeAendernClick() {
-  QColorDialog d(ZuQColor(farbe_), this);
-  d.setObjectName("Farbdialog");
-  if (plc::DialogModal(d) == QDialog::Accepted) FarbeZeigen(AusQColor(d.currentColor()));
+  if (auto farbe = FarbeWaehlen(this, farbe_)) FarbeZeigen(*farbe);
 }
 
 void TDlgKurvenEigenschaftenForm::bVerbindungBearbeitenClick() {

@@ -10,7 +10,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -22,6 +21,7 @@ class QWidget;
 
 namespace signale {
 
+class FarbFeld;
 class GraphClass;
 
 class TDlgKurvenEigenschaftenForm : public QDialog {
@@ -54,7 +54,7 @@ class TDlgKurvenEigenschaftenForm : public QDialog {
   QLabel* lDatentyp = nullptr;
   QComboBox* cbDatentyp = nullptr;
   QLabel* lFarbe = nullptr;
-  QFrame* PanelLinienfarbe = nullptr;
+  FarbFeld* PanelLinienfarbe = nullptr;
   QPushButton* bLinienfarbeAendern = nullptr;
   QLabel* lLinienstaerke = nullptr;
   QSpinBox* eLinienstaerke = nullptr;  // edit and up-down in one

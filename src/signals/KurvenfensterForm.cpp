@@ -33,6 +33,7 @@
 #include "Oberflaeche.h"
 #include "Profil.h"
 #include "Sprachen.h"
+#include "SymboleEditierenDlg.h"
 #include "Zeitstempel.h"
 
 namespace signale {
@@ -123,6 +124,7 @@ constexpr Paar kPaare[] = {
     {"Kurvenfenster_SystemMeldungenAnzeigen", "aSystemMeldungenAnzeigen"},
     {"Kurvenfenster_AnwenderMeldungenAnzeigen", "aAnwenderMeldungenAnzeigen"},
     {"Kurvenfenster_TriggerMeldungenAnzeigen", "aTriggerMeldungenAnzeigen"},
+    {"Kurvenfenster_SymboleEditieren", "aSymboleEditieren"},
 };
 
 KurvenfensterErweiterungFabrik& ErweiterungsFabrik() {
@@ -449,6 +451,7 @@ void TMDI_GraphForm::AktionenAnlegen() {
   });
   neu("aEigenschaftenDerSelektiertenKurve", "Eigenschaften der selektierten Kurve",
       [this] { KurveEigenschaftenBearbeiten(logik_->Selektiert()); });
+  neu("aSymboleEditieren", "Symbole editieren", [this] { SymboleEditierenBefehl(*this); });
   // The scale change and its arithmetic are the drawing surface's "standard time axis" too.
 }
 

@@ -57,6 +57,8 @@ class BefehleTest : public testhilfe::ProgrammOrdnerTest {
   void SetUp() override {
     ProgrammHaken haken;
     haken.verbindungenVerwalten = [this](QWidget* owner) { verwaltenOwner = owner; };
+    haken.farbenEinstellen = [this](QWidget* owner) { farbenOwner = owner; };
+    haken.einstellungenBearbeiten = [this](QWidget* owner) { einstellungenOwner = owner; };
     haken.traceSetzen = [this](bool an) { trace.push_back(an); };
     haken.offeneSchnittstellen = [this] { return offeneSchnittstellen; };
     ProgrammHakenSetzen(std::move(haken));
@@ -115,6 +117,8 @@ class BefehleTest : public testhilfe::ProgrammOrdnerTest {
   testhilfe::SkriptSeam seam;
   std::string projekt;
   QWidget* verwaltenOwner = nullptr;
+  QWidget* farbenOwner = nullptr;
+  QWidget* einstellungenOwner = nullptr;
   std::vector<bool> trace;
   int offeneSchnittstellen = 0;
   std::vector<std::string> geoeffnet;
@@ -160,6 +164,8 @@ TEST_F(BefehleTest, CommandsWithoutTheirTargetYetAreDisabled) {
                                            "aExtrasHintergrundsKurvenNachVorne",
                                            "aExtrasHintergrundVerschieben",
                                            "aVerbindungenVerwalten",
+                                           "aFarbenEinstellen",
+                                           "aExtrasEinstellungen",
                                            "aInfoUeber",
                                            "aHilfeHandbuchAnzeigen",
                                            "aFensterHilfPanelZeigen",
@@ -190,6 +196,11 @@ TEST_F(BefehleTest, EnabledCommandsDoTheirWork) {
   // Connections: the hook gets the main window as owner.
   A(*form, "aVerbindungenVerwalten")->trigger();
   EXPECT_EQ(verwaltenOwner, form.get());
+  // Colours and display settings: their hooks get the main window as owner.
+  A(*form, "aFarbenEinstellen")->trigger();
+  EXPECT_EQ(farbenOwner, form.get());
+  A(*form, "aExtrasEinstellungen")->trigger();
+  EXPECT_EQ(einstellungenOwner, form.get());
   // Open or create project: the project dialog, from the menu and from the tool button.
   for (const char* name : {"aProjektOeffnenErzeugen", "Mausbutton_ProjektOeffnen"}) {
     ModalWaechter w([](QDialog* d) { d->reject(); });

@@ -26,11 +26,13 @@
 #include <memory>
 
 #include "Bedingungen.h"
+#include "DialogTeileWidget.h"
 #include "GraphClass.h"
 #include "KelvoS7AG.h"
 #include "KurvenVerwalten.h"
 #include "KurvenVerwaltenDlg.h"
 #include "KurvenfensterForm.h"
+#include "MehrereKurvenDlg.h"
 #include "Profil.h"
 #include "SnapShot.h"
 #include "SnapShotSeitenDlg.h"
@@ -39,6 +41,7 @@
 #include "TestUmgebung.h"
 #include "TriggerSeitenDlg.h"
 #include "TriggerSoftSps.h"
+#include "Verbindungen.h"
 #include "VerbindungsDialogeDlg.h"
 
 namespace {
@@ -123,7 +126,7 @@ TEST_F(KurvenVerwaltenGuiTest, EverySettingSurvivesClosingAndOpening) {
     EXPECT_EQ(d.PageControl1->currentWidget(), d.tsSignale);
     EXPECT_EQ(d.PageControl1->count(), kKurvenVerwaltenSeiten);
     EXPECT_TRUE(d.PageControl1->isTabEnabled(SeiteSnapShot));
-    EXPECT_FALSE(d.bMehrfachBearbeiten->isEnabled());
+    EXPECT_TRUE(d.bMehrfachBearbeiten->isEnabled());
     EXPECT_EQ(d.reDoku->toPlainText().toStdString(), core::SprachText(1615));
     EXPECT_EQ(Spalte(d, 0), (std::vector<QString>{"MB20", "MW30"}));
 
@@ -465,6 +468,89 @@ TEST_F(KurvenVerwaltenGuiTest, SnapshotBereicheUndAuswertung) {
   EXPECT_EQ(testhilfe::DateiLesen(ordner + "Default.SnapShotVar"),
             "MB12;BYTE;0x33, 51dez;\r\nMD10;DWORD;1069560576dez, 0x3FC03300;\r\n;;;\r\n");
   SnapShotBereiche().clear();
+}
+
+TEST_F(KurvenVerwaltenGuiTest, SeveralSignalsTakeColourAndConnectionAtOnce) {
+  plc::VerbindungsTabelleLeeren();
+  for (auto [name, id] : {std::pair{"Presse", 111u}, std::pair{"Linie 2", 222u}}) {
+    plc::VerbindungsDaten v = plc::NeueVerbindungsDaten(name, 5);
+    v.connectionId = id;
+    ASSERT_TRUE(plc::VerbindungAnhaengen(v));
+  }
+  auto f = Fenster({{"MB20", 2}, {"MW30", 4}, {"MD40", 5}, {"M1.0", 1}});
+  const auto& daten = f->Logik().Daten();
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    // Rows 2 and 3 (signals 1 and 2): a colour through the panel and the second connection.
+    d.sg->clearSelection();
+    d.sg->setRangeSelected(QTableWidgetSelectionRange(1, 0, 2, 6), true);
+    antworten.push_back([&](QDialog& dlg) {
+      auto& m = dynamic_cast<signale::TDlgMehrereGraphenEditForm&>(dlg);
+      m.show();
+      EXPECT_EQ(m.windowTitle().toStdString(), core::SprachText(1381));
+      EXPECT_EQ(m.PanelFarbe->Farbe(), 0u) << "the panel starts black";
+      EXPECT_FALSE(m.cbFarbeUebernehmen->isChecked());
+      EXPECT_TRUE(m.cbVerbindung->isEnabled());
+      EXPECT_EQ(m.cbVerbindung->count(), 2);
+      antworten.push_front([](QDialog& farbe) {
+        static_cast<QColorDialog&>(farbe).setCurrentColor(QColor(0x10, 0x20, 0x30));
+        return static_cast<int>(QDialog::Accepted);
+      });
+      m.PanelFarbeClick();
+      EXPECT_TRUE(m.cbFarbeUebernehmen->isChecked()) << "choosing a colour checks its box";
+      m.cbVerbindung->setCurrentIndex(1);
+      m.cbVerbindungUebernehmen->setChecked(true);
+      m.bOk->click();
+      return m.result();
+    });
+    d.bMehrfachBearbeiten->click();
+    EXPECT_EQ(Spalte(d, 5), (std::vector<QString>{"", "Linie 2", "Linie 2", ""}));
+    d.accept();
+  });
+  EXPECT_EQ(geoeffnet, (std::vector<std::string>{"aufzeichnung::TDlgKurvenVerwalten",
+                                                 "signale::TDlgMehrereGraphenEditForm", "QColorDialog"}));
+  const std::uint32_t neu = 0x00302010;
+  EXPECT_EQ(daten.Kurve(0)->Color, 255u);
+  EXPECT_EQ(daten.Kurve(0)->ConnectionID, 0u);
+  for (std::uint32_t i : {1u, 2u}) {
+    EXPECT_EQ(daten.Kurve(i)->Color, neu);
+    EXPECT_EQ(daten.Kurve(i)->ConnectionID, 222u);
+  }
+  EXPECT_EQ(daten.Kurve(3)->Color, 255u);
+  for (const char* datei : {"MW30.INI", "MD40.INI"}) {
+    const std::string ini = testhilfe::DateiLesen(ordner + datei);
+    EXPECT_NE(ini.find("Color=" + std::to_string(neu) + "\r\n"), std::string::npos) << datei;
+    EXPECT_NE(ini.find("ConnectionID=222\r\n"), std::string::npos) << datei;
+  }
+  EXPECT_EQ(testhilfe::DateiLesen(ordner + "MB20.INI").find("ConnectionID=222"), std::string::npos);
+
+  // Neither box checked: OK only saves the files unchanged; the connection preselected is the
+  // run's first signal's.
+  {
+    signale::TDlgMehrereGraphenEditForm m(nullptr, f.get(), 1, 1);
+    EXPECT_EQ(m.cbVerbindung->currentText().toStdString(), plc::VerbindungsListenEintraege()[1]);
+    std::filesystem::remove(ordner + "MW30.INI");
+    m.bOk->click();
+    EXPECT_EQ(daten.Kurve(1)->Color, neu);
+    EXPECT_NE(testhilfe::DateiLesen(ordner + "MW30.INI").find("ConnectionID=222"), std::string::npos);
+  }
+  // While the window records the connection stays: its controls are disabled.
+  f->Logik().Daten().AufzeichnungSetzen(true);
+  {
+    signale::TDlgMehrereGraphenEditForm m(nullptr, f.get(), 0, 4);
+    EXPECT_FALSE(m.cbVerbindung->isEnabled());
+    EXPECT_FALSE(m.cbVerbindungUebernehmen->isEnabled());
+    EXPECT_FALSE(m.lVerbindung->isEnabled());
+    m.cbVerbindungUebernehmen->setChecked(true);
+    m.cbVerbindung->setCurrentIndex(0);
+    m.bOk->click();
+    for (std::uint32_t i = 0; i < 4; ++i) EXPECT_NE(daten.Kurve(i)->ConnectionID, 111u) << i;
+  }
+  f->Logik().Daten().AufzeichnungSetzen(false);
+  // Without a window OK changes nothing.
+  signale::TDlgMehrereGraphenEditForm ohne(nullptr, nullptr, 0, 4);
+  ohne.bOk->click();
+  EXPECT_EQ(ohne.result(), QDialog::Accepted);
+  plc::VerbindungsTabelleLeeren();
 }
 
 }  // namespace

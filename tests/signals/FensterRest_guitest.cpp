@@ -249,6 +249,7 @@ TEST_F(FensterRestTest, BeschriftungenFolgenDemSprachwechsel) {
       {"aZeitmessung", "Kurvenfenster_Zeitmessen", 1048, true},
       {"aEigenschaftenDerSelektiertenKurve", "Kurvenfenster_EigenschaftenSelKurve", 1023, true},
       {"aNeueKurveErstellen", "aDateiNeueKurveHinzufuegen", 1031, false},
+      {"aSymboleEditieren", "Kurvenfenster_SymboleEditieren", 1057, true},
   };
   auto pruefen = [&](const char* sprache) {
     for (const Zeile& z : zeilen) {
@@ -267,6 +268,8 @@ TEST_F(FensterRestTest, BeschriftungenFolgenDemSprachwechsel) {
   };
   pruefen("English");
   const QString englisch = T(1033);
+  EXPECT_TRUE(haupt->findChild<QAction*>("Kurvenfenster_SymboleEditieren")->isEnabled())
+      << "the symbol editor item is bound to the active window";
 
   haupt->SpracheWaehlen(1);
   QCoreApplication::processEvents();
