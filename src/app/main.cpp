@@ -7,11 +7,13 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <atomic>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <thread>
 #include <utility>
 
 #include "AS511Bausteine.h"
@@ -27,6 +29,7 @@
 #include "HauptformularForm.h"
 #include "KurvenfensterForm.h"
 #include "MpiV2.h"
+#include "Oberflaeche.h"
 #include "OberflaecheGui.h"
 #include "Pfade.h"
 #include "Programmstart.h"
@@ -34,6 +37,7 @@
 #include "Registry.h"
 #include "S7AGZugriff.h"
 #include "SoftSpsAnbindung.h"
+#include "TestNaehte.h"
 #include "Sprachen.h"
 #include "VerbindungClass.h"
 #include "VerbindungsDialogeDlg.h"
@@ -81,14 +85,29 @@ void AbsturzSignaleEinrichten() {
   for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(s, AbsturzSignal);
 }
 
+// A stop request that is not through after this long ends the process the hard way, so that
+// a service manager never has to kill it: the log then says the end was abnormal.
+constexpr int kBeendenFristMs = 9000;
+
+void NotfallEnde() {
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBeendenFristMs));
+    core::NormalesEndeSetzen(false);
+    core::FehlerProtokoll("Program did not end within the time allowed after a stop request.");
+    core::ProgrammEndeProtokollieren();
+    std::_Exit(3);
+  }).detach();
+}
+
+// SIGTERM or SIGINT: every box still open counts as Cancel or No, every nested event loop
+// (modal boxes, waits for a worker) returns, so whatever runs in them - a stop of a recording,
+// a connection attempt - finishes or gives up once. The ordered close then runs in main(), from
+// the outermost level, never inside another step.
 void SystemBeenden() {
-  if (auto* h = core::HauptForm(); h != nullptr && h->isVisible()) {
-    h->SystemBeenden();
-    return;
-  }
-  // Before the main window exists (a box of the start): close the box and end.
-  if (auto* box = QApplication::activeModalWidget()) box->close();
-  QCoreApplication::exit(1);
+  if (core::ProgrammEndeAngefordert()) return;
+  core::ProgrammEndeAnfordern();
+  NotfallEnde();
+  QCoreApplication::exit(core::HauptForm() != nullptr ? 0 : 1);
 }
 
 }  // namespace
@@ -186,6 +205,7 @@ int main(int argc, char** argv) {
     // Text export, measured-point table and the go-to-label dialog.
     analyse::AuswertungAnbinden(haken);
     core::ProgrammHakenSetzen(std::move(haken));
+    programm::TestNaehteInstallieren();
     // Signal windows get their recording part (start and stop, messages, the timer's checks).
     aufzeichnung::FensterAufzeichnungAnbinden();
     // The controller password is asked for by the password prompt; the S5 back end's progress
@@ -200,7 +220,9 @@ int main(int argc, char** argv) {
       core::THauptForm hauptfenster(signale::KurvenfensterFabrik(), spracheAusRegistry);
       hauptfenster.show();
       ergebnis = QApplication::exec();
-      // An exit without the window's close (should not happen) still stops the threads.
+      // A stop request left the event loop: recordings are stopped and the window closes in
+      // order. An exit without the window's close (should not happen) still stops the threads.
+      if (!hauptfenster.Geschlossen()) hauptfenster.SystemBeenden();
       if (!hauptfenster.Geschlossen()) hauptfenster.close();
     }
     core::SprachPoolFreigeben();

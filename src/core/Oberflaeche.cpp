@@ -28,6 +28,7 @@ KonsolenSeam g_konsole;
 std::atomic<OberflaechenSeam*> g_seam{&g_konsole};
 std::atomic<unsigned> g_sanduhr{0};
 std::atomic<bool> g_esc{false};
+std::atomic<bool> g_programmEnde{false};
 
 }  // namespace
 
@@ -55,6 +56,10 @@ void SanduhrAus() {
 }
 
 unsigned SanduhrZaehler() { return g_sanduhr.load(); }
+
+void ProgrammEndeAnfordern() { g_programmEnde.store(true); }
+bool ProgrammEndeAngefordert() { return g_programmEnde.load(); }
+void ProgrammEndeZuruecksetzen() { g_programmEnde.store(false); }
 
 bool EscGedrueckt() { return g_esc.load(std::memory_order_relaxed); }
 void EscZustandSetzen(bool gedrueckt) { g_esc.store(gedrueckt, std::memory_order_relaxed); }

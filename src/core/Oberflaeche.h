@@ -72,6 +72,14 @@ void SanduhrAn();
 void SanduhrAus();
 unsigned SanduhrZaehler();
 
+// The program has been asked to end (SIGTERM, logout): from then on no box waits for an answer;
+// messages go to the error protocol, questions answer No (Cancel where offered), and waits for
+// the user or a controller give up. The program sets it once and never clears it; tests clear it
+// again with ProgrammEndeZuruecksetzen.
+void ProgrammEndeAnfordern();
+bool ProgrammEndeAngefordert();
+void ProgrammEndeZuruecksetzen();
+
 // True while the Esc key is held down; any thread may ask. The widget library keeps it current.
 bool EscGedrueckt();
 void EscZustandSetzen(bool gedrueckt);

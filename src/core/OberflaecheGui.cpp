@@ -5,12 +5,14 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QThread>
 
 #include "HilfeAnzeigenDlg.h"
 #include "KleineDialogeDlg.h"
+#include "Protokoll.h"
 
 namespace core {
 namespace {
@@ -30,7 +32,23 @@ QtOberflaechenSeam::~QtOberflaechenSeam() {
   if (&Seam() == this) SeamSetzen(nullptr);
 }
 
+namespace {
+
+// The answer of a box that nobody answered: the box was closed without a button, its owner went
+// away, or the program is ending.
+int OhneAntwort(MeldungsArt art) {
+  if (art == MeldungsArt::JaNeinAbbrechen) return kIdCancel;
+  return art == MeldungsArt::JaNein ? kIdNo : 1;
+}
+
+}  // namespace
+
 int QtOberflaechenSeam::MeldungZeigen(const Meldung& m) {
+  if (ProgrammEndeAngefordert()) {
+    // Nobody is left to answer: the text is kept in the error protocol instead.
+    FehlerProtokoll(m.text, "Meldung beim Beenden");
+    return OhneAntwort(m.art);
+  }
   if (QThread::currentThread() != thread()) {
     // A worker thread never waits on a box: errors and notes are shown by the GUI thread later;
     // a question from a worker is answered there while the worker waits for its answer.
@@ -38,58 +56,77 @@ int QtOberflaechenSeam::MeldungZeigen(const Meldung& m) {
       QMetaObject::invokeMethod(this, [this, m] { MeldungZeigen(m); }, Qt::QueuedConnection);
       return 1;
     }
-    int antwort = kIdNo;
+    int antwort = OhneAntwort(m.art);
     QMetaObject::invokeMethod(this, [&] { antwort = MeldungZeigen(m); }, Qt::BlockingQueuedConnection);
     return antwort;
   }
   QCoreApplication::processEvents();
-  QMessageBox box(Besitzer());
-  box.setText(Q(m.text));
+  if (ProgrammEndeAngefordert()) return MeldungZeigen(m);
+  // The box lives on the heap as a child of its owner: when the owner is deleted while the box
+  // waits, the box goes with it and counts as unanswered, and nothing is freed twice.
+  QPointer<QMessageBox> box = new QMessageBox(Besitzer());
+  box->setAttribute(Qt::WA_DeleteOnClose, false);
+  box->setText(Q(m.text));
+  QAbstractButton* ja = nullptr;
+  QAbstractButton* nein = nullptr;
   switch (m.art) {
     case MeldungsArt::Fehler:
     case MeldungsArt::Info:
-      box.setWindowTitle(ProgrammTitel());
-      box.setIcon(m.art == MeldungsArt::Fehler ? QMessageBox::Critical : QMessageBox::Information);
-      box.setStandardButtons(QMessageBox::Ok);
-      box.exec();
-      return 1;
-    case MeldungsArt::JaNein:
-    case MeldungsArt::JaNeinAbbrechen:
+      box->setWindowTitle(ProgrammTitel());
+      box->setIcon(m.art == MeldungsArt::Fehler ? QMessageBox::Critical : QMessageBox::Information);
+      box->setStandardButtons(QMessageBox::Ok);
       break;
+    case MeldungsArt::JaNein:
+    case MeldungsArt::JaNeinAbbrechen: {
+      box->setWindowTitle(Q(SprachText(1546)));
+      box->setIcon(QMessageBox::Question);
+      ja = box->addButton(Q(SprachText(1547)), QMessageBox::YesRole);
+      nein = box->addButton(Q(SprachText(1548)), QMessageBox::NoRole);
+      if (m.art == MeldungsArt::JaNeinAbbrechen) {
+        box->setEscapeButton(box->addButton(Q(SprachText(1549)), QMessageBox::RejectRole));
+      } else {
+        box->setEscapeButton(nein);
+      }
+      box->setDefaultButton(static_cast<QPushButton*>(ja));
+      break;
+    }
   }
-  box.setWindowTitle(Q(SprachText(1546)));
-  box.setIcon(QMessageBox::Question);
-  auto* ja = box.addButton(Q(SprachText(1547)), QMessageBox::YesRole);
-  auto* nein = box.addButton(Q(SprachText(1548)), QMessageBox::NoRole);
-  QPushButton* abbrechen = nullptr;
-  if (m.art == MeldungsArt::JaNeinAbbrechen) {
-    abbrechen = box.addButton(Q(SprachText(1549)), QMessageBox::RejectRole);
-    box.setEscapeButton(abbrechen);
-  } else {
-    box.setEscapeButton(nein);
-  }
-  box.setDefaultButton(ja);
-  box.exec();
-  if (box.clickedButton() == ja) return kIdYes;
-  if (box.clickedButton() == nein) return kIdNo;
-  return m.art == MeldungsArt::JaNeinAbbrechen ? kIdCancel : kIdNo;
+  box->exec();
+  if (!box) return OhneAntwort(m.art);
+  const QAbstractButton* gedrueckt = box->clickedButton();
+  delete box.data();
+  if (m.art == MeldungsArt::Fehler || m.art == MeldungsArt::Info) return 1;
+  if (ProgrammEndeAngefordert()) return OhneAntwort(m.art);
+  if (gedrueckt != nullptr && gedrueckt == ja) return kIdYes;
+  if (gedrueckt != nullptr && gedrueckt == nein) return kIdNo;
+  return OhneAntwort(m.art);
 }
 
 std::optional<std::string> QtOberflaechenSeam::Eingabe(const std::string& titel, const std::string& frage,
                                                        const std::string& vorgabe) {
+  if (ProgrammEndeAngefordert()) return std::nullopt;
   std::string ergebnis;
-  TDlgInputForm dlg(Besitzer(), titel, frage, vorgabe, &ergebnis);
-  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  QPointer<TDlgInputForm> dlg = new TDlgInputForm(Besitzer(), titel, frage, vorgabe, &ergebnis);
+  const int r = dlg->exec();
+  if (!dlg) return std::nullopt;  // its owner went away meanwhile
+  delete dlg.data();
+  if (r != QDialog::Accepted || ProgrammEndeAngefordert()) return std::nullopt;
   return ergebnis;
 }
 
 std::optional<std::string> QtOberflaechenSeam::VerzeichnisWaehlen(const std::string& start) {
+  if (ProgrammEndeAngefordert()) return std::nullopt;
   QString ordner = QFileDialog::getExistingDirectory(Besitzer(), QString(), Q(start));
   if (ordner.isEmpty()) return std::nullopt;
   return ordner.toStdString();
 }
 
 void QtOberflaechenSeam::Sanduhr(bool an) {
+  if (QThread::currentThread() != thread()) {
+    // The cursor belongs to the GUI thread: it follows the hourglass count there.
+    QMetaObject::invokeMethod(this, [this] { Sanduhr(SanduhrZaehler() > 0); }, Qt::QueuedConnection);
+    return;
+  }
   if (an) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
   } else {

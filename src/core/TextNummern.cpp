@@ -840,6 +840,7 @@ const std::vector<TextNummer>& TextNummern() {
       {9001, ""},
       {9002, "s"},
       {9003, ""},
+      {9020, ""},
       {9060, "sdds"},
       {9061, "sdds"},
       {9120, ""},

@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "AS511.h"
+#include "Abbruch.h"
 #include "Brasko.h"
+#include "HintergrundArbeit.h"
 #include "Oberflaeche.h"
 #include "Protokoll.h"
 #include "S7AGSimulator.h"
@@ -67,7 +69,7 @@ void Warten(std::uint32_t ms) {
   if (w) {
     w(ms);
   } else {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    platform::AbbrechbarWarten(ms);
   }
 }
 
@@ -355,7 +357,21 @@ bool VerbindungClass::TryAufbauen(bool bMitAG, bool bVoll, int slot) {
   return false;
 }
 
+bool VerbindungClass::VerbindenImHintergrund() const {
+  const int typ = Typ();
+  return IstS7() && typ != WegS7Simulator;
+}
+
 bool VerbindungClass::VerbindungAufbauen(bool bMitAG, bool bVoll, int nVersuche) {
+  if (verbunden_) return true;
+  if (satz_ == nullptr) return false;
+  if (!VerbindenImHintergrund()) return VerbindungAufbauenHier(bMitAG, bVoll, nVersuche);
+  bool ok = false;
+  core::ImHintergrund([&] { ok = VerbindungAufbauenHier(bMitAG, bVoll, nVersuche); });
+  return ok;
+}
+
+bool VerbindungClass::VerbindungAufbauenHier(bool bMitAG, bool bVoll, int nVersuche) {
   if (verbunden_) return true;
   if (satz_ == nullptr) return false;
   int slot = static_cast<int>(satz_->slot);
@@ -396,7 +412,8 @@ bool VerbindungClass::VerbindungAufbauen(bool bMitAG, bool bVoll, int nVersuche)
         info_ = info;
       }
     }
-    if (verbunden_ || versuch >= versuche) {
+    // A program that is ending gives the remaining attempts up.
+    if (verbunden_ || versuch >= versuche || platform::AbbruchAngefordert()) {
       if (!verbunden_ && traceOffen_) {
         if (typ == WegS5RS232) {
           AS511_TraceSchalten(false);
@@ -556,6 +573,13 @@ bool VerbindungClass::VerbindungAbbauen() {
 bool VerbindungClass::Testverbindung(std::string* text, bool bKurz) {
   if (text != nullptr) text->clear();
   if (satz_ == nullptr) return false;
+  if (!VerbindenImHintergrund()) return TestverbindungHier(bKurz);
+  bool ok = false;
+  core::ImHintergrund([&] { ok = TestverbindungHier(bKurz); });
+  return ok;
+}
+
+bool VerbindungClass::TestverbindungHier(bool bKurz) {
   const bool boxenVorher = keineBoxen_;
   int versuche = 3;
   if (bKurz) {
@@ -574,7 +598,7 @@ bool VerbindungClass::Testverbindung(std::string* text, bool bKurz) {
       break;
     default:
       if (IstS7()) {
-        ok = VerbindungAufbauen(true, !bKurz, versuche);
+        ok = VerbindungAufbauenHier(true, !bKurz, versuche);
         if (ok) VerbindungAbbauen();
       }
       break;

@@ -80,6 +80,10 @@ class VerbindungClass {
   // Binds the record (which must outlive the object) and gets the library instance.
   void InstanzAnlegen(VerbindungsDaten* satz);
 
+  // Connecting and the connection test may wait on the network for seconds: called on the GUI
+  // thread they run through core::ImHintergrund (the GUI keeps answering) for the kinds that go
+  // through the communication library's transports; on any other thread they run in place. When
+  // the program is asked to end meanwhile, the attempts are given up and the result is false.
   bool VerbindungAufbauen(bool bMitAG, bool bVoll, int nVersuche);
   bool VerbindungAbbauen();
   // Connect with CPU and disconnect again. With bKurz: short time-outs, no boxes, one try.
@@ -157,6 +161,10 @@ class VerbindungClass {
   int Typ() const;
   bool IstS7() const;
   bool TryAufbauen(bool bMitAG, bool bVoll, int slot);
+  bool VerbindungAufbauenHier(bool bMitAG, bool bVoll, int nVersuche);
+  bool TestverbindungHier(bool bKurz);
+  // The kinds whose connecting waits on a transport of the communication library.
+  bool VerbindenImHintergrund() const;
   void TransportSchliessen();
   void Fehler(const std::string& text, int ergebnis, std::uint16_t status);
   bool BausteinName(const std::string& name, std::uint8_t* typ, std::uint16_t* nummer) const;

@@ -85,6 +85,9 @@ int VerbindungsAnzahlPruefen(std::uint32_t modus, std::size_t gruppen);
 // The cycle-exact modes need the controller preparation, which this program does not offer:
 // they are refused (text 9120) rather than started without it.
 int ZyklusgenauVerfuegbarPruefen(std::uint32_t modus);
+// Offline recording needs blocks loaded into the controller, which this program does not offer
+// yet: mode 3 is refused (text 9020) before anything is connected.
+int OfflineVerfuegbarPruefen(std::uint32_t modus);
 
 // ---- Controller checks before a start ------------------------------------------------------
 

@@ -412,6 +412,11 @@ bool TDlgAufnahmeStarten::AufnahmeStarten(int modusZahl) {
   signale::KurvenfensterEinstellungen& e = logik.Einstellungen();
   signale::FensterDaten& d = fenster_.Daten();
 
+  if (const int nr = OfflineVerfuegbarPruefen(modus); nr != 0) {
+    core::FehlerProtokoll("Start refused: " + core::SprachText(nr), fenster_.Name().c_str());
+    core::FehlerMeldungNr(nr);
+    return false;
+  }
   // Snapshots only in mode 0 and only with ranges to take.
   e.ActivateSnapShot = modus == ModusAbtastgenau && cbSnapShotsAktivieren->isChecked() && SnapShotBereicheVorhanden(e);
   // Interval and disk space.
@@ -422,6 +427,9 @@ bool TDlgAufnahmeStarten::AufnahmeStarten(int modusZahl) {
   }
   e.Interval = *intervall;
   if (speicherKnapp_) {
+    core::FehlerProtokoll("Start refused: free disk space below " +
+                              std::to_string(kMinFreierSpeicher / 1048576) + " MiB.",
+                          fenster_.Name().c_str());
     core::FehlerMeldungNr(kTextSpeicherKnapp, static_cast<int>(kMinFreierSpeicher / 1048576));
     return false;
   }

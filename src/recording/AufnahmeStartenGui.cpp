@@ -11,6 +11,7 @@
 #include "FensterKopierenDlg.h"
 #include "GraphClass.h"
 #include "HauptformularForm.h"
+#include "HintergrundArbeit.h"
 #include "Kurvenfenster.h"
 #include "KurvenfensterForm.h"
 #include "Oberflaeche.h"
@@ -81,6 +82,9 @@ bool DauerAufzeichnungNeuesFenster(FensterAufzeichnung& fenster) {
 void DauerAufzeichnungPruefen(core::THauptForm& haupt) {
   RolloverZustand& z = Rollover();
   if (z.laeuft) return;  // the stop of a roll-over processes events: no second one inside it
+  // Nor while the GUI waits on background work (a connection attempt, a stop): the next tick
+  // looks again.
+  if (core::HintergrundTiefe() > 0 || Aufzeichnung::Instanz().stoppLaeuft) return;
   FensterAufzeichnung* f = AufzeichnungVon(haupt.aufzeichnungsFenster);
   const signale::DauerAufzeichnung& dauer = signale::ProzessDauerAufzeichnung();
   if (!f || !dauer.an) return;

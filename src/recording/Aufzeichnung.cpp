@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "GraphClass.h"
+#include "HintergrundArbeit.h"
 #include "KomuModem.h"
 #include "KomuThread.h"
 #include "Oberflaeche.h"
@@ -93,8 +94,10 @@ AufzeichnungsHaken& Haken() {
 }
 
 Aufzeichnung& Aufzeichnung::Instanz() {
-  static Aufzeichnung a;
-  return a;
+  // Never destroyed: its connection objects are closed in the ordered close, and nothing of it may
+  // run after the communication library's own tables are gone at the process's end.
+  static Aufzeichnung* a = new Aufzeichnung;
+  return *a;
 }
 
 Gruppierung KurvenNachVerbindungGruppieren(const std::vector<std::uint32_t>& ids) {
@@ -134,6 +137,18 @@ int StopCodeText(int stopCode) {
     case StopDateigroesse: return 1176;
     case StopNichtInRun: return 1530;
     default: return 0;
+  }
+}
+
+std::string StopCodeGrund(int stopCode) {
+  switch (stopCode) {
+    case StopKommunikation: return "stop code 1, communication failure";
+    case StopAuswertung: return "stop code 2, evaluation failure";
+    case StopStartBits: return "stop code 3, controller start bits not written";
+    case StopSpeicherplatz: return "stop code 4, free disk space below 10 MiB";
+    case StopDateigroesse: return "stop code 5, value file above 2000 MiB";
+    case StopNichtInRun: return "stop code 7, controller not in RUN";
+    default: return "stop code " + std::to_string(stopCode);
   }
 }
 
@@ -324,6 +339,20 @@ void AufzeichnungStoppen(AufzeichnungsFenster& f) {
   Aufzeichnung& a = Aufzeichnung::Instanz();
   signale::FensterDaten& d = f.Daten();
   if (!d.Aufzeichnung()) return;
+  // The stop runs once: a timer tick or a command that arrives while one of its boxes or waits
+  // is open finds it running and leaves it alone.
+  if (a.stoppLaeuft) return;
+  a.stoppLaeuft = true;
+  struct Ende {
+    bool& laeuft;
+    ~Ende() { laeuft = false; }
+  } ende{a.stoppLaeuft};
+  // What waits on the communication thread, a controller or the disk runs away from the GUI
+  // thread, which keeps drawing meanwhile; it always runs to its end, even when the program is
+  // asked to end, so that the values reach their files.
+  auto hintergrund = [](const std::function<void()>& arbeit) {
+    core::ImHintergrund(arbeit, core::HintergrundArt::Vollenden);
+  };
   TKomuThread* thread = a.Thread();
   core::SanduhrAn();
   // The abort request ends every loop of the step.
@@ -333,22 +362,25 @@ void AufzeichnungStoppen(AufzeichnungsFenster& f) {
   Fortschritt(f, core::SprachText(1166));
   // Wait for the running step.
   Fortschritt(f, core::SprachText(1165));
-  if (thread) thread->SchrittEndeAbwarten(6000);
+  if (thread) hintergrund([thread] { thread->SchrittEndeAbwarten(6000); });
   // Cycle-exact: the start bits are cleared (with the blocks of the cycle-exact preparation).
   if (IstZyklusgenau(f.Modus())) {
     Fortschritt(f, core::SprachText(1167));
     if (f.Modus() == ModusZyklusgenauDynamisch && !a.verbindungen.empty() && a.laufzeit.ringDb > 0) {
-      ZyklusgenauStartBitsSetzen(*a.verbindungen.front(), a.laufzeit.ringDb, false);
+      hintergrund([&a] { ZyklusgenauStartBitsSetzen(*a.verbindungen.front(), a.laufzeit.ringDb, false); });
     }
   }
-  // Flush.
+  // Flush; the value files of the window end with the same number of records.
   if (Haupt().ausstehenderText) Haupt().ausstehenderText->Setzen(" ");
   Fortschritt(f, core::SprachText(1168));
-  for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) d.Kurve(i)->PufferSchreiben();
+  hintergrund([&d] {
+    for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) d.Kurve(i)->PufferSchreiben();
+    d.WertDateienAngleichen();
+  });
   // Wait once more and switch the thread off.
   Fortschritt(f, core::SprachText(1169));
   if (thread) {
-    thread->SchrittEndeAbwarten(1000);
+    hintergrund([thread] { thread->SchrittEndeAbwarten(1000); });
     thread->AbfrageStoppen();
   }
   d.AufzeichnungSetzen(false);
@@ -356,14 +388,19 @@ void AufzeichnungStoppen(AufzeichnungsFenster& f) {
   f.AbfragePeriodeSetzen(0);
   // Disconnect.
   Fortschritt(f, core::SprachText(1170));
-  for (auto& v : a.verbindungen) {
-    if (v->Verbunden()) v->VerbindungAbbauen();
-  }
+  hintergrund([&a] {
+    for (auto& v : a.verbindungen) {
+      if (v->Verbunden()) v->VerbindungAbbauen();
+    }
+  });
   a.FensterSetzen(nullptr);
   if (thread) thread->AbbruchSetzen(false);
   // The reason of an automatic stop.
   const int code = Haupt().stopCode ? Haupt().stopCode->exchange(0) : 0;
   if (Haupt().stopAnforderung) Haupt().stopAnforderung->store(false);
+  if (code != StopKeiner) {
+    core::FehlerProtokoll("Recording stopped by itself: " + StopCodeGrund(code) + ".", f.Name().c_str());
+  }
   if (const int nr = StopCodeText(code); nr != 0) core::FehlerMeldungNr(nr);
   f.Meldungen().system.Hinzufuegen(0, core::SprachText(1171));
   VerbindungenFreigeben();
@@ -385,6 +422,8 @@ void AufzeichnungStoppen(AufzeichnungsFenster& f) {
   Fortschritt(f, "<Ready>");
 }
 
+std::optional<std::uint64_t> FreierSpeicher(const std::string& pfad) { return StandardFreierSpeicher(pfad); }
+
 int SpeicherPruefen(std::optional<std::uint64_t> freiBytes, std::optional<std::uint64_t> ersteDateiBytes) {
   if (freiBytes && *freiBytes < 10485760u) return StopSpeicherplatz;
   if (ersteDateiBytes && *ersteDateiBytes / 1048576u > 2000u) return StopDateigroesse;
@@ -397,7 +436,10 @@ bool AufzeichnungsTimerSchritt(AufzeichnungsFenster& f, FensterTimerZustand& z, 
   if (jetzt - z.letztePruefung > 10000) {
     const auto& frei = Haken().freierSpeicher ? Haken().freierSpeicher : StandardFreierSpeicher;
     std::optional<std::uint64_t> datei;
-    if (d.ErsteKurve()) datei = DateiGroesse(d.ErsteKurve()->GraPfad());
+    if (d.ErsteKurve()) {
+      const auto& groesse = Haken().dateiGroesse ? Haken().dateiGroesse : DateiGroesse;
+      datei = groesse(d.ErsteKurve()->GraPfad());
+    }
     const int code = SpeicherPruefen(frei(d.Ordner()), datei);
     if (code != StopKeiner && Haupt().stopCode) Haupt().stopCode->store(code);
     z.letztePruefung = jetzt;

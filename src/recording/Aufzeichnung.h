@@ -139,6 +139,9 @@ struct AufzeichnungsHaken {
   std::function<void(plc::VerbindungClass&)> verbindungAngelegt;
   // Free disk space of the window's drive (nullopt when it cannot be read); default statvfs.
   std::function<std::optional<std::uint64_t>(const std::string& pfad)> freierSpeicher;
+  // Size of the first signal's value file (nullopt when it cannot be read); default its size on
+  // disk.
+  std::function<std::optional<std::uint64_t>(const std::string& pfad)> dateiGroesse;
   // Compiles and loads the soft controller's programs; empty: SoftSpsVorbereiten (Bedingungen.h).
   std::function<bool(AufzeichnungsFenster&)> softSpsVorbereiten;
   // The result bit of the statement-list trigger FC11 (previous cycle); empty: TriggerErgebnis.
@@ -175,6 +178,9 @@ class Aufzeichnung {
   std::vector<VerbindungsZusatz> zusatz;
   int Index(const plc::VerbindungClass& v) const;
 
+  // Set while the ordered stop runs (GUI thread): a second stop meanwhile does nothing.
+  bool stoppLaeuft = false;
+
   // Pause between two reconnect attempts (1000 ms; tests shorten it).
   std::atomic<std::uint32_t> wiederverbindenPauseMs{1000};
 
@@ -207,6 +213,8 @@ void AufzeichnungStoppen(AufzeichnungsFenster& f);
 void VerbindungenFreigeben();
 // The language text of a stop code's box (0 for none).
 int StopCodeText(int stopCode);
+// The stop code with its reason, as the error protocol records it.
+std::string StopCodeGrund(int stopCode);
 
 // ---- The window timer's recording checks (GUI thread, every 100 ms)
 // Every 10 s: free space below 10 MiB gives stop code 4, a first value file above 2000 MiB stop
@@ -217,6 +225,8 @@ struct FensterTimerZustand {
 bool AufzeichnungsTimerSchritt(AufzeichnungsFenster& f, FensterTimerZustand& z, std::uint32_t jetzt);
 // The pure rule of the 10 s check.
 int SpeicherPruefen(std::optional<std::uint64_t> freiBytes, std::optional<std::uint64_t> ersteDateiBytes);
+// Free space of the drive that holds `pfad` (nullopt when it cannot be read).
+std::optional<std::uint64_t> FreierSpeicher(const std::string& pfad);
 
 // [RECORDING] of the window's settings file.
 void AufzeichnungsSektionSchreiben(const std::string& crvPfad, std::uint32_t modus, bool aktiv);

@@ -40,7 +40,12 @@ void HauptFormAnbinden(core::THauptForm& haupt) {
   HauptAnbindungSetzen(a);
 }
 
-void HauptAnbindungLoesen() { HauptAnbindungSetzen(HauptAnbindung{}); }
+void HauptAnbindungLoesen() {
+  // The ordered close: connection objects still held (a preparation that did not lead to a
+  // recording) are closed while the communication library is there.
+  VerbindungenFreigeben();
+  HauptAnbindungSetzen(HauptAnbindung{});
+}
 
 std::unique_ptr<core::KomuThreadPlatz> KomuThreadAnlegen() {
   return std::make_unique<KomuThreadImHauptfenster>();

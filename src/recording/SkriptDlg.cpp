@@ -102,7 +102,8 @@ TDlgScriptDialog::TDlgScriptDialog(QWidget* owner) : QDialog(owner) {
   lInhaltProjekt->setText(Q(startup_.prj));
   neuerName_ = SkriptFensterName(platform::U_GetAktuellesSystemDatumStr(), platform::U_GetAktuelleSystemZeitStr());
   lInhaltSignalfenster->setText(Q(neuerName_));
-  dauer_ = SkriptDauerAufzeichnung(startup_.prj, startup_.signalwindow);
+  // The continuous flag comes from the window that is copied and recorded: INIT.
+  dauer_ = SkriptDauerAufzeichnung(startup_.prj, "INIT");
   if (dauer_) lInhaltSignalfenster->setText("Copy of 'Init' (Permanent Recording)");
   lCountDown->setText(QString::number(zaehler_));
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "Befehle.h"
 #include "Einstellungen.h"
@@ -10,6 +11,7 @@
 #include "GraphClass.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
+#include "Protokoll.h"
 
 namespace signale {
 
@@ -235,6 +237,33 @@ bool FensterDaten::BereicheVorbereiten(GraphClass& kurve, const std::string& gra
   double mn = 0, mx = 0;
   if (!quelle->BereicheErmitteln(pfad, kMaxLadeSaetze, 86400000u, mn, mx)) return false;
   return BereicheSpeichern();
+}
+
+void FensterDaten::WertDateienAngleichen() {
+  auto sperre = Sperren();
+  schreibVoll_ = false;
+  schreibStau_ = false;
+  kurzGemeldet_ = false;
+  std::optional<std::uint64_t> gemeinsam;
+  bool angleichen = false;
+  for (const auto& k : kurven_) {
+    angleichen = angleichen || k->SchreibAnzahl() > 0;  // samples the disk did not take
+    if (k->GraPfad().empty()) continue;
+    const auto groesse = DateiGroesse(platform::PfadFinden(k->GraPfad()));
+    if (!groesse) continue;  // a file that could never be created holds nothing to cut
+    const std::uint64_t n = *groesse / kSatzGroesse;
+    if (gemeinsam && *gemeinsam != n) angleichen = true;
+    if (*groesse % kSatzGroesse != 0) angleichen = true;
+    gemeinsam = gemeinsam ? std::min(*gemeinsam, n) : n;
+  }
+  if (!gemeinsam || !angleichen) return;
+  const auto saetze = static_cast<std::uint32_t>(std::min<std::uint64_t>(*gemeinsam, 0xFFFFFFFFu));
+  for (const auto& k : kurven_) k->SaetzeBehalten(saetze);
+  for (std::uint32_t i = 0; i < bereiche_.Anzahl(); ++i) {
+    Bereich& b = bereiche_[i];
+    b.SatzAnzahl = b.ErsterSatz >= saetze ? 0 : std::min(b.SatzAnzahl, saetze - b.ErsterSatz);
+  }
+  core::FehlerProtokoll("Value files cut back to " + std::to_string(saetze) + " records each.", ordner_.c_str());
 }
 
 void FensterDaten::WerteLoeschen(const std::vector<std::string>& graPfade) {

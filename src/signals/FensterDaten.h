@@ -154,6 +154,10 @@ class FensterDaten {
   // `kurve` is the signal being opened and `graPfad` its value file; once the first signal's
   // value file is known, that one counts instead.
   bool BereicheVorbereiten(GraphClass& kurve, const std::string& graPfad, bool neuAufbauen);
+  // The end of a recording: cuts every value file of the window back to the number of whole
+  // records all of them hold (records the disk did not take in one of them are dropped in all),
+  // with Flags.bin and the ranges to match. Takes the lock.
+  void WertDateienAngleichen();
   // Deleting the recorded values: removes the given value files and Flags.bin, resets every
   // signal and leaves one empty range, shown. bereiche.dat stays as it is.
   void WerteLoeschen(const std::vector<std::string>& graPfade);
@@ -210,6 +214,9 @@ class FensterDaten {
   BereichsTabelle bereiche_;
   std::vector<GraphClass*> nachholen_;      // guarded by mutex_
   bool kurzGeschrieben_ = false;            // guarded by mutex_
+  bool kurzGemeldet_ = false;               // guarded by mutex_: the box of this spell is out
+  bool schreibVoll_ = false;                // guarded by mutex_: a write buffer stayed full
+  bool schreibStau_ = false;                // guarded by mutex_: this cycle's samples are dropped
   bool nachzuholen_ = false;                // guarded by mutex_: one of the two above is set
   const std::atomic<int>* globalerBuffer_;  // the global setting iAufzeichnungsBuffer
 

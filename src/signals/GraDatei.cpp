@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <vector>
 
 namespace signale {
@@ -227,6 +228,16 @@ bool GraDateiIndexZuZeitBinaer(const std::string& pfad, std::uint32_t relMs, std
   return true;
 }
 
+namespace {
+std::mutex g_grenzeSperre;
+WertDateiSchreibGrenze g_grenze;  // guarded by g_grenzeSperre
+}  // namespace
+
+void WertDateiSchreibGrenzeSetzen(WertDateiSchreibGrenze grenze) {
+  std::lock_guard<std::mutex> l(g_grenzeSperre);
+  g_grenze = std::move(grenze);
+}
+
 AnhaengeErgebnis GraSaetzeAnhaengen(const std::string& pfad, const std::uint8_t* daten,
                                     std::uint32_t saetze) {
   AnhaengeErgebnis e;
@@ -239,7 +250,12 @@ AnhaengeErgebnis GraSaetzeAnhaengen(const std::string& pfad, const std::uint8_t*
   if (ganz != groesse && ::ftruncate(fd.get(), static_cast<off_t>(ganz)) != 0) return e;
   e.saetzeVorher = ganz / kSatzGroesse;
   std::size_t soll = std::size_t{saetze} * kSatzGroesse;
-  std::size_t ist = AllesSchreiben(fd.get(), daten, soll, ganz);
+  std::size_t erlaubt = soll;
+  {
+    std::lock_guard<std::mutex> l(g_grenzeSperre);
+    if (g_grenze) erlaubt = std::min(erlaubt, g_grenze(soll).value_or(soll));
+  }
+  std::size_t ist = AllesSchreiben(fd.get(), daten, erlaubt, ganz);
   e.geschrieben = ist / kSatzGroesse;
   if (ist != soll) {
     // Keep the whole records that arrived and nothing of the broken one.

@@ -72,6 +72,11 @@ struct AnhaengeErgebnis {
   std::uint64_t geschrieben = 0;   // whole records added
 };
 
+// A seam for tests of full disks: given the bytes a write to a value file wants to put on disk, how
+// many of them the disk takes (nullopt: all); fewer make the write short, as a full disk does.
+using WertDateiSchreibGrenze = std::function<std::optional<std::size_t>(std::size_t bytes)>;
+void WertDateiSchreibGrenzeSetzen(WertDateiSchreibGrenze grenze);
+
 // Appends `saetze` encoded records to a value file, creating it when missing. A partial record
 // at the end of the file (left by an earlier crash) is cut off first, and a short write is cut
 // back to its whole records, so no later record is ever shifted.

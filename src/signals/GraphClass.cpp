@@ -1,6 +1,8 @@
 // GraphClass: construction, names and files, the description file and the settings operations.
 #include "GraphClass.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -215,6 +217,20 @@ void GraphClass::Zuruecksetzen() {
     MinMaxNachTyp();
     Layout(KurvenRechteck.top);
   }
+}
+
+bool GraphClass::SaetzeBehalten(std::uint32_t saetze) {
+  schreibAnzahl_ = 0;
+  dateiSatzAnzahl_ = std::min(dateiSatzAnzahl_, saetze);
+  geschriebeneSaetze_ = std::min(geschriebeneSaetze_, saetze);
+  auto kuerzen = [](const std::string& pfad, std::uint64_t laenge) {
+    const auto groesse = DateiGroesse(pfad);
+    return !groesse || *groesse <= laenge || ::truncate(pfad.c_str(), static_cast<off_t>(laenge)) == 0;
+  };
+  if (graPfad_.empty()) return true;
+  bool ok = kuerzen(platform::PfadFinden(graPfad_), std::uint64_t{saetze} * kSatzGroesse);
+  if (IstErsteKurve()) ok = kuerzen(fenster_->FlagsPfad(), std::uint64_t{saetze} * kMarkenGroesse) && ok;
+  return ok;
 }
 
 void GraphClass::EinstellungenKopieren(const GraphClass& quelle) {

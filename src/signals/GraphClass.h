@@ -205,6 +205,10 @@ class GraphClass {
   const std::string& MeldungsText() const { return meldungsText_; }
   // Samples dropped because the queue was full or the write buffer could not be emptied.
   std::uint64_t VerworfeneWerte() const { return verworfen_; }
+  // Cuts the value file back to its first `saetze` whole records (Flags.bin too for the first
+  // signal) and forgets the samples still waiting to be written; the lock is taken by the caller.
+  // False when the file could not be cut.
+  bool SaetzeBehalten(std::uint32_t saetze);
 
  private:
   struct WarteEintrag {
@@ -229,6 +233,9 @@ class GraphClass {
   bool WertInWarteschlangeGesperrt(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden);
   void WarteschlangeAbarbeitenGesperrt();
   Flush SchreibVersuch();  // one attempt, lock held
+  // Lock held: one more attempt to write every full write buffer of the window; the window's
+  // write jam is set while one stays full.
+  static void StauPruefen(FensterDaten& f);
   // Further attempts with the beep and the pause before each; lock not held. From the storing
   // path they give up while the window restructures.
   bool PufferSchreibenMitWiederholung(int versuche, bool vomSpeicherpfad);

@@ -1,6 +1,7 @@
 // GraphClass: storing samples, the queue, the write-buffer flush, gap marks and new ranges.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "GraDatei.h"
@@ -178,11 +179,17 @@ bool GraphClass::SeltenesVorbereiten(std::uint32_t v, std::uint32_t& s, std::uin
   }
   if (warteAnzahl_ > 0) WarteschlangeAbarbeitenGesperrt();
 
-  // The write buffer is full only while its value file cannot be written: one more attempt,
-  // else the sample is lost (the buffer keeps the older ones for the next attempt).
-  if (schreibAnzahl_ >= kSchreibGroesse) {
-    if (SchreibVersuch() == Flush::NichtGeoeffnet) f.NachzuholendesVormerken(this);
-    if (schreibAnzahl_ >= kSchreibGroesse) {
+  // A write buffer is full only while its value file cannot be written. Then the sample is
+  // lost in every signal of the window alike, so that record i of each value file stays the same
+  // sample: the first signal decides once per cycle, after one more attempt to write the full
+  // buffers, and the others follow (the buffers keep the older samples for the next attempt).
+  if (f.schreibVoll_ || f.schreibStau_ || schreibAnzahl_ >= kSchreibGroesse) {
+    if (IstErsteKurve()) {
+      StauPruefen(f);
+    } else if (schreibAnzahl_ >= kSchreibGroesse) {
+      f.schreibStau_ = true;
+    }
+    if (f.schreibStau_) {
       ++verworfen_;
       return false;
     }
@@ -217,8 +224,8 @@ void GraphClass::WertHinzufuegenGesperrt(std::uint32_t v, std::uint32_t s, std::
   BereichsTabelle& tab = f.bereiche_;
   bool pause = false;
   static_assert(kPauseSekunden == 0xFFFFFFFFu);  // s - 1 below catches both 0 and the pause marker
-  if ((f.umbauTiefe_ | warteAnzahl_) != 0 || schreibAnzahl_ >= kSchreibGroesse || tab.Anzahl() == 0 ||
-      s - 1u >= kPauseSekunden - 1u || startSekunden_ == 0) [[unlikely]] {
+  if ((f.umbauTiefe_ | warteAnzahl_) != 0 || schreibAnzahl_ >= kSchreibGroesse || (f.schreibVoll_ | f.schreibStau_) ||
+      tab.Anzahl() == 0 || s - 1u >= kPauseSekunden - 1u || startSekunden_ == 0) [[unlikely]] {
     if (!SeltenesVorbereiten(v, s, m, pause)) return;
   } else {
     pauseGespeichert_ = false;
@@ -346,7 +353,19 @@ void GraphClass::WertHinzufuegenGesperrt(std::uint32_t v, std::uint32_t s, std::
 
   if (schreibAnzahl_ >= f.AufzeichnungsBuffer()) [[unlikely]] {
     if (SchreibVersuch() == Flush::NichtGeoeffnet) f.NachzuholendesVormerken(this);
+    if (schreibAnzahl_ >= kSchreibGroesse) f.schreibVoll_ = true;  // the next cycle decides
   }
+}
+
+void GraphClass::StauPruefen(FensterDaten& f) {
+  bool stau = false;
+  for (const auto& k : f.kurven_) {
+    if (k->schreibAnzahl_ < kSchreibGroesse) continue;
+    if (k->SchreibVersuch() == Flush::NichtGeoeffnet) f.NachzuholendesVormerken(k.get());
+    stau = stau || k->schreibAnzahl_ >= kSchreibGroesse;
+  }
+  f.schreibStau_ = stau;
+  f.schreibVoll_ = stau;
 }
 
 void GraphClass::YGrenzenAnwenden() {
@@ -432,13 +451,32 @@ GraphClass::Flush GraphClass::SchreibVersuch() {
       kurz = true;
     }
   }
-  schreibAnzahl_ = 0;
+  // What did not reach the file stays in the buffer, in order, for the next attempt: every value
+  // file of the window keeps holding the same samples under the same record numbers.
+  const std::uint32_t rest = n - static_cast<std::uint32_t>(std::min<std::uint64_t>(e.geschrieben, n));
+  if (rest > 0) {
+    const std::uint32_t von = n - rest;
+    std::memmove(schreibSaetze_.data(), schreibSaetze_.data() + std::size_t{von} * kSatzGroesse,
+                 std::size_t{rest} * kSatzGroesse);
+    std::copy(schreibMarken_.begin() + von, schreibMarken_.begin() + n, schreibMarken_.begin());
+  }
+  schreibAnzahl_ = rest;
   const std::uint64_t gesamt = e.saetzeVorher + e.geschrieben;
   dateiSatzAnzahl_ = gesamt > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(gesamt);
   geschriebeneSaetze_ = dateiSatzAnzahl_;
   if (kurz) {
-    if (fenster_) fenster_->KurzesSchreibenVormerken();
+    // One box per spell of failing writes, not one per attempt.
+    if (fenster_ && !fenster_->kurzGemeldet_) {
+      fenster_->kurzGemeldet_ = true;
+      fenster_->KurzesSchreibenVormerken();
+    }
     return Flush::Kurz;
+  }
+  if (fenster_ && fenster_->kurzGemeldet_) {
+    // The spell is over once nothing of the window waits for the disk any more.
+    bool wartet = false;
+    for (const auto& k : fenster_->kurven_) wartet = wartet || k->schreibAnzahl_ > 0;
+    if (!wartet) fenster_->kurzGemeldet_ = false;
   }
   return Flush::Ok;
 }

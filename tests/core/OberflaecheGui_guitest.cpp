@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -185,6 +186,83 @@ TEST_F(QtSeamTest, ErrorFromAWorkerThreadIsShownOnTheGuiThread) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   EXPECT_EQ(titel, "Zantro-Analyzer");
+}
+
+}  // namespace
+
+namespace {
+
+// A box whose owner window is deleted while the box waits goes with its owner: the question
+// counts as unanswered and nothing is freed twice (the owner of the stop's box, its progress
+// window, is deleted when the stop ends).
+TEST_F(QtSeamTest, BoxWhoseOwnerGoesAwayCountsAsUnanswered) {
+  for (MeldungsArt art : {MeldungsArt::JaNein, MeldungsArt::JaNeinAbbrechen, MeldungsArt::Fehler}) {
+    auto* besitzer = new QWidget;
+    besitzer->show();
+    QApplication::setActiveWindow(besitzer);
+    QPointer<QWidget> gesehen;
+    auto* uhr = new QTimer;
+    uhr->setInterval(5);
+    QObject::connect(uhr, &QTimer::timeout, [&, uhr] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (box == nullptr) return;
+      uhr->stop();
+      uhr->deleteLater();
+      gesehen = box;
+      EXPECT_EQ(box->parentWidget(), besitzer);
+      delete besitzer;  // the owner goes while the box is open
+    });
+    uhr->start();
+    const int antwort = Seam().MeldungZeigen({art, "Still there?", -1});
+    EXPECT_TRUE(gesehen.isNull()) << "the box went with its owner";
+    EXPECT_EQ(antwort, art == MeldungsArt::JaNein ? kIdNo : art == MeldungsArt::JaNeinAbbrechen ? kIdCancel : 1);
+  }
+}
+
+// Once the program is asked to end, no box waits: the text goes to the error protocol and
+// questions answer No (Cancel where offered); a box already open is left by its event loop.
+TEST_F(QtSeamTest, NoBoxWaitsOnceTheProgramIsAskedToEnd) {
+  struct Zuruecksetzen {
+    ~Zuruecksetzen() { ProgrammEndeZuruecksetzen(); }
+  } zuruecksetzen;
+  ProgrammEndeAnfordern();
+  EXPECT_EQ(JaNeinFrage("Stop now?"), kIdNo);
+  EXPECT_EQ(JaNeinAbbrechenFrage("Save first?"), kIdCancel);
+  FehlerMeldung("Disk full while ending");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  const std::string protokoll = testhilfe::DateiLesen(umgebung.Pfad("Error-protocol.txt"));
+  EXPECT_NE(protokoll.find("Disk full while ending"), std::string::npos) << protokoll;
+  EXPECT_NE(protokoll.find("Save first?"), std::string::npos) << protokoll;
+}
+
+TEST_F(QtSeamTest, OpenBoxIsLeftWhenTheApplicationLeavesItsLoops) {
+  struct Zuruecksetzen {
+    ~Zuruecksetzen() { ProgrammEndeZuruecksetzen(); }
+  } zuruecksetzen;
+  QTimer::singleShot(50, [] {
+    // What SIGTERM does: the request, then every event loop returns.
+    ProgrammEndeAnfordern();
+    QCoreApplication::exit(0);
+  });
+  EXPECT_EQ(JaNeinAbbrechenFrage("Keep waiting?"), kIdCancel);
+  // Every later event loop would return at once until the application's own loop has run once.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+}
+
+// The hourglass asked for by a worker thread is set on the GUI thread.
+TEST_F(QtSeamTest, HourglassFromAWorkerThreadFollowsTheCountOnTheGuiThread) {
+  std::thread([] { SanduhrAn(); }).join();
+  for (int i = 0; i < 100 && QApplication::overrideCursor() == nullptr; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  std::thread([] { SanduhrAus(); }).join();
+  for (int i = 0; i < 100 && QApplication::overrideCursor() != nullptr; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

@@ -150,6 +150,35 @@ inline std::uint16_t FreierPort(const std::string& ip) {
   return port;
 }
 
+// A controller that is switched on but never answers: a TCP listener on `ip`:`port` whose kernel
+// completes the handshake while nothing ever reads or writes, so a client waits out its time-outs.
+class StillerPeer {
+ public:
+  StillerPeer(const std::string& ip, std::uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int eins = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &eins, sizeof eins);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    ::inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+    bereit_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 8) == 0;
+  }
+  ~StillerPeer() { ::close(fd_); }
+  StillerPeer(const StillerPeer&) = delete;
+  StillerPeer& operator=(const StillerPeer&) = delete;
+  bool Bereit() const { return bereit_; }
+  // True once a client has connected (the connection waits, unaccepted, in the backlog).
+  bool Angerufen() const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  }
+
+ private:
+  int fd_ = -1;
+  bool bereit_ = false;
+};
+
 // Starts snap7-server.js on `ip`:`port` and waits for its "READY" line (at most 20 s).
 inline bool Snap7ServerStarten(KnotenProzess& server, const std::string& ip, std::uint16_t port) {
   if (!server.Starten({PeerOrdner() + "snap7-server.js", "--ip", ip, "--port", std::to_string(port)})) {

@@ -238,7 +238,7 @@ TEST_F(AufnahmeStartenTest, VerweigerungenStartenNichts) {
       {"negative interval", 0, "-5", {}, {9123}, false, {}},
       {"interval that is no number", 0, "5x", {}, {9123}, false, {}},
       {"cycle-exact on the simulator", 1, "100", {core::kIdYes}, {1669, 1629}, true, {}},
-      {"offline on the simulator", 3, "100", {core::kIdYes}, {1669, 1827}, true, {}},
+      {"offline, not available yet: refused before anything connects", 3, "100", {}, {9020}, false, {}},
       {"too little disk space", 0, "100", {}, {1305}, false,
        [] { Haken().freierSpeicher = [](const std::string&) { return std::optional<std::uint64_t>(100u << 20); }; }},
       {"statement-list trigger in mode 1", 1, "100", {}, {1678}, false,

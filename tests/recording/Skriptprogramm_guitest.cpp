@@ -1,5 +1,7 @@
 // The program itself started with /SCRIPT: after its countdown it copies the project's INIT
-// window, records it unattended, and stops the recording cleanly when it is sent SIGTERM.
+// window and records it unattended. A service manager's SIGTERM ends it cleanly in any state: while
+// it records, while the box of a recording that stopped by itself is open (full disk, value file
+// too large), while it connects to a controller that never answers, and after a refused start.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -8,11 +10,13 @@
 #include <filesystem>
 #include <functional>
 
+#include "../platform/Snap7Peer.h"
 #include "GraDatei.h"
 #include "Kurvenfenster.h"
 #include "Profil.h"
 #include "Projekte.h"
 #include "Registry.h"
+#include "Sprachen.h"
 #include "TestFenster.h"
 #include "TestUmgebung.h"
 #include "Brasko.h"
@@ -33,70 +37,215 @@ bool Warten(const std::function<bool()>& bedingung, int ms) {
   return true;
 }
 
-class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {};
+class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    programm_ = QCoreApplication::applicationDirPath().toStdString() + "/Zantro-Analyzer";
+    if (!fs::exists(programm_)) GTEST_SKIP() << "program not built";
+    platform::RegistrySchreiben("Language", "U.S. English");
+  }
+  void TearDown() override {
+    if (p_.state() != QProcess::NotRunning) {
+      p_.kill();
+      p_.waitForFinished(5000);
+    }
+  }
 
-TEST_F(SkriptProgrammTest, ZeichnetUnbeaufsichtigtAufUndEndetSauberAufSigterm) {
-  const std::string programm = QCoreApplication::applicationDirPath().toStdString() + "/Zantro-Analyzer";
-  if (!fs::exists(programm)) GTEST_SKIP() << "program not built";
-  // The simulator connection and a project whose INIT window has two of its signals.
-  plc::VerbindungsTabelleLeeren();
-  fs::create_directories(plc::VerbindungsOrdner());
-  const int i = plc::NeueVerbindungAnlegen("Simulator", plc::WegS7Simulator);
-  ASSERT_TRUE(plc::NeueVerbindungSpeichern(plc::VerbindungsTabelle[i]));
-  const std::uint32_t id = plc::VerbindungsTabelle[i].connectionId;
-  plc::VerbindungsTabelleLeeren();
-  const std::string ablage = umgebung.Pfad("Projects/");
-  fs::create_directories(ablage);
-  std::string projektDatei;
-  ASSERT_EQ(core::ProjektAnlegen(ablage, "Anlage", projektDatei), core::AnlegeErgebnis::Ok);
-  const std::string projekt = platform::U_FilenameVonPfadEntfernen(projektDatei);
-  aufzeichnungstest::FensterMitSignalen(projekt + "INIT/", {"MW2", "MB0"}, id).reset();
-  signale::ReihenfolgeSchreiben(projekt + "INIT/Kurvenfenster.crv", {"MW2", "MB0"});
-  platform::ProfilSchreiben("INIT", "Interval", "100", projekt + "INIT/Kurvenfenster.crv");
-  testhilfe::DateiSchreiben(umgebung.Pfad("Startup.ini"),
-                            "[Startup]\r\nprj=" + projektDatei + "\r\nsignalwindow=INIT\r\n");
-  platform::RegistrySchreiben("Language", "U.S. English");
+  // A connection file of `typ`; its id.
+  std::uint32_t Verbindung(plc::Verbindungsweg typ, const std::string& ip = {}) {
+    plc::VerbindungsTabelleLeeren();
+    fs::create_directories(plc::VerbindungsOrdner());
+    const int i = plc::NeueVerbindungAnlegen("Controller", typ);
+    plc::VerbindungsTabelle[i].ipAdresse = ip;
+    EXPECT_TRUE(plc::NeueVerbindungSpeichern(plc::VerbindungsTabelle[i]));
+    const std::uint32_t id = plc::VerbindungsTabelle[i].connectionId;
+    plc::VerbindungsTabelleLeeren();
+    return id;
+  }
 
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("ZANTRO_HOME", QString::fromStdString(umgebung.Ordner()));
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  QProcess p;
-  p.setProcessEnvironment(env);
-  p.start(QString::fromStdString(programm), {"/SCRIPT"});
-  ASSERT_TRUE(p.waitForStarted());
+  // A project whose INIT window has MW2 and MB0 of connection `id`, sampled every 100 ms, in
+  // `modus`; Startup.ini names it.
+  void Projekt(std::uint32_t id, std::uint32_t modus = 0) {
+    const std::string ablage = umgebung.Pfad("Projects/");
+    fs::create_directories(ablage);
+    std::string projektDatei;
+    ASSERT_EQ(core::ProjektAnlegen(ablage, "Anlage", projektDatei), core::AnlegeErgebnis::Ok);
+    projekt_ = platform::U_FilenameVonPfadEntfernen(projektDatei);
+    const std::string crv = projekt_ + "INIT/Kurvenfenster.crv";
+    aufzeichnungstest::FensterMitSignalen(projekt_ + "INIT/", {"MW2", "MB0"}, id).reset();
+    signale::ReihenfolgeSchreiben(crv, {"MW2", "MB0"});
+    platform::ProfilSchreiben("INIT", "Interval", "100", crv);
+    platform::ProfilSchreiben("INIT", "LastRecordingType", std::to_string(modus).c_str(), crv);
+    testhilfe::DateiSchreiben(umgebung.Pfad("Startup.ini"),
+                              "[Startup]\r\nprj=" + projektDatei + "\r\nsignalwindow=INIT\r\n");
+  }
 
-  // The countdown takes 10 s; then a copy of INIT named by date and time records.
-  std::string fenster;
-  auto aufzeichnend = [&] {
-    for (const auto& e : fs::directory_iterator(projekt)) {
-      const std::string name = e.path().filename().string();
-      if (!e.is_directory() || name == "INIT") continue;
-      const std::string crv = e.path().string() + "/Kurvenfenster.crv";
-      if (platform::ProfilLesen("RECORDING", "Aktiv", "", 10, crv) == std::string("1")) {
-        fenster = e.path().string() + "/";
-        return true;
+  // The program with "/SCRIPT"; with `naehte` its disk seams read the file TestNaehte.
+  void Starten(bool naehte = false) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZANTRO_HOME", QString::fromStdString(umgebung.Ordner()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (naehte) env.insert("ZANTRO_TESTNAEHTE", QString::fromStdString(NaehtePfad()));
+    p_.setProcessEnvironment(env);
+    p_.start(QString::fromStdString(programm_), {"/SCRIPT"});
+    ASSERT_TRUE(p_.waitForStarted());
+  }
+
+  std::string NaehtePfad() { return umgebung.Pfad("TestNaehte.txt"); }
+  void Naehte(const std::string& inhalt) { testhilfe::DateiSchreiben(NaehtePfad(), inhalt); }
+  std::string Protokoll() { return testhilfe::DateiLesen(umgebung.Pfad("Error-protocol.txt")); }
+  bool ImProtokoll(const std::string& text, int ms) {
+    return Warten([&] { return Protokoll().find(text) != std::string::npos; }, ms);
+  }
+
+  // Waits (countdown of 10 s included) until the copy of INIT records; its folder.
+  std::string AufzeichnendesFenster() {
+    std::string fenster;
+    auto aufzeichnend = [&] {
+      for (const auto& e : fs::directory_iterator(projekt_)) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_directory() || name == "INIT") continue;
+        const std::string crv = e.path().string() + "/Kurvenfenster.crv";
+        if (platform::ProfilLesen("RECORDING", "Aktiv", "", 10, crv) == std::string("1")) {
+          fenster = e.path().string() + "/";
+          return true;
+        }
+      }
+      return false;
+    };
+    EXPECT_TRUE(Warten(aufzeichnend, 40000)) << Protokoll();
+    return fenster;
+  }
+
+  // SIGTERM; the program must end by itself, normally, within 10 s.
+  void BeendenUndPruefen() {
+    QElapsedTimer uhr;
+    uhr.start();
+    p_.terminate();
+    ASSERT_TRUE(p_.waitForFinished(30000));
+    EXPECT_LT(uhr.elapsed(), 10000);
+    EXPECT_EQ(p_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p_.exitCode(), 0);
+    const std::string protokoll = Protokoll();
+    EXPECT_NE(protokoll.find("PRG BEENDET-NORMAL"), std::string::npos) << protokoll;
+    EXPECT_EQ(protokoll.find("PRG BEENDET-ERROR-ABNORMAL"), std::string::npos) << protokoll;
+  }
+
+  // The window was stopped in order: Aktiv 0, bereiche.dat, and both value files hold the same
+  // number of whole records, record i of each the sample of the same cycle. The record count.
+  std::size_t GestopptPruefen(const std::string& fenster) {
+    EXPECT_EQ(platform::ProfilLesen("RECORDING", "Aktiv", "", 10, fenster + "Kurvenfenster.crv"), "0");
+    EXPECT_TRUE(fs::exists(fenster + "bereiche.dat"));
+    EXPECT_EQ(fs::file_size(fenster + "MW2.GRA") % 10, 0u);
+    EXPECT_EQ(fs::file_size(fenster + "MB0.GRA") % 10, 0u);
+    signale::GraLeser a(fenster + "MW2.GRA"), b(fenster + "MB0.GRA");
+    EXPECT_EQ(a.SatzAnzahl(), b.SatzAnzahl());
+    for (std::uint32_t i = 0; i < std::min(a.SatzAnzahl(), b.SatzAnzahl()); ++i) {
+      signale::GraSatz x{}, y{};
+      const bool gelesen = a.SatzLesen(i, x) && b.SatzLesen(i, y);
+      if (!gelesen || x.sekunden != y.sekunden || x.millisekunden != y.millisekunden) {
+        ADD_FAILURE() << "record " << i << " is not the same sample in both value files";
+        break;
       }
     }
-    return false;
-  };
-  ASSERT_TRUE(Warten(aufzeichnend, 40000)) << testhilfe::DateiLesen(umgebung.Pfad("Error-protocol.txt"));
-  Warten([] { return false; }, 1500);  // some samples
-
-  p.terminate();  // SIGTERM
-  ASSERT_TRUE(p.waitForFinished(30000));
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(platform::ProfilLesen("RECORDING", "Aktiv", "", 10, fenster + "Kurvenfenster.crv"), "0")
-      << "the recording was stopped in order";
-  for (const char* op : {"MW2", "MB0"}) {
-    signale::GraLeser l(fenster + op + ".GRA");
-    EXPECT_GE(l.SatzAnzahl(), 5u) << op;
+    return a.SatzAnzahl();
   }
-  EXPECT_TRUE(fs::exists(fenster + "bereiche.dat"));
-  const std::string protokoll = testhilfe::DateiLesen(umgebung.Pfad("Error-protocol.txt"));
-  EXPECT_NE(protokoll.find("+++ Start recording"), std::string::npos) << protokoll;
-  EXPECT_NE(protokoll.find("PRG BEENDET-NORMAL"), std::string::npos) << protokoll;
+
+  std::string programm_;
+  std::string projekt_;
+  QProcess p_;
+};
+
+TEST_F(SkriptProgrammTest, ZeichnetUnbeaufsichtigtAufUndEndetSauberAufSigterm) {
+  Projekt(Verbindung(plc::WegS7Simulator));
+  Starten();
+  const std::string fenster = AufzeichnendesFenster();
+  ASSERT_FALSE(fenster.empty());
+  Warten([&] { return fs::exists(fenster + "MB0.GRA") && fs::file_size(fenster + "MB0.GRA") >= 50; }, 10000);
+  BeendenUndPruefen();
+  EXPECT_GE(GestopptPruefen(fenster), 5u);
+  EXPECT_NE(Protokoll().find("+++ Start recording"), std::string::npos);
   // INIT itself kept no values.
-  EXPECT_FALSE(fs::exists(projekt + "INIT/MW2.GRA") && fs::file_size(projekt + "INIT/MW2.GRA") > 0);
+  EXPECT_FALSE(fs::exists(projekt_ + "INIT/MW2.GRA") && fs::file_size(projekt_ + "INIT/MW2.GRA") > 0);
+}
+
+// The disk fills while the recording runs: value-file writes take only part of a record, then the
+// free space falls below 10 MiB and the recording stops by itself (stop code 4); SIGTERM comes
+// while its box is open. Once with the disk full to the end, once with writing working again
+// before the stop.
+TEST_F(SkriptProgrammTest, VolleFestplatteStopptUndSigtermImStoppKastenEndetSauber) {
+  for (const bool wiederFrei : {false, true}) {
+    SCOPED_TRACE(wiederFrei ? "writing works again before the stop" : "the disk stays full");
+    testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[VARS]\r\niAufzeichnungsBuffer=10\r\n");
+    fs::remove_all(umgebung.Pfad("Projects"));
+    fs::remove(umgebung.Pfad("Error-protocol.txt"));
+    Naehte("");
+    Projekt(Verbindung(plc::WegS7Simulator));
+    Starten(true);
+    const std::string fenster = AufzeichnendesFenster();
+    ASSERT_FALSE(fenster.empty());
+    ASSERT_TRUE(Warten([&] { return fs::exists(fenster + "MB0.GRA") && fs::file_size(fenster + "MB0.GRA") >= 100; },
+                       10000));
+    Naehte("schreiben=15\n");  // one record and half of the next per write
+    const auto vorher = fs::file_size(fenster + "MW2.GRA");
+    ASSERT_TRUE(Warten([&] { return fs::file_size(fenster + "MW2.GRA") > vorher; }, 5000));
+    Naehte("schreiben=0\n");  // the disk is full
+    Warten([] { return false; }, 1500);
+    if (wiederFrei) {
+      Naehte("frei=1000\n");  // the free-space check still sees too little, but writes work again
+    } else {
+      Naehte("schreiben=0\nfrei=1000\n");
+    }
+    ASSERT_TRUE(ImProtokoll("stop code 4", 25000)) << Protokoll();
+    BeendenUndPruefen();
+    EXPECT_GE(GestopptPruefen(fenster), 10u);
+    if (wiederFrei) {
+      // Nothing was lost: the samples of the full spell reached the files once there was room.
+      signale::GraLeser a(fenster + "MW2.GRA");
+      std::uint32_t luecke = 0;
+      signale::GraSatz vor{}, satz{};
+      for (std::uint32_t i = 0; i < a.SatzAnzahl(); ++i) {
+        ASSERT_TRUE(a.SatzLesen(i, satz));
+        if (i > 0) luecke = std::max(luecke, (satz.sekunden - vor.sekunden) * 1000u + satz.millisekunden - vor.millisekunden);
+        vor = satz;
+      }
+      EXPECT_LT(luecke, 1000u);
+    }
+  }
+}
+
+// The first value file grows beyond 2000 MiB: stop code 5, SIGTERM while its box is open.
+TEST_F(SkriptProgrammTest, ZuGrosseWertdateiStopptUndSigtermImStoppKastenEndetSauber) {
+  Naehte("");
+  Projekt(Verbindung(plc::WegS7Simulator));
+  Starten(true);
+  const std::string fenster = AufzeichnendesFenster();
+  ASSERT_FALSE(fenster.empty());
+  Naehte("groesse=2098200577\n");  // 2001 MiB and a byte
+  ASSERT_TRUE(ImProtokoll("stop code 5", 25000)) << Protokoll();
+  BeendenUndPruefen();
+  GestopptPruefen(fenster);
+}
+
+// The controller is switched on but never answers: SIGTERM while the start connects to it.
+TEST_F(SkriptProgrammTest, SigtermWaehrendDesVerbindensMitStummerSteuerung) {
+  const std::string ip = s7test::EigeneAdresse();
+  s7test::StillerPeer peer(ip, 102);
+  if (!peer.Bereit()) GTEST_SKIP() << "port 102 on " << ip << " is not available (needs root)";
+  Projekt(Verbindung(plc::WegS7Ethernet, ip));
+  Starten();
+  ASSERT_TRUE(Warten([&] { return peer.Angerufen(); }, 40000)) << Protokoll();
+  BeendenUndPruefen();
+}
+
+// Offline recording is refused with its own text (nothing is loaded into a controller), and the
+// program then ends normally.
+TEST_F(SkriptProgrammTest, OfflineAufzeichnungWirdAbgelehntUndDasProgrammEndetNormal) {
+  Projekt(Verbindung(plc::WegS7Simulator), 3);
+  Starten();
+  ASSERT_TRUE(ImProtokoll("Start refused: " + core::SprachText(9020), 40000)) << Protokoll();
+  BeendenUndPruefen();
+  EXPECT_EQ(Protokoll().find("+++ Start recording"), std::string::npos);
 }
 
 }  // namespace

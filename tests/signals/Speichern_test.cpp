@@ -5,8 +5,11 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
+#include <span>
 
 #include "Befehle.h"
+#include "GraDatei.h"
 #include "Protokoll.h"
 #include "SignalTesthilfe.h"
 #include "SkriptSeam.h"
@@ -291,15 +294,132 @@ TEST_F(Speichern, KurzesSchreibenHinterlaesstNurGanzeSaetze) {
   EXPECT_EQ(Groesse(k->GraPfad()), 1000u);
   EXPECT_EQ(Groesse(fenster->FlagsPfad()), 200u);
   EXPECT_EQ(k->DateiSatzAnzahl(), 100u);
+  EXPECT_EQ(k->SchreibAnzahl(), 100u) << "what the disk did not take waits for the next attempt";
   EXPECT_EQ(seam.Nummern(), std::vector<int>{1559});
-  // Later records follow on whole-record boundaries.
+  // Once the disk takes them, the waiting records come first, on whole-record boundaries.
   Reihe(k, 3, 100, 50000, 900);
   ASSERT_TRUE(k->PufferSchreiben());
   auto saetze = GraLesen(k->GraPfad());
-  ASSERT_EQ(saetze.size(), 103u);
+  ASSERT_EQ(saetze.size(), 203u);
   EXPECT_EQ(saetze[99].wert, 99u);
-  EXPECT_EQ(saetze[100].wert, 900u);
-  EXPECT_EQ(FlagsLesenAlle(fenster->FlagsPfad()).size(), 103u);
+  EXPECT_EQ(saetze[100].wert, 100u);
+  EXPECT_EQ(saetze[199].wert, 199u);
+  EXPECT_EQ(saetze[200].wert, 900u);
+  EXPECT_EQ(FlagsLesenAlle(fenster->FlagsPfad()).size(), 203u);
+}
+
+// A disk that takes `grenzen[i]` bytes at the i-th write to a value file (all of them once the
+// list is used up; a negative entry: all of them too).
+class Platte {
+ public:
+  explicit Platte(std::vector<long> grenzen) : grenzen_(std::move(grenzen)) {
+    signale::WertDateiSchreibGrenzeSetzen([this](std::size_t) -> std::optional<std::size_t> {
+      const std::size_t i = aufrufe_++;
+      if (i >= grenzen_.size() || grenzen_[i] < 0) return voll_ ? std::optional<std::size_t>(0) : std::nullopt;
+      return static_cast<std::size_t>(grenzen_[i]);
+    });
+  }
+  ~Platte() { signale::WertDateiSchreibGrenzeSetzen(nullptr); }
+  // From now on every write finds the disk full (or, with false, takes everything again).
+  void Voll(bool an) { voll_ = an; }
+
+ private:
+  std::vector<long> grenzen_;
+  std::size_t aufrufe_ = 0;
+  bool voll_ = false;
+};
+
+class ImSchritt : public Speichern {
+ protected:
+  // One cycle: every signal of the window gets a sample of time kBasis + i / 10 s.
+  void Zyklen(std::uint32_t von, std::uint32_t n) {
+    for (std::uint32_t i = von; i < von + n; ++i) {
+      const std::vector<std::uint32_t> werte(fenster->KurvenAnzahl(), i);
+      GraphClass::WerteHinzufuegen(*fenster, std::span<const std::uint32_t>(werte), kBasis + i / 10,
+                                   static_cast<std::uint16_t>(i % 10 * 100));
+    }
+  }
+  // Every value file holds whole records, as many as the others, with the same sample (time and
+  // value) under each record number.
+  void ImSchrittPruefen(std::size_t erwartet) {
+    auto a = GraLesen(fenster->Kurve(0)->GraPfad());
+    auto b = GraLesen(fenster->Kurve(1)->GraPfad());
+    EXPECT_EQ(Groesse(fenster->Kurve(0)->GraPfad()) % 10, 0u);
+    EXPECT_EQ(Groesse(fenster->Kurve(1)->GraPfad()) % 10, 0u);
+    ASSERT_EQ(a.size(), erwartet);
+    ASSERT_EQ(b.size(), erwartet);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      ASSERT_EQ(a[i].sekunden, b[i].sekunden) << i;
+      ASSERT_EQ(a[i].millisekunden, b[i].millisekunden) << i;
+      ASSERT_EQ(a[i].wert, b[i].wert) << i;
+    }
+    EXPECT_EQ(FlagsLesenAlle(fenster->FlagsPfad()).size(), erwartet);
+  }
+};
+
+// The first signal's flush falls short, then the disk has room again for the second one and for
+// everything after: the records the first one missed are written before its later ones.
+TEST_F(ImSchritt, KurzesSchreibenEinerKurveBringtDieDateienNichtAusDemSchritt) {
+  testhilfe::SkriptSeam seam;
+  fenster->AufzeichnungsBufferSetzen(10);
+  Neu("MW10", 3);
+  Neu("MB0", 2);
+  Platte platte({25});  // 2 records and half of a third
+  Zyklen(0, 10);
+  EXPECT_EQ(GraLesen(fenster->Kurve(0)->GraPfad()).size(), 2u);
+  EXPECT_EQ(GraLesen(fenster->Kurve(1)->GraPfad()).size(), 10u);
+  Zyklen(10, 10);
+  for (std::uint32_t i = 0; i < 2; ++i) ASSERT_TRUE(fenster->Kurve(i)->PufferSchreiben());
+  ImSchrittPruefen(20);
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1559});
+}
+
+// While one write buffer stays full, every signal of the window loses the same samples; once the
+// disk takes data again, all go on together.
+TEST_F(ImSchritt, VollerPufferEinerKurveVerwirftDenWertInAllenKurven) {
+  testhilfe::SkriptSeam seam;
+  fenster->AufzeichnungsBufferSetzen(10);
+  Neu("MW10", 3);
+  Neu("MB0", 2);
+  Platte platte({0});  // the first signal's first flush finds the disk full, the second's not
+  Zyklen(0, 10);
+  EXPECT_EQ(fenster->Kurve(0)->SchreibAnzahl(), 10u);
+  EXPECT_EQ(fenster->Kurve(1)->SchreibAnzahl(), 0u);
+  platte.Voll(true);
+  Zyklen(10, signale::kSchreibGroesse + 5);  // the first buffer fills 10 samples before the second
+  EXPECT_EQ(fenster->Kurve(0)->SchreibAnzahl(), signale::kSchreibGroesse);
+  EXPECT_EQ(fenster->Kurve(0)->VerworfeneWerte(), fenster->Kurve(1)->VerworfeneWerte());
+  EXPECT_EQ(fenster->Kurve(0)->VerworfeneWerte(), 15u);
+  platte.Voll(false);
+  Zyklen(10 + signale::kSchreibGroesse + 5, 10);
+  for (std::uint32_t i = 0; i < 2; ++i) ASSERT_TRUE(fenster->Kurve(i)->PufferSchreiben());
+  ImSchrittPruefen(signale::kSchreibGroesse + 10);
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1559});
+}
+
+// At the end of a recording whose last flush fell short in one file, every file is cut back to
+// the records all of them hold, with the marks and the ranges to match.
+TEST_F(ImSchritt, AngleichenSchneidetAufDieGemeinsameSatzzahl) {
+  testhilfe::SkriptSeam seam;
+  fenster->AufzeichnungsBufferSetzen(5000);
+  Neu("MW10", 3);
+  Neu("MB0", 2);
+  Zyklen(0, 10);
+  {
+    Platte platte({35});  // the first file takes 3 records of 10, the second all of them
+    for (std::uint32_t i = 0; i < 2; ++i) fenster->Kurve(i)->PufferSchreiben();
+  }
+  fenster->WertDateienAngleichen();
+  ImSchrittPruefen(3);
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(fenster->Kurve(i)->SchreibAnzahl(), 0u);
+    EXPECT_EQ(fenster->Kurve(i)->DateiSatzAnzahl(), 3u);
+  }
+  EXPECT_EQ(fenster->Bereiche().Letzter().SatzAnzahl, 3u);
+  // Files in step are left alone.
+  const auto vorher = Groesse(fenster->Kurve(0)->GraPfad());
+  fenster->WertDateienAngleichen();
+  EXPECT_EQ(Groesse(fenster->Kurve(0)->GraPfad()), vorher);
 }
 
 TEST_F(Speichern, FlagsBleibtImSchrittMitDerErstenWertdatei) {

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "Abbruch.h"
+
 namespace platform::s7 {
 
 namespace {
@@ -49,6 +51,18 @@ bool Ipv4Lesen(const std::string& text, in_addr& adr) {
   if (i != text.size()) return false;
   adr.s_addr = htonl(teile[0] << 24 | teile[1] << 16 | teile[2] << 8 | teile[3]);
   return true;
+}
+
+// poll() on one socket until it is ready, the deadline `restMs()` runs out or the calling thread's
+// work is asked to give up (which counts as a time-out). Same results as poll().
+template <class Rest>
+int Warten(pollfd& p, const Rest& restMs) {
+  for (;;) {
+    const int rest = restMs();
+    const int n = ::poll(&p, 1, std::min(rest, platform::kAbbruchScheibeMs));
+    if (n != 0) return n;
+    if (rest <= platform::kAbbruchScheibeMs || platform::AbbruchAngefordert()) return 0;
+  }
 }
 
 bool Transportfehler(Fehler f) {
@@ -129,7 +143,7 @@ Ergebnis S7Client::Verbinden(const std::string& ip, int rack, int slot, int time
     pollfd p{fd, POLLOUT, 0};
     int n = 0;
     do {
-      n = ::poll(&p, 1, frist.Rest());
+      n = Warten(p, [&] { return frist.Rest(); });
     } while (n < 0 && errno == EINTR);
     if (n == 0) {
       ::close(fd);
@@ -193,7 +207,7 @@ Ergebnis S7Client::Senden(std::span<const std::uint8_t> rahmen, const Frist& fri
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd p{fd_, POLLOUT, 0};
-      const int r = ::poll(&p, 1, frist.Rest());
+      const int r = Warten(p, [&] { return frist.Rest(); });
       if (r == 0) return Schlecht(Fehler::kZeitueberschreitung);
       if (r < 0 && errno != EINTR) return Schlecht(Fehler::kVerbindungGeschlossen);
       continue;
@@ -213,7 +227,7 @@ Ergebnis S7Client::Fuellen(std::size_t n, const Frist& frist) {
   // Wait first, then read: an answer is never there the moment its request has left.
   while (einEnde_ - einAnfang_ < n) {
     pollfd p{fd_, POLLIN, 0};
-    const int w = ::poll(&p, 1, frist.Rest());
+    const int w = Warten(p, [&] { return frist.Rest(); });
     if (w == 0) return Schlecht(Fehler::kZeitueberschreitung);
     if (w < 0) {
       if (errno == EINTR) continue;

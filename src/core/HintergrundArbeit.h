@@ -1,0 +1,34 @@
+#pragma once
+// Long work away from the GUI thread: connecting to a controller, testing a connection, stopping
+// a recording. The GUI thread hands the work to a worker thread of its own and, while it waits,
+// keeps serving its event loop - windows repaint, timers run, posted messages and the boxes the
+// work asks for are shown - with the hourglass on and without user input, so nothing can be
+// started twice meanwhile. Any code that may wait on a controller, the network or a full disk
+// runs through here.
+//
+//   bool ok = false;
+//   core::ImHintergrund([&] { ok = verbindung.VerbindungAufbauen(true, true, 3); });
+//
+// The work must not touch widgets (boxes and the hourglass go through the seam, which any thread
+// may call). When the program is asked to end (core::ProgrammEndeAnfordern), abortable work sees
+// platform::AbbruchAngefordert() turn true - the S7 client's waits and the pauses between
+// connection attempts look at it - and the call returns as soon as the work has given up; work
+// that must complete (a stop that flushes) is waited for.
+#include <functional>
+
+namespace core {
+
+enum class HintergrundArt {
+  Abbrechbar,  // given up when the program is asked to end
+  Vollenden,   // always runs to its end
+};
+
+// Runs `arbeit` on a worker thread and waits for it as above; on a thread other than the GUI
+// thread (or without an application object) it runs in place. True when the work ran to its end
+// without an abort request. An exception of the work is thrown again here.
+bool ImHintergrund(const std::function<void()>& arbeit, HintergrundArt art = HintergrundArt::Abbrechbar);
+
+// How many ImHintergrund calls the GUI thread is waiting in right now.
+int HintergrundTiefe();
+
+}  // namespace core
