@@ -3,6 +3,7 @@
 // the first and last record, appending whole records, the marks kept in step with the first
 // signal's records, and the time-to-record lookups that other parts of the program use directly.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 

@@ -629,6 +629,19 @@ TEST_F(DauerAufzeichnungTest, SkriptStartMitDaueraufzeichnungRolltAusInit) {
                             "[Startup]\r\nprj=" + projektDatei + "\r\nsignalwindow=INIT\r\n");
   HauptfensterZeigen();
   {
+    // The flag is that of INIT, the window that is copied and recorded, whatever window
+    // Startup.ini names (one without the flag here).
+    fs::create_directories(projekt + "Anderes/");
+    platform::ProfilSchreiben("INIT", "bDauerAufzeichnung", "0", projekt + "Anderes/" + core::kKurvenfensterDatei);
+    testhilfe::DateiSchreiben(umgebung.Pfad("Startup.ini"),
+                              "[Startup]\r\nprj=" + projektDatei + "\r\nsignalwindow=Anderes\r\n");
+    EXPECT_TRUE(TDlgScriptDialog(haupt.get()).DauerAufzeichnung());
+    platform::ProfilSchreiben("INIT", "bDauerAufzeichnung", "0", projekt + "INIT/" + core::kKurvenfensterDatei);
+    platform::ProfilSchreiben("INIT", "bDauerAufzeichnung", "1", projekt + "Anderes/" + core::kKurvenfensterDatei);
+    EXPECT_FALSE(TDlgScriptDialog(haupt.get()).DauerAufzeichnung());
+    platform::ProfilSchreiben("INIT", "bDauerAufzeichnung", "1", projekt + "INIT/" + core::kKurvenfensterDatei);
+    testhilfe::DateiSchreiben(umgebung.Pfad("Startup.ini"),
+                              "[Startup]\r\nprj=" + projektDatei + "\r\nsignalwindow=INIT\r\n");
     TDlgScriptDialog dlg(haupt.get());
     EXPECT_TRUE(dlg.DauerAufzeichnung());
     EXPECT_EQ(dlg.lInhaltSignalfenster->text(), "Copy of 'Init' (Permanent Recording)");

@@ -196,7 +196,8 @@ TEST_F(SkriptProgrammTest, VolleFestplatteStopptUndSigtermImStoppKastenEndetSaub
     } else {
       Naehte("schreiben=0\nfrei=1000\n");
     }
-    ASSERT_TRUE(ImProtokoll("stop code 4", 25000)) << Protokoll();
+    // The free-space check runs every 10 s and stops the recording at once, box or no box.
+    ASSERT_TRUE(ImProtokoll("stop code 4", 12500)) << Protokoll();
     BeendenUndPruefen();
     EXPECT_GE(GestopptPruefen(fenster), 10u);
     if (wiederFrei) {
@@ -222,7 +223,7 @@ TEST_F(SkriptProgrammTest, ZuGrosseWertdateiStopptUndSigtermImStoppKastenEndetSa
   const std::string fenster = AufzeichnendesFenster();
   ASSERT_FALSE(fenster.empty());
   Naehte("groesse=2098200577\n");  // 2001 MiB and a byte
-  ASSERT_TRUE(ImProtokoll("stop code 5", 25000)) << Protokoll();
+  ASSERT_TRUE(ImProtokoll("stop code 5", 12500)) << Protokoll();
   BeendenUndPruefen();
   GestopptPruefen(fenster);
 }
