@@ -29,7 +29,7 @@ R ImHintergrund(QObject* waechter, QProgressBar* balken, const std::atomic<bool>
   std::thread t([&] {
     ergebnis = arbeit([&](int p) {
       prozent.store(p, std::memory_order_relaxed);
-      return !stopp.load(std::memory_order_relaxed) && !core::EscGedrueckt();
+      return !stopp.load(std::memory_order_relaxed) && !core::EscGedrueckt() && !core::ProgrammEndeAngefordert();
     });
     fertig.store(true);
   });
