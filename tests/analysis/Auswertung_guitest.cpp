@@ -347,4 +347,39 @@ TEST_F(AuswertungGuiTest, PrintDialogPreviewAndPrintRunToPdf) {
   EXPECT_NE(erste.find("Pumpe"), std::string::npos);
 }
 
+TEST_F(AuswertungGuiTest, SearchDialogKeepsItsInputsInTheWindowSettings) {
+  fenster->Logik().SelektiertSetzen(fenster->Logik().Daten().Kurve(0));
+  const std::string crv = ordner + core::kKurvenfensterDatei;
+  {
+    analyse::TDlgGeheZuZeitangabeForm dlg(fenster);
+    dlg.PageControl->setCurrentWidget(dlg.tsGeheZuWert);
+    dlg.eMesswert->setText("12");
+    dlg.eMessWertFolge->setText("1,2,3");
+    dlg.bOkClick();
+    dlg.PageControl->setCurrentWidget(dlg.tsGeheZuZeit);
+    dlg.rbGeheZuDatum->setChecked(false);
+    dlg.rbGeheZuZeitangabe->setChecked(true);
+    dlg.eMinuten->setText("1");
+    dlg.eMS->setText("250");
+    dlg.bOkClick();  // beyond the recording: the view goes to its end, the inputs are kept
+  }
+  EXPECT_EQ(platform::ProfilLesen("INIT", "SearchItem", "", 64, crv), "12");
+  EXPECT_EQ(platform::ProfilLesen("INIT", "SearchSequence", "", 64, crv), "1,2,3");
+  EXPECT_EQ(platform::ProfilLesen("INIT", "SearchPageDlg", "", 64, crv), "0");
+  EXPECT_EQ(platform::ProfilLesen("INIT", "LastSearchOfs", "", 64, crv), "1");
+  EXPECT_EQ(platform::ProfilLesen("INIT", "LastSearchMin", "", 64, crv), "1");
+  EXPECT_EQ(platform::ProfilLesen("INIT", "LastSearchMS", "", 64, crv), "250");
+  EXPECT_EQ(platform::ProfilLesen("INIT", "LastSearchDay", "x", 64, crv), "");
+
+  // A new dialog comes back with them.
+  analyse::TDlgGeheZuZeitangabeForm dlg(fenster);
+  EXPECT_EQ(dlg.PageControl->currentWidget(), dlg.tsGeheZuZeit);
+  EXPECT_EQ(dlg.eMesswert->text(), "12");
+  EXPECT_EQ(dlg.eMessWertFolge->text(), "1,2,3");
+  EXPECT_TRUE(dlg.rbGeheZuZeitangabe->isChecked());
+  EXPECT_FALSE(dlg.rbGeheZuDatum->isChecked());
+  EXPECT_EQ(dlg.eMinuten->text(), "1");
+  EXPECT_EQ(dlg.eMS->text(), "250");
+}
+
 }  // namespace
