@@ -525,8 +525,9 @@ void THauptForm::WartungsEingabeAusfuehren(const std::string& eingabe) {
       break;
     }
     case WartungsBefehl::Export:
-      if (aAsciiExport_->isEnabled()) {
-        aAsciiExport_->trigger();
+      // The export dialog, or its error 1091 without an active signal window.
+      if (haken_.textExport) {
+        haken_.textExport(*this);
       } else {
         InfoMeldungNr(9980);
       }

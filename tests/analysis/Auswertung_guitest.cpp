@@ -128,6 +128,13 @@ TEST_F(AuswertungGuiTest, ExportFromTheMainWindowCommand) {
   // Record 13 is 1.3 s after kBasis with the value 13.
   EXPECT_NE(inhalt.find(";\"13\"\r\n"), std::string::npos);
 
+  // The EXPORT word of the maintenance prompt opens the same dialog.
+  dlg->close();
+  haupt->WartungsEingabeAusfuehren("EXPORT");
+  dlg = Dialog<analyse::TDlgAsciiExportForm>();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(seam.Nummern().back(), 1651);
+
   // MW12 holds 60 records where the window's first signal holds 120: said, not cut silently.
   dlg->cbAlleMarkieren->setChecked(true);
   dlg->cbAlleMarkierenClick();
