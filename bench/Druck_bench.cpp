@@ -12,39 +12,18 @@
 #include "Druck.h"
 #include "GraDatei.h"
 #include "Messpunkt.h"
+#include "WertedateiBench.h"
 
 namespace {
 
 constexpr std::uint64_t kSaetze = 200'000'000;  // 2 GB
 
 const std::string& DruckDatei() {
-  static const std::string pfad = [] {
-    const std::string p = (std::filesystem::temp_directory_path() / "zantro_druck_bench.GRA").string();
-    if (signale::DateiGroesse(p).value_or(0) != kSaetze * signale::kSatzGroesse) {
-      std::vector<std::uint8_t> block(1'000'000 * signale::kSatzGroesse);
-      std::FILE* f = std::fopen(p.c_str(), "wb");
-      for (std::uint64_t b = 0; b < kSaetze / 1'000'000; ++b) {
-        for (std::uint32_t i = 0; i < 1'000'000; ++i) {
-          const std::uint64_t k = b * 1'000'000 + i;
-          signale::GraSatzKodieren({733'000'000u + static_cast<std::uint32_t>(k / 100),
-                                    static_cast<std::uint16_t>(k % 100 * 10), static_cast<std::uint32_t>(k % 977)},
-                                   block.data() + std::size_t{i} * signale::kSatzGroesse);
-        }
-        std::fwrite(block.data(), 1, block.size(), f);
-      }
-      std::fclose(f);
-    }
-    return p;
-  }();
+  static const std::string pfad = bench::GrosseWertedatei("zantro_druck_bench.GRA", kSaetze, 977);
   return pfad;
 }
 
-void AusDemCache(const std::string& p) {
-  int fd = ::open(p.c_str(), O_RDONLY);
-  ::fdatasync(fd);
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-  ::close(fd);
-}
+using bench::AusDemCache;
 
 // An A4 page at 300 dpi gives about 2000 px of signal area; at 10 ms per px a time slice holds
 // 2000 records, so the table gets about 100,000 entries (two vertical pages).

@@ -143,8 +143,8 @@ TEST_F(BefehleTest, TheTwoMainMenusSwitchWithTheProject) {
   }
 }
 
-// Commands whose targets come with later subsystems are there but disabled; the active signal
-// window binds its own (Kurvenfenster_*, Mausbutton_*).
+// Commands whose targets are not bound (the test's main window gets no hooks) are there but
+// disabled; the active signal window binds its own (Kurvenfenster_*, Mausbutton_*).
 TEST_F(BefehleTest, CommandsWithoutTheirTargetYetAreDisabled) {
   auto form = Form();
   ASSERT_TRUE(form->ProjektOeffnen(projekt));
