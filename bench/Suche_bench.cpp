@@ -45,27 +45,7 @@ void Zaehlen(benchmark::State& state, bool kalt) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSaetze * signale::kSatzGroesse));
 }
 
-void SequentiellLesen(benchmark::State& state, bool kalt) {
-  const std::string& p = Datei();
-  std::vector<char> puffer(1 << 20);
-  for (auto _ : state) {
-    if (kalt) {
-      state.PauseTiming();
-      AusDemCache(p);
-      state.ResumeTiming();
-    }
-    int fd = ::open(p.c_str(), O_RDONLY);
-    std::uint64_t summe = 0;
-    for (;;) {
-      const ssize_t n = ::read(fd, puffer.data(), puffer.size());
-      if (n <= 0) break;
-      summe += static_cast<std::uint64_t>(n);
-    }
-    ::close(fd);
-    benchmark::DoNotOptimize(summe);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSaetze * signale::kSatzGroesse));
-}
+void SequentiellLesen(benchmark::State& state, bool kalt) { bench::SequentiellLesen(state, Datei(), kalt); }
 
 void BM_WertZaehlen2GB(benchmark::State& s) { Zaehlen(s, false); }
 void BM_WertZaehlen2GBKalt(benchmark::State& s) { Zaehlen(s, true); }

@@ -1,6 +1,7 @@
 #pragma once
 // Large value files for the benchmarks that read whole files, and dropping a file from the page
 // cache for the cold runs.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,6 +41,30 @@ inline void AusDemCache(const std::string& p) {
   ::fdatasync(fd);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   ::close(fd);
+}
+
+// The baseline of the whole-file benchmarks: `p` read front to back in 1 MB pieces with read(2).
+inline void SequentiellLesen(benchmark::State& state, const std::string& p, bool kalt) {
+  std::vector<char> puffer(1 << 20);
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    if (kalt) {
+      state.PauseTiming();
+      AusDemCache(p);
+      state.ResumeTiming();
+    }
+    int fd = ::open(p.c_str(), O_RDONLY);
+    std::uint64_t summe = 0;
+    for (;;) {
+      const ssize_t n = ::read(fd, puffer.data(), puffer.size());
+      if (n <= 0) break;
+      summe += static_cast<std::uint64_t>(n);
+    }
+    ::close(fd);
+    bytes += summe;
+    benchmark::DoNotOptimize(summe);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
 }  // namespace bench
