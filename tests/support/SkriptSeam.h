@@ -1,5 +1,6 @@
 #pragma once
 // A scripted user: answers every box and dialog from a queue and records what was shown.
+#include <atomic>
 #include <deque>
 #include <optional>
 #include <string>
@@ -29,7 +30,8 @@ class SkriptSeam : public core::OberflaechenSeam {
   std::vector<core::Meldung> meldungen;
   std::vector<std::string> eingabeTitel;
   std::vector<std::string> hilfeSeiten;
-  bool sanduhr = false;
+  // Any thread may switch the hourglass (a connection that reconnects does it on its own thread).
+  std::atomic<bool> sanduhr{false};
 
   // The text numbers of all boxes shown so far.
   std::vector<int> Nummern() const;
