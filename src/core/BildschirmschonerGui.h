@@ -21,6 +21,8 @@ class BildschirmschonerSperre : public QObject {
   bool Gewuenscht() const { return gewuenscht_; }
   // The desktop's cookie while it holds the screen saver off for us.
   std::optional<std::uint32_t> Cookie() const { return cookie_; }
+  // true while an inhibit request waits for the desktop's answer.
+  bool AnfrageLaeuft() const { return anfrageLaeuft_; }
 
  private:
   void Freigeben();

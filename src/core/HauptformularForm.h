@@ -197,6 +197,8 @@ class THauptForm : public QMainWindow {
 
   // ---- Deferred reopen -------------------------------------------------------------------------
   void SpaeterOeffnen(const std::string& crvPfad);
+  // true while a window waits to be opened by the timer.
+  bool OeffnenAusstehend() const { return spaeterTick_ != 0; }
 
   // ---- Closing ---------------------------------------------------------------------------------
   // The close steps; false when the close was refused (a window records).
@@ -345,7 +347,7 @@ class THauptForm : public QMainWindow {
   QLabel* panelBereiche_ = nullptr;
   QMenu* popupSortieren_ = nullptr;
 
-  std::uint32_t spaeterTick_ = 0;
+  std::uint32_t spaeterTick_ = 0;  // 0: nothing waits to be opened
   std::string spaeterPfad_;
   bool geschlossen_ = false;
   bool ersteAnzeige_ = true;

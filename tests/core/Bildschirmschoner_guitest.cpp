@@ -86,7 +86,8 @@ TEST_F(BildschirmschonerTest, OhneDienstUndOhneBusGeschiehtNichts) {
   {
     core::BildschirmschonerSperre sperre(Verbinden("programm"));
     sperre.Setzen(true);
-    QTest::qWait(300);
+    EXPECT_TRUE(sperre.AnfrageLaeuft());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sperre.AnfrageLaeuft(); }, 5000)) << "the bus answers with an error";
     EXPECT_FALSE(sperre.Cookie().has_value());
     sperre.Setzen(false);
   }

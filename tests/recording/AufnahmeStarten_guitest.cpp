@@ -328,8 +328,7 @@ TEST_F(AufnahmeStartenTest, SteuerungsZustandImPanel) {
   EXPECT_EQ(seam.Nummern(), std::vector<int>{1307});
   // The panel belongs to a single S7 controller; a simulator window does not show it.
   dlg.show();
-  QTest::qWait(50);
-  EXPECT_TRUE(dlg.gbSPSStatus->isHidden());
+  EXPECT_TRUE(Laufen(1000, [&] { return dlg.gbSPSStatus->isHidden(); }));
   dlg.reject();
 }
 
@@ -521,7 +520,7 @@ TEST_F(DauerAufzeichnungTest, RolloverVerweigerungen) {
   EXPECT_FALSE(DauerAufzeichnungNeuesFenster(*FensterAufzeichnungVon(*init)));
   ASSERT_EQ(seam.meldungen.size(), 1u);
   EXPECT_NE(seam.Nummern()[0], 2026);
-  QTest::qWait(2500);
+  EXPECT_FALSE(haupt->OeffnenAusstehend()) << "nothing is to be reopened";
   haupt->TimerTimer();
   EXPECT_NE(Offen("INIT"), nullptr);
   EXPECT_EQ(haupt->OffeneFenster().size(), 2u);
@@ -539,8 +538,11 @@ TEST_F(DauerAufzeichnungTest, SpaeterOeffnenStartetNurDasGeoeffneteFenster) {
   platform::ProfilSchreiben("RECORDING", "Aktiv", "1", alt + core::kKurvenfensterDatei);
   seam.antworten = {core::kIdNo};
   haupt->SpaeterOeffnen(alt + core::kKurvenfensterDatei);
-  QTest::qWait(2200);
-  haupt->TimerTimer();
+  // The timer opens it two seconds later.
+  ASSERT_TRUE(Laufen(5000, [&] {
+    haupt->TimerTimer();
+    return !haupt->OeffnenAusstehend();
+  }));
   EXPECT_EQ(seam.Nummern(), std::vector<int>{2032});
   EXPECT_EQ(Offen("Alt"), nullptr);
   EXPECT_EQ(Aufzeichnend(), nullptr) << "INIT, open before, is not started in its place";
@@ -560,17 +562,18 @@ TEST_F(DauerAufzeichnungTest, OhneSkriptSchalterKeinSkriptStart) {
   haken.skriptStart = [&](core::THauptForm&) { ++aufrufe; };
   core::ProgrammHakenSetzen(haken);
   HauptfensterZeigen({"-platform", "offscreen"});
-  QTest::qWait(50);
+  QCoreApplication::processEvents();
   haupt->hide();
   haupt->show();
-  QTest::qWait(50);
+  QCoreApplication::processEvents();
   EXPECT_EQ(aufrufe, 0);
   haupt.reset();
   HauptfensterZeigen({"/Script"});
-  QTest::qWait(50);
+  ASSERT_TRUE(Laufen(2000, [&] { return aufrufe == 1; }));
   haupt->hide();
   haupt->show();
-  QTest::qWait(50);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
   EXPECT_EQ(aufrufe, 1) << "once, at the first showing only";
 }
 

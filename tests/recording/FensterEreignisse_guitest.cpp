@@ -98,10 +98,11 @@ TEST_F(FensterEreignisseTest, BedingungAusDemDialogMeldetJedeSteigendeFlanke) {
     QCoreApplication::processEvents();
   }
   form->AufzeichnungStoppen();
-  QTest::qWait(50);
 
-  // One line per rising edge in the user messages, which pop up.
+  // One line per rising edge in the user messages, which pop up (the lines are posted to the
+  // GUI thread).
   const auto& zeilen = f.Meldungen().anwender.Zeilen();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return zeilen.size() >= 2 && f.MeldungsDialog('u') != nullptr; }, 5000));
   ASSERT_EQ(zeilen.size(), 2u);
   EXPECT_EQ(zeilen[0].text, "Edge seen");
   EXPECT_EQ(zeilen[1].text, "Edge seen");

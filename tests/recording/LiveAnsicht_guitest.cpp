@@ -144,7 +144,8 @@ TEST_F(LiveAnsichtTest, RampeUndLauflichtFuellenIhreBaenderWaehrendUndNachDerAuf
 
   form->AufzeichnungStoppen();
   ASSERT_FALSE(d.Aufzeichnung());
-  QTest::qWait(300);  // the stop's redraw request is taken up by the next timer tick
+  // The stop's redraw request is taken up by the window's timer.
+  ASSERT_TRUE(Laufen(2000, [&] { return !d.anfragen.neuZeichnen.load(); }));
   BaenderGefuellt("after the stop");
 
   // Minimum and maximum: in memory, in the description file and in the title strip, each the
