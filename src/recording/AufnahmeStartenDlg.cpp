@@ -19,6 +19,7 @@
 #include "FensterAufzeichnungGui.h"
 #include "GraphClass.h"
 #include "HauptformularForm.h"
+#include "HintergrundArbeit.h"
 #include "Kurvenfenster.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
@@ -335,13 +336,18 @@ void TDlgAufnahmeStarten::SPSZustandAnzeigen(bool boxen, bool kurz) {
   v.KeineBoxenSetzen(true);
   if (kurz) v.TimeoutZeitenAufKurzSetzen();
   if (Haken().verbindungAngelegt) Haken().verbindungAngelegt(v);
-  if (!v.VerbindungAufbauen(true, false, kurz ? 2 : 1)) {
+  // Connecting and reading the LEDs wait on the controller: off the GUI thread.
+  bool verbunden = false, gelesen = false, run = false;
+  plc::VerbindungClass::LED sf, bf1, bf2;
+  core::ImHintergrund([&] {
+    verbunden = v.VerbindungAufbauen(true, false, kurz ? 2 : 1);
+    if (verbunden) gelesen = v.FehlerLEDsLesen(&run, &sf, &bf1, &bf2);
+  });
+  if (!verbunden) {
     if (boxen) core::FehlerMeldungNr(1311, satz->beschreibung);
     return;
   }
-  bool run = false;
-  plc::VerbindungClass::LED sf, bf1, bf2;
-  if (v.FehlerLEDsLesen(&run, &sf, &bf1, &bf2)) {
+  if (gelesen) {
     if (run) {
       LedSetzen(lRun, true, QColor(0x00, 0x80, 0x00));
       bStartenButtonSchnell->setEnabled(true);
