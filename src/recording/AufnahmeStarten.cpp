@@ -182,7 +182,8 @@ int TriggerModusPruefen(std::uint32_t modus, bool startB) {
 
 int ZeitZaehlerPruefen(std::uint32_t modus, bool zeitOderZaehler, bool s71200) {
   if (!zeitOderZaehler) return 0;
-  if (modus == ModusZyklusgenauDynamisch) return 1639;
+  // Area pointers of the recording blocks have no timer or counter area.
+  if (modus == ModusZyklusgenauDynamisch || modus == ModusOfflineAufzeichnung) return 1639;
   if (s71200) return 2046;
   return 0;
 }

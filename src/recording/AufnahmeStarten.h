@@ -75,7 +75,7 @@ bool OperandImDatenbaustein(std::uint32_t letztesByte, std::uint32_t dbLaenge);
 int S71200ModusPruefen(std::uint32_t modus, bool s71200);
 // Mode 1 with the statement-list recording trigger.
 int TriggerModusPruefen(std::uint32_t modus, bool startB);
-// Timers or counters in mode 2, or on an S7-1200.
+// Timers or counters in modes 2 and 3, or on an S7-1200.
 int ZeitZaehlerPruefen(std::uint32_t modus, bool zeitOderZaehler, bool s71200);
 // After the preparation: a cycle-exact mode, snapshots or mode 3 on an S5 or simulator
 // connection (`typen`: the connection kinds of the groups).

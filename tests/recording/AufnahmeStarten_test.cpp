@@ -154,6 +154,8 @@ TEST(Ablehnungen, NachModusUndVerbindungsart) {
   for (std::uint32_t m : {0u, 2u, 3u}) EXPECT_EQ(TriggerModusPruefen(m, true), 0) << m;
   EXPECT_EQ(TriggerModusPruefen(1, false), 0);
   EXPECT_EQ(ZeitZaehlerPruefen(2, true, false), 1639);
+  EXPECT_EQ(ZeitZaehlerPruefen(3, true, false), 1639);
+  EXPECT_EQ(ZeitZaehlerPruefen(1, true, false), 0);
   EXPECT_EQ(ZeitZaehlerPruefen(0, true, true), 2046);
   EXPECT_EQ(ZeitZaehlerPruefen(0, true, false), 0);
   EXPECT_EQ(ZeitZaehlerPruefen(2, false, true), 0);

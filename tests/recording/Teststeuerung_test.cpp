@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "../platform/Snap7Peer.h"
+#include "TeststeuerungProzess.h"
 #include "Aufzeichnung.h"
 #include "AwlUebersetzer.h"
 #include "Mc7Bausteine.h"
@@ -40,74 +41,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace aufzeichnung;
-
-// The controller process with its standard input on a pipe (closing it ends the process).
-class Steuerungsprozess {
- public:
-  ~Steuerungsprozess() { Beenden(); }
-  bool Starten(const fs::path& ordner) {
-    int ein[2], aus[2];
-    if (::pipe2(ein, O_CLOEXEC) != 0 || ::pipe2(aus, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, ein[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, aus[1], 1);
-    std::vector<std::string> args = {ZANTRO_TESTSTEUERUNG, "--ordner", ordner.string(), "--ip", "127.0.0.1",
-                                      "--port", "0", "--zyklus-ms", "2"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int r = ::posix_spawn(&pid_, ZANTRO_TESTSTEUERUNG, &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(ein[0]);
-    ::close(aus[1]);
-    ein_ = ein[1];
-    aus_ = aus[0];
-    if (r != 0) {
-      pid_ = -1;
-      return false;
-    }
-    // "READY <port>"
-    std::string zeile;
-    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (zeile.find('\n') == std::string::npos && std::chrono::steady_clock::now() < ende) {
-      pollfd p{aus_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char b[64];
-      const ssize_t n = ::read(aus_, b, sizeof b);
-      if (n <= 0) return false;
-      zeile.append(b, static_cast<std::size_t>(n));
-    }
-    if (zeile.rfind("READY ", 0) != 0) return false;
-    port_ = static_cast<std::uint16_t>(std::stoi(zeile.substr(6)));
-    return true;
-  }
-  // SIGTERM and wait: the controller writes its folder on the way out.
-  void Beenden() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int st = 0;
-      ::waitpid(pid_, &st, 0);
-      pid_ = -1;
-    }
-    if (ein_ >= 0) ::close(ein_);
-    if (aus_ >= 0) ::close(aus_);
-    ein_ = aus_ = -1;
-  }
-  std::uint16_t Port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  int ein_ = -1, aus_ = -1;
-  std::uint16_t port_ = 0;
-};
-
-std::vector<std::uint8_t> Uebersetzen(const std::string& quelle) {
-  const platform::stlcomp::QuellErgebnis q = platform::stlcomp::QuelleUebersetzen(quelle, platform::stlcomp::Mnemonik::Deutsch);
-  EXPECT_TRUE(q.fehler.empty());
-  EXPECT_EQ(q.bausteine.size(), 1u);
-  return q.bausteine.empty() ? std::vector<std::uint8_t>{} : platform::stlcomp::Mc7DateiErzeugen(q.bausteine[0]);
-}
+using aufzeichnungstest::DatenbausteinDatei;
+using aufzeichnungstest::Uebersetzen;
 
 class TeststeuerungTest : public testhilfe::ProgrammOrdnerTest {
  protected:
@@ -178,7 +113,7 @@ class TeststeuerungTest : public testhilfe::ProgrammOrdnerTest {
 
   testhilfe::SkriptSeam seam_;
   fs::path ordner_;
-  Steuerungsprozess prozess_;
+  aufzeichnungstest::Steuerungsprozess prozess_;
   plc::VerbindungsDaten satz_;
   std::unique_ptr<plc::VerbindungClass> objekt_;
 };
@@ -263,29 +198,6 @@ TEST_F(TeststeuerungTest, LaedtLaeuftPatchtOB1StelltWiederHerUndBehaeltSeineBaus
   EXPECT_TRUE(Zaehlt(0));
   Verbindung().VerbindungAbbauen();
   EXPECT_TRUE(seam_.meldungen.empty());
-}
-
-// A data block file built by hand: header, `daten` data bytes (0xA5), a description part with the
-// array length at 15, the footer.
-std::vector<std::uint8_t> DatenbausteinDatei(std::uint16_t nummer, std::uint16_t daten) {
-  std::vector<std::uint8_t> b(36, 0);
-  b[0] = b[1] = 'p';
-  b[2] = 1;
-  b[4] = 5;  // DB
-  b[5] = 0x0A;
-  b[6] = static_cast<std::uint8_t>(nummer >> 8);
-  b[7] = static_cast<std::uint8_t>(nummer);
-  b[34] = static_cast<std::uint8_t>(daten >> 8);
-  b[35] = static_cast<std::uint8_t>(daten);
-  b.insert(b.end(), daten, 0xA5);
-  std::vector<std::uint8_t> beschreibung(20, 0);
-  beschreibung[15] = static_cast<std::uint8_t>(daten);
-  beschreibung[16] = static_cast<std::uint8_t>(daten >> 8);
-  b.insert(b.end(), beschreibung.begin(), beschreibung.end());
-  b.insert(b.end(), 36, 0);
-  Mc7Be32Setzen(b, 8, static_cast<std::uint32_t>(b.size()));
-  Mc7PruefsummeSetzen(b, true);
-  return b;
 }
 
 TEST_F(TeststeuerungTest, DatenbausteinWirdGelesenBeschriebenUndMitSeinenDatenHochgeladen) {

@@ -1,0 +1,413 @@
+// The controller preparation of the cycle-exact recordings against the test controller (a process
+// of its own on loopback, reached through an Ethernet connection object) with small template
+// blocks compiled here: blocks and numbers chosen, the rollback of exactly what was loaded when a
+// load fails, the restore that leaves the controller's program byte-identical, the refusals that
+// come before the controller is touched; and against the Snap7 server, which keeps no blocks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../platform/Snap7Peer.h"
+#include "AufzeichnungsFenster.h"
+#include "MpiV2.h"
+#include "SkriptSeam.h"
+#include "TestUmgebung.h"
+#include "TeststeuerungProzess.h"
+#include "VerbindungClass.h"
+#include "ZyklusgenauVorbereitung.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace aufzeichnung;
+using aufzeichnungstest::DatenbausteinDatei;
+using aufzeichnungstest::Uebersetzen;
+using Liste = std::vector<std::pair<std::uint8_t, std::uint16_t>>;
+
+// ---- Pure rules -----------------------------------------------------------------------------------
+
+TEST(ZyklusgenauNummern, FreieFCsNachRollenUndBreiten) {
+  // Free 5, 7, 8 from 5 on; bit and 32-bit signals only.
+  ZyklusgenauBausteinnummern n;
+  SignalBreiten b;
+  b.bits = b.b32 = true;
+  ASSERT_TRUE(FreieFCsVergeben({6, 9}, 5, 512, b, n));
+  EXPECT_EQ(n.mainFc, 5);
+  EXPECT_EQ(n.boolFc, 7);
+  EXPECT_EQ(n.dwordFc, 8);
+  EXPECT_EQ(n.byteFc, 0);
+  EXPECT_EQ(n.wordFc, 0);
+  // The bound itself is not a free number.
+  EXPECT_FALSE(FreieFCsVergeben({}, 510, 512, b, n));
+  EXPECT_TRUE(FreieFCsVergeben({}, 509, 512, b, n));
+}
+
+TEST(ZyklusgenauNummern, FreieDBsJeModus) {
+  const std::set<std::uint16_t> vorhanden = {42};
+  ZyklusgenauBausteinnummern n;
+  n.ringDbs.assign(3, 0);
+  // Permanent: the data DBs first, then VARS.
+  ASSERT_TRUE(FreieDBsVergeben(ModusZyklusgenauPermanent, vorhanden, 40, 1000, n));
+  EXPECT_EQ(n.ringDbs, (std::vector<std::uint16_t>{40, 41, 43}));
+  EXPECT_EQ(n.varsDb, 44);
+  // Dynamic: VARS, then the buffer.
+  ASSERT_TRUE(FreieDBsVergeben(ModusZyklusgenauDynamisch, vorhanden, 41, 1000, n));
+  EXPECT_EQ(n.varsDb, 41);
+  EXPECT_EQ(n.pufferDb, 43);
+  // Offline: VARS, then every ring DB; too few numbers below the bound: refused.
+  n.ringDbs.assign(2, 0);
+  ASSERT_TRUE(FreieDBsVergeben(ModusOfflineAufzeichnung, vorhanden, 40, 1000, n));
+  EXPECT_EQ(n.varsDb, 40);
+  EXPECT_EQ(n.ringDbs, (std::vector<std::uint16_t>{41, 43}));
+  EXPECT_FALSE(FreieDBsVergeben(ModusOfflineAufzeichnung, vorhanden, 40, 43, n));
+}
+
+TEST(ZyklusgenauRing, GroesseInGanzenSaetzenUndGrenzen) {
+  EXPECT_EQ(RingBytesBerechnen(1000, 13), 988u);  // 76 records
+  EXPECT_EQ(RingBytesBerechnen(1000, 21), 988u);  // 47 records = 987, made even
+  struct Fall {
+    std::uint32_t ring, satz;
+    int text;
+  };
+  for (const Fall& f : {Fall{1000, 150, 0}, Fall{1000, 151, 9170}, Fall{12, 12, 0}, Fall{11, 12, 9171},
+                        Fall{100, 12, 0}}) {
+    EXPECT_EQ(RingGroessePruefen(f.ring, f.satz), f.text) << f.ring << " " << f.satz;
+  }
+}
+
+// ---- Against the test controller ------------------------------------------------------------------
+
+const char* kOB1 = "ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nEND_ORGANIZATION_BLOCK\n";
+// A MAIN template: the VARS reference, the start bit, the two placeholders.
+const char* kMain =
+    "FUNCTION FC1\nVAR_TEMP\n t : ARRAY[1..24] OF BYTE\nEND_VAR\nBEGIN\n"
+    "BLD 177\nAUF DB 1\nBLD 178\nUN DBX 16.0\nBEB\n"
+    "NOP 0\nNOP 0\nNOP 0\nNOP 1\n"
+    "BLD 177\nAUF DB 1\nBLD 178\n"
+    "NOP 0\nNOP 0\nNOP 1\nNOP 1\n"
+    "END_FUNCTION\n";
+std::string BreitenFC(int n) {
+  return "FUNCTION FC" + std::to_string(n) + "\nBEGIN\nBLD 177\nAUF DB 1\nBLD 178\nL DBW 118\nL 1\n+I\nT DBW 118\nEND_FUNCTION\n";
+}
+
+class VorbereitungTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    ordner_ = fs::temp_directory_path() / ("zgvorb_" + std::to_string(::getpid()));
+    fs::remove_all(ordner_);
+    for (const char* o : {"steuerung", "projekt", "MC7", "MC7_2", "mc7_off"}) fs::create_directories(ordner_ / o);
+    ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung"));
+    satz_ = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
+    satz_.ipAdresse = "127.0.0.1";
+    satz_.slot = 2;
+    v_ = std::make_unique<plc::VerbindungClass>();
+    v_->InstanzAnlegen(&satz_);
+    platform::MPI_V2_RFC1006PortSetzen(v_->Handle(), prozess_.Port());
+    ASSERT_TRUE(v_->VerbindungAufbauen(true, true, 1));
+    Schreiben(ordner_ / "OB1.MC7", Uebersetzen(kOB1));
+    ASSERT_TRUE(v_->BausteinInAGUebertragen((ordner_ / "OB1.MC7").string()));
+    // The templates of every mode.
+    Mc7Block vars = DatenbausteinDatei(1, 140);
+    std::fill(vars.begin() + 36, vars.begin() + 36 + 140, 0);
+    Mc7PruefsummeSetzen(vars, true);
+    Mc7Block puffer = DatenbausteinDatei(2, 10);
+    for (const char* o : {"MC7", "mc7_off"}) {
+      Schreiben(ordner_ / o / "FC1.MC7", Uebersetzen(kMain));
+      for (int n : {2, 3, 4, 5}) Schreiben(ordner_ / o / ("FC" + std::to_string(n) + ".MC7"), Uebersetzen(BreitenFC(n)));
+      Schreiben(ordner_ / o / "DB1.MC7", vars);
+      Schreiben(ordner_ / o / "DB2.MC7", puffer);
+    }
+    Schreiben(ordner_ / "MC7_2" / "FC1.MC7", Uebersetzen(kMain));
+    Schreiben(ordner_ / "MC7_2" / "DB1.MC7", vars);
+    Schreiben(ordner_ / "MC7_2" / "DB10.MC7", puffer);
+    vorherOB1_ = OB1();
+    vorherListe_ = Bausteine();
+  }
+  void TearDown() override {
+    v_.reset();
+    prozess_.Beenden();
+    fs::remove_all(ordner_);
+  }
+  static void Schreiben(const fs::path& p, const Mc7Block& b) { ASSERT_TRUE(Mc7DateiSchreiben(p.string(), b)); }
+  Mc7Block OB1() {
+    Mc7Block b(kOB1UploadMax);
+    std::uint32_t laenge = 0;
+    EXPECT_TRUE(v_->BausteinEmpfangen(0x08, 1, b.data(), kOB1UploadMax, &laenge));
+    b.resize(laenge);
+    return b;
+  }
+  Liste Bausteine() {
+    Liste paare(5000);
+    int anzahl = 0;
+    EXPECT_TRUE(v_->BausteinverzeichnisLesen(paare, &anzahl));
+    paare.resize(static_cast<std::size_t>(anzahl));
+    std::sort(paare.begin(), paare.end());
+    return paare;
+  }
+  bool Gepatcht() {
+    bool g = false;
+    EXPECT_TRUE(IstOB1Gepatcht(v_.get(), &g, false));
+    return g;
+  }
+  std::string Projekt() const { return (ordner_ / "projekt").string() + "/"; }
+  bool SicherungDa() const { return fs::exists(MC7SicherungsPfad(Projekt())); }
+  VorbereitungsAuftrag Auftrag(std::uint32_t modus) {
+    VorbereitungsAuftrag a;
+    a.modus = modus;
+    a.verbindung = v_.get();
+    a.projektOrdner = Projekt();
+    a.fensterOrdner = Projekt() + "Fenster/";
+    a.vorlagenOrdner = (ordner_ / (modus == 1 ? "MC7_2" : modus == 3 ? "mc7_off" : "MC7")).string();
+    a.schnellStart = true;
+    a.einstellungen.iFCSuchStart = 20;
+    a.einstellungen.iDBSuchStart = 30;
+    a.einstellungen.iAnzahlRingSpeicher = 2;
+    a.einstellungen.RingSpeicherDB.assign(2, 0);
+    a.signale = {{"E0.0", 1, 0, 0, 0}, {"MB2", 8, 2, 0, 0}};
+    a.fortschritt = [this](const std::string& z) { zeilen_.push_back(z); };
+    a.warten = [](std::uint32_t) {};
+    return a;
+  }
+  // A block (FC21 or DB31) of the controller's own in the middle of the numbers searched.
+  void EigenenBausteinLaden(const std::string& name, const Mc7Block& b) {
+    Schreiben(ordner_ / (name + ".MC7"), b);
+    ASSERT_TRUE(v_->BausteinInAGUebertragen((ordner_ / (name + ".MC7")).string()));
+  }
+
+  testhilfe::SkriptSeam seam_;
+  fs::path ordner_;
+  aufzeichnungstest::Steuerungsprozess prozess_;
+  plc::VerbindungsDaten satz_;
+  std::unique_ptr<plc::VerbindungClass> v_;
+  Mc7Block vorherOB1_;
+  Liste vorherListe_;
+  std::vector<std::string> zeilen_;
+};
+
+TEST_F(VorbereitungTest, DynamischLaedtFreieNummernUndWiederherstellenLaesstDasProgrammUnveraendert) {
+  EigenenBausteinLaden("FC21", Uebersetzen(BreitenFC(21)));
+  EigenenBausteinLaden("DB31", DatenbausteinDatei(31, 4));
+  vorherListe_ = Bausteine();
+  ZyklusgenauVorbereitung p(Auftrag(ModusZyklusgenauDynamisch));
+  ASSERT_TRUE(p.Ausfuehren(nullptr)) << testing::PrintToString(seam_.Nummern());
+  // MAIN 20, BOOL 22 and BYTE 23 around the controller's FC21; VARS 30 and the buffer 32.
+  EXPECT_EQ(p.Nummern().mainFc, 20);
+  EXPECT_EQ(p.Nummern().boolFc, 22);
+  EXPECT_EQ(p.Nummern().byteFc, 23);
+  EXPECT_EQ(p.Nummern().varsDb, 30);
+  EXPECT_EQ(p.Nummern().pufferDb, 32);
+  EXPECT_EQ(p.Einstellungen().iProtokollDB, 32u);
+  EXPECT_EQ(p.RingBytes(), 996u);  // 83 records of 12 bytes
+  EXPECT_EQ(p.RueckrollListe(), (std::vector<std::string>{"DB32", "FC22", "FC23", "DB30", "FC20"}));
+  Liste erwartet = vorherListe_;
+  erwartet.insert(erwartet.end(), {{0x0C, 20}, {0x0C, 22}, {0x0C, 23}, {0x0A, 30}, {0x0A, 32}});
+  std::sort(erwartet.begin(), erwartet.end());
+  EXPECT_EQ(Bausteine(), erwartet);
+  EXPECT_TRUE(Gepatcht());
+  EXPECT_TRUE(IstPatchSicherungVorhanden(Projekt()));
+  EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
+
+  ASSERT_TRUE(OriginalProgrammWiederherstellen(*v_, Projekt(), true, false, true));
+  EXPECT_EQ(OB1(), vorherOB1_);
+  EXPECT_EQ(Bausteine(), vorherListe_);
+  EXPECT_FALSE(SicherungDa());
+  EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1180}));
+}
+
+TEST_F(VorbereitungTest, EinFehlerBeiJedemLadeschrittNimmtGenauDasGeladeneZurueck) {
+  // Loads in order: buffer DB, BOOL, BYTE, VARS, MAIN, the patched OB1.
+  for (int fehlerBei = 0; fehlerBei < 6; ++fehlerBei) {
+    SCOPED_TRACE(fehlerBei);
+    seam_.meldungen.clear();
+    VorbereitungsAuftrag a = Auftrag(ModusZyklusgenauDynamisch);
+    std::vector<std::string> geladen;
+    int aufrufe = 0;
+    a.laden = [&](const std::string& pfad) {
+      if (aufrufe++ == fehlerBei) return false;
+      const bool ok = v_->BausteinInAGUebertragen(pfad);
+      if (ok) geladen.push_back(fs::path(pfad).filename().string());
+      return ok;
+    };
+    ZyklusgenauVorbereitung p(std::move(a));
+    EXPECT_FALSE(p.Ausfuehren(nullptr));
+    EXPECT_TRUE(p.KommunikationsFehler());
+    ASSERT_EQ(p.RueckrollListe().size(), static_cast<std::size_t>(std::min(fehlerBei, 5)));
+    for (std::size_t i = 0; i < p.RueckrollListe().size(); ++i) EXPECT_EQ(p.RueckrollListe()[i] + ".MC7", geladen[i]);
+    EXPECT_EQ(Bausteine().size(), vorherListe_.size() + p.RueckrollListe().size());
+    ASSERT_TRUE(p.Zurueckrollen());
+    EXPECT_TRUE(p.RueckrollListe().empty());
+    EXPECT_EQ(Bausteine(), vorherListe_);
+    EXPECT_EQ(OB1(), vorherOB1_);
+    EXPECT_FALSE(SicherungDa());
+    EXPECT_TRUE(seam_.meldungen.empty());
+  }
+}
+
+TEST_F(VorbereitungTest, EineMisslungeneLoeschungBeimZuruecknehmenBleibtStehen) {
+  VorbereitungsAuftrag a = Auftrag(ModusZyklusgenauDynamisch);
+  int aufrufe = 0;
+  a.laden = [&](const std::string& pfad) { return aufrufe++ < 3 && v_->BausteinInAGUebertragen(pfad); };
+  ZyklusgenauVorbereitung p(std::move(a));
+  EXPECT_FALSE(p.Ausfuehren(nullptr));
+  ASSERT_EQ(p.RueckrollListe().size(), 3u);
+  // The controller is gone: nothing can be deleted, the list and the backup folder stay.
+  prozess_.Beenden();
+  EXPECT_FALSE(p.Zurueckrollen());
+  EXPECT_EQ(p.RueckrollListe().size(), 3u);
+  ASSERT_FALSE(seam_.Nummern().empty());
+  EXPECT_EQ(seam_.Nummern().back(), 1637);
+  EXPECT_TRUE(SicherungDa());
+}
+
+TEST_F(VorbereitungTest, PermanentLaedtDatenbausteineVorVarsUndStelltWiederHer) {
+  ZyklusgenauVorbereitung p(Auftrag(ModusZyklusgenauPermanent));
+  ASSERT_TRUE(p.Ausfuehren(nullptr)) << testing::PrintToString(seam_.Nummern());
+  EXPECT_EQ(p.Nummern().ringDbs, (std::vector<std::uint16_t>{30, 31}));
+  EXPECT_EQ(p.Nummern().varsDb, 32);
+  EXPECT_EQ(p.Nummern().mainFc, 20);
+  EXPECT_EQ(p.RueckrollListe(), (std::vector<std::string>{"DB30", "DB31", "DB32", "FC20"}));
+  // The data DBs as large as set, zero; VARS with the samples per data DB and the numbers.
+  std::uint32_t laenge = 0;
+  ASSERT_TRUE(v_->BausteinLaengeLesen(&laenge, "DB30"));
+  EXPECT_EQ(laenge, 1000u);
+  std::uint8_t vars[22] = {};
+  std::uint16_t status = 0;
+  ASSERT_EQ(platform::MPI_V2_ReadDBByte(v_->Handle(), 0, 22, vars, 32, &status), 0);
+  // 1000 data bytes, 9 bits per sample padded to 16: (8000 - 80) / 16 = 495.
+  EXPECT_EQ(p.MesswerteProDB(), 495u);
+  EXPECT_EQ(vars[8] << 8 | vars[9], 495);
+  EXPECT_EQ(vars[14] << 8 | vars[15], 2);
+  EXPECT_EQ(vars[16] << 8 | vars[17], 30);
+  EXPECT_EQ(vars[18] << 8 | vars[19], 31);
+  EXPECT_TRUE(Gepatcht());
+  ASSERT_TRUE(OriginalProgrammWiederherstellen(*v_, Projekt(), true, false, false));
+  EXPECT_EQ(OB1(), vorherOB1_);
+  EXPECT_EQ(Bausteine(), vorherListe_);
+}
+
+TEST_F(VorbereitungTest, OfflineLaedtJedenRingbaustein) {
+  VorbereitungsAuftrag a = Auftrag(ModusOfflineAufzeichnung);
+  a.einstellungen.iSizeRingSpeicherOffline = 600;
+  ZyklusgenauVorbereitung p(std::move(a));
+  ASSERT_TRUE(p.Ausfuehren(nullptr)) << testing::PrintToString(seam_.Nummern());
+  EXPECT_EQ(p.Nummern().varsDb, 30);
+  EXPECT_EQ(p.Nummern().ringDbs, (std::vector<std::uint16_t>{31, 32}));
+  EXPECT_EQ(p.Einstellungen().RingSpeicherDB, (std::vector<std::uint32_t>{31, 32}));
+  EXPECT_EQ(p.RueckrollListe(), (std::vector<std::string>{"DB31", "DB32", "FC21", "FC22", "DB30", "FC20"}));
+  // VARS: the first ring DB at 4, the second at 72.
+  std::uint8_t vars[74] = {};
+  std::uint16_t status = 0;
+  ASSERT_EQ(platform::MPI_V2_ReadDBByte(v_->Handle(), 0, 74, vars, 30, &status), 0);
+  EXPECT_EQ(vars[4] << 8 | vars[5], 31);
+  EXPECT_EQ(vars[72] << 8 | vars[73], 32);
+  ASSERT_TRUE(OriginalProgrammWiederherstellen(*v_, Projekt(), false, false, false));
+  EXPECT_EQ(Bausteine(), vorherListe_);
+}
+
+TEST_F(VorbereitungTest, VerweigerungenVorDemErstenZugriff) {
+  struct Fall {
+    std::uint32_t modus;
+    std::vector<Mc7Signal> signale;
+    std::uint32_t datenDBs;
+    int text;
+  };
+  const std::vector<Fall> faelle = {
+      {ModusOfflineAufzeichnung, {{"T5", 16, 5, 0, 0}}, 2, 1639},
+      {ModusZyklusgenauDynamisch, {{"Z3", 16, 3, 0, 0}}, 2, 1639},
+      {ModusZyklusgenauPermanent, {{"MB2", 8, 2, 0, 0}}, 0, 9173},
+      // 36 double words: a record of 154 bytes does not fit one ring read.
+      {ModusZyklusgenauDynamisch, std::vector<Mc7Signal>(36, Mc7Signal{"MD0", 32, 0, 0, 0}), 2, 9170},
+  };
+  for (const Fall& f : faelle) {
+    seam_.meldungen.clear();
+    VorbereitungsAuftrag a = Auftrag(f.modus);
+    a.signale = f.signale;
+    a.einstellungen.iAnzahlRingSpeicher = f.datenDBs;
+    ZyklusgenauVorbereitung p(std::move(a));
+    EXPECT_FALSE(p.Ausfuehren(nullptr));
+    EXPECT_EQ(seam_.Nummern(), (std::vector<int>{f.text}));
+    EXPECT_TRUE(zeilen_.empty());
+  }
+  // A ring setting below one record.
+  seam_.meldungen.clear();
+  VorbereitungsAuftrag a = Auftrag(ModusZyklusgenauDynamisch);
+  a.einstellungen.RingSpeicherSize = 11;
+  EXPECT_FALSE(ZyklusgenauVorbereitung(std::move(a)).Ausfuehren(nullptr));
+  EXPECT_EQ(seam_.Nummern(), (std::vector<int>{9171}));
+  EXPECT_EQ(Bausteine(), vorherListe_);
+}
+
+TEST_F(VorbereitungTest, GepatchtesOB1OhneSicherungWirdWederGesichertNochAlsWiederhergestelltGemeldet) {
+  // An OB1 that calls FC20 with the markers, and no backup folder.
+  const std::string ob1 = (ordner_ / "OB1.MC7").string();
+  ASSERT_TRUE(OB1Patchen(ob1, 20));
+  ASSERT_TRUE(v_->BausteinInAGUebertragen(ob1 + ".new"));
+  ASSERT_TRUE(Gepatcht());
+  const Mc7Block gepatcht = OB1();
+  const Liste liste = Bausteine();
+
+  EXPECT_FALSE(OriginalProgrammWiederherstellen(*v_, Projekt(), false, false, true));
+  EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1670, 9175, 1179}));
+  seam_.meldungen.clear();
+  ZyklusgenauVorbereitung p(Auftrag(ModusZyklusgenauDynamisch));
+  EXPECT_FALSE(p.Ausfuehren(nullptr));
+  EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1670, 9175, 1179}));
+  EXPECT_EQ(OB1(), gepatcht);
+  EXPECT_EQ(Bausteine(), liste);
+  EXPECT_FALSE(IstPatchSicherungVorhanden(Projekt()));
+}
+
+TEST_F(VorbereitungTest, EinGepatchtesOB1WirdZuerstWiederhergestellt) {
+  ZyklusgenauVorbereitung erste(Auftrag(ModusZyklusgenauDynamisch));
+  ASSERT_TRUE(erste.Ausfuehren(nullptr));
+  // A second preparation puts the first one's blocks back first and patches the original OB1.
+  ZyklusgenauVorbereitung zweite(Auftrag(ModusZyklusgenauDynamisch));
+  ASSERT_TRUE(zweite.Ausfuehren(nullptr)) << testing::PrintToString(seam_.Nummern());
+  EXPECT_EQ(zweite.Nummern().mainFc, 20);
+  Mc7Block gesichert;
+  ASSERT_TRUE(Mc7DateiLesen(MC7SicherungsPfad(Projekt()) + "OB1.MC7", kMc7VorlageDbMax, &gesichert));
+  EXPECT_EQ(gesichert, vorherOB1_);
+  ASSERT_TRUE(OriginalProgrammWiederherstellen(*v_, Projekt(), true, false, false));
+  EXPECT_EQ(OB1(), vorherOB1_);
+  EXPECT_EQ(Bausteine(), vorherListe_);
+}
+
+// ---- Against the Snap7 server -------------------------------------------------------------------------
+
+TEST(ZyklusgenauSnap7, DieVorbereitungEndetBeimErstenVerweigertenSchrittMitDessenText) {
+  if (!s7test::PeersInstalliert()) GTEST_SKIP() << "tests/peers/node_modules not installed";
+  testhilfe::TestUmgebung umgebung;
+  testhilfe::SkriptSeam seam;
+  const std::string ip = s7test::EigeneAdresse();
+  const std::uint16_t port = s7test::FreierPort(ip);
+  s7test::KnotenProzess server;
+  ASSERT_TRUE(s7test::Snap7ServerStarten(server, ip, port));
+  plc::VerbindungsDaten satz = plc::NeueVerbindungsDaten("Snap7", plc::WegS7Ethernet);
+  satz.ipAdresse = ip;
+  satz.slot = 2;
+  plc::VerbindungClass v;
+  v.InstanzAnlegen(&satz);
+  platform::MPI_V2_RFC1006PortSetzen(v.Handle(), port);
+  ASSERT_TRUE(v.VerbindungAufbauen(true, true, 1));
+  const fs::path projekt = fs::temp_directory_path() / ("zgsnap7_" + std::to_string(::getpid()));
+  VorbereitungsAuftrag a;
+  a.modus = ModusZyklusgenauDynamisch;
+  a.verbindung = &v;
+  a.projektOrdner = projekt.string() + "/";
+  a.schnellStart = true;
+  a.signale = {{"MB2", 8, 2, 0, 0}};
+  ZyklusgenauVorbereitung p(std::move(a));
+  EXPECT_FALSE(p.Ausfuehren(nullptr));
+  EXPECT_TRUE(p.RueckrollListe().empty());
+  EXPECT_TRUE(p.Zurueckrollen());
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{1587}));  // the upload of OB1, as the connection reports it
+  EXPECT_FALSE(fs::exists(projekt));
+  v.VerbindungAbbauen();
+}
+
+}  // namespace
