@@ -132,7 +132,7 @@ struct AufzeichnungsHaken {
   // A pending snapshot of a connection; true when it was taken. Empty: SnapShotSchreiben
   // (SnapShot.h).
   std::function<bool(plc::VerbindungClass&, int nummer)> snapShotSchreiben;
-  // Stacks after a controller went to STOP.
+  // Stacks after a controller went to STOP. Empty: StacksSpeichern (StapelSicherung.h).
   std::function<void(plc::VerbindungClass&, std::uint32_t tick)> stacksSpeichern;
   // Called after each connection object is bound (InstanzAnlegen), before it connects: tests set
   // the TCP port of the instance here.

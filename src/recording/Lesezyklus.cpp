@@ -14,6 +14,7 @@
 #include "Protokoll.h"
 #include "S7AGZugriff.h"
 #include "SnapShot.h"
+#include "StapelSicherung.h"
 #include "Sprachen.h"
 #include "TriggerSoftSps.h"
 #include "Zeitstempel.h"
@@ -114,12 +115,18 @@ void BetriebszustandBeobachten(plc::VerbindungClass& v, AufzeichnungsFenster* f)
   signale::GraphClass* erste = f->Daten().ErsteKurve();
   const int neu = run ? 1 : 0;
   if (v.runZustandVorher == 1 && neu == 0) {
+    // The message names the stack file ("Time=<tick>"), so that the message list opens it.
     Posten(f, WM_SYSTEMMELDUNG, 0,
-           core::SprachTextF(1739, a.laufzeit.steuerungsStops + 1, TypName(v), Beschreibung(v)));
+           core::SprachTextF(1739, a.laufzeit.steuerungsStops + 1, TypName(v), Beschreibung(v)) + " (Time=" +
+               std::to_string(jetzt) + ")");
     ++a.laufzeit.steuerungsStops;
     if (erste) erste->MarkeSetzen(signale::kMarkeStop);
     a.laufzeit.pause.store(true);
-    if (Haken().stacksSpeichern) Haken().stacksSpeichern(v, jetzt);
+    if (Haken().stacksSpeichern) {
+      Haken().stacksSpeichern(v, jetzt);
+    } else {
+      StacksSpeichern(v, *f, jetzt);
+    }
     v.VerbindungAbbauen();
     a.laufzeit.pause.store(false);
   } else if (v.runZustandVorher == 0 && neu == 1) {

@@ -1521,20 +1521,90 @@ int MPI_V2_MPI_GetZyklusDaten(int handle, std::uint16_t werte[5], std::uint16_t*
   });
 }
 
-int MPI_V2_MPI_GetUStackDatenVomAG(int handle, std::uint8_t /*ebene*/, std::uint8_t* /*ausgabe*/,
-                                   std::size_t /*groesse*/, std::uint16_t* status) {
+namespace {
+// "OB1", "FC5", ... of a block type and number as the lists give them; empty for type 0.
+std::string StapelBausteinName(std::uint8_t typ, std::uint16_t nummer) {
+  const char* art = nullptr;
+  switch (typ) {
+    case 0x08: art = "OB"; break;
+    case 0x0A: art = "DB"; break;
+    case 0x0B: art = "SDB"; break;
+    case 0x0C: art = "FC"; break;
+    case 0x0D: art = "SFC"; break;
+    case 0x0E: art = "FB"; break;
+    case 0x0F: art = "SFB"; break;
+    default: break;
+  }
+  if (art == nullptr) return typ == 0 ? std::string() : "?" + std::to_string(nummer);
+  return art + std::to_string(nummer);
+}
+void StapelText(std::uint8_t* ziel, const std::string& text) {
+  std::memset(ziel, 0, 10);
+  std::memcpy(ziel, text.data(), std::min<std::size_t>(text.size(), 9));
+}
+void HostU16(std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
+void HostU32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+}  // namespace
+
+int MPI_V2_MPI_GetUStackDatenVomAG(int handle, std::uint8_t ebene, std::uint8_t* ausgabe, std::size_t groesse,
+                                   std::uint16_t* status) {
+  constexpr const char* kAufruf = "MPI_V2_MPI_GetUStackDatenVomAG";
   return MitInstanz(handle, status, [&](Instanz& i) {
     int e = Bereit(i);
-    return Ende(i, "MPI_V2_MPI_GetUStackDatenVomAG", e != kMpiOk ? e : kMpiFehlerNichtUnterstuetzt, status);
+    if (e != kMpiOk) return Ende(i, kAufruf, e, status);
+    if (ausgabe == nullptr || groesse < kMpiUStackGroesse) return Ende(i, kAufruf, kMpiFehlerParameter, status);
+    std::vector<std::uint8_t> daten;
+    std::uint16_t s = 0;
+    e = i.transport->SzlLesen(kSzlUnterbrechungsStapel, ebene, daten, &s);
+    if (e != kMpiOk) return Ende(i, kAufruf, e, status, s);
+    SzlAnsicht a;
+    if (!SzlPruefen(daten, kSzlUnterbrechungsStapel & 0xFF, kSzlUnterbrechungsStapelSatz, &a) || a.satzAnzahl < 1) {
+      return Ende(i, kAufruf, kMpiFehlerProtokoll, status);
+    }
+    const std::uint8_t* r = a.saetze;
+    std::memset(ausgabe, 0, kMpiUStackGroesse);
+    StapelText(ausgabe, StapelBausteinName(r[0], U16(r + 2)));
+    HostU16(ausgabe + 10, U16(r + 4));
+    StapelText(ausgabe + 12, StapelBausteinName(r[6], U16(r + 8)));
+    HostU16(ausgabe + 22, U16(r + 10));
+    HostU16(ausgabe + 24, U16(r + 12));
+    HostU16(ausgabe + 26, U16(r + 14));
+    HostU16(ausgabe + 28, U16(r + 16));
+    for (int k = 0; k < 6; ++k) HostU32(ausgabe + 30 + 4 * k, U32(r + 18 + 4 * k));
+    ausgabe[54] = r[42];
+    return Ende(i, kAufruf, kMpiOk, status);
   });
 }
 
-int MPI_V2_MPI_GetBStackDatenVomAG(int handle, std::uint8_t* /*eintraege*/, std::size_t /*groesse*/,
-                                   short* anzahl, std::uint16_t* status) {
+int MPI_V2_MPI_GetBStackDatenVomAG(int handle, std::uint8_t* eintraege, std::size_t groesse, short* anzahl,
+                                   std::uint16_t* status) {
+  constexpr const char* kAufruf = "MPI_V2_MPI_GetBStackDatenVomAG";
   if (anzahl != nullptr) *anzahl = 0;
   return MitInstanz(handle, status, [&](Instanz& i) {
     int e = Bereit(i);
-    return Ende(i, "MPI_V2_MPI_GetBStackDatenVomAG", e != kMpiOk ? e : kMpiFehlerNichtUnterstuetzt, status);
+    if (e != kMpiOk) return Ende(i, kAufruf, e, status);
+    if (eintraege == nullptr || anzahl == nullptr) return Ende(i, kAufruf, kMpiFehlerParameter, status);
+    std::vector<std::uint8_t> daten;
+    std::uint16_t s = 0;
+    e = i.transport->SzlLesen(kSzlBausteinStapel, 0, daten, &s);
+    if (e != kMpiOk) return Ende(i, kAufruf, e, status, s);
+    SzlAnsicht a;
+    if (!SzlPruefen(daten, kSzlBausteinStapel & 0xFF, kSzlBausteinStapelSatz, &a)) {
+      return Ende(i, kAufruf, kMpiFehlerProtokoll, status);
+    }
+    const std::size_t platz = std::min<std::size_t>(groesse / kMpiBStackEintrag, 0x7FFF);
+    const std::size_t n = std::min<std::size_t>(a.satzAnzahl, platz);
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::uint8_t* r = a.saetze + k * a.satzLaenge;
+      std::uint8_t* z = eintraege + k * kMpiBStackEintrag;
+      std::memset(z, 0, kMpiBStackEintrag);
+      StapelText(z, StapelBausteinName(r[0], U16(r + 2)));
+      HostU16(z + 10, U16(r + 4));
+      HostU16(z + 12, U16(r + 6));
+      z[14] = r[8];
+    }
+    *anzahl = static_cast<short>(n);
+    return Ende(i, kAufruf, kMpiOk, status);
   });
 }
 

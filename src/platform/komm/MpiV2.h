@@ -346,8 +346,29 @@ int MPI_V2_MPI_Neustart(int handle, std::uint16_t* status);
 int MPI_V2_MPI_Stop(int handle, std::uint16_t* status);
 // werte: 0 shortest, 1 longest, 3 last cycle time in ms (from the OB1 start information).
 int MPI_V2_MPI_GetZyklusDaten(int handle, std::uint16_t werte[5], std::uint16_t* status);
+// The stacks of a controller in STOP, read as two system status lists: the block stack (list
+// 0x00E0, records of 10 bytes: block type, 0, number, DB register, DI register, interrupt level,
+// 0; the outermost block first) and the interrupt stack of one level (list 0x00E1 with the level
+// as index, one record of 44 bytes: interrupted block type, 0, number, its instruction, called
+// block type, 0, number, return instruction, DB register, DI register, status word, accumulators
+// 1-4, address registers 1 and 2, level, 0; big-endian). A controller that does not keep its
+// stacks refuses the lists.
+inline constexpr std::uint16_t kSzlBausteinStapel = 0x00E0;
+inline constexpr std::uint16_t kSzlUnterbrechungsStapel = 0x00E1;
+inline constexpr std::size_t kSzlBausteinStapelSatz = 10;
+inline constexpr std::size_t kSzlUnterbrechungsStapelSatz = 44;
+// The interrupt stack of level `ebene` as the stack dump keeps it (host order, texts zero-filled):
+// 0 char[10] interrupted block ("FC5"), 10 u16 its instruction, 12 char[10] called block, 22 u16
+// return instruction, 24 u16 DB register, 26 u16 DI register, 28 u16 status word, 30/34/38/42
+// u32 accumulators 1-4, 46/50 u32 address registers 1 and 2, 54 u8 level. `groesse` must be at
+// least kMpiUStackGroesse.
+inline constexpr std::size_t kMpiUStackGroesse = 55;
 int MPI_V2_MPI_GetUStackDatenVomAG(int handle, std::uint8_t ebene, std::uint8_t* ausgabe, std::size_t groesse,
                                    std::uint16_t* status);
+// The block stack, outermost first, kMpiBStackEintrag bytes per entry (host order): 0 char[10]
+// block name ("OB1"), 10 u16 DB register, 12 u16 DI register, 14 u8 interrupt level, 15 zero.
+// As many entries as fit into `groesse`; *anzahl gets their number.
+inline constexpr std::size_t kMpiBStackEintrag = 16;
 int MPI_V2_MPI_GetBStackDatenVomAG(int handle, std::uint8_t* eintraege, std::size_t groesse, short* anzahl,
                                    std::uint16_t* status);
 int MPI_V2_MPI_ErreichbareTeilnehmer(int handle, std::uint8_t* puffer, int reserve);

@@ -367,7 +367,10 @@ std::uint32_t AusReal(float f) {
 
 }  // namespace
 
-SoftSps::SoftSps() { kern_.Stoppen(); }
+SoftSps::SoftSps() {
+  aufrufe_.reserve(32);  // deeper than any call chain runs, so an entry never moves
+  kern_.Stoppen();
+}
 
 void SoftSps::UhrSetzen(Uhr uhr) { uhr_ = std::move(uhr); }
 
@@ -441,6 +444,7 @@ void SoftSps::Starten() {
   // recording's clock) and run out at once.
   if (!kern_.ImRun()) zeiten_.fill(Zeit{});
   kern_.Starten();
+  stopBild_ = StopBild{};
   nachStartGeladen_ = true;
   jetzt_ = uhr_ ? uhr_() : platform::TickMs();
 }
@@ -557,8 +561,20 @@ SoftSps::Register SoftSps::Zustand() const {
 
 // A programming error (an invalid BCD number): a controller without an error block goes to STOP.
 void SoftSps::Programmfehler() {
+  StopFesthalten();
   kern_.Stoppen();
   schritte_ = std::numeric_limits<std::uint32_t>::max() - 1;  // unwinds every running block
+}
+
+// Only the fault that stops the controller counts: the blocks unwinding after it pass here too.
+void SoftSps::StopFesthalten() {
+  if (!kern_.ImRun()) return;
+  stopBild_.stapel = aufrufe_;
+  if (!stopBild_.stapel.empty()) {
+    stopBild_.stapel.back().db = dbRegister_;
+    stopBild_.stapel.back().di = diRegister_;
+  }
+  stopBild_.register_ = Zustand();
 }
 
 namespace {
@@ -661,11 +677,20 @@ void SoftSps::Ausfuehren(const Programm& p, std::uint32_t baustein, int tiefe) {
     sta_ = true;
     er_ = false;
   };
+  // The block on the block stack while it runs (the reserve keeps `rahmen` in place).
+  aufrufe_.push_back({baustein, dbRegister_, diRegister_, 0});
+  StapelEintrag* const rahmen = &aufrufe_.back();
+  struct Abbauen {
+    std::vector<StapelEintrag>& v;
+    ~Abbauen() { v.pop_back(); }
+  } abbauen{aufrufe_};
   const std::size_t anzahl = p.befehle.size();
   for (std::size_t i = 0; i < anzahl; ++i) {
     const Befehl& b = p.befehle[i];
     [[maybe_unused]] const std::size_t befehl = i;  // a jump changes i
+    rahmen->befehl = static_cast<std::uint32_t>(i);
     if (++schritte_ > kMaxSchritte) {
+      StopFesthalten();
       kern_.Stoppen();
       return;
     }
@@ -1228,6 +1253,8 @@ void SoftSps::Ausfuehren(const Programm& p, std::uint32_t baustein, int tiefe) {
           break;
         }
         std::fill_n(lokalStapel_.begin() + neu, lokal, 0);
+        rahmen->db = db;
+        rahmen->di = di;
         lokalBasis_ = neu;
         lokalGroesse_ = lokal;
         Ausfuehren<kBeobachtet>(it->second, b.adresse, tiefe + 1);

@@ -94,6 +94,22 @@ class SoftSps {
   using Beobachter = std::function<void(std::uint32_t baustein, std::size_t befehl, const Register&)>;
   void BeobachterSetzen(Beobachter b) { beobachter_ = std::move(b); }
 
+  // One entry of the block stack: the block (type << 16 | number), the data blocks open in it and
+  // the index of the instruction it stands at (for a caller: its call).
+  struct StapelEintrag {
+    std::uint32_t baustein = 0;
+    std::uint16_t db = 0, di = 0;
+    std::uint32_t befehl = 0;
+  };
+  // What a fault that stopped the controller in a cycle (the watchdog, a programming error) left:
+  // the block stack from OB1 to the block that ran, and the registers then. Empty when the
+  // controller was stopped from outside; a start clears it.
+  struct StopBild {
+    std::vector<StapelEintrag> stapel;
+    Register register_;
+  };
+  const StopBild& LetzterStop() const { return stopBild_; }
+
   using Befehl = detail::Befehl;
   struct Klammer {
     bool vke, er, oder;
@@ -147,6 +163,9 @@ class SoftSps {
        cc1_ = false, br_ = false;
   std::uint32_t akku1_ = 0, akku2_ = 0;
   Beobachter beobachter_;
+  std::vector<StapelEintrag> aufrufe_;  // the blocks running now, OB1 first
+  StopBild stopBild_;
+  void StopFesthalten();
 };
 
 }  // namespace platform::softsps

@@ -134,6 +134,7 @@ class Teststeuerung {
       const bool run = server_.Zustand() == kRun;
       if (run != sps_.ImRun()) {
         if (run) sps_.Starten(); else sps_.Stoppen();
+        StapelAblegen();
         ZustandSichern();
       }
       if (run) Zyklus();
@@ -338,12 +339,48 @@ class Teststeuerung {
         }
       }
     });
-    if (!sps_.ImRun()) server_.ZustandSetzen(kStop);  // the engine's watchdog stopped it
+    if (!sps_.ImRun()) {  // the engine's watchdog or a programming error stopped it
+      server_.ZustandSetzen(kStop);
+      StapelAblegen();
+    }
     const auto ms = static_cast<std::uint16_t>(std::min<long long>(
         65535, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - beginn).count()));
     kuerzeste_ = zyklen_ == 0 ? ms : std::min(kuerzeste_, ms);
     laengste_ = std::max(laengste_, ms);
     if (++zyklen_ % 100 == 1) ZyklusListeAblegen(ms, kuerzeste_, laengste_);
+  }
+
+  // The stack lists of the last stop (see MpiV2.h): the block stack from OB1 to the block that
+  // ran, each entry at level 1 (everything runs in OB1's level), and that level's interrupt stack
+  // with the block that ran, its instruction and the registers.
+  void StapelAblegen() {
+    const auto& bild = sps_.LetzterStop();
+    Bytes b;
+    for (const auto& e : bild.stapel) {
+      Bytes r(10, 0);
+      r[0] = static_cast<std::uint8_t>(e.baustein >> 16);
+      Be16(r, 2, e.baustein & 0xFFFF);
+      Be16(r, 4, e.db);
+      Be16(r, 6, e.di);
+      r[8] = 1;
+      Anhaengen(b, r);
+    }
+    server_.SzlAblegen(0x00E0, 0, 10, b);
+    Bytes u;
+    if (!bild.stapel.empty()) {
+      const auto& innen = bild.stapel.back();
+      u.assign(44, 0);
+      u[0] = static_cast<std::uint8_t>(innen.baustein >> 16);
+      Be16(u, 2, innen.baustein & 0xFFFF);
+      Be16(u, 4, innen.befehl);
+      Be16(u, 12, innen.db);
+      Be16(u, 14, innen.di);
+      Be16(u, 16, bild.register_.statuswort);
+      Be32(u, 18, bild.register_.akku1);
+      Be32(u, 22, bild.register_.akku2);
+      u[42] = 1;
+    }
+    server_.SzlAblegen(0x00E1, 1, 44, u);
   }
 
   // The data of every data block into its stored block (with its checksum), so that an upload

@@ -1,0 +1,145 @@
+// The stack dump of a controller that went to STOP: the level each block-stack entry reads its
+// interrupt stack with, and the dump of the test controller after a fault stopped it, read back
+// as the stack viewer reads it and reached from the stop message as the message list finds it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "AwlUebersetzer.h"
+#include "Mc7Bausteine.h"
+#include "Mc7Datei.h"
+#include "Meldungen.h"
+#include "MpiV2.h"
+#include "SkriptSeam.h"
+#include "StapelSicherung.h"
+#include "TestFenster.h"
+#include "TestUmgebung.h"
+#include "TeststeuerungProzess.h"
+#include "VerbindungClass.h"
+#include "VerbindungsDialogLogik.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace aufzeichnung;
+
+std::vector<std::uint8_t> Eintraege(std::initializer_list<std::uint8_t> ebenen) {
+  std::vector<std::uint8_t> e(ebenen.size() * platform::kMpiBStackEintrag, 0);
+  std::size_t k = 0;
+  for (std::uint8_t ebene : ebenen) e[k++ * platform::kMpiBStackEintrag + 14] = ebene;
+  return e;
+}
+
+TEST(StapelSicherung, EbeneJedesEintragsKommtVonIhmSelbstOderDemNaechstTieferen) {
+  struct Fall {
+    std::vector<std::uint8_t> e;
+    int anzahl, index;
+    std::uint8_t erwartet;
+  };
+  const std::vector<Fall> faelle = {
+      {Eintraege({0, 0, 1}), 3, 0, 1},   // only the deepest entry carries the level
+      {Eintraege({0, 0, 1}), 3, 1, 1},
+      {Eintraege({0, 0, 1}), 3, 2, 1},
+      {Eintraege({4, 0, 1}), 3, 0, 4},  // its own level first
+      {Eintraege({0, 3, 0, 1}), 4, 0, 3},  // the nearest deeper one
+      {Eintraege({1, 0, 0}), 3, 1, 0},  // nothing deeper has one
+      {Eintraege({1, 1}), 2, -1, 0},
+      {Eintraege({1, 1}), 2, 2, 0},
+      {Eintraege({1, 1}), 5, 3, 0},  // a count beyond the entries given
+  };
+  for (const Fall& f : faelle) {
+    EXPECT_EQ(UStackEbeneFuerEintrag(f.e, f.anzahl, f.index), f.erwartet) << f.anzahl << "/" << f.index;
+  }
+}
+
+class StapelTeststeuerung : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    ordner_ = fs::temp_directory_path() / ("stapel_" + std::to_string(::getpid()));
+    fs::remove_all(ordner_);
+    fs::create_directories(ordner_ / "steuerung");
+    fs::create_directories(ordner_ / "fenster");
+    ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung"));
+    satz_ = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
+    satz_.ipAdresse = "127.0.0.1";
+    satz_.slot = 2;
+    v_ = std::make_unique<plc::VerbindungClass>();
+    v_->InstanzAnlegen(&satz_);
+    platform::MPI_V2_RFC1006PortSetzen(v_->Handle(), prozess_.Port());
+  }
+  void TearDown() override {
+    v_.reset();
+    prozess_.Beenden();
+    fs::remove_all(ordner_);
+  }
+  bool Laden(const std::string& name, const std::string& quelle) {
+    const std::string pfad = (ordner_ / name).string();
+    return Mc7DateiSchreiben(pfad, aufzeichnungstest::Uebersetzen(quelle)) && v_->BausteinInAGUebertragen(pfad);
+  }
+  // Waits until the controller reports STOP, at most 10 s.
+  bool WartenAufStop() {
+    for (int i = 0; i < 1000; ++i) {
+      bool run = true;
+      if (v_->BetriebszustandLesen(&run) && !run) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  testhilfe::SkriptSeam seam_;
+  fs::path ordner_;
+  aufzeichnungstest::Steuerungsprozess prozess_;
+  plc::VerbindungsDaten satz_;
+  std::unique_ptr<plc::VerbindungClass> v_;
+};
+
+TEST_F(StapelTeststeuerung, FehlerStopSchreibtBausteinUndUnterbrechungsStapel) {
+  ASSERT_TRUE(v_->VerbindungAufbauen(true, false, 0));
+  // FC5 opens DB7 and then loops for ever: the cycle watchdog stops the controller inside FC5.
+  ASSERT_TRUE(Laden("FC5.MC7", "FUNCTION FC5\nBEGIN\nAUF DB 7\nM1: L MW 2\nL 1\n+I\nT MW 2\nSPA M1\nEND_FUNCTION\n"));
+  ASSERT_TRUE(Laden("OB1.MC7", "ORGANIZATION_BLOCK OB1\nBEGIN\nAUF DB 3\nUC FC 5\nEND_ORGANIZATION_BLOCK\n"));
+  ASSERT_TRUE(WartenAufStop());
+
+  aufzeichnungstest::TestFenster f((ordner_ / "fenster").string() + "/");
+  ASSERT_TRUE(StacksSpeichern(*v_, f, 123456));
+  const std::string pfad = StackDateiPfad((ordner_ / "fenster").string() + "/",
+                                          StackDateiName("The controller went to STOP (Time=123456)"));
+  ASSERT_EQ(pfad, StapelDateiPfad((ordner_ / "fenster").string() + "/", 123456));
+  ASSERT_EQ(fs::file_size(pfad), 2 * kStapelSatzGroesse);
+
+  const std::vector<plc::StackSatz> s = plc::StackDateiLesen(pfad);
+  ASSERT_EQ(s.size(), 2u);
+  // The deepest entry first: FC5 with DB7 open, then OB1 with DB3, both at OB1's level.
+  EXPECT_EQ(s[0].baustein, "FC5");
+  EXPECT_EQ(s[0].db1Text, "DB7");
+  EXPECT_EQ(s[0].db2Text, "");
+  EXPECT_EQ(s[1].baustein, "OB1");
+  EXPECT_EQ(s[1].db1Text, "DB3");
+  for (const plc::StackSatz& e : s) {
+    EXPECT_EQ(e.ebene, 1);
+    EXPECT_EQ(e.unterbrechung, "FC5");  // the level's interrupt stack: FC5 ran
+    EXPECT_EQ(e.db1, 7);
+    EXPECT_EQ(e.aufgerufen, "");
+    EXPECT_LE(e.wert40, 6u);  // one of FC5's instructions
+  }
+}
+
+TEST_F(StapelTeststeuerung, StopVonAussenSchreibtLeerenStapel) {
+  ASSERT_TRUE(v_->VerbindungAufbauen(true, false, 0));
+  ASSERT_TRUE(Laden("OB1.MC7", "ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nEND_ORGANIZATION_BLOCK\n"));
+  ASSERT_TRUE(v_->AGStop());
+  ASSERT_TRUE(WartenAufStop());
+  aufzeichnungstest::TestFenster f((ordner_ / "fenster").string() + "/");
+  ASSERT_TRUE(StacksSpeichern(*v_, f, 77));
+  const std::string pfad = StapelDateiPfad((ordner_ / "fenster").string() + "/", 77);
+  ASSERT_TRUE(fs::exists(pfad));
+  EXPECT_EQ(fs::file_size(pfad), 0u);
+
+}
+
+}  // namespace
