@@ -1,7 +1,16 @@
 #include "Druck.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <limits>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "Einstellungen.h"
 #include "GraScanner.h"
@@ -208,6 +217,103 @@ std::vector<Band> BaenderAnordnen(const std::vector<bool>& istBit, const DruckGe
 
 namespace {
 
+// Records of one piece of the page table's work: 640 KiB, which stays in a core's cache from its
+// reading until its pages are cut.
+constexpr std::uint32_t kStueckSaetze = 1u << 16;
+// Two records in a row whose times differ by less than this rise steadily: over the records of
+// one page (fewer than 30000) such steps add up to less than 2^31 ms, so within a run of them the
+// distance from a page's start time grows with the index and the end of the page can be found by
+// halving the run instead of testing every record.
+constexpr std::uint32_t kStetigerSchritt = 1u << 16;
+
+// One piece of the first signal's file as read, with the records at which the times stop rising
+// steadily: a pause marker, the record after one, a step back or a jump in time.
+struct Stueck {
+  const std::uint8_t* daten = nullptr;  // the piece's first record
+  std::uint64_t erster = 0;             // its file index
+  std::uint32_t anzahl = 0;
+  std::vector<std::uint32_t> unstetig;  // position << 1 | 1 for a pause marker, ascending
+
+  // The entry of `unstetig` at or after position i; `u` walks along with i, which only grows.
+  bool Unstetig(std::uint32_t i, std::size_t& u) const {
+    while (u < unstetig.size() && (unstetig[u] >> 1) < i) ++u;
+    return u < unstetig.size() && (unstetig[u] >> 1) == i;
+  }
+  bool Pause(std::uint32_t i, std::size_t& u) const { return Unstetig(i, u) && (unstetig[u] & 1u); }
+  // Seconds x 1000 + ms of record i (meaningless for a pause marker).
+  std::uint32_t Zeit(std::uint32_t i) const {
+    const std::uint8_t* r = daten + std::size_t{i} * signale::kSatzGroesse;
+    return signale::SatzZeitMs(signale::U32Lesen(r), signale::U16Lesen(r + 4));
+  }
+};
+
+// Whether any of the `n` records at `d` is a pause marker or does not step on steadily from the
+// one before it, whose time is `vorZeit` (the last record's time on return). No branch per record.
+bool GruppeUnruhig(const std::uint8_t* d, std::uint32_t n, std::uint32_t& vorZeit) {
+  std::uint32_t unruhig = 0;
+  std::uint32_t vz = vorZeit;
+  for (std::uint32_t i = 0; i < n; ++i, d += signale::kSatzGroesse) {
+    const std::uint32_t sek = signale::U32Lesen(d);
+    const std::uint32_t t = signale::SatzZeitMs(sek, signale::U16Lesen(d + 4));
+    unruhig |= static_cast<std::uint32_t>(signale::IstPause(sek)) | static_cast<std::uint32_t>(t - vz >= kStetigerSchritt);
+    vz = t;
+  }
+  vorZeit = vz;
+  return unruhig != 0;
+}
+
+// Reads records [erster, erster + anzahl) with the one before them into `puffer` and marks where
+// their times stop rising steadily. False when the file gave fewer bytes than asked for.
+bool StueckLesen(int fd, std::uint64_t erster, std::uint32_t anzahl, std::vector<std::uint8_t>& puffer, Stueck& s) {
+  const std::uint32_t vorher = erster > 0 ? 1 : 0;
+  const std::size_t bytes = (std::size_t{vorher} + anzahl) * signale::kSatzGroesse;
+  if (puffer.size() < bytes) puffer.resize(bytes);
+  s.daten = puffer.data() + vorher * signale::kSatzGroesse;
+  s.erster = erster;
+  s.anzahl = anzahl;
+  s.unstetig.clear();
+  // The file's first record follows nothing: it counts as unsteady.
+  bool vorPause = true;
+  std::uint32_t vorZeit = 0;
+  if (vorher) {
+    std::uint8_t* r = puffer.data();
+    if (signale::AllesLesen(fd, r, signale::kSatzGroesse, (erster - 1) * signale::kSatzGroesse) != signale::kSatzGroesse)
+      return false;
+    vorPause = signale::IstPause(signale::U32Lesen(r));
+    vorZeit = signale::SatzZeitMs(signale::U32Lesen(r), signale::U16Lesen(r + 4));
+  }
+  // Read in small parts, each tested while it is in the first-level cache; groups of 64 records
+  // are first tested without a branch, and only a group with an unsteady record is looked at
+  // one record at a time.
+  constexpr std::uint32_t kTeil = 4096;  // 40 KiB
+  constexpr std::uint32_t kGruppe = 64;
+  for (std::uint32_t teil = 0; teil < anzahl; teil += kTeil) {
+    const std::uint32_t teilEnde = std::min(anzahl, teil + kTeil);
+    std::uint8_t* ziel = const_cast<std::uint8_t*>(s.daten) + std::size_t{teil} * signale::kSatzGroesse;
+    const std::size_t teilBytes = std::size_t{teilEnde - teil} * signale::kSatzGroesse;
+    if (signale::AllesLesen(fd, ziel, teilBytes, (erster + teil) * signale::kSatzGroesse) != teilBytes) return false;
+    for (std::uint32_t von = teil; von < teilEnde; von += kGruppe) {
+      const std::uint32_t bis = std::min(teilEnde, von + kGruppe);
+      const std::uint8_t* d = s.daten + std::size_t{von} * signale::kSatzGroesse;
+      std::uint32_t vz = vorZeit;
+      if (GruppeUnruhig(d, bis - von, vz) || vorPause) [[unlikely]] {
+        for (std::uint32_t i = von; i < bis; ++i, d += signale::kSatzGroesse) {
+          const std::uint32_t sek = signale::U32Lesen(d);
+          const std::uint32_t t = signale::SatzZeitMs(sek, signale::U16Lesen(d + 4));
+          const bool pause = signale::IstPause(sek);
+          if (pause || vorPause || t - vorZeit >= kStetigerSchritt) s.unstetig.push_back(i << 1 | (pause ? 1u : 0u));
+          vorPause = pause;
+          vorZeit = t;
+        }
+      } else {
+        vorPause = false;
+        vorZeit = vz;
+      }
+    }
+  }
+  return true;
+}
+
 class Seitenschnitt {
  public:
   Seitenschnitt(int breite, double msProPixel, const std::vector<int>& letzte, std::vector<DruckSeite>& seiten)
@@ -223,6 +329,9 @@ class Seitenschnitt {
     grenze_ = passt(d) ? static_cast<std::uint32_t>(d) : 0;
     keineZeit_ = !passt(0);
   }
+
+  // Whether the cut can halve steady runs (see kStetigerSchritt).
+  bool Halbierbar() const { return !keineZeit_ && grenze_ < 0x80000000u; }
 
   // One record of the first signal, in file order from the page table's base on.
   void Satz(std::uint64_t k, bool pause, std::uint32_t t) {
@@ -242,43 +351,53 @@ class Seitenschnitt {
       startZeit_ = t;
       hatStart_ = true;
     }
+    // A record with a time now lies within its page's time.
+    letzterPasst_ = !pause;
   }
-  // Records [von, Anzahl) of a block, as Satz() one by one would take them: the records that
-  // stay on the current page are passed over in a tight loop, only a page's first record and
-  // the one that ends it take the general step.
-  void Block(const signale::GraSaetze& b, std::uint32_t von) {
-    const std::uint32_t n = b.Anzahl();
-    const std::uint64_t erster = b.ErsterIndex();
-    const std::uint8_t* d = b.Daten();
+
+  // The records of a stretch from position `von` on, as Satz() one by one would take them.
+  // Inside a steady run the records that stay on the current page are passed over by halving:
+  // only a page's first record, the one that ends it and the unsteady ones take the general step.
+  void StueckSchneiden(const Stueck& st, std::uint32_t von) {
+    const std::uint32_t n = st.anzahl;
+    const bool halbieren = Halbierbar();
+    std::size_t u = 0;
     std::uint32_t i = von;
     while (i < n) {
-      if (begonnen_ && hatStart_ && !keineZeit_) {
-        // Satz() cuts at k - s + 5 >= 30000, that is at k = s + 29995.
-        const std::uint64_t limit = s_ + 29995;
-        const std::uint32_t ende =
-            erster + n <= limit ? n : static_cast<std::uint32_t>(limit > erster + i ? limit - erster : i);
-        const std::uint32_t start = startZeit_;
-        const std::uint32_t grenze = grenze_;
-        std::uint32_t j = i;
-        for (; j < ende; ++j) {
-          const std::uint8_t* r = d + std::size_t{j} * signale::kSatzGroesse;
-          const std::uint32_t sek = signale::U32Lesen(r);
-          const std::uint32_t t = sek * 1000u + signale::U16Lesen(r + 4);
-          if (sek != signale::kPauseSekunden && t - start > grenze) break;
-        }
-        i = j;
+      const std::uint64_t limit = s_ + kSeiteMaxSaetze;  // Satz() cuts at k - s + 5 >= 30000
+      // The record before lies within the page and this one steps on steadily from it: up to
+      // the next unsteady record the distance from the page's start time only grows.
+      if (halbieren && letzterPasst_ && hatStart_ && st.erster + i < limit && !st.Unstetig(i, u)) {
+        const std::uint64_t lauf = u < st.unstetig.size() ? st.unstetig[u] >> 1 : n;
+        const std::uint32_t ende = static_cast<std::uint32_t>(std::min({lauf, limit - st.erster, std::uint64_t{n}}));
+        i = ErsterDrueber(st, i, ende);
         if (i >= n) break;
       }
-      Satz(erster + i, b.Pause(i), b.Pause(i) ? 0 : b.ZeitMs(i));
+      const bool pause = st.Pause(i, u);
+      Satz(st.erster + i, pause, pause ? 0 : st.Zeit(i));
       ++i;
     }
   }
+
   void Abschluss(std::uint64_t letzter) {
     if (begonnen_) Hinzufuegen(s_, letzter);
   }
-  std::uint64_t Anfang() const { return s_; }
 
  private:
+  // The first record of [lo, hi) whose time lies past the page's; hi when none does. The times
+  // rise over [lo - 1, hi).
+  std::uint32_t ErsterDrueber(const Stueck& st, std::uint32_t lo, std::uint32_t hi) const {
+    const std::uint32_t start = startZeit_;
+    while (lo < hi) {
+      const std::uint32_t mitte = lo + (hi - lo) / 2;
+      if (st.Zeit(mitte) - start > grenze_)
+        hi = mitte;
+      else
+        lo = mitte + 1;
+    }
+    return lo;
+  }
+
   void Hinzufuegen(std::uint64_t von, std::uint64_t bis) {
     for (std::size_t v = 0; v < letzte_.size(); ++v) {
       DruckSeite p;
@@ -298,6 +417,78 @@ class Seitenschnitt {
   std::uint64_t s_ = 0;
   bool hatStart_ = false;
   std::uint32_t startZeit_ = 0;
+  bool letzterPasst_ = false;
+};
+
+// The cut over the whole file: finds the base (the record before the first one at or after the
+// start time) and the end (the first record at or after the end time) record by record, and
+// hands every record from the base on to the page cut.
+class Tabellenschnitt {
+ public:
+  Tabellenschnitt(std::uint32_t vonMs, std::uint32_t bisMs, Seitenschnitt& schnitt)
+      : vonMs_(vonMs), bisMs_(bisMs), basisGefunden_(vonMs == 0), endeGesucht_(bisMs != 0), schnitt_(schnitt) {}
+
+  // True when the table is complete before the end of the file.
+  bool Stueck(const analyse::Stueck& st) {
+    std::size_t u = 0;
+    for (std::uint32_t i = 0; i < st.anzahl; ++i) {
+      // Without an end time, once the base is known, every further record only feeds the pages.
+      if (basisGefunden_ && bisMs_ == 0) {
+        schnitt_.StueckSchneiden(st, i);
+        return false;
+      }
+      const std::uint64_t k = st.erster + i;
+      const bool pause = st.Pause(i, u);
+      const std::uint32_t t = pause ? 0 : st.Zeit(i);
+      if (!pause && !hatT0_) {
+        t0_ = t;
+        hatT0_ = true;
+      }
+      const std::uint32_t rel = t - t0_;
+      if (endeGesucht_ && !pause && rel >= bisMs_) {
+        endeIndex_ = k;
+        endeGesucht_ = false;
+      }
+      if (!basisGefunden_) {
+        if (pause || rel < vonMs_) {
+          hatVorigen_ = true;
+          vorigerIndex_ = k;
+          vorigerPause_ = pause;
+          vorigeZeit_ = t;
+          continue;
+        }
+        basisGefunden_ = true;
+        if (k > 0 && hatVorigen_) schnitt_.Satz(vorigerIndex_, vorigerPause_, vorigeZeit_);
+      }
+      if (endeIndex_ != 0 && k > endeIndex_) {
+        schnitt_.Abschluss(k);
+        return true;
+      }
+      schnitt_.Satz(k, pause, t);
+    }
+    return false;
+  }
+  bool BasisGefunden() const { return basisGefunden_; }
+
+ private:
+  std::uint32_t vonMs_, bisMs_;
+  bool basisGefunden_;
+  bool endeGesucht_;
+  Seitenschnitt& schnitt_;
+  bool hatT0_ = false;
+  std::uint32_t t0_ = 0;
+  bool hatVorigen_ = false;
+  std::uint64_t vorigerIndex_ = 0;
+  bool vorigerPause_ = false;
+  std::uint32_t vorigeZeit_ = 0;
+  std::uint64_t endeIndex_ = 0;
+};
+
+struct DateiZu {
+  int fd;
+  ~DateiZu() {
+    if (fd >= 0) ::close(fd);
+  }
 };
 
 }  // namespace
@@ -306,79 +497,93 @@ bool SeitentabelleErstellen(const std::string& graPfad, std::uint32_t vonMs, std
                             double msProPixel, const std::vector<int>& letzteSignale,
                             std::vector<DruckSeite>& seiten, const std::function<bool(int)>& weiter) {
   seiten.clear();
-  signale::GraScanner scanner(graPfad);
-  if (!scanner.Offen()) return false;
-  const std::uint64_t n = scanner.SatzAnzahl();
+  std::uint64_t groesse = 0;
+  const DateiZu datei{signale::DateiLesendOeffnen(graPfad, groesse)};
+  if (datei.fd < 0) return false;
+  ::posix_fadvise(datei.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  const std::uint64_t n = groesse / signale::kSatzGroesse;
   if (n == 0 || letzteSignale.empty()) return true;
 
   Seitenschnitt schnitt(breite, msProPixel, letzteSignale, seiten);
-  bool hatT0 = false;
-  std::uint32_t t0 = 0;
-  // The base: the record before the first one at or after the start time (record 0 for "from
-  // the beginning"). Until it is known, the last record seen is kept so the base can be fed.
-  bool basisGefunden = vonMs == 0;
-  bool hatVorigen = false;
-  std::uint64_t vorigerIndex = 0;
-  bool vorigerPause = false;
-  std::uint32_t vorigeZeit = 0;
-  // The end: the first record at or after the end time; 0 = to the end of the file.
-  std::uint64_t endeIndex = 0;
-  bool endeGesucht = bisMs != 0;
-  bool fertig = false;
+  Tabellenschnitt tabelle(vonMs, bisMs, schnitt);
+  const std::uint64_t stuecke = (n + kStueckSaetze - 1) / kStueckSaetze;
+  // The pieces are dealt out in turn to as many threads as the machine has cores (at most four).
+  // Each reads its piece and marks the steady runs beside the others, then waits until the pieces
+  // before it are cut and cuts its own while the records are still in its cache: the pages run
+  // through the file in order, the reading does not.
+  const unsigned threads = stuecke >= 8 ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) : 1;
+  constexpr std::uint64_t kHalt = std::numeric_limits<std::uint64_t>::max();
+  std::atomic<std::uint64_t> geschnitten{0};  // pieces cut so far; kHalt once the caller stops
+  std::atomic<bool> halt{false};
+  std::atomic<bool> lesefehler{false};
+  std::atomic<bool> vorzeitigFertig{false};
+  std::atomic<bool> gestoppt{false};
+  std::atomic<unsigned> fertigeThreads{0};
+  std::mutex m;
+  std::condition_variable cv;
   int letzterProzent = -1;
-
-  const bool ok = scanner.Durchlaufen([&](const signale::GraSaetze& b) {
-    for (std::uint32_t i = 0; i < b.Anzahl(); ++i) {
-      // Without an end time, once the base is known, every further record only feeds the pages.
-      if (basisGefunden && bisMs == 0) {
-        schnitt.Block(b, i);
-        break;
+  const auto fragen = [&](std::uint64_t bis) {
+    const int p = static_cast<int>(std::min(bis, n) * 100 / n);
+    if (p == letzterProzent) return true;
+    letzterProzent = p;
+    return weiter(p);
+  };
+  const auto arbeit = [&](unsigned r, bool selbstFragen) {
+    std::vector<std::uint8_t> puffer;
+    Stueck st;
+    for (std::uint64_t j = r; j < stuecke && !halt.load(std::memory_order_relaxed); j += threads) {
+      const std::uint64_t erster = j * kStueckSaetze;
+      const bool ok = StueckLesen(datei.fd, erster, static_cast<std::uint32_t>(std::min<std::uint64_t>(kStueckSaetze, n - erster)),
+                                  puffer, st);
+      for (std::uint64_t g = geschnitten.load(std::memory_order_acquire); g != j && !halt.load();
+           g = geschnitten.load(std::memory_order_acquire))
+        geschnitten.wait(g, std::memory_order_acquire);
+      if (halt.load()) break;
+      if (!ok) {
+        lesefehler.store(true);
+        halt.store(true);
+      } else if (tabelle.Stueck(st)) {
+        vorzeitigFertig.store(true);
+        halt.store(true);
+      } else if (selbstFragen && weiter && !fragen(erster + st.anzahl)) {
+        gestoppt.store(true);
+        halt.store(true);
       }
-      const std::uint64_t k = b.Index(i);
-      const bool pause = b.Pause(i);
-      const std::uint32_t t = pause ? 0 : b.ZeitMs(i);
-      if (!pause && !hatT0) {
-        t0 = t;
-        hatT0 = true;
-      }
-      const std::uint32_t rel = t - t0;
-      if (endeGesucht && !pause && rel >= bisMs) {
-        endeIndex = k;
-        endeGesucht = false;
-      }
-      if (!basisGefunden) {
-        if (pause || rel < vonMs) {
-          hatVorigen = true;
-          vorigerIndex = k;
-          vorigerPause = pause;
-          vorigeZeit = t;
-          continue;
+      geschnitten.store(j + 1, std::memory_order_release);
+      geschnitten.notify_all();
+    }
+    {
+      std::lock_guard<std::mutex> l(m);
+      ++fertigeThreads;
+    }
+    cv.notify_one();
+  };
+  if (threads == 1) {
+    arbeit(0, true);
+  } else {
+    std::vector<std::thread> pool;
+    for (unsigned r = 0; r < threads; ++r) pool.emplace_back(arbeit, r, false);
+    {
+      std::unique_lock<std::mutex> l(m);
+      while (fertigeThreads.load() < threads) {
+        cv.wait_for(l, std::chrono::milliseconds(50));
+        if (!weiter || halt.load()) continue;
+        if (!fragen(geschnitten.load() * kStueckSaetze)) {
+          gestoppt.store(true);
+          halt.store(true);
+          geschnitten.store(kHalt);
+          geschnitten.notify_all();
         }
-        basisGefunden = true;
-        if (k > 0 && hatVorigen) schnitt.Satz(vorigerIndex, vorigerPause, vorigeZeit);
-      }
-      if (endeIndex != 0 && k > endeIndex) {
-        schnitt.Abschluss(k);
-        fertig = true;
-        return false;
-      }
-      schnitt.Satz(k, pause, t);
-    }
-    if (weiter) {
-      const int p = static_cast<int>((b.Index(b.Anzahl() - 1) + 1) * 100 / n);
-      if (p != letzterProzent) {
-        letzterProzent = p;
-        if (!weiter(p)) return false;
       }
     }
-    return true;
-  });
-  if (fertig) return true;
-  if (!ok) {
+    for (auto& t : pool) t.join();
+  }
+  if (vorzeitigFertig.load()) return true;
+  if (lesefehler.load() || gestoppt.load()) {
     seiten.clear();
     return false;
   }
-  if (basisGefunden) schnitt.Abschluss(n - 1);
+  if (tabelle.BasisGefunden()) schnitt.Abschluss(n - 1);
   return true;
 }
 

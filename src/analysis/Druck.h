@@ -123,10 +123,11 @@ inline constexpr std::uint32_t kSeiteMaxSaetze = 29995;
 // Cuts the records of the first signal's value file `graPfad` into time slices that fit `breite`
 // pixels at `msProPixel`, from the time `vonMs` (0 = the beginning) to `bisMs` (0 = the end),
 // both relative to the file's first sample; one table entry per slice and vertical page
-// (`letzteSignale`). The file is read once, front to back, through the scanner. `weiter` (may be
-// empty) is asked with the share done (0..100) and stops the work with false. False, with an
-// empty table, when the file cannot be read or the work was stopped; a start after the last
-// record gives no page.
+// (`letzteSignale`). The file is read once, in pieces that a few threads read side by side while
+// the pages are cut in file order; within steady runs of times a page's end is found by halving.
+// `weiter` (may be empty) is asked on the calling thread with the share done (0..100) and stops
+// the work with false. False, with an empty table, when the file cannot be read or the work was
+// stopped; a start after the last record gives no page.
 bool SeitentabelleErstellen(const std::string& graPfad, std::uint32_t vonMs, std::uint32_t bisMs, int breite,
                             double msProPixel, const std::vector<int>& letzteSignale,
                             std::vector<DruckSeite>& seiten, const std::function<bool(int)>& weiter = {});

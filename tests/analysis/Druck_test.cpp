@@ -3,6 +3,7 @@
 // over fixture value files, the footer's placeholders and columns and the time-axis ticks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -226,6 +227,61 @@ TEST_F(DruckTest, SeitentabellePausenUndSatzgrenze) {
   // Stopped through the progress: no table.
   int gefragt = 0;
   EXPECT_FALSE(SeitentabelleErstellen(gross, 0, 0, 1000000, 1.0, {0}, s, [&](int) { return ++gefragt < 1; }));
+  EXPECT_TRUE(s.empty());
+}
+
+// A file large enough to be cut by several threads: 600,000 records 10 ms apart, where the clock
+// steps back 5 s at record 200,000, jumps 100 s ahead at record 400,000, and pause markers stand
+// at 131,072 (the first record of a piece of work) and 500,050. At 100 px and 10 ms per px a page
+// holds 101 records (0 to 1000 ms); the step back and the jump each end a page early.
+TEST_F(DruckTest, SeitentabelleEinerGrossenDateiMitZeitspruengen) {
+  constexpr std::size_t n = 600000;
+  std::string daten(n * signale::kSatzGroesse, '\0');
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint64_t ms = 10 * i;
+    if (i >= 200000) ms -= 5000;
+    if (i >= 400000) ms += 100000;
+    const bool pause = i == 131072 || i == 500050;
+    signale::GraSatzKodieren({pause ? signale::kPauseSekunden : kT0 + static_cast<std::uint32_t>(ms / 1000),
+                              static_cast<std::uint16_t>(pause ? 0 : ms % 1000), 0},
+                             reinterpret_cast<std::uint8_t*>(daten.data()) + i * signale::kSatzGroesse);
+  }
+  const std::string pfad = umgebung.Pfad("Gross.GRA");
+  testhilfe::DateiSchreiben(pfad, daten);
+
+  // Pages of 101 records from `von` as long as they end before `bis`, then the rest up to `bis`.
+  const auto abschnitt = [](std::vector<DruckSeite>& s, std::uint32_t von, std::uint32_t bis) {
+    for (; von + 100 < bis; von += 101) s.push_back({von, von + 100, 0, 0});
+    s.push_back({von, bis - 1, 0, 0});
+  };
+  std::vector<DruckSeite> erwartet;
+  abschnitt(erwartet, 0, 200000);  // ..., {199980, 199999}
+  abschnitt(erwartet, 200000, 400000);
+  abschnitt(erwartet, 400000, 600000);  // ..., {599980, 599999}
+  ASSERT_EQ(erwartet[1980], (DruckSeite{199980, 199999, 0, 0}));
+
+  std::vector<DruckSeite> s;
+  std::vector<int> prozente;
+  ASSERT_TRUE(SeitentabelleErstellen(pfad, 0, 0, 100, 10.0, {0}, s, [&](int p) {
+    prozente.push_back(p);
+    return true;
+  }));
+  EXPECT_EQ(s.size(), erwartet.size());
+  EXPECT_EQ(s, erwartet);
+  ASSERT_FALSE(prozente.empty());
+  EXPECT_TRUE(std::is_sorted(prozente.begin(), prozente.end()));
+  EXPECT_LE(prozente.back(), 100);
+
+  // From 1,000,000 ms: record 100,000 is the first at that time, the pages start one before it.
+  std::vector<DruckSeite> ab;
+  abschnitt(ab, 99999, 200000);  // ..., {199989, 199999}
+  abschnitt(ab, 200000, 400000);
+  abschnitt(ab, 400000, 600000);
+  ASSERT_TRUE(SeitentabelleErstellen(pfad, 1000000, 0, 100, 10.0, {0}, s));
+  EXPECT_EQ(s, ab);
+
+  // Stopped through the progress while the threads work: no table.
+  EXPECT_FALSE(SeitentabelleErstellen(pfad, 0, 0, 100, 10.0, {0}, s, [](int) { return false; }));
   EXPECT_TRUE(s.empty());
 }
 
