@@ -14,6 +14,8 @@
 
 #include "Einstellungen.h"
 #include "GraScanner.h"
+#include "Pfade.h"
+#include "Sprachen.h"
 
 namespace analyse {
 
@@ -182,6 +184,35 @@ DruckGeometrie GeometrieSkalieren(const DruckGeometrie& g, double skala, double 
   v.zeichenBreite = zeichenBreite;
   FlaechenBerechnen(v, e);
   return v;
+}
+
+// ---- Preview
+
+Groesse VorschauFormGroesse(int physBreite, int physHoehe, bool hochformat, int hauptBreite, int hauptHoehe,
+                            int leistenHoehe) {
+  const double aspekt = physHoehe > 0 ? static_cast<double>(physBreite) / physHoehe : 1.0;
+  Groesse g;
+  if (hochformat) {
+    g.hoehe = static_cast<int>(0.97 * hauptHoehe);
+    g.breite = static_cast<int>(g.hoehe * aspekt + 40);
+  } else {
+    g.breite = static_cast<int>(0.97 * hauptBreite);
+    g.hoehe = static_cast<int>(aspekt > 0 ? g.breite / aspekt + leistenHoehe + 40 : hauptHoehe);
+  }
+  return g;
+}
+
+Groesse VorschauFlaecheGroesse(int physBreite, int physHoehe, bool hochformat, int rahmenBreite, int rahmenHoehe) {
+  const double aspekt = physHoehe > 0 ? static_cast<double>(physBreite) / physHoehe : 1.0;
+  Groesse g;
+  if (hochformat) {
+    g.hoehe = std::max(0, rahmenHoehe - 40);
+    g.breite = static_cast<int>(g.hoehe * aspekt);
+  } else {
+    g.breite = std::max(0, rahmenBreite - 40);
+    g.hoehe = aspekt > 0 ? static_cast<int>(g.breite / aspekt) : 0;
+  }
+  return g;
 }
 
 // ---- Bands
@@ -628,6 +659,18 @@ std::array<Rechteck, 3> FussSpalten(const DruckGeometrie& g, int oben) {
   return {Rechteck{links, oben, static_cast<int>(links + breite * 0.25 - g.zeichenBreite / 2.0), unten},
           Rechteck{mitteLinks, oben, mitteLinks + static_cast<int>(breite * 0.5), unten},
           Rechteck{static_cast<int>(links + breite * 0.75 + g.zeichenBreite / 2.0), oben, g.raender.rechts, unten}};
+}
+
+std::string AufzeichnungsModusText(const std::string& crvPfad) {
+  const std::string w = core::IniLesen("RECORDING", "Modus", platform::PfadFinden(crvPfad));
+  if (w.empty() || w.find_first_not_of("0123456789") != std::string::npos || w.size() > 9) return {};
+  switch (std::stoi(w)) {
+    case 0: return core::SprachText(1666);
+    case 1: return core::SprachText(1664);
+    case 2: return core::SprachText(1665);
+    case 3: return "Offline-Recording";
+    default: return {};
+  }
 }
 
 // ---- Texts of a signal

@@ -92,6 +92,20 @@ void FlaechenBerechnen(DruckGeometrie& g, const DruckEinstellungen& e);
 DruckGeometrie GeometrieSkalieren(const DruckGeometrie& g, double skala, double pixelProMm,
                                   int zeilenHoehe, int zeichenBreite, const DruckEinstellungen& e);
 
+// ---- Preview
+struct Groesse {
+  int breite = 0, hoehe = 0;
+  bool operator==(const Groesse&) const = default;
+};
+// The preview form's size for a page of `physBreite` x `physHoehe` device pixels: in portrait 97 %
+// of the main window's height and as wide as the page's proportions ask plus 40; in landscape 97 %
+// of the main window's width and as high as the proportions ask plus the tool bar and 40.
+Groesse VorschauFormGroesse(int physBreite, int physHoehe, bool hochformat, int hauptBreite, int hauptHoehe,
+                            int leistenHoehe);
+// The page's surface in the preview's frame of `rahmenBreite` x `rahmenHoehe`: 40 pixels less in
+// the page's long direction, the other side from the page's proportions.
+Groesse VorschauFlaecheGroesse(int physBreite, int physHoehe, bool hochformat, int rahmenBreite, int rahmenHoehe);
+
 // ---- Bands
 struct Band {
   int oben = 0, unten = 0;
@@ -161,6 +175,10 @@ struct Tick {
   std::uint32_t relMs = 0;
 };
 std::vector<Tick> ZeitachsenTicks(const DruckGeometrie& g, std::uint32_t t0, double msProPixel);
+
+// The text of the recording mode that the window's settings file `crvPfad` names ([RECORDING]
+// Modus): empty when the key is missing or names no mode.
+std::string AufzeichnungsModusText(const std::string& crvPfad);
 
 // ---- Texts of a signal
 // The dialog's list item: the operand ("DB%d.%s" for a data-block operand) and " (symbol )".

@@ -3,8 +3,14 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
-#include <QDateTimeEdit>
+#include <QDateEdit>
+#include <QFrame>
+#include <QPageLayout>
+#include <QProgressBar>
+#include <QTimer>
+#include <cstdio>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -139,6 +145,10 @@ std::vector<DruckKurve> DruckKurvenAusFenster(signale::TMDI_GraphForm& fenster, 
         c.text = l->Text();
         c.textFarbe = l->TextFarbe();
         c.farbe = l->Farbe();
+        c.schriftFamilie = l->font().family().toStdString();
+        c.schriftPunkte = l->font().pointSizeF();
+        c.fett = l->font().bold();
+        c.kursiv = l->font().italic();
         const int hoehe = k->KurvenRechteck.bottom - k->KurvenRechteck.top;
         if (oben > k->KurvenRechteck.top && hoehe > 0)
           c.relHoehe = static_cast<double>(kante - k->KurvenRechteck.top) / hoehe;
@@ -159,25 +169,35 @@ FussWerte FussWerteAusFenster(signale::TMDI_GraphForm& fenster) {
   w.projekt = std::filesystem::path(ordner).filename().string();
   auto& daten = fenster.Logik().Daten();
   if (daten.ErsteKurve()) w.signaldauer = daten.ErsteKurve()->DauerText();
+  w.aufzeichnungsart = AufzeichnungsModusText(fenster.Logik().CrvPfad());
   return w;
 }
 
 int DruckLaufen(QWidget* owner, DruckDokument& dok, QPrinter& drucker) {
-  // The layout and the pages are made on a thread of their own: it alone uses the printer and
-  // the document until it ends, while the GUI thread shows the progress and watches for Esc.
-  std::unique_ptr<core::TDlgFortschrittForm> fortschritt;
-  std::atomic<int> seiten{-2};
-  const std::function<int(const std::function<bool(int)>&)> arbeit = [&](const std::function<bool(int)>& weiter) {
-    if (!dok.LayoutErstellen([&](int p) { return weiter(p / 2); })) return -1;
-    seiten.store(dok.Seitenanzahl());
-    drucker.setDocName(QString::fromStdString(core::SprachTextF(1821, std::string("Zantro-Analyzer"),
-                                                                dok.Seitenanzahl())));
-    return dok.AlleSeitenDrucken(drucker, [&](int i) { return weiter(50 + 50 * i / std::max(1, dok.Seitenanzahl())); });
-  };
-  fortschritt = std::make_unique<core::TDlgFortschrittForm>(owner, "Print [Hold ESC to cancel]...", 0, 100);
-  fortschritt->show();
+  // The layout reads the first signal's file: on a thread of its own while the GUI thread keeps
+  // its event loop. Then the pages, the same way; only the worker paints into the printer.
   core::SanduhrAn();
-  const int ergebnis = ImHintergrund<int>(fortschritt.get(), fortschritt->ProgressBar, nullptr, arbeit);
+  const bool layoutOk = ImHintergrund<bool>(owner, nullptr, nullptr, [&](const std::function<bool(int)>& weiter) {
+    return dok.LayoutErstellen(weiter);
+  });
+  core::SanduhrAus();
+  if (!layoutOk) return -1;
+  const int seiten = dok.Seitenanzahl();
+  if (seiten == 0) return 0;
+  std::unique_ptr<core::TDlgFortschrittForm> fortschritt;
+  if (seiten > 1) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Print %d pages [Hold ESC to cancel]...", seiten);
+    fortschritt = std::make_unique<core::TDlgFortschrittForm>(owner, text, 0, seiten - 1);
+    fortschritt->show();
+    QCoreApplication::processEvents();
+  }
+  drucker.setDocName(QString::fromStdString(core::SprachTextF(1821, std::string("Zantro-Analyzer"), seiten)));
+  core::SanduhrAn();
+  const int ergebnis = ImHintergrund<int>(owner, fortschritt ? fortschritt->ProgressBar : nullptr, nullptr,
+                                          [&](const std::function<bool(int)>& weiter) {
+                                            return dok.AlleSeitenDrucken(drucker, weiter);
+                                          });
   core::SanduhrAus();
   fortschritt.reset();
   return ergebnis;
@@ -188,21 +208,34 @@ int DruckLaufen(QWidget* owner, DruckDokument& dok, QPrinter& drucker) {
 namespace {
 class VorschauFlaeche : public QWidget {
  public:
-  explicit VorschauFlaeche(TDlgDruckVorschau* v) : QWidget(v), v_(v) { setObjectName("PaintBox"); }
+  VorschauFlaeche(TDlgDruckVorschau* v, QWidget* eltern) : QWidget(eltern), v_(v) { setObjectName("PaintBox"); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    v_->SeiteMalen(p, width(), height());
+    v_->SeiteMalen(p);
   }
 
  private:
   TDlgDruckVorschau* v_;
 };
+
+// The top of the window chain that `w` belongs to: the main window when the print was started
+// from a signal window.
+QWidget* Hauptfenster(QWidget* w) {
+  while (w && w->parentWidget()) w = w->parentWidget();
+  return w;
+}
 }  // namespace
 
-TDlgDruckVorschau::TDlgDruckVorschau(QWidget* owner, DruckDokument& dok, double fensterMs, bool* druckGewuenscht)
-    : QDialog(owner), dok_(dok), druckGewuenscht_(druckGewuenscht), vorschauMs_(fensterMs) {
+TDlgDruckVorschau::TDlgDruckVorschau(QWidget* owner, DruckDokument& dok, double fensterMs, double verhaeltnis,
+                                     bool hochformat, bool* druckGewuenscht)
+    : QDialog(owner),
+      dok_(dok),
+      druckGewuenscht_(druckGewuenscht),
+      vorschauMs_(fensterMs > 0 ? fensterMs : 1.0),
+      verhaeltnis_(verhaeltnis > 0 ? verhaeltnis : 1.0),
+      hochformat_(hochformat) {
   if (druckGewuenscht_) *druckGewuenscht_ = false;
   setWindowTitle(T(1818));
   druckerGeo_ = dok_.Geometrie();
@@ -221,54 +254,121 @@ TDlgDruckVorschau::TDlgDruckVorschau(QWidget* owner, DruckDokument& dok, double 
   PanelSeitenInfo->setObjectName("PanelSeitenInfo");
   leiste->addWidget(PanelSeitenInfo);
   ToolButtonBeenden = knopf("ToolButtonBeenden", T(1290));
+  Fortschritt = new QProgressBar;
+  Fortschritt->setRange(0, 100);
+  Fortschritt->setMaximumWidth(200);
+  Fortschritt->hide();
+  leiste->addWidget(Fortschritt);
   leiste->addStretch();
-  PaintBox = new VorschauFlaeche(this);
+  // The frame fills the client area; the page's surface is placed in it by hand once the frame
+  // has its size.
+  gb = new QFrame;
+  gb->setObjectName("gb");
+  PaintBox = new VorschauFlaeche(this, gb);
+  PaintBox->setGeometry(20, 20, 0, 0);
   auto* l = new QVBoxLayout(this);
   l->addLayout(leiste);
-  l->addWidget(PaintBox, 1);
+  l->addWidget(gb, 1);
+  for (QToolButton* b : {ToolButtonPriorPage, ToolButtonNextPage}) b->setEnabled(false);
   connect(ToolButtonPriorPage, &QToolButton::clicked, this, &TDlgDruckVorschau::ToolButtonPriorPageClick);
   connect(ToolButtonNextPage, &QToolButton::clicked, this, &TDlgDruckVorschau::ToolButtonNextPageClick);
   connect(ToolButtonDrucken, &QToolButton::clicked, this, &TDlgDruckVorschau::ToolButtonDruckenClick);
   connect(ToolButtonBeenden, &QToolButton::clicked, this, &QDialog::reject);
-  // The page's proportions at a height that fits the screen.
-  const double aspekt = druckerGeo_.seite.Hoehe() > 0
-                            ? static_cast<double>(druckerGeo_.seite.Breite()) / druckerGeo_.seite.Hoehe()
-                            : 0.7;
-  resize(static_cast<int>(700 * aspekt) + 40, 760);
+  QSize haupt(1024, 768);
+  if (QWidget* h = Hauptfenster(owner); h && !h->size().isEmpty()) haupt = h->size();
+  const Groesse g = VorschauFormGroesse(druckerGeo_.seite.Breite(), druckerGeo_.seite.Hoehe(), hochformat_,
+                                        haupt.width(), haupt.height(), leiste->sizeHint().height());
+  resize(g.breite, g.hoehe);
 }
 
-void TDlgDruckVorschau::SeiteMalen(QPainter& p, int breite, int hoehe) {
-  p.fillRect(0, 0, breite, hoehe, Qt::white);
-  if (druckerGeo_.seite.Hoehe() <= 0) return;
-  // The page scaled into the surface; the geometry in preview pixels, its font the first size
-  // whose line count on the page is below the printer's.
-  const double skala = std::min(static_cast<double>(hoehe) / druckerGeo_.seite.Hoehe(),
-                                static_cast<double>(breite) / std::max(1, druckerGeo_.seite.Breite()));
-  if (!layoutFertig_) {
-    const int druckerZeilen = druckerGeo_.zeilenHoehe > 0 ? druckerGeo_.seite.Hoehe() / druckerGeo_.zeilenHoehe : 1;
-    int punkte = 2;
-    int zeilenHoehe = 1, zeichenBreite = 1;
-    for (; punkte < 40; ++punkte) {
-      QFont f("Arial");
-      f.setPointSize(punkte);
-      const QFontMetrics fm(f, p.device());
-      zeilenHoehe = std::max(1, fm.height());
-      zeichenBreite = fm.horizontalAdvance('W');
-      if (static_cast<int>(druckerGeo_.druckbar.Hoehe() * skala) / zeilenHoehe < druckerZeilen) break;
-    }
-    const DruckGeometrie v = GeometrieSkalieren(druckerGeo_, skala, druckerGeo_.pixelProMm * skala, zeilenHoehe,
-                                                zeichenBreite, Druckeinstellungen());
-    dok_.GeometrieSetzen(v, vorschauMs_ > 0 ? vorschauMs_ : 1.0, punkte);
-    core::SanduhrAn();
-    dok_.LayoutErstellen();
-    core::SanduhrAus();
-    layoutFertig_ = true;
-    SeitenInfoAnzeigen();
+TDlgDruckVorschau::~TDlgDruckVorschau() {
+  halt_.store(true);
+  if (arbeiter_.joinable()) arbeiter_.join();
+  if (sanduhr_) core::SanduhrAus();
+}
+
+void TDlgDruckVorschau::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (!ersteMalung_) return;
+  ersteMalung_ = false;
+  // Once the frame has its size: the page's surface and geometry, then the layout.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        VorschauSkalieren();
+        LayoutStarten();
+      },
+      Qt::QueuedConnection);
+}
+
+void TDlgDruckVorschau::VorschauSkalieren() {
+  const DruckGeometrie& d = druckerGeo_;
+  if (d.seite.Hoehe() <= 0) return;
+  const Groesse f = VorschauFlaecheGroesse(d.seite.Breite(), d.seite.Hoehe(), hochformat_, gb->width(), gb->height());
+  const double skala = static_cast<double>(f.hoehe) / d.seite.Hoehe();
+  PaintBox->setGeometry(20, 20, f.breite, f.hoehe);
+  // Millimetres on the preview: the printer's pixels per mm as on the screen, shrunk to 65 %.
+  const double pixelProMm = d.pixelProMm / verhaeltnis_ * 0.65;
+  DruckGeometrie v = GeometrieSkalieren(d, skala, pixelProMm, 1, 1, Druckeinstellungen());
+  // The print font's size on the preview: the first from 2 points on at which the printable
+  // height holds fewer lines than the printer's page does.
+  const int druckerZeilen = d.zeilenHoehe > 0 ? d.seite.Hoehe() / d.zeilenHoehe : 1;
+  int punkte = 2;
+  for (;; ++punkte) {
+    QFont schrift("Arial");
+    schrift.setPointSize(punkte);
+    const QFontMetrics fm(schrift, PaintBox);
+    v.zeilenHoehe = std::max(1, fm.height());
+    v.zeichenBreite = fm.horizontalAdvance('W');
+    if (v.druckbar.Hoehe() / v.zeilenHoehe < druckerZeilen || punkte >= 72) break;
   }
-  const DruckGeometrie& g = dok_.Geometrie();
-  p.fillRect(g.druckbar.links, g.druckbar.oben, g.druckbar.Breite(), g.druckbar.Hoehe(), QColor(0xE6, 0xE6, 0xE6));
-  p.fillRect(g.raender.links, g.raender.oben, g.raender.Breite(), g.raender.Hoehe(), Qt::white);
-  if (dok_.Seitenanzahl() > 0) dok_.SeiteZeichnen(p, seite_);
+  vorschauGeo_ = v;
+  dok_.GeometrieSetzen(v, vorschauMs_, punkte);
+  skaliert_ = true;
+  PaintBox->update();
+}
+
+void TDlgDruckVorschau::LayoutStarten() {
+  core::SanduhrAn();
+  sanduhr_ = true;
+  Fortschritt->setValue(0);
+  Fortschritt->show();
+  // Only the worker touches the document until it is done; the GUI thread watches its figures.
+  arbeiter_ = std::thread([this] {
+    dok_.LayoutErstellen([this](int p) {
+      prozent_.store(p, std::memory_order_relaxed);
+      return !halt_.load(std::memory_order_relaxed);
+    });
+    fertig_.store(true);
+  });
+  takt_ = new QTimer(this);
+  takt_->setInterval(20);
+  connect(takt_, &QTimer::timeout, this, &TDlgDruckVorschau::LayoutPruefen);
+  takt_->start();
+}
+
+void TDlgDruckVorschau::LayoutPruefen() {
+  Fortschritt->setValue(prozent_.load(std::memory_order_relaxed));
+  if (!fertig_.load()) return;
+  takt_->stop();
+  arbeiter_.join();
+  core::SanduhrAus();
+  sanduhr_ = false;
+  Fortschritt->hide();
+  layoutFertig_ = true;
+  seite_ = 0;
+  for (QToolButton* b : {ToolButtonPriorPage, ToolButtonNextPage}) b->setEnabled(true);
+  SeitenInfoAnzeigen();
+  PaintBox->update();
+}
+
+void TDlgDruckVorschau::SeiteMalen(QPainter& p) {
+  p.fillRect(PaintBox->rect(), Qt::white);
+  if (!skaliert_) return;
+  const DruckGeometrie& v = vorschauGeo_;
+  p.fillRect(QRect(v.druckbar.links, v.druckbar.oben, v.druckbar.Breite(), v.druckbar.Hoehe()), QColor(0xE6, 0xE6, 0xE6));
+  p.fillRect(QRect(v.raender.links, v.raender.oben, v.raender.Breite(), v.raender.Hoehe()), Qt::white);
+  if (layoutFertig_ && dok_.Seitenanzahl() > 0) dok_.SeiteZeichnen(p, seite_);
 }
 
 void TDlgDruckVorschau::SeitenInfoAnzeigen() {
@@ -276,13 +376,21 @@ void TDlgDruckVorschau::SeitenInfoAnzeigen() {
 }
 
 void TDlgDruckVorschau::ToolButtonPriorPageClick() {
+  if (!layoutFertig_) return;
   if (seite_ > 0) --seite_;
   SeitenInfoAnzeigen();
   PaintBox->update();
 }
 
 void TDlgDruckVorschau::ToolButtonNextPageClick() {
-  if (seite_ + 1 < dok_.Seitenanzahl()) ++seite_;
+  if (!layoutFertig_) return;
+  const bool naechste = seite_ + 1 < dok_.Seitenanzahl();
+  // The preview shows the pages of the block of records it holds; a page past it is refused.
+  if (naechste && dok_.Seiten()[seite_ + 1].letzterSatz >= dok_.EndeGeladenerSatz()) {
+    core::FehlerMeldungNr(1820);
+    return;
+  }
+  if (naechste) ++seite_;
   SeitenInfoAnzeigen();
   PaintBox->update();
 }
@@ -324,14 +432,30 @@ TDlgDruckenForm::TDlgDruckenForm(signale::TMDI_GraphForm& fenster)
   rbAbCursor = new QRadioButton(T(1782));
   rbZwischenCursorUndDifCursor = new QRadioButton(T(1783));
   rbManuelleZeitangabe = new QRadioButton(T(1785));
-  eVon = new QDateTimeEdit;
-  eBis = new QDateTimeEdit;
-  for (auto* d : {eVon, eBis}) d->setDisplayFormat("dd.MM.yyyy HH:mm");
+  // The manual range: a date picker and a time field of hours and minutes for each bound.
+  DateTimePickerVon = new QDateEdit;
+  DateTimePickerBis = new QDateEdit;
+  for (auto* d : {DateTimePickerVon, DateTimePickerBis}) {
+    d->setDisplayFormat("dd.MM.yyyy");
+    d->setCalendarPopup(true);
+  }
+  eUhrzeitVon = new QLineEdit;
+  eUhrzeitBis = new QLineEdit;
+  for (auto* z : {eUhrzeitVon, eUhrzeitBis}) {
+    z->setInputMask("09:99;_");
+    z->setMaxLength(5);
+  }
   auto* lb = new QVBoxLayout(gbBereich);
   for (QWidget* w : std::initializer_list<QWidget*>{rbAlles, rbAktuelleAnsicht, rbAbCursor,
                                                     rbZwischenCursorUndDifCursor, new QLabel(T(1784)),
-                                                    rbManuelleZeitangabe, eVon, eBis})
+                                                    rbManuelleZeitangabe})
     lb->addWidget(w);
+  auto* lm = new QGridLayout;
+  lm->addWidget(DateTimePickerVon, 0, 0);
+  lm->addWidget(eUhrzeitVon, 0, 1);
+  lm->addWidget(DateTimePickerBis, 1, 0);
+  lm->addWidget(eUhrzeitBis, 1, 1);
+  lb->addLayout(lm);
   auto* gbOptionen = new QGroupBox(T(1786));
   cbBeschriftungenDrucken = new QCheckBox(T(1787));
   cbMesspunktDrucken = new QCheckBox(T(1788));
@@ -468,14 +592,18 @@ TDlgDruckenForm::TDlgDruckenForm(signale::TMDI_GraphForm& fenster)
       lbSignale->addItem(QString::fromStdString(DruckListenText(k->Operand, k->DBNr, k->Symbol)));
       lbSignale->item(static_cast<int>(i))->setSelected(true);
     }
-    // Manual range: the shown range's start to the recording's end.
+    // Manual range: from the first sample of the shown range to the recording's end, each as a
+    // date and a time of hours and minutes.
     if (const signale::GraphClass* k = daten.ErsteKurve()) {
-      const auto zeit = [](std::uint32_t sek) {
+      const auto setzen = [](QDateEdit* datum, QLineEdit* zeit, std::uint32_t sek) {
         const core::DatumUhrzeit d = core::SekundenZuDatumRecord(sek);
-        return QDateTime(QDate(d.jahr, d.monat, d.tag), QTime(d.stunde, d.minute));
+        const QDate q(d.jahr, d.monat, d.tag);
+        if (q.isValid()) datum->setDate(q);
+        zeit->setText(QString::asprintf("%02d:%02d", d.stunde, d.minute));
       };
-      eVon->setDateTime(zeit(k->StartSekunden() + fenster.Logik().BereichStart() / 1000));
-      eBis->setDateTime(zeit(k->StartSekunden() + k->DauerSekunden()));
+      const std::uint64_t startMs = std::uint64_t{k->StartMs()} + fenster.Logik().BereichStart();
+      setzen(DateTimePickerVon, eUhrzeitVon, k->StartSekunden() + static_cast<std::uint32_t>(startMs / 1000));
+      setzen(DateTimePickerBis, eUhrzeitBis, k->StartSekunden() + k->DauerSekunden());
     }
   }
   Seiten->setCurrentIndex(gLetzterReiter);
@@ -532,13 +660,21 @@ void TDlgDruckenForm::DruckbereichBerechnen(std::uint32_t* von, std::uint32_t* b
       auto& daten = l.Daten();
       if (daten.ErsteKurve()) erste = daten.ErsteKurve()->StartSekunden();
     }
-    const auto grenze = [erste](const QDateTime& dt) {
-      const std::uint32_t sek = core::DatumZuSekunden(dt.date().day(), dt.date().month(), dt.date().year(),
-                                                      dt.time().hour(), dt.time().minute(), 0);
+    // Day, month and year at positions 0, 3 and 6 of the date text, hours and minutes at 0 and 3
+    // of the time text; a moment before the first sample counts as the first sample.
+    const auto zahl = [](const QString& text, int pos) {
+      int n = 0;
+      for (int i = pos; i < text.size() && text[i].isDigit(); ++i) n = n * 10 + text[i].digitValue();
+      return n;
+    };
+    const auto grenze = [&](const QDateEdit* datum, const QLineEdit* zeit) {
+      const QString d = datum->text();
+      const QString z = zeit->text();
+      const std::uint32_t sek = core::DatumZuSekunden(zahl(d, 0), zahl(d, 3), zahl(d, 6), zahl(z, 0), zahl(z, 3), 0);
       return sek < erste ? 0u : (sek - erste) * 1000u;
     };
-    *von = grenze(eVon->dateTime());
-    *bis = grenze(eBis->dateTime());
+    *von = grenze(DateTimePickerVon, eUhrzeitVon);
+    *bis = grenze(DateTimePickerBis, eUhrzeitBis);
   }
 }
 
@@ -619,7 +755,9 @@ void TDlgDruckenForm::bVorschauClick() {
   bool drucken = false;
   {
     auto dok = Dokument(von, bis);
-    TDlgDruckVorschau vorschau(this, *dok, fenster_->Logik().Skala(), &drucken);
+    const bool hochformat = drucker_->pageLayout().orientation() == QPageLayout::Portrait;
+    TDlgDruckVorschau vorschau(this, *dok, fenster_->Logik().Skala(), DruckerVerhaeltnis(*drucker_), hochformat,
+                               &drucken);
     vorschau.exec();
   }
   if (drucken) {

@@ -4,19 +4,23 @@
 // and Esc.
 #include <QDialog>
 #include <QPointer>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "DruckenGui.h"
 
 class QCheckBox;
 class QComboBox;
-class QDateTimeEdit;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPrinter;
+class QProgressBar;
+class QTimer;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -34,18 +38,27 @@ std::vector<DruckKurve> DruckKurvenAusFenster(signale::TMDI_GraphForm& fenster, 
 // Footer values of the window (date and time of now).
 FussWerte FussWerteAusFenster(signale::TMDI_GraphForm& fenster);
 
-// The print run: layout on `drucker` and every page, beside the GUI thread with a progress
-// window for more than one page; Esc ends it after the current page. The pages printed; -1 when
-// the printer could not start.
+// The print run: the layout on `drucker`, then every page, both beside the GUI thread with the
+// hourglass; a run of more than one page shows a progress window. Esc held ends it after the
+// current page. The pages printed; -1 when the first signal's file could not be read or the
+// printer could not start.
 int DruckLaufen(QWidget* owner, DruckDokument& dok, QPrinter& drucker);
 
 class TDlgDruckVorschau : public QDialog {
   Q_OBJECT
  public:
-  // `fensterMs`: the window's milliseconds per pixel, at which the preview cuts its pages.
-  TDlgDruckVorschau(QWidget* owner, DruckDokument& dok, double fensterMs, bool* druckGewuenscht);
+  // `fensterMs`: the window's milliseconds per pixel, at which the preview cuts its pages;
+  // `verhaeltnis`: how much wider the print font is on the printer than on the screen
+  // (DruckerVerhaeltnis); `hochformat`: the printer's orientation. The document's geometry is
+  // the printer's when the preview opens; its layout is made beside the GUI thread once the
+  // preview is shown, with the progress in the tool bar.
+  TDlgDruckVorschau(QWidget* owner, DruckDokument& dok, double fensterMs, double verhaeltnis, bool hochformat,
+                    bool* druckGewuenscht);
+  ~TDlgDruckVorschau() override;
 
   int AktuelleSeite() const { return seite_; }
+  // The layout is made and the pages can be shown.
+  bool LayoutFertig() const { return layoutFertig_; }
   void ToolButtonPriorPageClick();
   void ToolButtonNextPageClick();
   void ToolButtonDruckenClick();
@@ -54,22 +67,40 @@ class TDlgDruckVorschau : public QDialog {
   QToolButton* ToolButtonDrucken = nullptr;
   QToolButton* ToolButtonBeenden = nullptr;
   QLabel* PanelSeitenInfo = nullptr;
+  QProgressBar* Fortschritt = nullptr;
+  QWidget* gb = nullptr;
   QWidget* PaintBox = nullptr;
 
-  // Draws the current page into `p` on a surface of `breite` x `hoehe` pixels.
-  void SeiteMalen(QPainter& p, int breite, int hoehe);
+  // Draws the preview's page into `p`: white, the printable area light grey, inside the margins
+  // white, and the current page once the layout is made.
+  void SeiteMalen(QPainter& p);
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
+  void VorschauSkalieren();
+  void LayoutStarten();
+  void LayoutPruefen();
   void SeitenInfoAnzeigen();
   DruckDokument& dok_;
   bool* druckGewuenscht_;
   int seite_ = 0;
+  bool ersteMalung_ = true;
+  bool skaliert_ = false;
   bool layoutFertig_ = false;
+  bool sanduhr_ = false;
   DruckGeometrie druckerGeo_;
+  DruckGeometrie vorschauGeo_;
   double vorschauMs_ = 1.0;
+  double verhaeltnis_ = 1.0;
+  bool hochformat_ = true;
+  std::thread arbeiter_;
+  std::atomic<bool> halt_{false};
+  std::atomic<bool> fertig_{false};
+  std::atomic<int> prozent_{0};
+  QTimer* takt_ = nullptr;
 };
 
 class TDlgDruckenForm : public QDialog {
@@ -92,7 +123,8 @@ class TDlgDruckenForm : public QDialog {
   QCheckBox* cbAlle = nullptr;
   QRadioButton *rbAlles = nullptr, *rbAktuelleAnsicht = nullptr, *rbAbCursor = nullptr,
                *rbZwischenCursorUndDifCursor = nullptr, *rbManuelleZeitangabe = nullptr;
-  QDateTimeEdit *eVon = nullptr, *eBis = nullptr;
+  QDateEdit *DateTimePickerVon = nullptr, *DateTimePickerBis = nullptr;
+  QLineEdit *eUhrzeitVon = nullptr, *eUhrzeitBis = nullptr;
   QCheckBox *cbBeschriftungenDrucken = nullptr, *cbMesspunktDrucken = nullptr, *cbFarbdruck = nullptr,
             *cbRasterDrucken = nullptr, *cbLogoDrucken = nullptr;
   QComboBox *cbLinienStaerke = nullptr, *cbAnzahlFussZeilen = nullptr, *cbHoeheBitSignale = nullptr,

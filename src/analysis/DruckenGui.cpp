@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "GraDatei.h"
 #include "GraScanner.h"
 #include "Zeitstempel.h"
 
@@ -70,12 +71,16 @@ bool ErsteZeit(const std::string& pfad, std::uint32_t von, std::uint32_t bis, st
 
 }  // namespace
 
-double DruckerMsProPixel(double fensterMsProPixel, QPaintDevice& drucker) {
+double DruckerVerhaeltnis(QPaintDevice& drucker) {
   const QFont f = DruckSchrift(7);
   const int druckerW = QFontMetrics(f, &drucker).horizontalAdvance('W');
   const int schirmW = QFontMetrics(f).horizontalAdvance('W');
-  if (druckerW <= 0 || schirmW <= 0) return fensterMsProPixel;
-  return fensterMsProPixel / (static_cast<double>(druckerW) / schirmW);
+  if (druckerW <= 0 || schirmW <= 0) return 1.0;
+  return static_cast<double>(druckerW) / schirmW;
+}
+
+double DruckerMsProPixel(double fensterMsProPixel, QPaintDevice& drucker) {
+  return fensterMsProPixel / DruckerVerhaeltnis(drucker);
 }
 
 DruckDokument::DruckDokument(std::vector<DruckKurve> kurven, std::uint32_t vonMs, std::uint32_t bisMs,
@@ -115,9 +120,20 @@ bool DruckDokument::LayoutErstellen(const std::function<bool(int)>& weiter) {
   for (const DruckKurve& k : kurven_) bits.push_back(k.bit);
   baender_ = BaenderAnordnen(bits, geo_, e_, letzteSignale_);
   seiten_.clear();
+  satzAnzahl_ = 0;
+  ersterGeladen_ = endeGeladen_ = 0;
   if (kurven_.empty()) return true;
-  return SeitentabelleErstellen(kurven_.front().graPfad, vonMs_, bisMs_, geo_.signalFlaeche.Breite(), msProPixel_,
-                                letzteSignale_, seiten_, weiter);
+  satzAnzahl_ = signale::DateiGroesse(kurven_.front().graPfad).value_or(0) / signale::kSatzGroesse;
+  const bool ok = SeitentabelleErstellen(kurven_.front().graPfad, vonMs_, bisMs_, geo_.signalFlaeche.Breite(),
+                                         msProPixel_, letzteSignale_, seiten_, weiter);
+  BlockLaden(0);
+  return ok;
+}
+
+void DruckDokument::BlockLaden(std::uint32_t erster) {
+  ersterGeladen_ = erster;
+  const std::uint64_t rest = satzAnzahl_ > erster ? satzAnzahl_ - erster : 0;
+  endeGeladen_ = erster + static_cast<std::uint32_t>(std::min<std::uint64_t>(rest, kBlockSaetze));
 }
 
 int DruckDokument::AlleSeitenDrucken(QPrinter& drucker, const std::function<bool(int)>& weiter) {
@@ -138,6 +154,7 @@ int DruckDokument::AlleSeitenDrucken(QPrinter& drucker, const std::function<bool
 void DruckDokument::SeiteZeichnen(QPainter& p, int seite) {
   if (seite < 0 || seite >= Seitenanzahl()) return;
   const DruckSeite& s = seiten_[seite];
+  if (s.letzterSatz >= endeGeladen_) BlockLaden(s.ersterSatz);
   p.save();
   p.setFont(DruckSchrift(schriftPunkte_));
   const QFontMetrics fm(p.font(), p.device());
@@ -253,15 +270,26 @@ void DruckDokument::KommentareZeichnen(QPainter& p, const DruckKurve& k, const B
                                       std::uint32_t tLetzter) {
   const int lh = geo_.zeilenHoehe;
   const int cw = geo_.zeichenBreite;
-  const QFontMetrics fm(p.font(), p.device());
+  const QFont druckSchrift = p.font();
   for (const DruckKommentar& c : k.kommentare) {
     if (c.zeitMs < tErster || c.zeitMs > tLetzter) continue;
+    // In a colour print the box shows the label's own font and colours; otherwise black on white
+    // in the print font.
+    QFont schrift = druckSchrift;
+    if (e_.cbFarbdruck && !c.schriftFamilie.empty() && c.schriftPunkte > 0) {
+      schrift = QFont(QString::fromStdString(c.schriftFamilie));
+      schrift.setPointSizeF(c.schriftPunkte);
+      schrift.setBold(c.fett);
+      schrift.setItalic(c.kursiv);
+    }
+    p.setFont(schrift);
+    const QFontMetrics fm(schrift, p.device());
     const double rel = c.relHoehe > 1.0 ? 0.0 : c.relHoehe;
     const int y = b.oben - 2 * lh + static_cast<int>((b.unten - b.oben) * rel);
     const int x = geo_.signalFlaeche.links + static_cast<int>((c.zeitMs - tErster) / msProPixel_);
     const QString text = QString::fromStdString(c.text);
-    int links = x;
     const int breite = cw + fm.horizontalAdvance(text);
+    int links = x;
     if (links + breite > geo_.signalFlaeche.rechts) links = geo_.signalFlaeche.rechts - breite;
     const QRect kasten(links, y, breite, lh);
     if (e_.cbFarbdruck) {
@@ -271,11 +299,13 @@ void DruckDokument::KommentareZeichnen(QPainter& p, const DruckKurve& k, const B
       p.fillRect(kasten, Qt::white);
       p.setPen(QPen(Qt::black, 0));
     }
+    p.setBrush(Qt::NoBrush);
     p.drawRect(kasten);
     p.drawText(QRect(links + cw / 2, y, breite, lh), Qt::AlignLeft | Qt::AlignTop, text);
-    // The tick from the box down to the label's anchor height.
+    // The tick: three one-pixel lines from the box's bottom one line down to the anchor's height.
     for (int d = 0; d < 3; ++d) p.drawLine(x + d, y + lh, x + d, y + 2 * lh);
   }
+  p.setFont(druckSchrift);
   p.setPen(QPen(Qt::black, 0));
 }
 

@@ -24,6 +24,11 @@ struct DruckKommentar {
   std::uint32_t textFarbe = 0;
   std::uint32_t farbe = 0x00FFFFFF;
   double relHoehe = 0;  // where its anchor lies in the band, 0..1 from the top
+  // The label's font on the surface (its family empty: the print font), used in colour prints.
+  std::string schriftFamilie;
+  double schriftPunkte = 0;
+  bool fett = false;
+  bool kursiv = false;
 };
 
 // One printed signal, taken from the window before the print starts.
@@ -65,8 +70,15 @@ class DruckDokument {
   // The logo for the footer (null: none).
   void LogoSetzen(const QImage& logo) { logo_ = logo; }
 
-  // Draws page `seite` (0-based) with `p`, which paints on the target of the geometry.
+  // Draws page `seite` (0-based) with `p`, which paints on the target of the geometry. When the
+  // page reaches past the block of records loaded for it, the block from the page's first record
+  // is taken.
   void SeiteZeichnen(QPainter& p, int seite);
+
+  // The block of at most 29999 records of the first signal that a page drawn last was taken
+  // from: [ErsterGeladenerSatz, EndeGeladenerSatz). A new layout starts with the block at 0.
+  std::uint32_t ErsterGeladenerSatz() const { return ersterGeladen_; }
+  std::uint32_t EndeGeladenerSatz() const { return endeGeladen_; }
 
   // Prints every page onto `drucker` (its output, e.g. a PDF file, set by the caller), in order.
   // `weiter(i)` is asked before page i; false ends the run with the pages printed so far. The
@@ -93,12 +105,22 @@ class DruckDokument {
   std::vector<Band> baender_;
   std::vector<int> letzteSignale_;
   std::vector<DruckSeite> seiten_;
+  void BlockLaden(std::uint32_t erster);
+
   QImage logo_;
   std::uint32_t ursprung_ = 0;
+  std::uint64_t satzAnzahl_ = 0;  // records of the first signal's file at the layout
+  std::uint32_t ersterGeladen_ = 0;
+  std::uint32_t endeGeladen_ = 0;
 };
 
 // The print's milliseconds per pixel: the window's figure divided by how much wider "W" of the
 // 7-point print font is on the printer than on the screen.
 double DruckerMsProPixel(double fensterMsProPixel, QPaintDevice& drucker);
+// How much wider "W" of the 7-point print font is on `drucker` than on the screen (1 when either
+// cannot be measured).
+double DruckerVerhaeltnis(QPaintDevice& drucker);
+// Records a block holds (the most a range load of a signal brings in).
+inline constexpr std::uint32_t kBlockSaetze = 29999;
 
 }  // namespace analyse

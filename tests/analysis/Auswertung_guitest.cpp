@@ -38,8 +38,10 @@
 #include "Profil.h"
 #include "Projekte.h"
 #include "SkriptSeam.h"
+#include "Zeitstempel.h"
 #include "Druck.h"
 #include "DruckenDlg.h"
+#include <QDateEdit>
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
@@ -316,9 +318,10 @@ TEST_F(AuswertungGuiTest, PrintDialogPreviewAndPrintRunToPdf) {
                                analyse::FussWerteAusFenster(*fenster), analyse::Druckeinstellungen());
     dok.GeometrieVonDrucker(dlg.Drucker(), 10.0);
     bool drucken = true;
-    analyse::TDlgDruckVorschau vorschau(&dlg, dok, fenster->Logik().Skala(), &drucken);
+    analyse::TDlgDruckVorschau vorschau(&dlg, dok, fenster->Logik().Skala(), 1.0, true, &drucken);
     EXPECT_FALSE(drucken);
     vorschau.show();
+    QTRY_VERIFY(vorschau.LayoutFertig());
     const QImage bild = vorschau.PaintBox->grab().toImage();
     EXPECT_FALSE(bild.isNull());
     EXPECT_GE(dok.Seitenanzahl(), 1);
@@ -352,6 +355,53 @@ TEST_F(AuswertungGuiTest, PrintDialogPreviewAndPrintRunToPdf) {
   EXPECT_NE(erste.find("MW10"), std::string::npos);
   EXPECT_NE(erste.find("MW12"), std::string::npos);
   EXPECT_NE(erste.find("Pumpe"), std::string::npos);
+}
+
+// The print range between the cursors is the same whichever cursor stands further right; the
+// manual fields start at the shown range's first sample and count a start before the recording
+// as its beginning; the footer names the window's recording mode.
+TEST_F(AuswertungGuiTest, PrintRangeFromCursorsAndManualFields) {
+  signale::KurvenfensterLogik& l = fenster->Logik();
+  ASSERT_EQ(l.HorzScroll(), 0);
+  ASSERT_EQ(l.BereichStart(), 0u);
+  const double m = l.Skala();
+  analyse::TDlgDruckenForm dlg(*fenster);
+  dlg.rbZwischenCursorUndDifCursor->setChecked(true);
+  // Cursors 5 px wide: x = left + 1; times (x - 25) x ms per px.
+  const std::uint32_t frueh = static_cast<std::uint32_t>(101 * m);  // left 125
+  const std::uint32_t spaet = static_cast<std::uint32_t>(201 * m);  // left 225
+  for (const auto& [zeit, diff] : {std::pair{225, 125}, std::pair{125, 225}}) {
+    l.zeitCursorLinks = zeit;
+    l.diffCursorLinks = diff;
+    std::uint32_t von = 0, bis = 0;
+    dlg.DruckbereichBerechnen(&von, &bis);
+    EXPECT_EQ(von, frueh) << zeit;
+    EXPECT_EQ(bis, spaet) << zeit;
+  }
+
+  // The fields: date and hours:minutes of the first sample; the end of the recording.
+  const signale::GraphClass* erste = l.Daten().ErsteKurve();
+  const std::uint32_t s0 = erste->StartSekunden();
+  const core::DatumUhrzeit a = core::SekundenZuDatumRecord(s0);
+  EXPECT_EQ(dlg.DateTimePickerVon->date(), QDate(a.jahr, a.monat, a.tag));
+  EXPECT_EQ(dlg.eUhrzeitVon->text(), QString::asprintf("%02d:%02d", a.stunde, a.minute));
+  const core::DatumUhrzeit e = core::SekundenZuDatumRecord(s0 + erste->DauerSekunden());
+  EXPECT_EQ(dlg.eUhrzeitBis->text(), QString::asprintf("%02d:%02d", e.stunde, e.minute));
+  // From the minute of the first sample (before it: the beginning) to two minutes later.
+  dlg.rbManuelleZeitangabe->setChecked(true);
+  const core::DatumUhrzeit b = core::SekundenZuDatumRecord(s0 + 120);
+  dlg.DateTimePickerBis->setDate(QDate(b.jahr, b.monat, b.tag));
+  dlg.eUhrzeitBis->setText(QString::asprintf("%02d:%02d", b.stunde, b.minute));
+  std::uint32_t von = 1, bis = 0;
+  dlg.DruckbereichBerechnen(&von, &bis);
+  // The start's minute lies at or before the first sample: 0. The end: the whole minute two
+  // minutes on, its seconds cut off.
+  EXPECT_EQ(von, 0u);
+  EXPECT_EQ(bis, (120u - b.sekunde) * 1000u);
+
+  // The recording mode of the window's settings file fills {Aufzeichnungsart}.
+  platform::ProfilSchreiben("RECORDING", "Modus", "2", ordner + core::kKurvenfensterDatei);
+  EXPECT_EQ(analyse::FussWerteAusFenster(*fenster).aufzeichnungsart, core::SprachText(1665));
 }
 
 TEST_F(AuswertungGuiTest, SearchDialogKeepsItsInputsInTheWindowSettings) {
