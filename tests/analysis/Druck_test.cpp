@@ -13,6 +13,7 @@
 #include "Einstellungen.h"
 #include "GraScanner.h"
 #include "Messpunkt.h"
+#include "Sprachen.h"
 #include "TestUmgebung.h"
 
 namespace {
@@ -334,6 +335,40 @@ TEST_F(DruckTest, FussSpaltenUndZeitachse) {
   EXPECT_EQ(t[5].zeile, 1);
   EXPECT_EQ(t[10].zeile, 0);
   EXPECT_EQ(t[5].relMs, 1000u + 500u);  // 5 x 40 px x 2.5 ms
+}
+
+// A4 at 300 dpi: 2480 x 3508 device pixels upright, 3508 x 2480 lying.
+TEST_F(DruckTest, VorschauGroessenImHochUndQuerformat) {
+  // Portrait: 97 % of the main window's 800 px = 776 high, 776 x 2480 / 3508 + 40 = 588 wide.
+  EXPECT_EQ(VorschauFormGroesse(2480, 3508, true, 1000, 800, 30), (Groesse{588, 776}));
+  // Landscape: 97 % of the main window's 1000 px = 970 wide, 970 / (3508 / 2480) + 30 + 40 = 755
+  // high.
+  EXPECT_EQ(VorschauFormGroesse(3508, 2480, false, 1000, 800, 30), (Groesse{970, 755}));
+  // The page's surface in a frame of 900 x 700: upright 660 high and 466 wide; lying 860 wide
+  // and 607 high.
+  EXPECT_EQ(VorschauFlaecheGroesse(2480, 3508, true, 900, 700), (Groesse{466, 660}));
+  EXPECT_EQ(VorschauFlaecheGroesse(3508, 2480, false, 900, 700), (Groesse{860, 607}));
+}
+
+TEST_F(DruckTest, AufzeichnungsartAusDerFensterdatei) {
+  const std::string crv = umgebung.Pfad("Kurvenfenster.crv");
+  struct Fall {
+    const char* inhalt;
+    std::string text;
+  };
+  const Fall faelle[] = {{"[INIT]\r\n", ""},
+                         {"[RECORDING]\r\nModus=\r\n", ""},
+                         {"[RECORDING]\r\nModus=0\r\n", core::SprachText(1666)},
+                         {"[RECORDING]\r\nModus=1\r\n", core::SprachText(1664)},
+                         {"[RECORDING]\r\nModus=2\r\n", core::SprachText(1665)},
+                         {"[RECORDING]\r\nModus=3\r\n", "Offline-Recording"},
+                         {"[RECORDING]\r\nModus=7\r\n", ""},
+                         {"[RECORDING]\r\nModus=x\r\n", ""}};
+  for (const Fall& f : faelle) {
+    testhilfe::DateiSchreiben(crv, f.inhalt);
+    EXPECT_EQ(AufzeichnungsModusText(crv), f.text) << f.inhalt;
+  }
+  EXPECT_EQ(AufzeichnungsModusText(umgebung.Pfad("fehlt.crv")), "");
 }
 
 }  // namespace

@@ -3,7 +3,13 @@
 // of bands and grid. The expected figures are worked out by hand from the page's millimetres.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -15,6 +21,9 @@
 #include "DruckenGui.h"
 #include "GraScanner.h"
 #include "Messpunkt.h"
+#include "DruckenDlg.h"
+#include "KleineDialogeDlg.h"
+#include "SkriptSeam.h"
 #include "TestUmgebung.h"
 
 namespace {
@@ -49,6 +58,7 @@ class DruckenTest : public testhilfe::ProgrammOrdnerTest {
     drucker.setResolution(300);
     drucker.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
   }
+  testhilfe::SkriptSeam seam;
 };
 
 TEST_F(DruckenTest, PdfHatDieSeitenDesLayoutsMitFusszeilenBaendernUndRaster) {
@@ -167,6 +177,89 @@ TEST_F(DruckenTest, OhneRasterEinRahmenUndEineLeereSeitentabelleDrucktNichts) {
   leer.GeometrieVonDrucker(drucker, 100.0);
   ASSERT_TRUE(leer.LayoutErstellen());
   EXPECT_EQ(leer.AlleSeitenDrucken(drucker), 0);
+}
+
+// A run of one page shows no progress window; a run of six shows one over pages 0 to 5 with the
+// page count in its text. Both end in a PDF file with their pages.
+TEST_F(DruckenTest, FortschrittNurBeiMehrAlsEinerSeite) {
+  QWidget owner;
+  const auto lauf = [&](DruckDokument& dok, const std::string& pdf, QString& text, int& maximum) {
+    QPrinter drucker(QPrinter::HighResolution);
+    A4(drucker, pdf);
+    dok.GeometrieVonDrucker(drucker, 100.0);
+    QTimer wache;
+    QObject::connect(&wache, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<core::TDlgFortschrittForm*>(w); f && f->isVisible()) {
+          text = f->LabelMeldung->text();
+          maximum = f->ProgressBar->maximum();
+        }
+    });
+    wache.start(1);
+    return DruckLaufen(&owner, dok, drucker);
+  };
+
+  DruckKurve k;
+  k.graPfad = Datei("E0", 10, 0);
+  k.bit = true;
+  DruckDokument eine({k}, 0, 0, {}, DruckEinstellungen{});
+  QString text;
+  int maximum = -1;
+  EXPECT_EQ(lauf(eine, umgebung.Pfad("eine.pdf"), text, maximum), 1);
+  EXPECT_TRUE(text.isEmpty());
+
+  // 500 records 1 s apart at 100 ms per px over 2007 px: three slices.
+  std::vector<DruckKurve> kurven(4);
+  for (int i = 0; i < 4; ++i) kurven[i].graPfad = Datei("MW" + std::to_string(i), 500, 0);
+  DruckEinstellungen e;
+  e.iHoeheDigitaleSignale = 59;
+  DruckDokument sechs(kurven, 0, 0, {}, e);
+  EXPECT_EQ(lauf(sechs, umgebung.Pfad("sechs.pdf"), text, maximum), 6);
+  EXPECT_EQ(text, "Print 6 pages [Hold ESC to cancel]...");
+  EXPECT_EQ(maximum, 5);
+}
+
+// The preview makes its layout once it is shown, beside the GUI thread; its page surface stands
+// at (20, 20) in the frame, 40 px less high than the frame, as wide as A4's proportions ask. It
+// pages only through the block of 29999 records loaded for the first page: a page reaching past
+// it is refused with text 1820 and the current page stays.
+TEST_F(DruckenTest, VorschauSeitenImGeladenenBlock) {
+  DruckKurve k;
+  k.graPfad = Datei("MW0", 40000, 7);
+  k.maximum = 10;
+  DruckDokument dok({k}, 0, 0, {}, DruckEinstellungen{});
+  QPrinter drucker(QPrinter::HighResolution);
+  A4(drucker, umgebung.Pfad("vorschau.pdf"));
+  dok.GeometrieVonDrucker(drucker, 100.0);
+  bool drucken = true;
+  // 40 s per px: a page holds a few thousand to 29995 records, whatever the preview's width.
+  TDlgDruckVorschau vorschau(nullptr, dok, 40000.0, 1.0, true, &drucken);
+  EXPECT_FALSE(drucken);
+  EXPECT_FALSE(vorschau.ToolButtonNextPage->isEnabled());
+  vorschau.show();
+  QTRY_VERIFY(vorschau.LayoutFertig());
+  EXPECT_TRUE(vorschau.ToolButtonNextPage->isEnabled());
+  const int h = vorschau.gb->height() - 40;
+  EXPECT_EQ(vorschau.PaintBox->geometry(), QRect(20, 20, static_cast<int>(h * 2479.0 / 3508.0), h));
+  ASSERT_GE(dok.Seitenanzahl(), 2);
+  EXPECT_EQ(dok.EndeGeladenerSatz(), 29999u);
+  EXPECT_EQ(vorschau.PanelSeitenInfo->text(), QString("1 / %1").arg(dok.Seitenanzahl()));
+
+  int erwartet = 0;
+  while (dok.Seiten()[erwartet + 1].letzterSatz < 29999) {
+    vorschau.ToolButtonNextPageClick();
+    ++erwartet;
+    ASSERT_EQ(vorschau.AktuelleSeite(), erwartet);
+  }
+  EXPECT_TRUE(seam.Nummern().empty());
+  vorschau.ToolButtonNextPageClick();
+  EXPECT_EQ(vorschau.AktuelleSeite(), erwartet);
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1820});
+  EXPECT_EQ(vorschau.PanelSeitenInfo->text(), QString("%1 / %2").arg(erwartet + 1).arg(dok.Seitenanzahl()));
+  // The print button closes the preview and asks for a print run.
+  vorschau.ToolButtonDruckenClick();
+  EXPECT_TRUE(drucken);
+  EXPECT_EQ(vorschau.result(), QDialog::Accepted);
 }
 
 }  // namespace
