@@ -1,6 +1,8 @@
 #include "SoftSps.h"
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstring>
 #include <limits>
 
@@ -13,7 +15,8 @@ namespace platform::softsps {
 namespace {
 
 // Areas of decoded operands.
-enum : std::uint8_t { kPE = 0, kE = 1, kA = 2, kM = 3, kDB = 4, kDI = 5, kL = 6, kPA = 8 };
+// kV: the caller's local data (the V area), reached only through area-crossing pointers.
+enum : std::uint8_t { kPE = 0, kE = 1, kA = 2, kM = 3, kDB = 4, kDI = 5, kL = 6, kV = 7, kPA = 8 };
 
 
 
@@ -40,6 +43,22 @@ using detail::Art;
 std::uint16_t Wort(const std::uint8_t* c, std::size_t bytes, std::size_t i) {
   return i + 1 < bytes ? static_cast<std::uint16_t>(c[i] << 8 | c[i + 1]) : 0;
 }
+
+// The parameter list of a call: the jump at `sprung` (700B J) passes over J words counted from
+// itself, that is over (J - 2) / 2 pointers of two words. Sets the first pointer's byte position
+// and the count; the length from `pos` to the end of the list, 0 for a malformed list.
+std::size_t ParameterListe(const std::uint8_t* c, std::size_t n, std::size_t pos, std::size_t sprung, Befehl* b) {
+  if (Wort(c, n, sprung) != 0x700B) return 0;
+  const std::uint16_t j = Wort(c, n, sprung + 2);
+  if (j < 2 || j % 2 || (j - 2) / 2 > 255) return 0;
+  b->wert = static_cast<std::uint32_t>(sprung + 4);
+  b->breite = static_cast<std::uint8_t>((j - 2) / 2);
+  return sprung - pos + 2 * static_cast<std::size_t>(j);
+}
+
+// The logic operations of bit checks in the order the indirect forms number them (U UN O ON X XN),
+// and the writing ones (S R = . FP FN).
+constexpr Art kBitSchreibend[] = {Art::Setzen, Art::Ruecksetzen, Art::Zuw, Art::Nop, Art::FP, Art::FN};
 
 // Decodes one instruction at byte `pos`; its length in bytes, 0 for an unknown instruction.
 std::size_t Dekodieren(const std::uint8_t* c, std::size_t n, std::size_t pos, Befehl* b,
@@ -71,6 +90,70 @@ std::size_t Dekodieren(const std::uint8_t* c, std::size_t n, std::size_t pos, Be
     b->wert = b1;
     return 2;
   };
+  // 51/58/59 xy: bit operations through a pointer in MD/DBD/DID/LD (area in x, B-E negated),
+  // on the area in y (9-E: the second operation of the pair).
+  auto speicherBit = [&]() -> std::size_t {
+    const std::uint8_t h = b1 >> 4, l = b1 & 0x0F;
+    const bool negiert = h >= 0xB, zweite = l >= 9;
+    const std::uint8_t zeigerBereich = h & 7, bereich = l & 7;
+    if (zeigerBereich < kM || zeigerBereich > kL || bereich < 1 || bereich > 6) return 0;
+    if (b0 == 0x51) {
+      b->art = Art::Bit;
+      b->fkt = zweite ? (negiert ? kON : kO) : (negiert ? kUN : kU);
+    } else if (b0 == 0x58) {
+      if (zweite) {
+        b->art = negiert ? Art::Ruecksetzen : Art::Setzen;
+      } else {
+        b->art = Art::Bit;
+        b->fkt = negiert ? kXN : kX;
+      }
+    } else {
+      if (!zweite && negiert) return 0;
+      b->art = zweite ? (negiert ? Art::FN : Art::FP) : Art::Zuw;
+    }
+    b->bereich = bereich;
+    b->modus = detail::Modus::Speicher;
+    b->fkt = b->art == Art::Bit ? b->fkt : 0;
+    b->bit = zeigerBereich;  // where the pointer lies (kept apart from fkt, the logic operation)
+    b->adresse = w2;
+    return 4;
+  };
+  // The short forms of byte addresses up to 127 (255 for flags): L/T of EB/AB, EW/AW, ED/AD, MB,
+  // MW, MD, and the bit operations on M (80-B7) and on E/A (C0-F7; A with the address + 128).
+  switch (b0) {
+    case 0x0A: case 0x0B: case 0x12: case 0x13: case 0x1A: case 0x1B:
+      b->art = b0 & 1 ? Art::Transfer : Art::Laden;
+      b->breite = b0 < 0x10 ? 1 : b0 < 0x18 ? 2 : 4;
+      b->bereich = kM;
+      b->adresse = b1;
+      return 2;
+    case 0x4A: case 0x4B: case 0x52: case 0x53: case 0x5A: case 0x5B:
+      b->art = b0 & 1 ? Art::Transfer : Art::Laden;
+      b->breite = b0 < 0x50 ? 1 : b0 < 0x58 ? 2 : 4;
+      b->bereich = b1 & 0x80 ? kA : kE;
+      b->adresse = b1 & 0x7F;
+      return 2;
+    default:
+      break;
+  }
+  if (b0 >= 0x80 && b0 <= 0xF7 && (b0 < 0xB8 || b0 >= 0xC0)) {
+    static constexpr std::int8_t kKurzBit[7] = {kU, kO, -1, -1, kUN, kON, -2};  // -1 S/=, -2 R by row
+    const std::uint8_t reihe = static_cast<std::uint8_t>(((b0 - (b0 >= 0xC0 ? 0xC0 : 0x80)) >> 3));
+    const bool merker = b0 < 0xB8;
+    switch (reihe) {
+      case 0: case 1: case 4: case 5:
+        b->art = Art::Bit;
+        b->fkt = static_cast<std::uint8_t>(kKurzBit[reihe]);
+        break;
+      case 2: b->art = Art::Setzen; break;
+      case 3: b->art = Art::Zuw; break;
+      default: b->art = Art::Ruecksetzen; break;
+    }
+    b->bit = b0 & 7;
+    b->bereich = merker ? kM : (b1 & 0x80 ? kA : kE);
+    b->adresse = merker ? b1 : (b1 & 0x7F);
+    return 2;
+  }
   bool neg = (b1 & 0x80) != 0;
   switch (b0) {
     case 0x10: b->art = Art::Nop; return 2;  // BLD: a display mark for the programming tools
@@ -89,9 +172,26 @@ std::size_t Dekodieren(const std::uint8_t* c, std::size_t n, std::size_t pos, Be
                return bitOperand(neg ? Art::FN : Art::FP, 0);
     case 0x41: if (b1 == 0) { b->art = Art::WortLogik; b->fkt = 0; return 2; }
                return neg ? 0 : bitOperand(Art::Zuw, 0);
-    case 0x51: if (b1 == 0) { b->art = Art::WortLogik; b->fkt = 2; return 2; } return 0;
-    case 0x79: if (b1 == 0) { b->art = Art::ArithI; b->fkt = 0; return 2; } return 0;
-    case 0x59: if (b1 == 0) { b->art = Art::ArithI; b->fkt = 1; return 2; } return 0;
+    case 0x51: if (b1 == 0) { b->art = Art::WortLogik; b->fkt = 2; return 2; } return speicherBit();
+    case 0x79:
+      if (b1 == 0) { b->art = Art::ArithI; b->fkt = 0; return 2; }
+      {  // bit operations through AR1 (low nibble 0-5) or AR2 (8-D); area + 8 for S R = FP FN
+        const std::uint8_t k = b1 & 7, h = b1 >> 4;
+        const std::uint8_t bereich = h & 7;
+        if (k > 5 || bereich < 1 || bereich > 6) return 0;
+        if (h < 8) {
+          b->art = Art::Bit;
+          b->fkt = k;
+        } else {
+          b->art = kBitSchreibend[k];
+          if (b->art == Art::Nop) return 0;
+        }
+        b->bereich = bereich;
+        b->modus = b1 & 8 ? detail::Modus::Ar2Intern : detail::Modus::Ar1Intern;
+        b->wert = w2;
+        return 4;
+      }
+    case 0x59: if (b1 == 0) { b->art = Art::ArithI; b->fkt = 1; return 2; } return speicherBit(); return 0;
     case 0x02: return zeitZaehler(Art::LadenZeit, 0, b1, 2);
     case 0x0C: return zeitZaehler(Art::LadenZeitBcd, 0, b1, 2);
     case 0x04: return zeitZaehler(Art::ZeitFreigabe, 0, b1, 2);
@@ -121,7 +221,7 @@ std::size_t Dekodieren(const std::uint8_t* c, std::size_t n, std::size_t pos, Be
     case 0x64: return schieben(6, 32);  // RLD n
     case 0x74: return schieben(7, 32);  // RRD n
     case 0x58:
-      if (b1 != 0) return 0;
+      if (b1 != 0) return speicherBit();
       b->art = Art::PlusKonst;  // + <INT>
       b->fkt = 0;
       b->wert = w2;
@@ -148,10 +248,38 @@ std::size_t Dekodieren(const std::uint8_t* c, std::size_t n, std::size_t pos, Be
       return 6;
     case 0x1D:
     case 0x3D:
-      if (Wort(c, n, pos + 2) != 0x700B) return 0;
       b->art = b0 == 0x3D ? Art::Aufruf : Art::AufrufBedingt;
       b->adresse = static_cast<std::uint32_t>(stlcomp::kBausteinFC) << 16 | b1;
-      return 2 + 2 * static_cast<std::size_t>(Wort(c, n, pos + 4));
+      return ParameterListe(c, n, pos, pos + 2, b);
+    case 0xBE: {  // L/T B|W|D of an area through AR1/AR2: area in the high, kind in the low nibble
+      const std::uint8_t bereich = b1 >> 4, k = b1 & 0x0F;
+      if (bereich > 6 || (k & 3) == 0) return 0;
+      const bool laden = (k & 4) == 0;
+      b->art = laden ? Art::Laden : Art::Transfer;
+      b->breite = static_cast<std::uint8_t>(1u << ((k & 3) - 1));
+      b->bereich = bereich == 0 && !laden ? static_cast<std::uint8_t>(kPA) : bereich;
+      b->modus = k & 8 ? detail::Modus::Ar2Intern : detail::Modus::Ar1Intern;
+      b->wert = w2;
+      return 4;
+    }
+    case 0xBA:
+    case 0xBB:
+      if (b1 != 0) {  // L/T through a pointer in MD/DBD/DID/LD: its area high, the target's low
+        const std::uint8_t zeigerBereich = (b1 >> 4) & 7, ziel = b1 & 0x0F;
+        const bool laden = (b1 & 0x80) == 0;
+        if (zeigerBereich < kM || zeigerBereich > kL || (ziel & 7) > 6) return 0;
+        if (b0 == 0xBA && ziel > 6) return 0;
+        b->art = laden ? Art::Laden : Art::Transfer;
+        b->breite = b0 == 0xBA ? 1 : ziel & 8 ? 4 : 2;
+        b->bereich = (ziel & 7) == 0 && !laden ? static_cast<std::uint8_t>(kPA) : static_cast<std::uint8_t>(ziel & 7);
+        b->modus = detail::Modus::Speicher;
+        b->bit = zeigerBereich;  // where the pointer lies
+        b->adresse = w2;
+        return 4;
+      }
+      b->art = Art::KlAuf;
+      b->fkt = b0 == 0xBA ? kU : kO;
+      return 2;
     case 0x75:
       b->art = Art::Aufruf;
       b->adresse = static_cast<std::uint32_t>(stlcomp::kBausteinFB) << 16 | b1;
@@ -261,8 +389,6 @@ std::size_t Dekodieren(const std::uint8_t* c, std::size_t n, std::size_t pos, Be
       b->adresse = w2;
       return 4;
     }
-    case 0xBA: if (b1) return 0; b->art = Art::KlAuf; b->fkt = kU; return 2;
-    case 0xBB: if (b1) return 0; b->art = Art::KlAuf; b->fkt = kO; return 2;
     case 0xBF: if (b1) return 0; b->art = Art::KlZu; return 2;
     case 0xFB:
       if (b1 == 0x00) { b->art = Art::OderOhne; return 2; }
@@ -279,17 +405,53 @@ std::size_t Dekodieren(const std::uint8_t* c, std::size_t n, std::size_t pos, Be
         b->adresse = w2;
         return 4;
       }
-      if (b1 == 0x70) {
-        if (Wort(c, n, pos + 4) != 0x700B) return 0;
-        b->art = Art::Aufruf;
+      if (b1 == 0x70 || b1 == 0x71) {  // UC / CC FC n
+        b->art = b1 == 0x70 ? Art::Aufruf : Art::AufrufBedingt;
         b->adresse = static_cast<std::uint32_t>(stlcomp::kBausteinFC) << 16 | w2;
-        return 4 + 2 * static_cast<std::size_t>(Wort(c, n, pos + 6));
+        return ParameterListe(c, n, pos, pos + 4, b);
       }
-      if (b1 == 0x71) {  // CC FC
-        if (Wort(c, n, pos + 4) != 0x700B) return 0;
-        b->art = Art::AufrufBedingt;
-        b->adresse = static_cast<std::uint32_t>(stlcomp::kBausteinFC) << 16 | w2;
-        return 4 + 2 * static_cast<std::size_t>(Wort(c, n, pos + 6));
+      if (b1 == 0x74) {  // UC SFC n
+        b->art = Art::Sfc;
+        b->adresse = w2;
+        return ParameterListe(c, n, pos, pos + 4, b);
+      }
+      if (b1 >= 0x01 && b1 <= 0x0F && (b1 & 3) != 0) {  // L/T B|W|D [ARx,P#]: area from the register
+        b->art = b1 & 4 ? Art::Transfer : Art::Laden;
+        b->breite = static_cast<std::uint8_t>(1u << ((b1 & 3) - 1));
+        b->modus = b1 & 8 ? detail::Modus::Ar2Bereich : detail::Modus::Ar1Bereich;
+        b->wert = w2;
+        return 4;
+      }
+      if (b1 >= 0x10 && b1 <= 0x2D && (b1 & 7) <= 5) {  // U.. [ARx,P#] (1x), S R = FP FN [ARx,P#] (2x)
+        if (b1 < 0x20) {
+          b->art = Art::Bit;
+          b->fkt = b1 & 7;
+        } else {
+          b->art = kBitSchreibend[b1 & 7];
+          if (b->art == Art::Nop) return 0;
+        }
+        b->modus = b1 & 8 ? detail::Modus::Ar2Bereich : detail::Modus::Ar1Bereich;
+        b->wert = w2;
+        return 4;
+      }
+      if ((b1 >= 0x80 && b1 <= 0x85) || b1 == 0x90 || b1 == 0x91 || b1 == 0x92 || b1 == 0x94 || b1 == 0x95 ||
+          (b1 >= 0xC1 && b1 <= 0xC3) || (b1 >= 0xC5 && b1 <= 0xC7) || b1 == 0xCB) {
+        // A parameter of the running FC; w2 is the word offset of its pointer from the call's jump.
+        if (w2 < 2 || w2 % 2) return 0;
+        if (b1 <= 0x85) {
+          b->art = Art::Bit;
+          b->fkt = b1 & 7;
+        } else if (b1 <= 0x95) {
+          b->art = kBitSchreibend[b1 & 7];
+        } else if (b1 == 0xCB) {
+          b->art = Art::LadenParameterZeiger;
+        } else {
+          b->art = b1 & 4 ? Art::Transfer : Art::Laden;
+          b->breite = static_cast<std::uint8_t>(1u << ((b1 & 3) - 1));
+        }
+        b->modus = detail::Modus::Parameter;
+        b->adresse = w2;
+        return 4;
       }
       if (b1 == 0x72) {
         b->art = Art::Aufruf;
@@ -314,7 +476,36 @@ std::size_t Dekodieren(const std::uint8_t* c, std::size_t n, std::size_t pos, Be
         case 0xFF: return zeitZaehler(Art::ZaehlerRuecksetzen, 0, w2, 4);
         default: return 0;
       }
-    case 0xFE:  // SRD n: FE C0+n
+    case 0xFE:
+      switch (b1) {
+        // The address registers: LAR1 AR2, +AR1 P#, LAR1 P#, LAR1, TAR1, +AR1, TAR, TAR1 AR2, and
+        // the same for AR2.
+        case 0x01: case 0x04: case 0x05: case 0x06: case 0x08: case 0x09: case 0x0C: case 0x0D: case 0x0E:
+          b->art = Art::AdressRegister;
+          b->fkt = b1;
+          return 2;
+        case 0x02: case 0x0A:
+          b->art = Art::AdressRegister;
+          b->fkt = b1;
+          b->wert = w2;
+          return 4;
+        case 0x03: case 0x0B:
+          b->art = Art::AdressRegister;
+          b->fkt = b1;
+          b->wert = d2;
+          return 6;
+        default: break;
+      }
+      if ((b1 >> 4) >= 3 && (b1 >> 4) <= 6 && ((b1 & 0x0F) == 3 || (b1 & 0x0F) == 7 || (b1 & 0x0F) == 0xB ||
+                                               (b1 & 0x0F) == 0xF)) {
+        // LAR1/TAR1/LAR2/TAR2 with MD, DBD, DID or LD.
+        b->art = Art::AdressRegister;
+        b->fkt = b1 & 0x0F;
+        b->bereich = b1 >> 4;
+        b->adresse = w2;
+        return 4;
+      }
+      // SRD n: FE C0+n
       if (b1 < 0xC0 || b1 > 0xE0) return 0;
       b->art = Art::Schieben;
       b->fkt = 4;
@@ -412,6 +603,15 @@ bool SoftSps::BausteinLaden(std::uint8_t typ, std::uint16_t nummer, const std::u
     if (b.art == Art::Sprung || b.art == Art::Schleife || b.art == Art::Sprungliste) {
       spruenge.emplace_back(p.befehle.size(), static_cast<std::int32_t>(pos / 2) + weite);
     }
+    if (b.art == Art::Aufruf || b.art == Art::AufrufBedingt || b.art == Art::Sfc) {
+      // The call's pointers go to the block's parameter table; the call keeps where they start.
+      const std::size_t erster = b.wert;
+      b.wert = static_cast<std::uint32_t>(p.parameter.size());
+      for (std::size_t k = 0; k < b.breite; ++k) {
+        const std::size_t at = erster + 4 * k;
+        p.parameter.push_back(static_cast<std::uint32_t>(Wort(code, codeBytes, at)) << 16 | Wort(code, codeBytes, at + 2));
+      }
+    }
     p.befehle.push_back(b);
     pos += n;
   }
@@ -482,6 +682,10 @@ std::uint8_t* SoftSps::Bereich(std::uint8_t bereich, std::uint32_t adresse, std:
       basis = lokalStapel_.data() + lokalBasis_;
       groesse = lokalGroesse_;
       break;
+    case kV:
+      basis = lokalStapel_.data() + vorBasis_;
+      groesse = vorGroesse_;
+      break;
     default: break;
   }
   if (basis == nullptr || static_cast<std::uint64_t>(adresse) + anzahl > groesse) {
@@ -516,6 +720,150 @@ void SoftSps::BitSchreiben(std::uint8_t bereich, std::uint32_t adresse, std::uin
   *p = static_cast<std::uint8_t>(wert ? (*p | (1u << bit)) : (*p & ~(1u << bit)));
 }
 
+bool SoftSps::ZeigerAufloesen(std::uint32_t zeiger, bool schreiben, std::uint8_t* bereich,
+                              std::uint32_t* bitAdresse) const {
+  if ((zeiger & 0x80000000u) == 0) return false;
+  const std::uint8_t b = (zeiger >> 24) & 7;
+  *bereich = b == kPE && schreiben ? static_cast<std::uint8_t>(kPA) : b;
+  *bitAdresse = zeiger & 0x7FFFFu;
+  return true;
+}
+
+bool SoftSps::ParameterZeiger(std::uint32_t wortVersatz, std::uint32_t* zeiger) const {
+  const std::size_t index = wortVersatz / 2 - 1;
+  if (parameter_ == nullptr || index >= parameterAnzahl_) return false;
+  *zeiger = parameter_[index];
+  return true;
+}
+
+bool SoftSps::Adressieren(const Befehl& b, bool schreiben, std::uint8_t* bereich, std::uint32_t* adresse,
+                          std::uint8_t* bit) {
+  std::uint32_t bitAdresse = 0;
+  bool gut = true;
+  switch (b.modus) {
+    case detail::Modus::Direkt:
+      *bereich = b.bereich;
+      *adresse = b.adresse;
+      *bit = b.bit;
+      return true;
+    case detail::Modus::Ar1Intern:
+    case detail::Modus::Ar2Intern: {
+      const std::uint32_t ar = b.modus == detail::Modus::Ar1Intern ? ar1_ : ar2_;
+      *bereich = b.bereich;
+      bitAdresse = (ar & 0x7FFFFu) + b.wert;
+      break;
+    }
+    case detail::Modus::Ar1Bereich:
+    case detail::Modus::Ar2Bereich: {
+      const std::uint32_t ar = b.modus == detail::Modus::Ar1Bereich ? ar1_ : ar2_;
+      gut = ZeigerAufloesen(ar, schreiben, bereich, &bitAdresse);
+      bitAdresse += b.wert;
+      break;
+    }
+    case detail::Modus::Speicher:
+      *bereich = b.bereich;
+      bitAdresse = Lesen(b.bit, b.adresse, 4) & 0x7FFFFu;
+      break;
+    case detail::Modus::Parameter: {
+      std::uint32_t zeiger = 0;
+      gut = ParameterZeiger(b.adresse, &zeiger) && ZeigerAufloesen(zeiger, schreiben, bereich, &bitAdresse);
+      break;
+    }
+  }
+  const bool bitZugriff = b.art != Art::Laden && b.art != Art::Transfer;
+  if (!gut || (!bitZugriff && (bitAdresse & 7) != 0)) {
+    ++zugriffsFehler_;
+    return false;
+  }
+  *adresse = bitAdresse >> 3;
+  *bit = static_cast<std::uint8_t>(bitAdresse & 7);
+  return true;
+}
+
+namespace {
+
+std::uint8_t Bcd2(unsigned v) { return static_cast<std::uint8_t>((v / 10 % 10) << 4 | v % 10); }
+
+// The PC's local date and time as milliseconds since 1970 (a controller clock has no time zone).
+std::int64_t JetztLokalMs() {
+  const auto jetzt = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(jetzt);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(jetzt.time_since_epoch()).count() % 1000;
+  return static_cast<std::int64_t>(timegm(&tm)) * 1000 + ms;
+}
+
+}  // namespace
+
+void SoftSps::SystemfunktionAusfuehren(const Befehl& b, const std::uint32_t* parameter) {
+  // A system function runs in its caller's frame: the caller's local data, which its pointers
+  // name as the V area, are the local data here.
+  auto aufloesen = [&](std::uint32_t zeiger, bool schreiben, std::uint8_t* bereich, std::uint32_t* bitAdresse) {
+    if (!ZeigerAufloesen(zeiger, schreiben, bereich, bitAdresse) || (*bitAdresse & 7)) {
+      ++zugriffsFehler_;
+      return false;
+    }
+    if (*bereich == kV) *bereich = kL;
+    return true;
+  };
+  // Writes through the n-th pointer of the call (0-based).
+  auto ausgabe = [&](std::size_t n, std::uint32_t breite, std::uint32_t wert) {
+    std::uint8_t bereich = 0;
+    std::uint32_t bitAdresse = 0;
+    if (n < b.breite && aufloesen(parameter[n], true, &bereich, &bitAdresse)) {
+      Schreiben(bereich, bitAdresse >> 3, breite, wert);
+    }
+  };
+  switch (b.adresse) {
+    case 1: {  // READ_CLK (RET_VAL : INT, CDT : DATE_AND_TIME)
+      // CDT is a complex parameter: its pointer leads to a six-byte DB pointer (DB number, then an
+      // area-crossing pointer) that names the eight bytes to fill.
+      if (b.breite < 2) break;
+      std::uint8_t bereich = 0;
+      std::uint32_t bitAdresse = 0;
+      if (!aufloesen(parameter[1], false, &bereich, &bitAdresse)) break;
+      const std::uint32_t db = Lesen(bereich, bitAdresse >> 3, 2);
+      const std::uint32_t ziel = Lesen(bereich, (bitAdresse >> 3) + 2, 4);
+      std::uint8_t zielBereich = 0;
+      std::uint32_t zielAdresse = 0;
+      if (!aufloesen(ziel, true, &zielBereich, &zielAdresse)) break;
+      const std::int64_t ms = datumsuhr_ ? datumsuhr_() : JetztLokalMs();
+      const std::int64_t tage = ms >= 0 ? ms / 86400000 : (ms - 86399999) / 86400000;
+      const std::int64_t imTag = ms - tage * 86400000;
+      // Civil date from days since 1970-01-01.
+      std::int64_t z = tage + 719468;
+      const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+      const unsigned doe = static_cast<unsigned>(z - era * 146097);
+      const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+      const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+      const unsigned mp = (5 * doy + 2) / 153;
+      const unsigned tag = doy - (153 * mp + 2) / 5 + 1;
+      const unsigned monat = mp < 10 ? mp + 3 : mp - 9;
+      const std::int64_t jahr = static_cast<std::int64_t>(yoe) + era * 400 + (monat <= 2 ? 1 : 0);
+      const unsigned wochentag = static_cast<unsigned>(((tage % 7) + 7 + 4) % 7) + 1;  // 1 = Sunday
+      const unsigned msTeil = static_cast<unsigned>(imTag % 1000);
+      const std::uint8_t dt[8] = {
+          Bcd2(static_cast<unsigned>(jahr % 100)), Bcd2(monat), Bcd2(tag),
+          Bcd2(static_cast<unsigned>(imTag / 3600000)), Bcd2(static_cast<unsigned>(imTag / 60000 % 60)),
+          Bcd2(static_cast<unsigned>(imTag / 1000 % 60)), Bcd2(msTeil / 10),
+          static_cast<std::uint8_t>((msTeil % 10) << 4 | wochentag)};
+      const std::uint16_t altDb = dbRegister_;
+      if (zielBereich == kDB) dbRegister_ = static_cast<std::uint16_t>(db);
+      std::uint8_t* p = Bereich(zielBereich, zielAdresse >> 3, 8);
+      if (p != nullptr) std::memcpy(p, dt, 8);
+      dbRegister_ = altDb;
+      ausgabe(0, 2, 0);
+      break;
+    }
+    case 64:  // TIME_TCK (RET_VAL : TIME): the millisecond tick, 0..2^31-1
+      ausgabe(0, 4, jetzt_ & 0x7FFFFFFFu);
+      break;
+    default:
+      break;  // a system function this controller does not have: nothing happens
+  }
+}
+
 void SoftSps::ZeitAktualisieren(Zeit& z) {
   if (!z.laeuft || jetzt_ - z.start < z.dauer) return;
   z.laeuft = false;
@@ -535,6 +883,9 @@ void SoftSps::Zyklus() {
   vke_ = er_ = sta_ = oder_ = false;
   dbRegister_ = diRegister_ = 0;
   lokalBasis_ = lokalGroesse_ = 0;
+  vorBasis_ = vorGroesse_ = 0;
+  parameter_ = nullptr;
+  parameterAnzahl_ = 0;
   if (ob1 != bausteine_.end()) {
     lokalGroesse_ = std::min<std::uint32_t>(ob1->second.lokaldaten, static_cast<std::uint32_t>(lokalStapel_.size()));
     std::fill_n(lokalStapel_.begin(), lokalGroesse_, 0);
@@ -696,7 +1047,15 @@ void SoftSps::Ausfuehren(const Programm& p, std::uint32_t baustein, int tiefe) {
     }
     switch (b.art) {
       case Art::Nop: break;
-      case Art::Bit: pruefen(b.fkt, BitLesen(b.bereich, b.adresse, b.bit)); break;
+      case Art::Bit:
+        if (b.modus == detail::Modus::Direkt) {
+          pruefen(b.fkt, BitLesen(b.bereich, b.adresse, b.bit));
+        } else {
+          std::uint8_t bereich = 0, bit = 0;
+          std::uint32_t adresse = 0;
+          pruefen(b.fkt, Adressieren(b, false, &bereich, &adresse, &bit) && BitLesen(bereich, adresse, bit));
+        }
+        break;
       case Art::BitZeit: {
         Zeit& z = zeiten_[b.adresse];
         ZeitAktualisieren(z);
@@ -706,21 +1065,26 @@ void SoftSps::Ausfuehren(const Programm& p, std::uint32_t baustein, int tiefe) {
       case Art::BitZaehler: pruefen(b.fkt, zaehler_[b.adresse].wert != 0); break;
       case Art::StatusBit: pruefen(b.fkt, bedingung(b.bereich)); break;
       case Art::Zuw:
-        BitSchreiben(b.bereich, b.adresse, b.bit, vke_);
-        sta_ = vke_;
-        abschliessen();
-        break;
       case Art::Setzen:
-      case Art::Ruecksetzen:
-        if (vke_) BitSchreiben(b.bereich, b.adresse, b.bit, b.art == Art::Setzen);
+      case Art::Ruecksetzen: {
+        std::uint8_t bereich = b.bereich, bit = b.bit;
+        std::uint32_t adresse = b.adresse;
+        const bool ziel = b.modus == detail::Modus::Direkt || Adressieren(b, true, &bereich, &adresse, &bit);
+        if (ziel && (b.art == Art::Zuw || vke_)) {
+          BitSchreiben(bereich, adresse, bit, b.art == Art::Zuw ? vke_ : b.art == Art::Setzen);
+        }
         sta_ = vke_;
         abschliessen();
         break;
+      }
       case Art::FP:
       case Art::FN: {
-        bool merker = BitLesen(b.bereich, b.adresse, b.bit);
+        std::uint8_t bereich = b.bereich, bit = b.bit;
+        std::uint32_t adresse = b.adresse;
+        if (b.modus != detail::Modus::Direkt && !Adressieren(b, true, &bereich, &adresse, &bit)) bereich = 0xFF;
+        bool merker = BitLesen(bereich, adresse, bit);
         bool alt = vke_;
-        BitSchreiben(b.bereich, b.adresse, b.bit, alt);
+        BitSchreiben(bereich, adresse, bit, alt);
         vke_ = b.art == Art::FP ? (alt && !merker) : (!alt && merker);
         sta_ = vke_;
         oder_ = false;
@@ -754,8 +1118,74 @@ void SoftSps::Ausfuehren(const Programm& p, std::uint32_t baustein, int tiefe) {
       case Art::Clr: vke_ = false; sta_ = false; abschliessen(); break;
       case Art::Save: br_ = vke_; break;
       case Art::LadenKonst: akku2_ = akku1_; akku1_ = b.wert; break;
-      case Art::Laden: akku2_ = akku1_; akku1_ = Lesen(b.bereich, b.adresse, b.breite); break;
-      case Art::Transfer: Schreiben(b.bereich, b.adresse, b.breite, akku1_); break;
+      case Art::Laden:
+        akku2_ = akku1_;
+        if (b.modus == detail::Modus::Direkt) {
+          akku1_ = Lesen(b.bereich, b.adresse, b.breite);
+        } else {
+          std::uint8_t bereich = 0, bit = 0;
+          std::uint32_t adresse = 0;
+          akku1_ = Adressieren(b, false, &bereich, &adresse, &bit) ? Lesen(bereich, adresse, b.breite) : 0;
+        }
+        break;
+      case Art::Transfer:
+        if (b.modus == detail::Modus::Direkt) {
+          Schreiben(b.bereich, b.adresse, b.breite, akku1_);
+        } else {
+          std::uint8_t bereich = 0, bit = 0;
+          std::uint32_t adresse = 0;
+          if (Adressieren(b, true, &bereich, &adresse, &bit)) Schreiben(bereich, adresse, b.breite, akku1_);
+        }
+        break;
+      case Art::LadenParameterZeiger: {
+        // L P##parameter: the parameter's pointer itself; the caller's local data (V) seen from
+        // here.
+        std::uint32_t zeiger = 0;
+        if (!ParameterZeiger(b.adresse, &zeiger)) ++zugriffsFehler_;
+        akku2_ = akku1_;
+        akku1_ = zeiger;
+        break;
+      }
+      case Art::AdressRegister: {
+        // +AR adds a 16-bit signed bit offset and keeps the register's area byte.
+        auto plus = [](std::uint32_t ar, std::uint32_t versatz) {
+          const std::int32_t v = static_cast<std::int16_t>(versatz & 0xFFFF);
+          return (ar & 0xFF000000u) | ((ar + static_cast<std::uint32_t>(v)) & 0x00FFFFFFu);
+        };
+        if (b.bereich != 0) {  // LAR1/TAR1/LAR2/TAR2 with a double word of memory
+          switch (b.fkt) {
+            case 0x3: ar1_ = Lesen(b.bereich, b.adresse, 4); break;
+            case 0x7: Schreiben(b.bereich, b.adresse, 4, ar1_); break;
+            case 0xB: ar2_ = Lesen(b.bereich, b.adresse, 4); break;
+            default: Schreiben(b.bereich, b.adresse, 4, ar2_); break;
+          }
+          break;
+        }
+        switch (b.fkt) {
+          case 0x01: ar1_ = ar2_; break;
+          case 0x02: ar1_ = plus(ar1_, b.wert); break;
+          case 0x03: ar1_ = b.wert; break;
+          case 0x04: ar1_ = akku1_; break;
+          case 0x05: akku2_ = akku1_; akku1_ = ar1_; break;
+          case 0x06: ar1_ = plus(ar1_, akku1_); break;
+          case 0x08: std::swap(ar1_, ar2_); break;
+          case 0x09: ar2_ = ar1_; break;
+          case 0x0A: ar2_ = plus(ar2_, b.wert); break;
+          case 0x0B: ar2_ = b.wert; break;
+          case 0x0C: ar2_ = akku1_; break;
+          case 0x0D: akku2_ = akku1_; akku1_ = ar2_; break;
+          case 0x0E: ar2_ = plus(ar2_, akku1_); break;
+          default: break;
+        }
+        break;
+      }
+      case Art::Sfc:
+        os_ = false;
+        oder_ = false;
+        sta_ = true;
+        er_ = false;
+        SystemfunktionAusfuehren(b, p.parameter.data() + b.wert);
+        break;
       case Art::LadenStw:
         // The S7-300 loads RLO, OS, OV, CC 0, CC 1 and BR; /FC, STA and OR read as 0.
         akku2_ = akku1_;
@@ -1255,6 +1685,13 @@ void SoftSps::Ausfuehren(const Programm& p, std::uint32_t baustein, int tiefe) {
         std::fill_n(lokalStapel_.begin() + neu, lokal, 0);
         rahmen->db = db;
         rahmen->di = di;
+        const std::uint32_t vorBasis = vorBasis_, vorGroesse = vorGroesse_;
+        const std::uint32_t* parameter = parameter_;
+        const std::size_t parameterAnzahl = parameterAnzahl_;
+        vorBasis_ = basis;
+        vorGroesse_ = groesse;
+        parameter_ = p.parameter.data() + b.wert;
+        parameterAnzahl_ = b.breite;
         lokalBasis_ = neu;
         lokalGroesse_ = lokal;
         Ausfuehren<kBeobachtet>(it->second, b.adresse, tiefe + 1);
@@ -1262,6 +1699,10 @@ void SoftSps::Ausfuehren(const Programm& p, std::uint32_t baustein, int tiefe) {
         diRegister_ = di;
         lokalBasis_ = basis;
         lokalGroesse_ = groesse;
+        vorBasis_ = vorBasis;
+        vorGroesse_ = vorGroesse;
+        parameter_ = parameter;
+        parameterAnzahl_ = parameterAnzahl;
         break;
       }
       case Art::Auf:

@@ -7,6 +7,11 @@
 // first and the output image to the peripheral outputs last. Timers run on the clock the owner
 // sets (the recording's clock); counters and timers 0..255.
 //
+// Calls pass parameter lists of area-crossing pointers; a called FC reads and writes its
+// parameters through them, the V area (0x87) being the caller's local data. Address registers,
+// register- and memory-indirect operands, and the system functions READ_CLK (SFC 1, the
+// controller clock as DATE_AND_TIME) and TIME_TCK (SFC 64) are there for the recording blocks.
+//
 // Every memory access is checked against its area: a read past an area gives 0 and a write past
 // it writes nothing (both counted in Zugriffsfehler()). UC of a block that is not loaded does
 // nothing. The instructions compute what an S7-300 computes (two accumulators, the status word
@@ -33,7 +38,15 @@ enum class Art : std::uint8_t {
   LadenZaehler, LadenZaehlerBcd, ZeitStart, ZeitRuecksetzen, ZeitFreigabe, ZaehlerVor, ZaehlerRueck,
   ZaehlerSetzen, ZaehlerRuecksetzen, VglI, VglD, VglR, ArithI, ArithD, ArithR, RealFunktion,
   PlusKonst, WortLogik, Schieben, Wandeln, Bcd, Tak, Push, Pop, Inc, Dec, Sprung, Schleife,
-  Sprungliste, BE, BEA, BEB, Aufruf, AufrufBedingt, Auf, AufIndirekt,
+  Sprungliste, BE, BEA, BEB, Aufruf, AufrufBedingt, Auf, AufIndirekt, AdressRegister, Sfc,
+  LadenParameterZeiger,
+};
+
+// How an operand is addressed: directly, through an address register (area-internal: the area
+// from the instruction; area-crossing: from the register), through a pointer in memory, or as a
+// parameter of the running FC (through the caller's parameter list).
+enum class Modus : std::uint8_t {
+  Direkt, Ar1Intern, Ar2Intern, Ar1Bereich, Ar2Bereich, Speicher, Parameter,
 };
 
 struct Befehl {
@@ -41,9 +54,10 @@ struct Befehl {
   std::uint8_t fkt = 0;      // logic function, comparison, arithmetic, timer kind, ...
   std::uint8_t bereich = 0;  // area
   std::uint8_t bit = 0;
-  std::uint8_t breite = 0;   // bytes
+  std::uint8_t breite = 0;   // bytes; for a call the number of parameters
+  Modus modus = Modus::Direkt;
   std::uint32_t adresse = 0; // byte address, timer/counter number, block key
-  std::uint32_t wert = 0;    // constant
+  std::uint32_t wert = 0;    // constant; the offset of an indirect operand (bits); a call's first parameter
   std::int32_t ziel = -1;    // jump target (instruction index)
 };
 }  // namespace detail
@@ -74,12 +88,20 @@ class SoftSps {
   void Zyklus();
 
   void UhrSetzen(Uhr uhr);  // empty: platform::TickMs
+  // The controller's date and time for READ_CLK, in milliseconds since 1970-01-01 00:00 as the
+  // controller shows it (no time zone). Empty: the PC's local time.
+  using Datumsuhr = std::function<std::int64_t()>;
+  void DatumsuhrSetzen(Datumsuhr uhr) { datumsuhr_ = std::move(uhr); }
 
   simulator::SteuerungsKern& Kern() { return kern_; }
   std::uint64_t Zugriffsfehler() const { return zugriffsFehler_; }
 
   // The soft controller's state of timer/counter `nummer` (for tests and the information call).
   bool ZeitLaeuft(std::uint16_t nummer) const;
+
+  // The address registers.
+  std::uint32_t Ar1() const { return ar1_; }
+  std::uint32_t Ar2() const { return ar2_; }
 
   // The accumulators and the status word (bit 0 /FC, 1 RLO, 2 STA, 3 OR, 4 OS, 5 OV, 6 CC 0,
   // 7 CC 1, 8 BR) as they stand now.
@@ -119,6 +141,7 @@ class SoftSps {
  private:
   struct Programm {
     std::vector<Befehl> befehle;
+    std::vector<std::uint32_t> parameter;  // the pointers of every call's parameter list
     std::uint16_t lokaldaten = 0;  // bytes of local data (header bytes 32-33)
   };
   struct Zeit {
@@ -136,6 +159,14 @@ class SoftSps {
   void Ausfuehren(const Programm& p, std::uint32_t baustein, int tiefe);
   void Programmfehler();
   std::uint8_t* Bereich(std::uint8_t bereich, std::uint32_t adresse, std::uint32_t anzahl);
+  // The memory an indirect or parameter operand reaches: false (counted as an access fault) when
+  // the pointer leads nowhere or a byte access is not on a byte boundary.
+  bool Adressieren(const Befehl& b, bool schreiben, std::uint8_t* bereich, std::uint32_t* adresse,
+                   std::uint8_t* bit);
+  // An area-crossing pointer as area and bit address (false: no area in it).
+  bool ZeigerAufloesen(std::uint32_t zeiger, bool schreiben, std::uint8_t* bereich, std::uint32_t* bitAdresse) const;
+  void SystemfunktionAusfuehren(const Befehl& b, const std::uint32_t* parameter);
+  bool ParameterZeiger(std::uint32_t wortVersatz, std::uint32_t* zeiger) const;
   std::uint32_t Lesen(std::uint8_t bereich, std::uint32_t adresse, std::uint32_t anzahl);
   void Schreiben(std::uint8_t bereich, std::uint32_t adresse, std::uint32_t anzahl, std::uint32_t wert);
   bool BitLesen(std::uint8_t bereich, std::uint32_t adresse, std::uint8_t bit);
@@ -150,6 +181,13 @@ class SoftSps {
   std::uint16_t dbRegister_ = 0, diRegister_ = 0;
   std::vector<std::uint8_t> lokalStapel_ = std::vector<std::uint8_t>(65536, 0);
   std::uint32_t lokalBasis_ = 0, lokalGroesse_ = 0;
+  // The caller's local data (the V area of the running block) and the parameter list of the call
+  // that started it (none in OB1).
+  std::uint32_t vorBasis_ = 0, vorGroesse_ = 0;
+  const std::uint32_t* parameter_ = nullptr;
+  std::size_t parameterAnzahl_ = 0;
+  std::uint32_t ar1_ = 0, ar2_ = 0;
+  Datumsuhr datumsuhr_;
   bool nachStartGeladen_ = false;
   std::array<Zeit, 256> zeiten_{};
   std::array<Zaehler, 256> zaehler_{};

@@ -30,6 +30,7 @@ enum class Op : std::uint8_t {
   SLW, SRW, SSI, SLD, SRD, SSD, RLD, RRD, RLDA, RRDA,
   SPA, SPB, SPBN, SPZ, SPN, SPP, SPM, SPPZ, SPMZ, SPO, SPS, SPU, SPBI, SPBIN, SPBB, SPBNB, LOOP, SPL,
   BE, BEA, BEB, UC, CC, AUF, BLD,
+  LAR1, LAR2, TAR1, TAR2, TAR, PlusAR1, PlusAR2,
 };
 
 struct OpName {
@@ -88,6 +89,9 @@ constexpr OpName kOps[] = {
     {"SPBI", "JBI", Op::SPBI},  {"SPBIN", "JNBI", Op::SPBIN}, {"SPBB", "JCB", Op::SPBB},
     {"SPBNB", "JNB", Op::SPBNB}, {"LOOP", "LOOP", Op::LOOP}, {"SPL", "JL", Op::SPL},
     {"AUF", "OPN", Op::AUF},    {"BLD", "BLD", Op::BLD},
+    {"LAR1", "LAR1", Op::LAR1}, {"LAR2", "LAR2", Op::LAR2}, {"TAR1", "TAR1", Op::TAR1},
+    {"TAR2", "TAR2", Op::TAR2}, {"TAR", "CAR", Op::TAR},    {"+AR1", "+AR1", Op::PlusAR1},
+    {"+AR2", "+AR2", Op::PlusAR2},
 };
 
 // Operations without an operand and their single code word.
@@ -544,6 +548,43 @@ bool IstMarkenName(std::string_view s) {
                      [](unsigned char c) { return std::isalnum(c) || c == '_'; });
 }
 
+// "P#12.3" (no area: an area-internal pointer) or "P#<area> 12.3" with the areas of an
+// area-crossing pointer: P, E/I, A/Q, M, DBX, DIX, L and V (the caller's local data).
+bool ZeigerLesen(std::string_view roh, Mnemonik m, std::uint32_t* wert, std::string* text) {
+  std::string t = Gross(roh);
+  t.erase(std::remove_if(t.begin(), t.end(), [](unsigned char c) { return std::isspace(c); }), t.end());
+  if (t.rfind("P#", 0) != 0) return false;
+  std::string rest = t.substr(2);
+  struct Kennung {
+    const char* deutsch;
+    const char* englisch;
+    std::uint32_t bereich;
+  };
+  static constexpr Kennung kKennungen[] = {{"DBX", "DBX", 0x84}, {"DIX", "DIX", 0x85}, {"P", "P", 0x80},
+                                           {"E", "I", 0x81},     {"A", "Q", 0x82},     {"M", "M", 0x83},
+                                           {"L", "L", 0x86},     {"V", "V", 0x87}};
+  std::uint32_t bereich = 0;
+  std::string name;
+  for (const Kennung& k : kKennungen) {
+    std::string_view n = m == Mnemonik::Deutsch ? k.deutsch : k.englisch;
+    if (rest.rfind(n, 0) == 0) {
+      bereich = k.bereich;
+      name = std::string(n) + " ";
+      rest.erase(0, n.size());
+      break;
+    }
+  }
+  std::size_t punkt = rest.find('.');
+  std::uint64_t byte = 0, bit = 0;
+  if (punkt == std::string::npos || !ZahlLesen(rest.substr(0, punkt), 65535, &byte) ||
+      !ZahlLesen(rest.substr(punkt + 1), 7, &bit)) {
+    return false;
+  }
+  *wert = bereich << 24 | static_cast<std::uint32_t>(byte << 3 | bit);
+  *text = "P#" + name + std::to_string(byte) + "." + std::to_string(bit);
+  return true;
+}
+
 // --- Encoding -----------------------------------------------------------------------------------
 
 std::uint16_t BitZweitesByte(const Operand& o, bool zweiteForm) {
@@ -666,7 +707,9 @@ bool MsZuS5Zeit(std::uint64_t ms, std::uint16_t* s5zeit) {
 
 // --- One line -------------------------------------------------------------------------------------
 
-ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
+ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) { return ZeileUebersetzen(zeile, m, {}); }
+
+ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m, std::span<const FormalParameter> parameter) {
   ZeilenErgebnis e;
   // Comment and terminating ';' (outside of character constants).
   std::size_t ende = zeile.size();
@@ -785,6 +828,67 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
     return fehler(schieben ? Fehler::FalscherOperand : Fehler::OperandZuviel, operandSpalte);
   }
   if (*op == Op::ENT || *op == Op::LEAVE) return fehler(Fehler::NichtAusfuehrbar, versatz);
+
+  // Address registers: LAR1/LAR2 (ACCU 1, P#, AR2, MD/DBD/DID/LD), TAR1/TAR2 (ACCU 1, AR2,
+  // MD/DBD/DID/LD), TAR, +AR1/+AR2 (ACCU 1-L or P#).
+  if (*op == Op::LAR1 || *op == Op::LAR2 || *op == Op::TAR1 || *op == Op::TAR2 || *op == Op::TAR ||
+      *op == Op::PlusAR1 || *op == Op::PlusAR2) {
+    const bool eins = *op == Op::LAR1 || *op == Op::TAR1 || *op == Op::PlusAR1;
+    const bool laden = *op == Op::LAR1 || *op == Op::LAR2;
+    const bool plus = *op == Op::PlusAR1 || *op == Op::PlusAR2;
+    std::string g = Gross(operandRoh);
+    g.erase(std::remove_if(g.begin(), g.end(), [](unsigned char c) { return std::isspace(c); }), g.end());
+    zugriff(OperandBereich::Keiner);
+    if (operandRoh.empty()) {
+      static constexpr std::pair<Op, std::uint16_t> kOhne[] = {
+          {Op::LAR1, 0xFE04}, {Op::LAR2, 0xFE0C}, {Op::TAR1, 0xFE05}, {Op::TAR2, 0xFE0D},
+          {Op::TAR, 0xFE08},  {Op::PlusAR1, 0xFE06}, {Op::PlusAR2, 0xFE0E}};
+      for (auto [o2, wort] : kOhne) {
+        if (o2 == *op) e.code = {wort};
+      }
+      e.text = text;
+      return e;
+    }
+    if (*op == Op::TAR) return fehler(Fehler::OperandZuviel, operandSpalte);
+    std::uint32_t zeiger = 0;
+    std::string zeigerText;
+    if (g == "AR2" && (*op == Op::LAR1 || *op == Op::TAR1)) {
+      e.code = {static_cast<std::uint16_t>(*op == Op::LAR1 ? 0xFE01 : 0xFE09)};
+      e.text = text + " AR2";
+      return e;
+    }
+    if (ZeigerLesen(operandRoh, m, &zeiger, &zeigerText)) {
+      if (plus) {
+        // +AR P#: a 16-bit area-internal offset.
+        if (zeiger > 0x7FFF) return fehler(Fehler::FalscherOperand, operandSpalte);
+        e.code = {static_cast<std::uint16_t>(eins ? 0xFE02 : 0xFE0A), static_cast<std::uint16_t>(zeiger)};
+      } else if (laden) {
+        e.code = {static_cast<std::uint16_t>(eins ? 0xFE03 : 0xFE0B)};
+        Wort32(&e.code, zeiger);
+      } else {
+        return fehler(Fehler::FalscherOperand, operandSpalte);
+      }
+      zugriff(OperandBereich::Konstante);
+      e.text = text + " " + zeigerText;
+      return e;
+    }
+    Operand o;
+    Fehler f = Fehler::FalscherOperand;
+    if (plus || !AdresseLesen(operandRoh, m, &o, &f) || o.art != OperandArt::Speicher || o.breite != Breite::DWort ||
+        o.bereich < Bereich::Merker) {
+      return fehler(Fehler::FalscherOperand, operandSpalte);
+    }
+    const unsigned art = (laden ? 3u : 7u) + (eins ? 0u : 8u);
+    e.code = {static_cast<std::uint16_t>(0xFE00 | static_cast<unsigned>(o.bereich) << 4 | art),
+              static_cast<std::uint16_t>(o.adresse)};
+    static constexpr OperandBereich kB[] = {OperandBereich::Unbekannt, OperandBereich::Unbekannt,
+                                            OperandBereich::Unbekannt, OperandBereich::Merker,
+                                            OperandBereich::Datenbaustein, OperandBereich::Instanzbaustein,
+                                            OperandBereich::Lokal};
+    zugriff(kB[static_cast<unsigned>(o.bereich)], o.adresse, 4);
+    e.text = text + " " + o.text;
+    return e;
+  }
 
   if (operandRoh.empty()) {
     if (*op == Op::O) {
@@ -952,18 +1056,60 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
     }
     case Op::UC:
     case Op::CC: {
-      // A call without parameters: the block, then a jump over the empty parameter list.
-      if (!AdresseLesen(operandRoh, m, &o, &f)) return fehler(f, operandSpalte);
+      // A call: the block, then a jump over its parameter list, one area-crossing pointer (two
+      // words) per actual parameter: "UC FC 5 (P#E 1.0, P#V 18.1)". UC SFC n calls a system
+      // function the same way.
+      std::vector<std::uint16_t> liste;
+      std::string listenText;
+      std::string_view blockRoh = operandRoh;
+      const std::size_t auf = operandRoh.find('(');
+      if (auf != std::string_view::npos) {
+        if (operandRoh.back() != ')') return fehler(Fehler::FalscherOperand, operandSpalte + auf);
+        blockRoh = Trimmen(operandRoh.substr(0, auf));
+        std::string_view innen = operandRoh.substr(auf + 1, operandRoh.size() - auf - 2);
+        while (!Trimmen(innen).empty()) {
+          const std::size_t komma = innen.find(',');
+          std::string_view eintrag = Trimmen(innen.substr(0, komma));
+          std::uint32_t zeiger = 0;
+          std::string zeigerText;
+          if (!ZeigerLesen(eintrag, m, &zeiger, &zeigerText) || (zeiger >> 24) == 0) {
+            return fehler(Fehler::FalscherOperand, operandSpalte + auf + 1);
+          }
+          Wort32(&liste, zeiger);
+          listenText += (listenText.empty() ? "" : ", ") + zeigerText;
+          if (komma == std::string_view::npos) break;
+          innen = innen.substr(komma + 1);
+        }
+        if (liste.size() / 2 > 255) return fehler(Fehler::OperandZuviel, operandSpalte + auf);
+      }
+      const std::uint16_t sprung = static_cast<std::uint16_t>(2 + liste.size());
+      const std::string listeAnzeige = listenText.empty() ? "" : " (" + listenText + ")";
       bool bedingt = *op == Op::CC;
+      const std::string blockGross = Gross(blockRoh);
+      if (blockGross.rfind("SFC", 0) == 0) {
+        std::uint64_t n = 0;
+        if (bedingt || !ZahlLesen(Trimmen(std::string_view(blockGross).substr(3)), 65535, &n)) {
+          return fehler(Fehler::FalscherOperand, operandSpalte);
+        }
+        e.code = {0xFB74, static_cast<std::uint16_t>(n), 0x700B, sprung};
+        e.code.insert(e.code.end(), liste.begin(), liste.end());
+        zugriff(OperandBereich::Unbekannt);
+        e.text = text + " SFC " + std::to_string(n) + listeAnzeige;
+        return e;
+      }
+      if (!AdresseLesen(blockRoh, m, &o, &f)) return fehler(f, operandSpalte);
       if (o.art == OperandArt::FC) {
         if (o.adresse < 256) {
-          e.code = {static_cast<std::uint16_t>((bedingt ? 0x1D00 : 0x3D00) | o.adresse), 0x700B, 0x0002};
+          e.code = {static_cast<std::uint16_t>((bedingt ? 0x1D00 : 0x3D00) | o.adresse), 0x700B, sprung};
         } else {
           e.code = {static_cast<std::uint16_t>(bedingt ? 0xFB71 : 0xFB70), static_cast<std::uint16_t>(o.adresse),
-                    0x700B, 0x0002};
+                    0x700B, sprung};
         }
+        e.code.insert(e.code.end(), liste.begin(), liste.end());
         zugriff(OperandBereich::Baustein, o.adresse);
-      } else if (o.art == OperandArt::FB && !bedingt) {
+        e.text = text + " " + o.text + listeAnzeige;
+        return e;
+      } else if (o.art == OperandArt::FB && !bedingt && liste.empty()) {
         e.zugriff.spalte = static_cast<int>(operandSpalte) + 1;  // an FB without instance: no check knows it
         if (o.adresse < 256) {
           e.code = {static_cast<std::uint16_t>(0x7500 | o.adresse)};
@@ -978,6 +1124,173 @@ ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik m) {
     }
     default:
       break;
+  }
+
+  // A parameter of the FC: "#name" (bits with the bit operations, bytes, words and double
+  // words with L and T) and "L P##name" (its pointer).
+  {
+    std::string g = Gross(operandRoh);
+    const bool zeigerVon = *op == Op::L && g.rfind("P##", 0) == 0;
+    if (g.rfind("#", 0) == 0 || zeigerVon) {
+      const std::string name(Trimmen(std::string_view(g).substr(zeigerVon ? 3 : 1)));
+      std::size_t index = parameter.size();
+      for (std::size_t k = 0; k < parameter.size(); ++k) {
+        if (parameter[k].name == name) index = k;
+      }
+      if (index == parameter.size()) return fehler(Fehler::FalscherOperand, operandSpalte);
+      const std::uint8_t bytes = parameter[index].bytes;
+      std::uint16_t zweites = 0;
+      if (zeigerVon) {
+        zweites = 0xCB;
+      } else if (bytes == 0) {
+        static constexpr std::pair<Op, std::uint8_t> kBit[] = {
+            {Op::U, 0x80},  {Op::UN, 0x81}, {Op::O, 0x82}, {Op::ON, 0x83}, {Op::X, 0x84}, {Op::XN, 0x85},
+            {Op::S, 0x90},  {Op::R, 0x91},  {Op::Zuw, 0x92}, {Op::FP, 0x94}, {Op::FN, 0x95}};
+        for (auto [bop, code] : kBit) {
+          if (bop == *op) zweites = code;
+        }
+      } else if (*op == Op::L || *op == Op::T) {
+        zweites = static_cast<std::uint16_t>((*op == Op::L ? 0xC0 : 0xC4) + (bytes == 1 ? 1 : bytes == 2 ? 2 : 3));
+      }
+      if (zweites == 0) return fehler(Fehler::FalscherOperand, operandSpalte);
+      e.code = {static_cast<std::uint16_t>(0xFB00 | zweites), static_cast<std::uint16_t>(2 * (index + 1))};
+      zugriff(OperandBereich::Unbekannt);
+      e.text = text + " " + (zeigerVon ? "P##" : "#") + name;
+      return e;
+    }
+  }
+
+  // Indirect operands: "<area> [AR1,P#x.y]" through an address register inside that area,
+  // "B|W|D [AR1,P#x.y]" and "[AR1,P#x.y]" (bits) through an area-crossing pointer in it, and
+  // "<area> [MD n]" (MD, DBD, DID or LD) through a pointer in memory.
+  if (const std::size_t klammer = operandRoh.find('['); klammer != std::string_view::npos) {
+    if (operandRoh.back() != ']') return fehler(Fehler::FalscherOperand, operandSpalte);
+    std::string bereichText = Gross(Trimmen(operandRoh.substr(0, klammer)));
+    std::string innen = Gross(operandRoh.substr(klammer + 1, operandRoh.size() - klammer - 2));
+    innen.erase(std::remove_if(innen.begin(), innen.end(), [](unsigned char c) { return std::isspace(c); }),
+                innen.end());
+    const bool laden = *op == Op::L, transfer = *op == Op::T;
+    static constexpr std::pair<Op, std::uint8_t> kPruef[] = {{Op::U, 0}, {Op::UN, 1}, {Op::O, 2},
+                                                             {Op::ON, 3}, {Op::X, 4}, {Op::XN, 5}};
+    static constexpr std::pair<Op, std::uint8_t> kSchreib[] = {{Op::S, 0}, {Op::R, 1}, {Op::Zuw, 2},
+                                                               {Op::FP, 4}, {Op::FN, 5}};
+    int pruef = -1, schreib = -1;
+    for (auto [bop, k] : kPruef) {
+      if (bop == *op) pruef = k;
+    }
+    for (auto [bop, k] : kSchreib) {
+      if (bop == *op) schreib = k;
+    }
+    if (!laden && !transfer && pruef < 0 && schreib < 0) return fehler(Fehler::FalscherOperand, operandSpalte);
+    // The area and width named before the bracket: none or B/W/D (area-crossing), else an
+    // ordinary operand name without address.
+    bool bereichsuebergreifend = bereichText.empty() || bereichText == "B" || bereichText == "W" || bereichText == "D";
+    Operand ziel;
+    if (!bereichsuebergreifend) {
+      Fehler fz = Fehler::FalscherOperand;
+      if (!AdresseLesen(bereichText + (bereichText.size() <= 3 && (bereichText.back() == 'B' || bereichText.back() == 'W' ||
+                                                                     bereichText.back() == 'D') && bereichText != "DBX" &&
+                                                 bereichText != "DIX"
+                                             ? "0"
+                                             : "0.0"),
+                        m, &ziel, &fz) ||
+          ziel.art != OperandArt::Speicher) {
+        return fehler(Fehler::FalscherOperand, operandSpalte);
+      }
+      ziel.text = ziel.text.substr(0, ziel.text.find(' '));
+    }
+    const bool bitOp = pruef >= 0 || schreib >= 0;
+    if (bereichsuebergreifend) {
+      if (bitOp != bereichText.empty()) return fehler(Fehler::FalscherOperand, operandSpalte);
+    } else if (bitOp != (ziel.breite == Breite::Bit)) {
+      return fehler(Fehler::FalscherOperand, operandSpalte);
+    }
+    if (innen.rfind("AR1,", 0) == 0 || innen.rfind("AR2,", 0) == 0) {
+      const bool ar2 = innen[2] == '2';
+      std::uint32_t versatz = 0;
+      std::string versatzText;
+      if (!ZeigerLesen(std::string_view(innen).substr(4), m, &versatz, &versatzText) || versatz > 0xFFFF) {
+        return fehler(Fehler::FalscherOperand, operandSpalte);
+      }
+      const std::string registerText = std::string(" [AR") + (ar2 ? "2," : "1,") + versatzText + "]";
+      if (bereichsuebergreifend) {
+        std::uint16_t zweites;
+        if (bitOp) {
+          zweites = pruef >= 0 ? static_cast<std::uint16_t>(0x10 + pruef) : static_cast<std::uint16_t>(0x20 + schreib);
+        } else {
+          zweites = static_cast<std::uint16_t>((bereichText == "B" ? 1 : bereichText == "W" ? 2 : 3) + (transfer ? 4 : 0));
+        }
+        if (ar2) zweites += 8;
+        e.code = {static_cast<std::uint16_t>(0xFB00 | zweites), static_cast<std::uint16_t>(versatz)};
+        zugriff(OperandBereich::Unbekannt);
+        e.text = text + " " + bereichText + (bereichText.empty() ? "" : " ") + registerText.substr(1);
+        if (bereichText.empty()) e.text = text + registerText;
+        return e;
+      }
+      std::uint16_t wort;
+      const unsigned bereich = static_cast<unsigned>(ziel.bereich);
+      if (bitOp) {
+        if (ziel.bereich == Bereich::Peripherie) return fehler(Fehler::FalscherOperand, operandSpalte);
+        const unsigned hoch = pruef >= 0 ? bereich : bereich + 8;
+        const unsigned tief = static_cast<unsigned>(pruef >= 0 ? pruef : schreib) + (ar2 ? 8 : 0);
+        wort = static_cast<std::uint16_t>(0x7900 | hoch << 4 | tief);
+      } else {
+        if (ziel.bereich == Bereich::Peripherie && ziel.peripherieAusgang == laden) {
+          return fehler(Fehler::FalscherOperand, operandSpalte);
+        }
+        const unsigned art = (ziel.breite == Breite::Byte ? 1u : ziel.breite == Breite::Wort ? 2u : 3u) +
+                             (transfer ? 4u : 0u) + (ar2 ? 8u : 0u);
+        wort = static_cast<std::uint16_t>(0xBE00 | bereich << 4 | art);
+      }
+      e.code = {wort, static_cast<std::uint16_t>(versatz)};
+      zugriff(OperandBereich::Unbekannt);
+      e.text = text + " " + ziel.text + registerText;
+      return e;
+    }
+    // Memory-indirect: the pointer in a double word of M, DB, DI or L.
+    Operand zeiger;
+    Fehler fz = Fehler::FalscherOperand;
+    if (bereichsuebergreifend || !AdresseLesen(innen, m, &zeiger, &fz) || zeiger.art != OperandArt::Speicher ||
+        zeiger.breite != Breite::DWort || zeiger.bereich < Bereich::Merker) {
+      return fehler(Fehler::FalscherOperand, operandSpalte);
+    }
+    const unsigned zb = static_cast<unsigned>(zeiger.bereich), bereich = static_cast<unsigned>(ziel.bereich);
+    std::uint16_t wort;
+    if (bitOp) {
+      if (ziel.bereich == Bereich::Peripherie) return fehler(Fehler::FalscherOperand, operandSpalte);
+      // 51: U/O (UN/ON with the pointer area + 8), 58: X/S (XN/R), 59: =/FP (FN); the target area
+      // + 8 picks the second of each pair.
+      unsigned erstes, hoch = zb, tief = bereich;
+      switch (pruef >= 0 ? pruef : 10 + schreib) {
+        case 0: erstes = 0x51; break;
+        case 1: erstes = 0x51; hoch += 8; break;
+        case 2: erstes = 0x51; tief += 8; break;
+        case 3: erstes = 0x51; hoch += 8; tief += 8; break;
+        case 4: erstes = 0x58; break;
+        case 5: erstes = 0x58; hoch += 8; break;
+        case 10: erstes = 0x58; tief += 8; break;
+        case 11: erstes = 0x58; hoch += 8; tief += 8; break;
+        case 12: erstes = 0x59; break;
+        case 14: erstes = 0x59; tief += 8; break;
+        case 15: erstes = 0x59; hoch += 8; tief += 8; break;
+        default: return fehler(Fehler::FalscherOperand, operandSpalte);
+      }
+      wort = static_cast<std::uint16_t>(erstes << 8 | hoch << 4 | tief);
+    } else {
+      if (ziel.bereich == Bereich::Peripherie && ziel.peripherieAusgang == laden) {
+        return fehler(Fehler::FalscherOperand, operandSpalte);
+      }
+      const unsigned hoch = zb + (transfer ? 8u : 0u);
+      if (ziel.breite == Breite::Byte) {
+        wort = static_cast<std::uint16_t>(0xBA00 | hoch << 4 | bereich);
+      } else {
+        wort = static_cast<std::uint16_t>(0xBB00 | hoch << 4 | bereich | (ziel.breite == Breite::DWort ? 8u : 0u));
+      }
+    }
+    e.code = {wort, static_cast<std::uint16_t>(zeiger.adresse)};
+    zugriff(OperandBereich::Unbekannt);
+    e.text = text + " " + ziel.text + " [" + zeiger.text + "]";
+    return e;
   }
 
   bool adresse = AdresseLesen(operandRoh, m, &o, &f);
@@ -1056,6 +1369,61 @@ std::uint32_t VariablenGroesse(std::string_view zeile) {
   return TypGroesse(typ);
 }
 
+// The width of a parameter's type (0 for BOOL); false for a type a parameter cannot have here.
+bool ParameterBreite(std::string_view zeile, FormalParameter* p) {
+  std::string t = Gross(zeile);
+  std::size_t dp = t.find(':');
+  if (dp == std::string::npos) return false;
+  p->name = std::string(Trimmen(std::string_view(t).substr(0, dp)));
+  std::string typ(Trimmen(std::string_view(t).substr(dp + 1)));
+  while (!typ.empty() && (typ.back() == ';' || std::isspace(static_cast<unsigned char>(typ.back())))) typ.pop_back();
+  if (typ == "BOOL") {
+    p->bytes = 0;
+    return !p->name.empty();
+  }
+  const std::uint32_t g = TypGroesse(typ);
+  if (g == 0) return false;
+  p->bytes = static_cast<std::uint8_t>(g);
+  return !p->name.empty();
+}
+
+// A member of a data block: where it lies and its width (0: a bit).
+struct DbGlied {
+  std::string name;
+  std::uint32_t byte = 0;
+  std::uint8_t bit = 0;
+  std::uint32_t bytes = 0;
+};
+
+// Initial values: TRUE/FALSE, decimal numbers, B#16#, W#16#, DW#16#, 16#.
+bool DbWertLesen(std::string_view roh, std::int64_t* wert) {
+  std::string t = Gross(Trimmen(roh));
+  if (t == "TRUE") { *wert = 1; return true; }
+  if (t == "FALSE") { *wert = 0; return true; }
+  std::size_t raute = t.rfind("16#");
+  std::uint64_t v = 0;
+  if (raute != std::string::npos) {
+    if (!ZahlLesen(std::string_view(t).substr(raute + 3), 0xFFFFFFFFULL, &v, 16)) return false;
+    *wert = static_cast<std::int64_t>(v);
+    return true;
+  }
+  const bool negativ = !t.empty() && t[0] == '-';
+  if (!ZahlLesen(std::string_view(t).substr(negativ ? 1 : 0), 0xFFFFFFFFULL, &v)) return false;
+  *wert = negativ ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+  return true;
+}
+
+void DbWertSchreiben(std::vector<std::uint8_t>* daten, const DbGlied& g, std::int64_t wert) {
+  if (g.bytes == 0) {
+    std::uint8_t& b = (*daten)[g.byte];
+    b = static_cast<std::uint8_t>(wert ? (b | 1u << g.bit) : (b & ~(1u << g.bit)));
+    return;
+  }
+  for (std::uint32_t i = 0; i < g.bytes; ++i) {
+    (*daten)[g.byte + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(wert) >> (8 * (g.bytes - 1 - i)));
+  }
+}
+
 struct OffeneZeile {
   int zeile;
   ZeilenErgebnis ergebnis;
@@ -1066,7 +1434,30 @@ struct OffeneZeile {
 
 QuellErgebnis QuelleUebersetzen(std::string_view quelle, Mnemonik m) {
   QuellErgebnis r;
-  enum class Zustand { Aussen, Kopf, Temp, Rumpf } zustand = Zustand::Aussen;
+  enum class Zustand { Aussen, Kopf, Temp, Parameter, Rumpf, DbKopf, DbStruktur, DbWerte } zustand = Zustand::Aussen;
+  std::vector<DbGlied> glieder;
+  std::uint32_t dbByte = 0;  // next free byte of a data block's structure
+  int dbBit = -1;            // last bit used in the byte before dbByte, -1 none
+  // Places a member of `bytes` bytes (0: a bit) of a data block's structure.
+  auto platzieren = [&](std::uint32_t bytes, std::uint32_t anzahl) {
+    DbGlied g;
+    if (bytes == 0 && anzahl == 1) {
+      if (dbBit >= 0 && dbBit < 7) {
+        g.byte = dbByte - 1;
+        g.bit = static_cast<std::uint8_t>(++dbBit);
+      } else {
+        g.byte = dbByte++;
+        dbBit = 0;
+      }
+      return g;
+    }
+    dbBit = -1;
+    if ((bytes > 1 || anzahl > 1) && dbByte % 2) ++dbByte;
+    g.byte = dbByte;
+    g.bytes = bytes;
+    dbByte += bytes * anzahl;
+    return g;
+  };
   Baustein b;
   std::vector<OffeneZeile> zeilen;
   int zeilenNr = 0;
@@ -1121,6 +1512,12 @@ QuellErgebnis QuelleUebersetzen(std::string_view quelle, Mnemonik m) {
     ++zeilenNr;
     if (!zeile.empty() && zeile.back() == '\r') zeile.remove_suffix(1);
     std::string_view t = Trimmen(zeile);
+    if (zustand != Zustand::Rumpf && zustand != Zustand::Aussen) {
+      // Declarations may end in a comment.
+      if (std::size_t kommentar = t.find("//"); kommentar != std::string_view::npos && kommentar > 0) {
+        t = Trimmen(t.substr(0, kommentar));
+      }
+    }
     std::string g = Gross(t);
     auto beginnt = [&](std::string_view w) { return g.rfind(w, 0) == 0; };
 
@@ -1131,6 +1528,9 @@ QuellErgebnis QuelleUebersetzen(std::string_view quelle, Mnemonik m) {
       if (beginnt("ORGANIZATION_BLOCK")) {
         typ = kBausteinOB;
         name = "OB";
+      } else if (beginnt("DATA_BLOCK")) {
+        typ = kBausteinDB;
+        name = "DB";
       } else if (beginnt("FUNCTION_BLOCK")) {
         typ = kBausteinFB;
         name = "FB";
@@ -1160,7 +1560,90 @@ QuellErgebnis QuelleUebersetzen(std::string_view quelle, Mnemonik m) {
       zeilen.clear();
       klammer = 0;
       kopfZeile = zeilenNr;
-      zustand = Zustand::Kopf;
+      zustand = typ == kBausteinDB ? Zustand::DbKopf : Zustand::Kopf;
+      glieder.clear();
+      dbByte = 0;
+      dbBit = -1;
+      continue;
+    }
+    if (zustand == Zustand::DbKopf || zustand == Zustand::DbStruktur || zustand == Zustand::DbWerte) {
+      if (t.empty() || beginnt("//")) continue;
+      if (beginnt("END_DATA_BLOCK")) {
+        if (zustand != Zustand::DbWerte) fehler(zeilenNr, 1, Fehler::Bausteinrahmen);
+        r.bausteine.push_back(b);
+        zustand = Zustand::Aussen;
+      } else if (zustand == Zustand::DbKopf) {
+        if (beginnt("STRUCT")) {
+          zustand = Zustand::DbStruktur;
+        } else if (beginnt("BEGIN")) {
+          zustand = Zustand::DbWerte;
+        }
+      } else if (zustand == Zustand::DbStruktur) {
+        if (beginnt("END_STRUCT")) {
+          if (dbByte % 2) ++dbByte;  // a structure ends on a word boundary
+          b.daten.resize(dbByte, 0);
+          zustand = Zustand::DbKopf;
+          continue;
+        }
+        // "name : TYPE [:= value];" or "name : ARRAY[a..b] OF TYPE;"
+        std::string z(t);
+        if (!z.empty() && z.back() == ';') z.pop_back();
+        std::string wertText;
+        if (std::size_t gleich = z.find(":="); gleich != std::string::npos) {
+          wertText = z.substr(gleich + 2);
+          z = z.substr(0, gleich);
+        }
+        std::string gz = Gross(z);
+        std::size_t dp = gz.find(':');
+        std::string typ = dp == std::string::npos ? "" : std::string(Trimmen(std::string_view(gz).substr(dp + 1)));
+        DbGlied g;
+        if (typ.rfind("ARRAY", 0) == 0) {
+          const std::uint32_t gesamt = VariablenGroesse(gz);
+          const std::size_t of = typ.find(" OF ");
+          const std::uint32_t element = of == std::string::npos ? 0 : TypGroesse(Trimmen(std::string_view(typ).substr(of + 4)));
+          if (gesamt == 0 || element == 0 || !wertText.empty()) {
+            fehler(zeilenNr, 1, Fehler::FalscherOperand);
+            continue;
+          }
+          g = platzieren(element, gesamt / element);
+        } else {
+          const std::uint32_t bytes = typ == "BOOL" ? 0 : TypGroesse(typ);
+          if (dp == std::string::npos || (bytes == 0 && typ != "BOOL")) {
+            fehler(zeilenNr, 1, Fehler::FalscherOperand);
+            continue;
+          }
+          g = platzieren(bytes, 1);
+        }
+        g.name = std::string(Trimmen(std::string_view(gz).substr(0, dp)));
+        glieder.push_back(g);
+        if (!wertText.empty()) {
+          std::int64_t wert = 0;
+          if (!DbWertLesen(wertText, &wert)) {
+            fehler(zeilenNr, 1, Fehler::FalscherOperand);
+            continue;
+          }
+          b.daten.resize(std::max<std::size_t>(b.daten.size(), dbByte), 0);
+          DbWertSchreiben(&b.daten, g, wert);
+        }
+      } else {
+        // Actual values after BEGIN: "name := value;"
+        std::string z(t);
+        if (!z.empty() && z.back() == ';') z.pop_back();
+        std::size_t gleich = z.find(":=");
+        std::int64_t wert = 0;
+        const DbGlied* ziel = nullptr;
+        if (gleich != std::string::npos) {
+          const std::string name = Gross(Trimmen(std::string_view(z).substr(0, gleich)));
+          for (const DbGlied& g : glieder) {
+            if (g.name == name) ziel = &g;
+          }
+        }
+        if (ziel == nullptr || !DbWertLesen(std::string_view(z).substr(gleich + 2), &wert)) {
+          fehler(zeilenNr, 1, Fehler::FalscherOperand);
+          continue;
+        }
+        DbWertSchreiben(&b.daten, *ziel, wert);
+      }
       continue;
     }
     if (beginnt("END_ORGANIZATION_BLOCK") || beginnt("END_FUNCTION_BLOCK") ||
@@ -1170,13 +1653,24 @@ QuellErgebnis QuelleUebersetzen(std::string_view quelle, Mnemonik m) {
       zustand = Zustand::Aussen;
       continue;
     }
-    if (zustand == Zustand::Kopf || zustand == Zustand::Temp) {
+    if (zustand == Zustand::Kopf || zustand == Zustand::Temp || zustand == Zustand::Parameter) {
       if (beginnt("BEGIN")) {
         zustand = Zustand::Rumpf;
       } else if (beginnt("VAR_TEMP")) {
         zustand = Zustand::Temp;
+      } else if (beginnt("VAR_INPUT") || beginnt("VAR_OUTPUT") || beginnt("VAR_IN_OUT")) {
+        // The parameters of an FC, in declaration order.
+        if (b.typ != kBausteinFC) fehler(zeilenNr, 1, Fehler::Bausteinrahmen);
+        zustand = Zustand::Parameter;
       } else if (beginnt("END_VAR")) {
         zustand = Zustand::Kopf;
+      } else if (zustand == Zustand::Parameter && !t.empty() && !beginnt("//")) {
+        FormalParameter fp;
+        if (!ParameterBreite(t, &fp)) {
+          fehler(zeilenNr, 1, Fehler::FalscherOperand);
+        } else {
+          b.parameter.push_back(fp);
+        }
       } else if (zustand == Zustand::Temp && !t.empty() && !beginnt("//")) {
         std::uint32_t groesse = b.lokaldaten + VariablenGroesse(t);
         b.lokaldaten = static_cast<std::uint16_t>(std::min<std::uint32_t>(groesse, 65535));
@@ -1185,7 +1679,7 @@ QuellErgebnis QuelleUebersetzen(std::string_view quelle, Mnemonik m) {
     }
     // Body.
     if (beginnt("NETWORK") || beginnt("TITLE")) continue;
-    ZeilenErgebnis e = ZeileUebersetzen(zeile, m);
+    ZeilenErgebnis e = ZeileUebersetzen(zeile, m, b.parameter);
     if (e.fehler != Fehler::Keiner) {
       fehler(zeilenNr, e.fehlerSpalte, e.fehler);
       continue;

@@ -8,8 +8,14 @@
 //
 // Encodings: the general (long) forms of bit and load/transfer operations are used for every
 // address, the short two-byte forms for timers and counters below 256; UC FC n is 3D nn 700B
-// 0002 (FB70 nnnn for n >= 256), as the programming tools emit it.
+// 0002 (FB70 nnnn for n >= 256), as the programming tools emit it. A call may carry a parameter
+// list of area-crossing pointers ("UC FC 5 (P#E 1.0, P#V 18.1)", also "UC SFC 1 (...)"): the jump
+// passes over them, and the called FC reaches them as "#name" of its VAR_INPUT/VAR_OUTPUT/VAR_IN_OUT.
+// Address registers (LAR1, TAR1, +AR1, ... AR2, TAR), register-indirect operands inside an area
+// ("L DBB [AR1,P#0.0]") and across areas ("T W [AR2,P#2.0]", "U [AR1,P#0.0]"), and memory-indirect
+// ones ("T DBD [LD 6]") have their MC7 forms (BE, FB 0x-2x, 79, FE, BA/BB, 51/58/59).
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,8 +73,18 @@ struct ZeilenErgebnis {
   Zugriff zugriff;                 // what a valid statement addresses
 };
 
+// A formal parameter of an FC (IN, OUT and IN_OUT in declaration order): its name and width
+// (0 for a BOOL, else 1, 2 or 4 bytes). Statements reach it as "#name"; the code names it by the
+// word offset of its pointer in the caller's parameter list (2 for the first, 4 for the second...).
+struct FormalParameter {
+  std::string name;  // upper case
+  std::uint8_t bytes = 0;
+};
+
 // Translates one statement line. Blank lines and "//" comment lines are valid, without code.
 ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik mnemonik);
+// The same inside an FC with these parameters.
+ZeilenErgebnis ZeileUebersetzen(std::string_view zeile, Mnemonik mnemonik, std::span<const FormalParameter> parameter);
 
 // Block types as block files and the soft controller number them.
 inline constexpr std::uint8_t kBausteinOB = 8;
@@ -80,6 +96,8 @@ struct Baustein {
   std::uint8_t typ = kBausteinFC;
   std::uint16_t nummer = 0;
   std::uint16_t lokaldaten = 0;               // bytes of VAR_TEMP
+  std::vector<FormalParameter> parameter;     // an FC's IN, OUT and IN_OUT parameters
+  std::vector<std::uint8_t> daten;            // a data block's data (its initial values)
   std::vector<std::uint16_t> code;            // host-order words, ending in BE
   std::vector<std::uint16_t> anweisungsWorte; // word offset of every statement
 };
@@ -95,7 +113,8 @@ struct QuellErgebnis {
   std::vector<QuellFehler> fehler;
 };
 
-// Translates a statement-list source with one or more block frames (OB, FC, FB).
+// Translates a statement-list source with one or more block frames (OB, FC, FB, and data blocks
+// "DATA_BLOCK DB n" with a STRUCT of elementary types, BOOLs packed, and their initial values).
 QuellErgebnis QuelleUebersetzen(std::string_view quelle, Mnemonik mnemonik);
 
 // S5TIME (BCD value with time base in bits 12-13) <-> milliseconds.

@@ -64,27 +64,41 @@ std::vector<std::uint8_t> Mc7DateiErzeugen(const Baustein& b) {
   d[5] = b.typ;
   Be16(&d, 6, b.nummer);
   Be16(&d, 32, b.lokaldaten);
-  std::size_t codeBytes = b.code.size() * 2;
+  const bool datenbaustein = b.typ == kBausteinDB;
+  std::size_t codeBytes = datenbaustein ? b.daten.size() : b.code.size() * 2;
   Be16(&d, 34, static_cast<std::uint32_t>(codeBytes));
-  for (std::uint16_t w : b.code) {
+  if (datenbaustein) {
+    d[4] = 5;  // language: data block
+    for (std::uint8_t x : b.daten) d.push_back(x);
+  }
+  for (std::uint16_t w : datenbaustein ? std::vector<std::uint16_t>{} : b.code) {
     d.push_back(static_cast<std::uint8_t>(w >> 8));
     d.push_back(static_cast<std::uint8_t>(w));
   }
-  // Description part: head, then the network table.
   std::size_t beschreibung = d.size();
-  d.insert(d.end(), {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
-  if (d.size() % 2) d.push_back(0);
-  Le16(&d, 1);
-  Le16(&d, static_cast<std::uint32_t>(codeBytes));
-  Le16(&d, static_cast<std::uint32_t>(b.anweisungsWorte.size()));
-  for (std::uint16_t w : b.anweisungsWorte) Le16(&d, w);
+  if (datenbaustein) {
+    // Description part of a data block: a 7-byte head, then the structure as one array of
+    // bytes whose length stands little-endian at 15 and 16.
+    d.insert(d.end(), 20, 0);
+    d[beschreibung] = 0x05;
+    d[beschreibung + 15] = static_cast<std::uint8_t>(codeBytes);
+    d[beschreibung + 16] = static_cast<std::uint8_t>(codeBytes >> 8);
+  } else {
+    // Description part: head, then the network table.
+    d.insert(d.end(), {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    if (d.size() % 2) d.push_back(0);
+    Le16(&d, 1);
+    Le16(&d, static_cast<std::uint32_t>(codeBytes));
+    Le16(&d, static_cast<std::uint32_t>(b.anweisungsWorte.size()));
+    for (std::uint16_t w : b.anweisungsWorte) Le16(&d, w);
+  }
   Be16(&d, 28, static_cast<std::uint32_t>(d.size() - beschreibung));
   // Footer.
   static constexpr char kAutor[8] = {'Z', 'A', 'N', 'T', 'R', 'O', 0, 0};
   static constexpr char kFamilie[8] = {'T', 'R', 'I', 'G', 'G', 'E', 'R', 0};
   d.insert(d.end(), kAutor, kAutor + 8);
   d.insert(d.end(), kFamilie, kFamilie + 8);
-  std::string name = (b.typ == kBausteinOB ? "OB" : b.typ == kBausteinFB ? "FB" : "FC") +
+  std::string name = (b.typ == kBausteinOB ? "OB" : b.typ == kBausteinFB ? "FB" : datenbaustein ? "DB" : "FC") +
                      std::to_string(b.nummer);
   name.resize(8, '\0');
   d.insert(d.end(), name.begin(), name.end());
