@@ -23,6 +23,7 @@
 #include "Bedingungen.h"
 #include "Sprachen.h"
 #include "Zeitstempel.h"
+#include "ZyklusgenauVorbereitung.h"
 
 namespace aufzeichnung {
 
@@ -179,6 +180,19 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen) {
   z.ueberlaeufe.store(0);
   z.plaetze.clear();
   z.letzteWerte.clear();
+  z.ringDb = 0;
+  z.varsDb = 0;
+  z.datenDbs.clear();
+  z.datenDbIndex = 0;
+  z.saetzeProBlock = 0;
+  z.packReihenfolge.clear();
+  z.byteAusrichten = false;
+  z.vorigeBlockTick = 0;
+  z.blockAbstandMs = 0;
+  z.permanentGespeichert = false;
+  z.letzteSekunden = 0;
+  z.letzteMs = 0;
+  z.projektOrdner.clear();
   z.stopTick = 0;
   z.triggerAktiv.store(false);
   z.startBitsGeschrieben = false;
@@ -366,8 +380,16 @@ void AufzeichnungStoppen(AufzeichnungsFenster& f) {
   // Cycle-exact: the start bits are cleared (with the blocks of the cycle-exact preparation).
   if (IstZyklusgenau(f.Modus())) {
     Fortschritt(f, core::SprachText(1167));
-    if (f.Modus() == ModusZyklusgenauDynamisch && !a.verbindungen.empty() && a.laufzeit.ringDb > 0) {
-      hintergrund([&a] { ZyklusgenauStartBitsSetzen(*a.verbindungen.front(), a.laufzeit.ringDb, false); });
+    if (!a.verbindungen.empty() && a.laufzeit.varsDb > 0) {
+      const bool permanent = f.Modus() == ModusZyklusgenauPermanent;
+      hintergrund([&a, permanent] {
+        plc::VerbindungClass& v = *a.verbindungen.front();
+        if (permanent) {
+          SteuerDBZuruecksetzen(v, a.laufzeit.varsDb);
+        } else {
+          ZyklusgenauStartBitsSetzen(v, a.laufzeit.varsDb, false);
+        }
+      });
     }
   }
   // Flush; the value files of the window end with the same number of records.
@@ -386,6 +408,13 @@ void AufzeichnungStoppen(AufzeichnungsFenster& f) {
   d.AufzeichnungSetzen(false);
   a.laufzeit.abfragePeriodeMs.store(0);
   f.AbfragePeriodeSetzen(0);
+  // Cycle-exact: the controller's own program back, without a question.
+  if (IstZyklusgenau(f.Modus()) && !a.verbindungen.empty() && !a.laufzeit.projektOrdner.empty()) {
+    hintergrund([&a] {
+      OriginalProgrammWiederherstellen(*a.verbindungen.front(), a.laufzeit.projektOrdner, a.laufzeit.komprimieren,
+                                       false, false);
+    });
+  }
   // Disconnect.
   Fortschritt(f, core::SprachText(1170));
   hintergrund([&a] {

@@ -99,6 +99,22 @@ struct AufzeichnungsLaufzeit {
   std::vector<std::uint32_t> letzteWerte;
   std::uint32_t ringGroesse = 1000;
   int ringDb = 0;
+  int varsDb = 0;  // the VARS data block of the recording blocks (start bits, control byte)
+  // The permanent mode: the data blocks in the order the controller fills them, the next one to
+  // read, the samples per block, the signals in packing order and the byte-align flag.
+  std::vector<std::uint16_t> datenDbs;
+  std::size_t datenDbIndex = 0;
+  std::uint32_t saetzeProBlock = 0;
+  std::vector<int> packReihenfolge;
+  bool byteAusrichten = false;
+  std::uint32_t vorigeBlockTick = 0;  // of the previous data-block upload (0: none yet)
+  std::uint32_t blockAbstandMs = 0;   // between the last two uploads
+  bool permanentGespeichert = false;  // a block was stored: the next one's time follows on
+  std::uint32_t letzteSekunden = 0;   // time of the last stored sample
+  std::uint16_t letzteMs = 0;
+  // Where the stop puts the controller's own program back from.
+  std::string projektOrdner;
+  bool komprimieren = false;
   std::atomic<bool> triggerAktiv{false};
   bool startBitsGeschrieben = false;
   bool pauseAnstehend = false;
@@ -199,6 +215,11 @@ bool WerteLesen(plc::VerbindungClass& v, int dbNummer, bool offlineLesen);
 bool LebenszeichenSchreiben(plc::VerbindungClass& v, int byteNummer);
 void EventsPruefen(plc::VerbindungClass& v, signale::GraphClass* kurve);
 bool ZyklusgenauStartBitsSetzen(plc::VerbindungClass& v, int varsDb, bool wert);
+// The permanent mode's handshake on a data block: its ready flag DBX8.0, the acknowledgement
+// (DBB8 := 0), and the control byte DBB0 := 0 of VARS that ends the recording in the controller.
+bool DatenBereitLesen(plc::VerbindungClass& v, int db, bool* bereit);
+bool DatenBereitQuittieren(plc::VerbindungClass& v, int db);
+bool SteuerDBZuruecksetzen(plc::VerbindungClass& v, int db);
 // One poll-step visit of a connection: pending snapshot, read cycle, pacing, RUN check.
 bool VerbindungAbfragen(plc::VerbindungClass& v);
 // Asks every connection for its RUN state; stops at the first failure or controller not in RUN.

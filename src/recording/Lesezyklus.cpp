@@ -13,6 +13,7 @@
 #include "Programmstart.h"
 #include "Protokoll.h"
 #include "S7AGZugriff.h"
+#include "S7Nummern.h"
 #include "SnapShot.h"
 #include "StapelSicherung.h"
 #include "Sprachen.h"
@@ -285,7 +286,7 @@ void RingLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, int dbNummer, b
   signale::FensterDaten& d = f->Daten();
   if (!offline && z.triggerAktiv.load() && !z.startBitsGeschrieben) {
     z.startBitsGeschrieben = true;
-    if (!ZyklusgenauStartBitsSetzen(v, dbNummer, true)) StopCodeSetzen(StopStartBits);
+    if (!ZyklusgenauStartBitsSetzen(v, z.varsDb, true)) StopCodeSetzen(StopStartBits);
   }
   if (!offline && !z.triggerAktiv.load()) return;
   const std::uint32_t satz = kSatzKopf + [&] {
@@ -345,7 +346,129 @@ void RingLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, int dbNummer, b
   if (aus.statusAnzeigen && Haupt().ausstehenderText) Haupt().ausstehenderText->Setzen(aus.status);
 }
 
+// Cycle-exact permanent reads (mode 1): the next data block, once the controller has filled it.
+void PermanentLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f) {
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  AufzeichnungsLaufzeit& z = a.laufzeit;
+  signale::FensterDaten& d = f->Daten();
+  if (z.datenDbs.empty() || z.saetzeProBlock == 0) return;
+  const int db = z.datenDbs[z.datenDbIndex % z.datenDbs.size()];
+  if (!z.permanentGespeichert && z.vorigeBlockTick == 0) z.vorigeBlockTick = platform::TickMs();
+  bool bereit = false;
+  if (!DatenBereitLesen(v, db, &bereit)) return;
+  char text[96];
+  if (!bereit) {
+    std::snprintf(text, sizeof text, "WAIT (DB%d)", db);
+    if (Haupt().ausstehenderText) Haupt().ausstehenderText->Setzen(text);
+    return;
+  }
+  z.datenDbIndex = (z.datenDbIndex + 1) % z.datenDbs.size();
+  if (z.ring.ueberlauf == 0) {
+    std::snprintf(text, sizeof text, "READ (DB%d, %u ms)", db, z.blockAbstandMs);
+  } else {
+    std::snprintf(text, sizeof text, "READ (DB%d), Overflow: %d", db, z.ring.ueberlauf);
+  }
+  v.meldungsText = text;
+  std::vector<std::uint8_t> puffer(plc::VerbindungClass::kDatenPuffer);
+  std::uint32_t laenge = 0;
+  if (!v.BausteinEmpfangen(platform::s7::kBausteinDB, static_cast<std::uint16_t>(db), puffer.data(), 0xFFFF, &laenge)) {
+    KommunikationsFehler(v, f);
+    return;
+  }
+  v.kommunikationsFehler = 0;
+  puffer.resize(std::min<std::size_t>(laenge, puffer.size()));
+  const std::uint32_t jetzt = platform::TickMs();
+  const double msProSatz = static_cast<double>(jetzt - z.vorigeBlockTick) / z.saetzeProBlock;
+  z.blockAbstandMs = jetzt - z.vorigeBlockTick;
+  z.vorigeBlockTick = jetzt;
+  if (!DatenBereitQuittieren(v, db)) KommunikationsFehler(v, f);
+  // The samples follow on from the last one stored; the first block starts at the PC's time now.
+  std::uint32_t basisSek = z.letzteSekunden;
+  std::uint16_t basisMs = z.letzteMs;
+  if (!z.permanentGespeichert) {
+    basisSek = core::JetztInSekunden(basisMs);
+    core::GecachtesDatumSetzen(core::LokaleZeitLesen().datum);
+  }
+  std::vector<std::uint16_t> breiten;
+  for (int i : z.packReihenfolge) {
+    breiten.push_back(static_cast<std::uint32_t>(i) < d.KurvenAnzahl()
+                          ? signale::KennungBitBreite(d.Kurve(static_cast<std::uint32_t>(i))->Kennung)
+                          : std::uint16_t{8});
+  }
+  const PermanentBlock b = PermanentBlockAuswerten(puffer, breiten, z.saetzeProBlock, z.byteAusrichten, basisSek,
+                                                   basisMs, msProSatz);
+  signale::GraphClass* erste = d.ErsteKurve();
+  if (b.ueberlauf) {
+    ++z.ring.ueberlauf;
+    z.ueberlaeufe.store(z.ring.ueberlauf);
+    if (erste) erste->MarkeSetzen(signale::kMarkeUeberlauf);
+  }
+  std::vector<std::uint32_t> werte(d.KurvenAnzahl(), 0);
+  for (const PermanentBlock::Satz& s : b.saetze) {
+    for (std::size_t k = 0; k < s.werte.size() && k < z.packReihenfolge.size(); ++k) {
+      const auto i = static_cast<std::size_t>(z.packReihenfolge[k]);
+      if (i < werte.size()) werte[i] = s.werte[k];
+    }
+    signale::GraphClass::WerteHinzufuegen(d, std::span<const std::uint32_t>(werte), s.sekunden, s.ms);
+    for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) d.Kurve(i)->WertWeitergeben(werte[i]);
+    z.letzteSekunden = s.sekunden;
+    z.letzteMs = s.ms;
+    z.permanentGespeichert = true;
+    KelvoS7AG_Zyklus();
+    if (!a.AbbruchAngefordert()) {
+      try {
+        EventsPruefen(v, erste);
+      } catch (...) {
+        core::FehlerProtokoll("Exception EventsPruefen Zyklusgenau Permanent");
+      }
+    }
+  }
+}
+
+// One data-block variable read with one single shot; false on a failed read or evaluation.
+bool DatenbausteinBitLesen(plc::VerbindungClass& v, int db, std::uint16_t byte, std::uint8_t bit, bool* wert) {
+  auto var = std::make_unique<platform::StrukturStatusSteuernVariable>();
+  plc::VariableInitialisieren(*var);
+  std::snprintf(var->operandText.data(), var->operandText.size(), "DB%d.DBX%u.%u", db, byte, bit);
+  var->operandKennung = (7u << 12) | 1u;
+  var->byteAdresse = byte;
+  var->bitNummer = bit;
+  var->dbNummer = static_cast<std::uint16_t>(db);
+  var->elementGroesse = 1;
+  var->lesen = 1;
+  platform::StrukturStatusSteuernVariable* zeiger = var.get();
+  std::vector<std::uint8_t> puffer(plc::VerbindungClass::kDatenPuffer);
+  int laenge = 0;
+  std::uint16_t status = 0;
+  const int r = platform::MPI_V2_MPI_AufrufStatusVarSingleShot(v.Handle(), puffer, &laenge, &zeiger, &status, 1);
+  core::KomuProtokoll("MPI_V2_MPI_AufrufStatusVarSingleShot");
+  if (r != 0 || status != 0) return false;
+  const std::size_t l = laenge > 0 ? std::min<std::size_t>(static_cast<std::size_t>(laenge), puffer.size()) : 0;
+  const int ausgewertet = platform::MPI_V2_MPI_StatusVarDatenVomAGAuswerten(v.Handle(), std::span(puffer.data(), l), &zeiger, 1);
+  core::KomuProtokoll("MPI_V2_MPI_StatusVarDatenVomAGAuswerten");
+  std::uint32_t w = 0;
+  if (ausgewertet == 0 || !plc::BitWertHolen(*var, plc::OperandAdresse{bit, byte}, &w)) return false;
+  *wert = w != 0;
+  return true;
+}
+
 }  // namespace
+
+bool DatenBereitLesen(plc::VerbindungClass& v, int db, bool* bereit) {
+  return DatenbausteinBitLesen(v, db, 8, 0, bereit);
+}
+
+bool DatenBereitQuittieren(plc::VerbindungClass& v, int db) {
+  char op[32];
+  std::snprintf(op, sizeof op, "DB%d.DBB8", db);
+  return VariableSchreiben(v, op, (7u << 12) | (1u << 8) | 1u, 8, 0, static_cast<std::uint16_t>(db), 1, 0);
+}
+
+bool SteuerDBZuruecksetzen(plc::VerbindungClass& v, int db) {
+  char op[32];
+  std::snprintf(op, sizeof op, "DB%d.DBB0", db);
+  return VariableSchreiben(v, op, (7u << 12) | (1u << 8) | 1u, 0, 0, static_cast<std::uint16_t>(db), 1, 0);
+}
 
 std::uint64_t Aufzeichnung::TaktJetztUs() const {
   if (taktUhr.jetztUs) return taktUhr.jetztUs();
@@ -496,7 +619,7 @@ bool WerteLesen(plc::VerbindungClass& v, int dbNummer, bool offlineLesen) {
   }
   // Ring reads.
   if (modus == ModusZyklusgenauDynamisch || modus == ModusOfflineAufzeichnung) RingLesen(v, f, dbNummer, offlineLesen);
-  // The permanent mode reads no blocks here: only the cycle-exact preparation places them.
+  if (modus == ModusZyklusgenauPermanent) PermanentLesen(v, f);
 
   // Controller state.
   if (!offlineLesen) BetriebszustandBeobachten(v, f);

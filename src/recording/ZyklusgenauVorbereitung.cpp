@@ -10,6 +10,7 @@
 #include "Protokoll.h"
 #include "S7Nummern.h"
 #include "Sprachen.h"
+#include "Aufzeichnung.h"
 #include "AufzeichnungsFenster.h"
 #include "VerbindungClass.h"
 #include "Zyklusgenau.h"
@@ -690,6 +691,24 @@ bool ZyklusgenauVorbereitung::Zurueckrollen() {
   // folder has nothing left to put back.
   if (ordnerAngelegt_ && !ob1Geladen_) OrdnerLoeschen(SicherungsOrdner());
   return true;
+}
+
+void ZyklusgenauLaufzeitUebernehmen(const ZyklusgenauVorbereitung& p, std::uint32_t modus,
+                                    const std::string& projektOrdner) {
+  AufzeichnungsLaufzeit& z = Aufzeichnung::Instanz().laufzeit;
+  const ZyklusgenauBausteinnummern& n = p.Nummern();
+  z.varsDb = n.varsDb;
+  z.ringDb = modus == ModusOfflineAufzeichnung ? (n.ringDbs.empty() ? 0 : n.ringDbs.front()) : n.pufferDb;
+  z.ringGroesse = p.RingBytes();
+  z.projektOrdner = projektOrdner;
+  z.komprimieren = p.Einstellungen().bKomprimierenDurchfuehren;
+  if (modus == ModusZyklusgenauPermanent) {
+    z.datenDbs = n.ringDbs;
+    z.datenDbIndex = 0;
+    z.saetzeProBlock = p.MesswerteProDB();
+    z.packReihenfolge = p.Permanent().reihenfolge;
+    z.byteAusrichten = p.Permanent().auffuellen;
+  }
 }
 
 // ---- Restore ---------------------------------------------------------------------------------------

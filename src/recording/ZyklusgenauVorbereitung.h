@@ -162,6 +162,11 @@ class ZyklusgenauVorbereitung {
   bool warImRun_ = false;
 };
 
+// The numbers, ring and permanent-mode figures of a successful run into the recording's run-time
+// state (after the recording's preparation, before its start).
+void ZyklusgenauLaufzeitUebernehmen(const ZyklusgenauVorbereitung& p, std::uint32_t modus,
+                                    const std::string& projektOrdner);
+
 // ---- Restore ---------------------------------------------------------------------------------------
 
 // Loads the saved OB1 back (asking text 1933 again after each failure), deletes every block named

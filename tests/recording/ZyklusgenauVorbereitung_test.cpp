@@ -13,7 +13,12 @@
 #include <vector>
 
 #include "../platform/Snap7Peer.h"
+#include "Aufzeichnung.h"
 #include "AufzeichnungsFenster.h"
+#include "GraDatei.h"
+#include "KomuThread.h"
+#include "TestFenster.h"
+#include "Verbindungen.h"
 #include "MpiV2.h"
 #include "SkriptSeam.h"
 #include "TestUmgebung.h"
@@ -408,6 +413,94 @@ TEST(ZyklusgenauSnap7, DieVorbereitungEndetBeimErstenVerweigertenSchrittMitDesse
   EXPECT_EQ(seam.Nummern(), (std::vector<int>{1587}));  // the upload of OB1, as the connection reports it
   EXPECT_FALSE(fs::exists(projekt));
   v.VerbindungAbbauen();
+}
+
+// ---- The permanent mode's read cycle against the test controller ------------------------------------
+
+// A signal window recording in the permanent mode.
+class PermanentFenster : public aufzeichnungstest::TestFenster {
+ public:
+  using TestFenster::TestFenster;
+  std::uint32_t Modus() const override { return ModusZyklusgenauPermanent; }
+};
+
+// The test plays the controller's part: it fills a data block, sets its ready flag and checks that
+// the read cycle took the samples, acknowledged the block and cleared the control byte at the stop.
+TEST_F(VorbereitungTest, PermanentLesezyklusHoltVolleDatenbausteineUndQuittiert) {
+  aufzeichnungstest::VerbindungenVorbereiten();
+  plc::VerbindungsDaten* satz = aufzeichnungstest::VerbindungAnlegen(plc::WegS7Ethernet, 77);
+  ASSERT_NE(satz, nullptr);
+  satz->slot = 2;
+  const std::uint16_t port = prozess_.Port();
+  Haken().verbindungAngelegt = [port](plc::VerbindungClass& v) { platform::MPI_V2_RFC1006PortSetzen(v.Handle(), port); };
+  // Data DB 40: three samples of MW20 (first in packing order) and MB10, ready, no overflow.
+  Mc7Block daten = DatenbausteinDatei(40, 20);
+  std::fill(daten.begin() + 36, daten.begin() + 56, 0);
+  const std::uint8_t saetze[] = {0x12, 0x34, 0x56, 0x00, 0x01, 0x02, 0xFF, 0xFF, 0x80};
+  daten[36 + 8] = 1;
+  std::copy(std::begin(saetze), std::end(saetze), daten.begin() + 36 + 10);
+  Mc7PruefsummeSetzen(daten, true);
+  Schreiben(ordner_ / "DB40.MC7", daten);
+  ASSERT_TRUE(v_->BausteinInAGUebertragen((ordner_ / "DB40.MC7").string()));
+  Schreiben(ordner_ / "DB41.MC7", DatenbausteinDatei(41, 20));
+  ASSERT_TRUE(v_->BausteinInAGUebertragen((ordner_ / "DB41.MC7").string()));
+
+  const std::string fensterOrdner = Projekt() + "Fenster 1/";
+  fs::create_directories(fensterOrdner);
+  std::unique_ptr<aufzeichnungstest::TestFenster> f;
+  {
+    auto vorlage = aufzeichnungstest::FensterMitSignalen(fensterOrdner, {"MB10", "MW20"}, 77);
+    f = std::make_unique<PermanentFenster>(fensterOrdner);
+    for (std::uint32_t i = 0; i < vorlage->Daten().KurvenAnzahl(); ++i) {
+      auto k = std::make_unique<signale::GraphClass>(true, &f->Daten(), false, false, false, false, 15,
+                                                     vorlage->Daten().Kurve(i)->Operand, 0, 0, 0, 0);
+      ASSERT_TRUE(k->IniLaden(vorlage->Daten().Kurve(i)->IniPfad()));
+      f->Daten().KurveHinzufuegen(std::move(k));
+    }
+  }
+  v_->VerbindungAbbauen();  // the controller serves one client at a time
+  ASSERT_TRUE(AufzeichnungVorbereiten(*f, true)) << testing::PrintToString(seam_.Nummern());
+  AufzeichnungsLaufzeit& z = Aufzeichnung::Instanz().laufzeit;
+  z.varsDb = 41;
+  z.datenDbs = {40, 42};
+  z.saetzeProBlock = 3;
+  z.packReihenfolge = {1, 0};
+  TKomuThread thread;
+  AufzeichnungStarten(*f, thread);
+  auto gespeichert = [&] {
+    auto l = f->Daten().Sperren();
+    return f->Daten().ErsteKurve()->AnzeigeAnzahl();
+  };
+  for (int i = 0; i < 500 && gespeichert() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(gespeichert(), 3u);
+  AufzeichnungStoppen(*f);
+  thread.Beenden();
+  ASSERT_TRUE(v_->VerbindungAufbauen(true, true, 1));
+  auto lesen = [&](int db, std::uint32_t byte) {
+    std::uint8_t b = 0xEE;
+    std::uint16_t status = 0;
+    EXPECT_EQ(platform::MPI_V2_ReadDBByte(v_->Handle(), byte, 1, &b, static_cast<std::uint16_t>(db), &status), 0);
+    return b;
+  };
+  EXPECT_EQ(lesen(40, 8), 0);  // acknowledged once read
+  EXPECT_EQ(lesen(41, 0), 0);  // the control byte cleared by the stop
+
+  const std::vector<std::uint32_t> mb10 = {0x56, 0x02, 0x80}, mw20 = {0x1234, 0x0001, 0xFFFF};
+  for (std::uint32_t k = 0; k < 2; ++k) {
+    signale::GraLeser l(f->Daten().Kurve(k)->GraPfad());
+    ASSERT_EQ(l.SatzAnzahl(), 3u) << k;
+    signale::GraSatz vorher{};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+      signale::GraSatz s;
+      l.SatzLesen(i, s);
+      EXPECT_EQ(s.wert, (k == 0 ? mb10 : mw20)[i]) << k << " " << i;
+      if (i > 0) EXPECT_GE(s.sekunden * 1000ull + s.millisekunden, vorher.sekunden * 1000ull + vorher.millisekunden);
+      vorher = s;
+    }
+  }
+  VerbindungenFreigeben();
+  Haken() = AufzeichnungsHaken{};
+  aufzeichnungstest::VerbindungenAufraeumen();
 }
 
 }  // namespace
