@@ -693,7 +693,8 @@ std::string DruckTitel(const std::string& operand, std::uint16_t dbNr, const std
   std::string t = OperandText(operand, dbNr);
   if (!symbol.empty()) t += "-\"" + symbol + "\"";
   if (!einheit.empty()) t += "-" + einheit;
-  t += boolTyp ? " (BOOL)" : " " + min + "," + max;
+  // The minimum and maximum texts bring their own leading blanks.
+  t += boolTyp ? " (BOOL)" : min + "," + max;
   return t;
 }
 

@@ -183,7 +183,8 @@ std::string AufzeichnungsModusText(const std::string& crvPfad);
 // ---- Texts of a signal
 // The dialog's list item: the operand ("DB%d.%s" for a data-block operand) and " (symbol )".
 std::string DruckListenText(const std::string& operand, std::uint16_t dbNr, const std::string& symbol);
-// The title line over a band: operand, -"symbol", -unit, then " (BOOL)" or "min,max".
+// The title line over a band: operand, -"symbol", -unit, then " (BOOL)" or the minimum and
+// maximum texts joined by ",".
 std::string DruckTitel(const std::string& operand, std::uint16_t dbNr, const std::string& symbol,
                        const std::string& einheit, bool boolTyp, const std::string& min, const std::string& max);
 

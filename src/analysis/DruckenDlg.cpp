@@ -26,6 +26,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTime>
 #include <QToolButton>
@@ -606,6 +607,8 @@ TDlgDruckenForm::TDlgDruckenForm(signale::TMDI_GraphForm& fenster)
       setzen(DateTimePickerBis, eUhrzeitBis, k->StartSekunden() + k->DauerSekunden());
     }
   }
+  // The surface scrolled to the top: comment labels go with the bands they stand in there.
+  if (QScrollBar* v = fenster.VertLeiste()) v->setValue(0);
   Seiten->setCurrentIndex(gLetzterReiter);
   QRadioButton* knoepfe[] = {rbAlles, rbAktuelleAnsicht, rbAbCursor, rbZwischenCursorUndDifCursor,
                              rbManuelleZeitangabe};

@@ -106,6 +106,7 @@ class TMDI_GraphForm : public QWidget,
   QWidget* ZeitachseOben() const;
   QWidget* ZeitachseUnten() const;
   QScrollBar* HorzLeiste() const { return horz_; }
+  QScrollBar* VertLeiste() const { return vert_; }
   // The window's actions by name ("aNextBereich", ...).
   QAction* Aktion(const std::string& name) const;
 

@@ -371,4 +371,13 @@ TEST_F(DruckTest, AufzeichnungsartAusDerFensterdatei) {
   EXPECT_EQ(AufzeichnungsModusText(umgebung.Pfad("fehlt.crv")), "");
 }
 
+TEST_F(DruckTest, ListenTextUndTitelzeile) {
+  EXPECT_EQ(DruckListenText("MW10", 0, ""), "MW10");
+  EXPECT_EQ(DruckListenText("DBX1.0", 3, "Ventil"), "DB3.DBX1.0 (Ventil )");
+  // The minimum and maximum texts as the signal gives them, with their leading blanks.
+  EXPECT_EQ(DruckTitel("DBW4", 12, "Druck", "bar", false, "      Min: 0", "      Max: 100"),
+            "DB12.DBW4-\"Druck\"-bar      Min: 0,      Max: 100");
+  EXPECT_EQ(DruckTitel("E0.0", 0, "", "", true, "FALSE", " TRUE"), "E0.0 (BOOL)");
+}
+
 }  // namespace
