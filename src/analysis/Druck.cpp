@@ -248,9 +248,9 @@ std::vector<Band> BaenderAnordnen(const std::vector<bool>& istBit, const DruckGe
 
 namespace {
 
-// Records of one piece of the page table's work: 640 KiB, which stays in a core's cache from its
-// reading until its pages are cut.
-constexpr std::uint32_t kStueckSaetze = 1u << 16;
+// Records of one piece of the page table's work (2.5 MiB): read and tested by one thread, then cut
+// when the pieces before it are.
+constexpr std::uint32_t kStueckSaetze = 1u << 18;
 // Two records in a row whose times differ by less than this rise steadily: over the records of
 // one page (fewer than 30000) such steps add up to less than 2^31 ms, so within a run of them the
 // distance from a page's start time grows with the index and the end of the page can be found by
@@ -313,10 +313,10 @@ bool StueckLesen(int fd, std::uint64_t erster, std::uint32_t anzahl, std::vector
     vorPause = signale::IstPause(signale::U32Lesen(r));
     vorZeit = signale::SatzZeitMs(signale::U32Lesen(r), signale::U16Lesen(r + 4));
   }
-  // Read in small parts, each tested while it is in the first-level cache; groups of 64 records
+  // Read in parts, each tested while it is in the core's cache; groups of 64 records
   // are first tested without a branch, and only a group with an unsteady record is looked at
   // one record at a time.
-  constexpr std::uint32_t kTeil = 4096;  // 40 KiB
+  constexpr std::uint32_t kTeil = 32768;  // 320 KiB
   constexpr std::uint32_t kGruppe = 64;
   for (std::uint32_t teil = 0; teil < anzahl; teil += kTeil) {
     const std::uint32_t teilEnde = std::min(anzahl, teil + kTeil);
@@ -542,7 +542,8 @@ bool SeitentabelleErstellen(const std::string& graPfad, std::uint32_t vonMs, std
   // Each reads its piece and marks the steady runs beside the others, then waits until the pieces
   // before it are cut and cuts its own while the records are still in its cache: the pages run
   // through the file in order, the reading does not.
-  const unsigned threads = stuecke >= 8 ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) : 1;
+  const unsigned threads =
+      static_cast<unsigned>(std::min<std::uint64_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u), stuecke));
   constexpr std::uint64_t kHalt = std::numeric_limits<std::uint64_t>::max();
   std::atomic<std::uint64_t> geschnitten{0};  // pieces cut so far; kHalt once the caller stops
   std::atomic<bool> halt{false};

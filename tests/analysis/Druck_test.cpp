@@ -232,17 +232,17 @@ TEST_F(DruckTest, SeitentabellePausenUndSatzgrenze) {
 }
 
 // A file large enough to be cut by several threads: 600,000 records 10 ms apart, where the clock
-// steps back 5 s at record 200,000, jumps 100 s ahead at record 400,000, and pause markers stand
-// at 131,072 (the first record of a piece of work) and 500,050. At 100 px and 10 ms per px a page
+// steps back 300 ms at record 200,000, jumps 100 s ahead at record 400,000, and pause markers stand
+// at 262,144 (the first record of the second piece of work) and 500,050. At 100 px and 10 ms per px a page
 // holds 101 records (0 to 1000 ms); the step back and the jump each end a page early.
 TEST_F(DruckTest, SeitentabelleEinerGrossenDateiMitZeitspruengen) {
   constexpr std::size_t n = 600000;
   std::string daten(n * signale::kSatzGroesse, '\0');
   for (std::size_t i = 0; i < n; ++i) {
     std::uint64_t ms = 10 * i;
-    if (i >= 200000) ms -= 5000;
+    if (i >= 200000) ms -= 300;
     if (i >= 400000) ms += 100000;
-    const bool pause = i == 131072 || i == 500050;
+    const bool pause = i == 262144 || i == 500050;
     signale::GraSatzKodieren({pause ? signale::kPauseSekunden : kT0 + static_cast<std::uint32_t>(ms / 1000),
                               static_cast<std::uint16_t>(pause ? 0 : ms % 1000), 0},
                              reinterpret_cast<std::uint8_t*>(daten.data()) + i * signale::kSatzGroesse);
