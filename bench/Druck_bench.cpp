@@ -1,5 +1,6 @@
 // The page table of a printout over a 2 GB value file (records 10 ms apart) against reading the
-// same file sequentially; the page table reads the first signal's file once, front to back.
+// same file sequentially; the page table reads the first signal's file once, in pieces that a
+// few threads read side by side.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>

@@ -262,4 +262,26 @@ TEST_F(DruckenTest, VorschauSeitenImGeladenenBlock) {
   EXPECT_EQ(vorschau.result(), QDialog::Accepted);
 }
 
+// The preview form takes its size from the main window it was started under: 97 % of its width
+// when the page lies, 97 % of its height when it stands.
+TEST_F(DruckenTest, VorschauFormNachDemHauptfenster) {
+  DruckKurve k;
+  k.graPfad = Datei("MW0", 10, 0);
+  DruckDokument dok({k}, 0, 0, {}, DruckEinstellungen{});
+  QPrinter drucker(QPrinter::HighResolution);
+  A4(drucker, umgebung.Pfad("form.pdf"));
+  dok.GeometrieVonDrucker(drucker, 100.0);
+  QWidget haupt;
+  haupt.resize(1000, 800);
+  auto* kind = new QWidget(&haupt);
+  {
+    TDlgDruckVorschau quer(kind, dok, 100.0, 1.0, false, nullptr);
+    EXPECT_EQ(quer.width(), 970);
+  }
+  TDlgDruckVorschau hoch(kind, dok, 100.0, 1.0, true, nullptr);
+  EXPECT_EQ(hoch.height(), 776);
+  // 776 x 2479 / 3508 + 40
+  EXPECT_EQ(hoch.width(), static_cast<int>(776 * 2479.0 / 3508.0 + 40));
+}
+
 }  // namespace
