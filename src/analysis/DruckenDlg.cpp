@@ -120,6 +120,7 @@ std::vector<DruckKurve> DruckKurvenAusFenster(signale::TMDI_GraphForm& fenster, 
       d.maximum = MaximumZahl(*k);
     }
     d.farbe = k->Color;
+    d.hintergrundFarbe = core::Globals().VergleichsSignal;
     const std::uint32_t typ = k->AnzeigeTyp();
     const signale::Umrechnung u = k->UmrechnungsDaten();
     d.zahl = [u, typ](std::uint32_t roh) { return signale::WertAlsZahl(u.Umrechnen(roh), typ); };

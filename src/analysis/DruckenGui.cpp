@@ -179,10 +179,9 @@ void DruckDokument::SeiteZeichnen(QPainter& p, int seite) {
                Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(k.titel));
     BandZeichnen(p, b);
     if (!hatStart) continue;
-    const std::uint32_t schwarz = 0;
-    KurveZeichnen(p, k.graPfad, k, b, s, start, e_.cbFarbdruck ? k.farbe : schwarz);
-    if (!k.hintergrundPfad.empty())
-      KurveZeichnen(p, k.hintergrundPfad, k, b, s, start, e_.cbFarbdruck ? k.hintergrundFarbe : schwarz);
+    KurveZeichnen(p, k.graPfad, k, b, s.ersterSatz, s.letzterSatz - s.ersterSatz + 1, false);
+    // The background signal from the same record on, as far as the page reaches.
+    if (!k.hintergrundPfad.empty()) KurveZeichnen(p, k.hintergrundPfad, k, b, s.ersterSatz, kBlockSaetze, true);
     if (e_.cbBeschriftungenDrucken) KommentareZeichnen(p, k, b, start - ursprung_, letzteMs - ursprung_);
   }
   p.restore();
@@ -212,57 +211,77 @@ void DruckDokument::BandZeichnen(QPainter& p, const Band& b) {
 }
 
 void DruckDokument::KurveZeichnen(QPainter& p, const std::string& pfad, const DruckKurve& k, const Band& b,
-                                  const DruckSeite& s, std::uint32_t startMs, std::uint32_t farbe) {
+                                  std::uint32_t erster, std::uint32_t anzahl, bool hintergrund) {
   signale::GraScanner scanner(pfad);
-  const signale::GraSaetze satz = scanner.Lesen(s.ersterSatz, s.letzterSatz - s.ersterSatz + 1);
+  const signale::GraSaetze satz = scanner.Lesen(erster, anzahl);
   if (satz.Leer()) return;
+  // The print line width and the signal's colour; a background signal thin and grey. Without
+  // colour printing foreground curves are black.
+  const int staerke = hintergrund ? 1 : e_.iLinienStaerke;
+  std::uint32_t farbe = e_.cbFarbdruck ? k.farbe : 0;
+  if (hintergrund) farbe = e_.cbFarbdruck ? k.hintergrundFarbe : 0x00C0C0C0;
+  const int oben = b.oben;
+  const int unten = k.bit ? b.unten - 1 : b.unten;
   const double spanne = k.maximum - k.minimum;
+  const double skala = spanne != 0 ? (b.unten - b.oben) / spanne : 0;
   const auto y = [&](std::uint32_t roh) {
+    if (k.bit) return (roh & 1) ? oben + staerke - 1 : unten;
+    if (spanne == 0) return unten - (unten - oben) / 2;
     const double z = k.zahl ? k.zahl(roh) : static_cast<double>(roh);
-    if (k.bit) return (roh & 1) ? b.oben + 1 : b.unten - 1;
-    if (spanne <= 0) return (b.oben + b.unten) / 2;
-    const double a = std::clamp((z - k.minimum) / spanne, 0.0, 1.0);
-    return b.unten - static_cast<int>(a * (b.unten - b.oben));
+    return std::clamp(static_cast<int>(unten - (z - k.minimum) * skala), oben, unten);
   };
   const int links = geo_.signalFlaeche.links;
   const int rechts = geo_.signalFlaeche.rechts;
-  const auto x = [&](std::uint32_t t) {
-    const double px = (static_cast<double>(static_cast<std::int32_t>(t - startMs))) / msProPixel_;
-    return static_cast<int>(std::clamp(links + px, double(links), double(rechts)));
-  };
-  QPen stift(Farbe(farbe), e_.iLinienStaerke);
+  QPen stift(Farbe(farbe), staerke);
   stift.setCapStyle(Qt::FlatCap);
   stift.setJoinStyle(Qt::MiterJoin);
   p.setPen(stift);
-  p.save();
-  p.setClipRect(QRect(links, b.oben - e_.iLinienStaerke, rechts - links + 1, b.unten - b.oben + 2 * e_.iLinienStaerke));
-  QPainterPath pfadLinie;
+  p.setBrush(Qt::NoBrush);
+  QPainterPath linie;
+  std::vector<QPoint> punkte;  // measuring points
+  bool hatStart = false;
+  std::uint32_t startMs = 0;
   bool offen = false;
-  int lx = 0, ly = 0;
+  int lx = 0, ly = 0, maxX = links;
   for (std::uint32_t i = 0; i < satz.Anzahl(); ++i) {
+    // A pause marker lifts the pen.
     if (satz.Pause(i)) {
-      offen = false;  // a pause breaks the curve
+      offen = false;
       continue;
     }
-    const int nx = x(satz.ZeitMs(i));
+    // x from the first drawn sample's time; a time before it lies far right and ends the curve
+    // like the area's right edge does.
+    const std::uint32_t t = satz.ZeitMs(i);
+    if (!hatStart) {
+      startMs = t;
+      hatStart = true;
+    }
+    const double px = static_cast<double>(t - startMs) / msProPixel_;
+    if (px > rechts - links) break;
+    const int nx = links + static_cast<int>(px);
     const int ny = y(satz.Wert(i));
+    // Time running backwards lifts the pen.
+    if (nx < maxX) {
+      offen = false;
+      continue;
+    }
+    if (offen && ny == ly && nx - lx < 5) continue;  // the same height within 5 px: thinned out
     if (!offen) {
-      pfadLinie.moveTo(nx, ny);
+      linie.moveTo(nx, ny);
       offen = true;
     } else {
-      pfadLinie.lineTo(nx, ly);
-      pfadLinie.lineTo(nx, ny);
+      linie.lineTo(nx, ly);
+      linie.lineTo(nx, ny);
     }
     lx = nx;
     ly = ny;
-    if (e_.cbMesspunkteDrucken) {
-      pfadLinie.addRect(nx - 1, ny - 1, 2, 2);
-      pfadLinie.moveTo(nx, ny);
-    }
+    maxX = nx;
+    if (e_.cbMesspunkteDrucken && !hintergrund) punkte.emplace_back(nx, ny);
   }
-  (void)lx;
-  p.drawPath(pfadLinie);
-  p.restore();
+  p.drawPath(linie);
+  // Four pixels left above each measuring point, red in colour prints, else grey.
+  const QColor punktFarbe = e_.cbFarbdruck ? QColor(255, 0, 0) : QColor(0x80, 0x80, 0x80);
+  for (const QPoint& q : punkte) p.fillRect(q.x() - 1, q.y() - 3, 2, 2, punktFarbe);
   p.setPen(QPen(Qt::black, 0));
 }
 

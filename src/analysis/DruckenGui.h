@@ -40,7 +40,7 @@ struct DruckKurve {
   double minimum = 0;
   double maximum = 1;
   std::uint32_t farbe = 0;  // 0x00BBGGRR
-  std::uint32_t hintergrundFarbe = 0x00808080;
+  std::uint32_t hintergrundFarbe = 0x00C0C0C0;  // the background signals' colour
   // A raw value as a number on the band's scale (the window's conversion).
   std::function<double(std::uint32_t)> zahl;
   std::vector<DruckKommentar> kommentare;
@@ -91,8 +91,10 @@ class DruckDokument {
   void BandZeichnen(QPainter& p, const Band& b);
   void KommentareZeichnen(QPainter& p, const DruckKurve& k, const Band& b, std::uint32_t tErster,
                           std::uint32_t tLetzter);
-  void KurveZeichnen(QPainter& p, const std::string& pfad, const DruckKurve& k, const Band& b,
-                     const DruckSeite& s, std::uint32_t startMs, std::uint32_t farbe);
+  // The records [erster, erster + anzahl) of a value file as a curve in band `b`, from the
+  // signal area's left edge at the first record's time until the right edge.
+  void KurveZeichnen(QPainter& p, const std::string& pfad, const DruckKurve& k, const Band& b, std::uint32_t erster,
+                     std::uint32_t anzahl, bool hintergrund);
 
   std::vector<DruckKurve> kurven_;
   std::uint32_t vonMs_;

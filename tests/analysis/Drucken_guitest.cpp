@@ -168,9 +168,27 @@ TEST_F(DruckenTest, OhneRasterEinRahmenUndEineLeereSeitentabelleDrucktNichts) {
   Ausgabe("pdftoppm", {"-r", "300", "-png", QString::fromStdString(pdf), QString::fromStdString(png)});
   QImage s(QString::fromStdString(png + "-1.png"));
   ASSERT_FALSE(s.isNull());
-  // A bit band of 5 mm (59 px) at 354: the outline one pixel outside; no grid inside.
+  // A bit band of 5 mm (59 px) at 354: the outline one pixel outside; no grid inside. The low
+  // level lies one pixel above the band's bottom (412), under a 5 px pen.
   EXPECT_LT(s.pixelColor(1000, 353).lightness(), 200);
   EXPECT_GT(s.pixelColor(1000, 365).lightness(), 250);
+  EXPECT_LT(s.pixelColor(400, 411).lightness(), 100);  // ten records 10 px apart from 354
+
+  // The high level lies a pen width less one below the band's top: 354 + 5 - 1 = 358.
+  DruckKurve hoch = k;
+  hoch.graPfad = Datei("E1", 10, 1);
+  DruckDokument eins({hoch}, 0, 0, {}, e);
+  const std::string pdfHoch = umgebung.Pfad("hoch.pdf");
+  A4(drucker, pdfHoch);
+  eins.GeometrieVonDrucker(drucker, 100.0);
+  ASSERT_TRUE(eins.LayoutErstellen());
+  ASSERT_EQ(eins.AlleSeitenDrucken(drucker), 1);
+  Ausgabe("pdftoppm", {"-r", "300", "-png", QString::fromStdString(pdfHoch), QString::fromStdString(png + "h")});
+  QImage h(QString::fromStdString(png + "h-1.png"));
+  ASSERT_FALSE(h.isNull());
+  EXPECT_LT(h.pixelColor(400, 358).lightness(), 100);
+  EXPECT_GT(h.pixelColor(400, 370).lightness(), 250);
+  EXPECT_GT(h.pixelColor(400, 411).lightness(), 250);
 
   // A start after the recording gives no page and prints nothing.
   DruckDokument leer({k}, 60000, 0, {}, e);
