@@ -339,7 +339,7 @@ void TDlgDruckVorschau::LayoutStarten() {
   arbeiter_ = std::thread([this] {
     dok_.LayoutErstellen([this](int p) {
       prozent_.store(p, std::memory_order_relaxed);
-      return !halt_.load(std::memory_order_relaxed);
+      return !halt_.load(std::memory_order_relaxed) && !core::ProgrammEndeAngefordert();
     });
     fertig_.store(true);
   });
