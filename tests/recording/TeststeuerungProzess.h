@@ -28,7 +28,8 @@ namespace aufzeichnungstest {
 class Steuerungsprozess {
  public:
   ~Steuerungsprozess() { Beenden(); }
-  bool Starten(const std::filesystem::path& ordner) {
+  // With `schritte` the controller runs its cycle only when asked (Zyklen).
+  bool Starten(const std::filesystem::path& ordner, bool schritte = false) {
     int ein[2], aus[2];
     if (::pipe2(ein, O_CLOEXEC) != 0 || ::pipe2(aus, O_CLOEXEC) != 0) return false;
     posix_spawn_file_actions_t fa;
@@ -36,7 +37,7 @@ class Steuerungsprozess {
     posix_spawn_file_actions_adddup2(&fa, ein[0], 0);
     posix_spawn_file_actions_adddup2(&fa, aus[1], 1);
     std::vector<std::string> args = {ZANTRO_TESTSTEUERUNG, "--ordner", ordner.string(), "--ip", "127.0.0.1",
-                                      "--port", "0", "--zyklus-ms", "2"};
+                                      "--port", "0", "--zyklus-ms", "2", "--schritte", schritte ? "1" : "0"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -51,19 +52,19 @@ class Steuerungsprozess {
       return false;
     }
     // "READY <port>"
-    std::string zeile;
-    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (zeile.find('\n') == std::string::npos && std::chrono::steady_clock::now() < ende) {
-      pollfd p{aus_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char b[64];
-      const ssize_t n = ::read(aus_, b, sizeof b);
-      if (n <= 0) return false;
-      zeile.append(b, static_cast<std::size_t>(n));
-    }
+    gelesen_.clear();
+    const std::string zeile = Zeile();
     if (zeile.rfind("READY ", 0) != 0) return false;
     port_ = static_cast<std::uint16_t>(std::stoi(zeile.substr(6)));
     return true;
+  }
+  // Single-step mode: runs n more cycles and waits for the controller's answer; the number of
+  // cycles run so far, 0 when it did not answer within 10 s.
+  std::uint64_t Zyklen(int n) {
+    const std::string auftrag = "ZYKLUS " + std::to_string(n) + "\n";
+    if (::write(ein_, auftrag.data(), auftrag.size()) != static_cast<ssize_t>(auftrag.size())) return 0;
+    const std::string zeile = Zeile();
+    return zeile.rfind("ZYKLEN ", 0) == 0 ? std::stoull(zeile.substr(7)) : 0;
   }
   // SIGTERM and wait: the controller writes its folder on the way out.
   void Beenden() {
@@ -80,6 +81,25 @@ class Steuerungsprozess {
   std::uint16_t Port() const { return port_; }
 
  private:
+  // The next line of the controller's standard output (without its end), waiting at most 10 s.
+  std::string Zeile() {
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (gelesen_.find('\n') == std::string::npos && std::chrono::steady_clock::now() < ende) {
+      pollfd p{aus_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char b[64];
+      const ssize_t n = ::read(aus_, b, sizeof b);
+      if (n <= 0) return {};
+      gelesen_.append(b, static_cast<std::size_t>(n));
+    }
+    const std::size_t nl = gelesen_.find('\n');
+    if (nl == std::string::npos) return {};
+    std::string zeile = gelesen_.substr(0, nl);
+    gelesen_.erase(0, nl + 1);
+    return zeile;
+  }
+
+  std::string gelesen_;
   pid_t pid_ = -1;
   int ein_ = -1, aus_ = -1;
   std::uint16_t port_ = 0;

@@ -1,0 +1,175 @@
+// End to end on the test controller: the recording blocks of the system folder, patched as the
+// preparation patches them and loaded through an ordinary Ethernet connection, record an input
+// pattern that the test sets cycle by cycle (the controller in single-step mode), and the ring
+// reader decodes from the bytes read over S7 exactly that pattern, cycle by cycle.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Aufzeichnung.h"
+#include "Datentypen.h"
+#include "Mc7Bausteine.h"
+#include "MpiV2.h"
+#include "SkriptSeam.h"
+#include "TestUmgebung.h"
+#include "TeststeuerungProzess.h"
+#include "VerbindungClass.h"
+#include "Zyklusgenau.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace aufzeichnung;
+
+class TeststeuerungRing : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    ordner_ = fs::temp_directory_path() / ("teststeuerung_ring_" + std::to_string(::getpid()));
+    fs::remove_all(ordner_);
+    fs::create_directories(ordner_ / "steuerung");
+    ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung", true));
+    satz_ = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
+    satz_.ipAdresse = "127.0.0.1";
+    satz_.slot = 2;
+    v_ = std::make_unique<plc::VerbindungClass>();
+    v_->InstanzAnlegen(&satz_);
+    platform::MPI_V2_RFC1006PortSetzen(v_->Handle(), prozess_.Port());
+    ASSERT_TRUE(v_->VerbindungAufbauen(true, true, 1));
+  }
+  void TearDown() override {
+    if (v_) v_->VerbindungAbbauen();
+    v_.reset();
+    prozess_.Beenden();
+    fs::remove_all(ordner_);
+  }
+  std::string Pfad(const std::string& name) const { return (ordner_ / name).string(); }
+  // The template `name` of `ordner` copied as `ziel` into the test's folder.
+  std::string Kopie(const std::string& ordner, const std::string& name, const std::string& ziel) {
+    fs::copy_file(testhilfe::QuellSystemOrdner() + "/" + ordner + "/" + name, Pfad(ziel),
+                  fs::copy_options::overwrite_existing);
+    return Pfad(ziel);
+  }
+  bool EingaengeSchreiben(std::uint32_t wert) {
+    auto var = std::make_unique<platform::StrukturStatusSteuernVariable>();
+    plc::VariableInitialisieren(*var);
+    std::snprintf(var->operandText.data(), var->operandText.size(), "ED0");
+    var->operandKennung = core::OperandKennungAus(core::BereichEingang, core::BreiteDoppelwort);
+    var->byteAdresse = 0;
+    var->elementGroesse = 4;
+    var->schreiben = 1;
+    var->wertSchreiben = wert;
+    platform::StrukturStatusSteuernVariable* zeiger = var.get();
+    return v_->VariablenSteuern(&zeiger, 1);
+  }
+
+  testhilfe::SkriptSeam seam_;
+  fs::path ordner_;
+  aufzeichnungstest::Steuerungsprozess prozess_;
+  plc::VerbindungsDaten satz_;
+  std::unique_ptr<plc::VerbindungClass> v_;
+};
+
+// The input pattern of cycle n: ED 0 (EB 0..3).
+std::uint32_t Muster(std::uint32_t n) { return (n * 0x9E3779B1u) ^ (n << 3); }
+
+TEST_F(TeststeuerungRing, ErzeugtesProgrammNimmtDasEingangsmusterAufUndDerRingleserDekodiertEsZyklusFuerZyklus) {
+  constexpr std::uint16_t kVars = 40, kRing = 41, kMain = 50;
+  const BreitenFCs fcs{51, 52, 53, 54};
+  // Every width; bits of two bytes; the window order differs from the record order.
+  const std::vector<Mc7Signal> signale = {{"E0.0", 1, 0, 0, 0}, {"EW2", 16, 2, 0, 0}, {"E1.2", 1, 1, 2, 0},
+                                          {"ED0", 32, 0, 0, 0}, {"EB1", 8, 1, 0, 0},  {"E0.5", 1, 0, 5, 0}};
+  const std::vector<std::uint16_t> breiten = Mc7Breiten(signale);
+  const std::vector<SignalPlatz> plaetze = SatzPlaetze(breiten);
+  const std::uint32_t satz = kSatzKopf + PackGroesse(breiten);
+  ASSERT_EQ(satz, 10u + 4 + 2 + 1 + 1);
+  const std::uint32_t saetze = 7, ringBytes = saetze * satz;
+
+  // The controller's own program, saved; then the blocks as the preparation makes them.
+  const std::string ob1 = Pfad("OB1.MC7");
+  ASSERT_TRUE(Mc7DateiSchreiben(
+      ob1, aufzeichnungstest::Uebersetzen("ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nEND_ORGANIZATION_BLOCK\n")));
+  ASSERT_TRUE(v_->BausteinInAGUebertragen(ob1));
+  fs::create_directories(ordner_ / "sicherung");
+  const std::string gesichert = Pfad("sicherung/OB1.MC7");
+  ASSERT_TRUE(OB1Sichern(*v_, gesichert));
+
+  const Mc7Code aufruf = ZyklusgenauAufrufCodeErzeugen(signale, fcs);
+  const std::string main = Kopie("MC7", "FC1.MC7", "FC50.MC7");
+  ASSERT_TRUE(MainVorlageAnpassen(main, kMain, kVars, aufruf.BigEndian(), std::vector<std::uint8_t>(8, 0xFF)));
+  std::vector<std::string> dateien;
+  const std::pair<const char*, std::uint16_t> breitenFCs[] = {
+      {"FC5.MC7", fcs.boolFc}, {"FC2.MC7", fcs.byteFc}, {"FC3.MC7", fcs.wordFc}, {"FC4.MC7", fcs.dwordFc}};
+  for (auto [name, nummer] : breitenFCs) {
+    const std::string pfad = Kopie("MC7", name, "FC" + std::to_string(nummer) + ".MC7");
+    ASSERT_TRUE(FCVorlageAnpassen(pfad, nummer, kVars));
+    dateien.push_back(pfad);
+  }
+  VarsDBWerte w;
+  w.nummer = kVars;
+  w.ringBytes = ringBytes;
+  w.satzLaenge = satz;
+  w.datenLaenge = static_cast<std::uint16_t>(satz - kSatzKopf);
+  w.ringDBs = {kRing};
+  const std::string vars = Kopie("MC7", "DB1.MC7", "DB40.MC7");
+  ASSERT_TRUE(VarsDBVorlageAnpassen(vars, w));
+  const std::string ring = Kopie("MC7", "DB2.MC7", "DB41.MC7");
+  ASSERT_TRUE(PufferDBGroesseSetzen(ring, kRing, ringBytes));
+  ASSERT_TRUE(OB1Patchen(gesichert, kMain));
+  for (const std::string& pfad : {ring, vars}) ASSERT_TRUE(v_->BausteinInAGUebertragen(pfad)) << pfad;
+  for (const std::string& pfad : dateien) ASSERT_TRUE(v_->BausteinInAGUebertragen(pfad)) << pfad;
+  ASSERT_TRUE(v_->BausteinInAGUebertragen(main));
+  ASSERT_TRUE(v_->BausteinInAGUebertragen(gesichert + ".new"));
+  bool run = false;
+  ASSERT_TRUE(v_->BetriebszustandLesen(&run));
+  ASSERT_TRUE(run);
+
+  // Before the start bits nothing is recorded.
+  ASSERT_TRUE(EingaengeSchreiben(Muster(0)));
+  const std::uint64_t vorher = prozess_.Zyklen(1);
+  ASSERT_GT(vorher, 0u);
+  ASSERT_TRUE(ZyklusgenauStartBitsSetzen(*v_, kVars, true));
+
+  RingZustand z;
+  std::vector<std::uint32_t> letzte(signale.size(), 0);
+  std::uint32_t n = 1, erwartet = 1;
+  for (int runde = 0; runde < 6; ++runde) {
+    // Three cycles, each with its own inputs, then the reader's reads until it has them.
+    for (int i = 0; i < 3; ++i, ++n) {
+      ASSERT_TRUE(EingaengeSchreiben(Muster(n)));
+      ASSERT_EQ(prozess_.Zyklen(1), vorher + n) << "cycle " << n;
+    }
+    for (int lesung = 0; lesung < 4 && erwartet < n; ++lesung) {  // a read stops at the ring end
+      const RingLesung l = RingLeseplan(static_cast<std::uint32_t>(z.position), ringBytes, satz);
+      z.position = static_cast<std::int32_t>(l.position);
+      std::vector<std::uint8_t> daten(l.anzahl * satz);
+      std::uint16_t status = 0;
+      ASSERT_EQ(platform::MPI_V2_ReadDBByte(v_->Handle(), l.position, l.anzahl * satz, daten.data(), kRing, &status), 0);
+      const RingAuswertung a = RingDatenAuswerten(z, daten, l.anzahl, satz, plaetze, letzte);
+      ASSERT_FALSE(a.bcdFehler);
+      for (const RingAuswertung::Schritt& s : a.schritte) {
+        ASSERT_EQ(s.art, RingAuswertung::Art::Werte);
+        const std::uint32_t e = Muster(erwartet);
+        const std::uint8_t b[4] = {static_cast<std::uint8_t>(e >> 24), static_cast<std::uint8_t>(e >> 16),
+                                   static_cast<std::uint8_t>(e >> 8), static_cast<std::uint8_t>(e)};
+        const std::vector<std::uint32_t> soll = {b[0] & 1u, static_cast<std::uint32_t>(b[2] << 8 | b[3]),
+                                                 (b[1] >> 2) & 1u, e, b[1], (b[0] >> 5) & 1u};
+        EXPECT_EQ(s.werte, soll) << "cycle " << erwartet;
+        ++erwartet;
+      }
+    }
+    EXPECT_EQ(erwartet, n) << "round " << runde;
+  }
+  EXPECT_EQ(z.ueberlauf, 0);
+  EXPECT_EQ(z.vorigerZaehler, 18);
+  // The records written, as the offline status reads them (DBW 116, DBW 118).
+  std::uint8_t zahl[4] = {};
+  std::uint16_t status = 0;
+  ASSERT_EQ(platform::MPI_V2_ReadDBByte(v_->Handle(), 116, 4, zahl, kVars, &status), 0);
+  EXPECT_EQ(zahl[0] << 24 | zahl[1] << 16 | zahl[2] << 8 | zahl[3], 18);
+  EXPECT_TRUE(seam_.meldungen.empty());
+}
+
+}  // namespace
