@@ -55,7 +55,7 @@ class TestFenster : public aufzeichnung::AufzeichnungsFenster {
   std::string CrvPfad() const override { return ordner_ + "Kurvenfenster.crv"; }
   std::string Name() const override { return "Fenster 1"; }
   std::uint32_t AbtastIntervallMs() const override { return intervall; }
-  std::uint32_t Modus() const override { return aufzeichnung::ModusAbtastgenau; }
+  std::uint32_t Modus() const override { return modus; }
   void NachrichtPosten(aufzeichnung::FensterNachricht n) override {
     std::lock_guard<std::mutex> l(sperre_);
     nachrichten_.push_back(std::move(n));
@@ -86,6 +86,7 @@ class TestFenster : public aufzeichnung::AufzeichnungsFenster {
   }
 
   std::uint32_t intervall = 100;
+  std::uint32_t modus = aufzeichnung::ModusAbtastgenau;
   int gespeichert = 0;
 
  private:

@@ -1,0 +1,186 @@
+#include "OfflineAufzeichnung.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "Aufzeichnung.h"
+#include "AufzeichnungsFenster.h"
+#include "Einstellungen.h"
+#include "FensterDaten.h"
+#include "GraphClass.h"
+#include "MpiV2.h"
+#include "Profil.h"
+#include "Protokoll.h"
+#include "VerbindungClass.h"
+#include "Zyklusgenau.h"
+
+namespace aufzeichnung {
+
+namespace {
+constexpr const char* kInit = "INIT";
+constexpr const char* kAbholen = "OfflineAbholen";
+}  // namespace
+
+OfflineStatus OfflineStatusAuswerten(std::uint8_t dbb40, std::uint8_t dbb60, std::uint16_t dbw116,
+                                     std::uint16_t dbw118) {
+  OfflineStatus s;
+  s.gestoppt = (dbb60 & 0x01) == 0;
+  s.voll = (dbb60 & 0x02) != 0;
+  s.laeuft = (dbb40 & 0x04) != 0;
+  s.anzahl = static_cast<std::uint32_t>(dbw116) << 16 | dbw118;
+  return s;
+}
+
+bool ZyklusgenauStatusLesen(plc::VerbindungClass& v, int varsDb, bool* laeuft, std::uint32_t* anzahl,
+                            bool* gestoppt, bool* voll) {
+  if (!v.Verbunden() || varsDb <= 0 || varsDb > 0xFFFF) return false;
+  // DBB40 up to DBW118 in one read.
+  std::uint8_t b[80] = {};
+  std::uint16_t status = 0;
+  const int r = platform::MPI_V2_ReadDBByte(v.Handle(), 40, sizeof b, b, static_cast<std::uint16_t>(varsDb), &status);
+  core::KomuProtokoll("MPI_V2_ReadDBByte");
+  if (r != 0 || status != 0) {
+    core::FehlerProtokoll("Error reading the offline state. Errorcode=" + std::to_string(r) + ", " +
+                          std::to_string(status));
+    return false;
+  }
+  const OfflineStatus s = OfflineStatusAuswerten(b[0], b[20], static_cast<std::uint16_t>(b[76] << 8 | b[77]),
+                                                 static_cast<std::uint16_t>(b[78] << 8 | b[79]));
+  *laeuft = s.laeuft;
+  *anzahl = s.anzahl;
+  *gestoppt = s.gestoppt;
+  *voll = s.voll;
+  return true;
+}
+
+OfflineAufzeichnungsDaten OfflineAufzeichnungLesen(const std::string& crvPfad) {
+  OfflineAufzeichnungsDaten d;
+  d.aktiv = platform::ProfilLesenInt(kInit, "OfflineAufzeichnungAktiv", 0, crvPfad) == 1;
+  d.varsDb = platform::ProfilLesenInt(kInit, "OfflineAufzeichnungVarDB", 0, crvPfad);
+  const int bytes = platform::ProfilLesenInt(kInit, "OfflineAufzeichnungSizeDB", 0, crvPfad);
+  d.ringBytes = bytes > 0 ? static_cast<std::uint32_t>(bytes) : 0;
+  int n = platform::ProfilLesenInt(kInit, "iAnzahlRingSpeicherOfflineAufzeichnung", 1, crvPfad);
+  n = std::clamp(n, 1, 1000);
+  for (int i = 0; i < n; ++i) {
+    const int db = platform::ProfilLesenInt(kInit, ("RingSpeicherDB" + std::to_string(i)).c_str(), 0, crvPfad);
+    if (db > 0 && db <= 0xFFFF) d.ringDbs.push_back(static_cast<std::uint16_t>(db));
+  }
+  return d;
+}
+
+std::uint32_t OfflineSaetzeGesamt(std::uint32_t ringBytes, std::uint32_t satzGroesse, std::size_t ringAnzahl) {
+  if (satzGroesse == 0) return 0;
+  return static_cast<std::uint32_t>(ringBytes / satzGroesse * ringAnzahl);
+}
+
+std::vector<std::optional<RingAbholStand>> RingAbholStaendeLesen(const std::string& crvPfad, std::size_t ringAnzahl) {
+  std::vector<std::optional<RingAbholStand>> s(ringAnzahl);
+  for (std::size_t i = 0; i < ringAnzahl; ++i) {
+    const std::string p = "Position" + std::to_string(i), z = "Zaehler" + std::to_string(i);
+    const int position = platform::ProfilLesenInt(kAbholen, p.c_str(), -1, crvPfad);
+    const int zaehler = platform::ProfilLesenInt(kAbholen, z.c_str(), -1, crvPfad);
+    // A hand-edited value out of range counts as no stand: that ring is read from its start.
+    if (position < 0 || zaehler < 0 || zaehler > 0xFFFF) continue;
+    s[i] = RingAbholStand{position, static_cast<std::uint16_t>(zaehler)};
+  }
+  return s;
+}
+
+bool RingAbholStaendeSchreiben(const std::string& crvPfad, const std::vector<std::optional<RingAbholStand>>& s) {
+  bool ok = platform::ProfilSchreiben(kAbholen, nullptr, nullptr, crvPfad) || true;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (!s[i]) continue;
+    const std::string p = "Position" + std::to_string(i), z = "Zaehler" + std::to_string(i);
+    ok = platform::ProfilSchreiben(kAbholen, p.c_str(), std::to_string(s[i]->position).c_str(), crvPfad) && ok;
+    ok = platform::ProfilSchreiben(kAbholen, z.c_str(), std::to_string(s[i]->zaehler).c_str(), crvPfad) && ok;
+  }
+  return ok;
+}
+
+bool RingAbholStaendeLoeschen(const std::string& crvPfad) {
+  return platform::ProfilSchreiben(kAbholen, nullptr, nullptr, crvPfad);
+}
+
+void OfflineMarkenLoeschen(const std::string& crvPfad) {
+  platform::ProfilSchreiben(kInit, "OfflineAufzeichnungAktiv", "0", crvPfad);
+  RingAbholStaendeLoeschen(crvPfad);
+  core::LetzteEinstellungSchreiben("OfflineAufzeichnungPrj", "");
+  core::LetzteEinstellungSchreiben("OfflineAufzeichnungFenster", "");
+}
+
+OfflineAbholErgebnis OfflineDatenAbholen(const OfflineAbholAuftrag& auftrag) {
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  if (auftrag.verbindung == nullptr || auftrag.fenster == nullptr || auftrag.ringDbs.empty() ||
+      a.Fenster() != nullptr || !auftrag.verbindung->Verbunden()) {
+    return OfflineAbholErgebnis::NichtMoeglich;
+  }
+  plc::VerbindungClass& v = *auftrag.verbindung;
+  AufzeichnungsFenster& f = *auftrag.fenster;
+  const auto jetzt = [&]() -> std::uint64_t {
+    if (auftrag.jetztMs) return auftrag.jetztMs();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+  };
+  const std::string crv = f.CrvPfad();
+  std::vector<std::optional<RingAbholStand>> staende = RingAbholStaendeLesen(crv, auftrag.ringDbs.size());
+
+  // The reader's state as the preparation leaves it; the signals' places follow from the window.
+  AufzeichnungsLaufzeit& z = a.laufzeit;
+  z.ring = RingZustand{};
+  z.plaetze.clear();
+  z.letzteWerte.clear();
+  z.ringGroesse = auftrag.ringBytes;
+  signale::FensterDaten& d = f.Daten();
+  d.AufzeichnungsModusSetzen(ModusOfflineAufzeichnung);
+  d.WerteAnnehmen(true);
+  a.FensterSetzen(&f);
+
+  bool vollstaendig = true;
+  std::uint32_t gute = 0;
+  for (std::size_t k = 0; k < auftrag.ringDbs.size(); ++k) {
+    const int db = auftrag.ringDbs[k];
+    // A ring the previous fetch reached goes on where it stopped; another one starts at 0 with no
+    // counter to follow.
+    z.ring.position = staende[k] ? staende[k]->position : 0;
+    z.ring.vorigerZaehler = staende[k] ? staende[k]->zaehler : 0;
+    z.ring.schlechteSaetze = 0;
+    const std::uint64_t beginn = jetzt();
+    bool erste = true;
+    bool blockFertig = false;
+    while (true) {
+      const std::int32_t vorher = z.ring.position;
+      const std::int32_t lesungenVorher = z.ring.lesungen;
+      const bool ok = WerteLesen(v, db, true);
+      // A read that did not go through counts as failed, whatever the position says.
+      if (!ok || z.ring.lesungen == lesungenVorher) break;
+      ++gute;
+      if (auftrag.fortschritt) auftrag.fortschritt(gute);
+      if (!erste && z.ring.position == vorher) {
+        blockFertig = true;
+        break;
+      }
+      if (!erste && jetzt() - beginn > auftrag.blockZeitMs) break;
+      erste = false;
+    }
+    staende[k] = RingAbholStand{z.ring.position, z.ring.vorigerZaehler};
+    if (!blockFertig) {
+      vollstaendig = false;
+      break;
+    }
+  }
+  a.FensterSetzen(nullptr);
+  d.WerteAnnehmen(false);
+
+  // What was read goes to the value files before the stand that says so.
+  for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) d.Kurve(i)->PufferSchreiben();
+  d.BereicheSpeichern();
+  if (vollstaendig) {
+    RingAbholStaendeLoeschen(crv);
+    return OfflineAbholErgebnis::Vollstaendig;
+  }
+  RingAbholStaendeSchreiben(crv, staende);
+  return OfflineAbholErgebnis::Unterbrochen;
+}
+
+}  // namespace aufzeichnung

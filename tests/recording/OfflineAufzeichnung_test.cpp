@@ -1,0 +1,259 @@
+// The offline recording met again: the controller's state out of its VARS data block, and the
+// fetch of ring data blocks filled in the test controller into the window's value files, whole
+// or cut by the block time and resumed where it stopped, with the controller recording on
+// meanwhile and the window opened anew.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Aufzeichnung.h"
+#include "Einstellungen.h"
+#include "GraScanner.h"
+#include "Mc7Bausteine.h"
+#include "MpiV2.h"
+#include "OfflineAufzeichnung.h"
+#include "Profil.h"
+#include "S7Client.h"
+#include "SkriptSeam.h"
+#include "TestFenster.h"
+#include "TestUmgebung.h"
+#include "TeststeuerungProzess.h"
+#include "VerbindungClass.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace aufzeichnung;
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(OfflineStatus, BitsUndAnzahlAusDemVarsBaustein) {
+  struct Fall {
+    std::uint8_t dbb40, dbb60;
+    std::uint16_t w116, w118;
+    OfflineStatus s;
+  };
+  const std::vector<Fall> faelle = {
+      {0x04, 0x01, 0, 5, {true, false, false, 5}},
+      {0x00, 0x00, 0, 0, {false, true, false, 0}},
+      {0x00, 0x03, 2, 1, {false, false, true, 131073}},
+      {0xFB, 0xFE, 0xFFFF, 0xFFFF, {false, true, true, 0xFFFFFFFFu}},
+  };
+  for (const Fall& f : faelle) {
+    const OfflineStatus s = OfflineStatusAuswerten(f.dbb40, f.dbb60, f.w116, f.w118);
+    EXPECT_EQ(s.laeuft, f.s.laeuft);
+    EXPECT_EQ(s.gestoppt, f.s.gestoppt);
+    EXPECT_EQ(s.voll, f.s.voll);
+    EXPECT_EQ(s.anzahl, f.s.anzahl);
+  }
+  // 3 ring blocks of 1000 bytes with 12-byte records: 83 records each.
+  EXPECT_EQ(OfflineSaetzeGesamt(1000, 12, 3), 249u);
+  EXPECT_EQ(OfflineSaetzeGesamt(1000, 0, 3), 0u);
+}
+
+// Two word signals: records of 10 + 4 bytes; a ring of 40 records (560 bytes); one read takes 10.
+constexpr std::uint32_t kSatz = 14;
+constexpr std::uint32_t kRingBytes = 40 * kSatz;
+const std::vector<std::uint16_t> kRinge = {101, 102, 103};
+
+// Record `n` (counter n, time 2026-03-15 10:mm:ss, values 10n and 10n + 1).
+Bytes Datensatz(std::uint16_t n) {
+  auto bcd = [](int v) { return static_cast<std::uint8_t>((v / 10) << 4 | (v % 10)); };
+  const std::uint16_t a = static_cast<std::uint16_t>(10 * n), b = static_cast<std::uint16_t>(10 * n + 1);
+  return Bytes{static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n), 0x26, 0x03, 0x15, 0x10,
+               bcd(n / 60), bcd(n % 60), 0x00, 0x03,
+               static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b >> 8),
+               static_cast<std::uint8_t>(b)};
+}
+
+class OfflineAbholenTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    ordner_ = fs::temp_directory_path() / ("offline_" + std::to_string(::getpid()));
+    fs::remove_all(ordner_);
+    fs::create_directories(ordner_ / "steuerung");
+    ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung"));
+    satz_ = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
+    satz_.ipAdresse = "127.0.0.1";
+    satz_.slot = 2;
+    v_ = std::make_unique<plc::VerbindungClass>();
+    v_->InstanzAnlegen(&satz_);
+    platform::MPI_V2_RFC1006PortSetzen(v_->Handle(), prozess_.Port());
+    ASSERT_TRUE(v_->VerbindungAufbauen(true, false, 0));
+    // The ring blocks as the offline start loads them: zero data.
+    for (std::uint16_t db : kRinge) {
+      Bytes b = aufzeichnungstest::DatenbausteinDatei(db, kRingBytes);
+      std::fill(b.begin() + 36, b.begin() + 36 + kRingBytes, 0);
+      Mc7PruefsummeSetzen(b, true);
+      const std::string pfad = (ordner_ / ("DB" + std::to_string(db) + ".MC7")).string();
+      ASSERT_TRUE(Mc7DateiSchreiben(pfad, b));
+      ASSERT_TRUE(v_->BausteinInAGUebertragen(pfad));
+    }
+    fensterOrdner_ = (ordner_ / "fenster").string() + "/";
+    fenster_ = aufzeichnungstest::FensterMitSignalen(fensterOrdner_, {"MW10", "MW12"}, 1);
+    fenster_->modus = ModusOfflineAufzeichnung;
+  }
+  void TearDown() override {
+    fenster_.reset();
+    v_.reset();
+    prozess_.Beenden();
+    fs::remove_all(ordner_);
+  }
+  // Writes records von..bis (counters) into ring `ring` from record place `platz` on.
+  void Schreiben(std::uint16_t ring, std::uint32_t platz, std::uint16_t von, std::uint16_t bis) {
+    Bytes d;
+    for (std::uint16_t n = von; n <= bis; ++n) {
+      const Bytes s = Datensatz(n);
+      d.insert(d.end(), s.begin(), s.end());
+    }
+    // As the controller's program writes them: the server serves one client at a time, so the
+    // program's connection steps aside meanwhile.
+    const bool verbunden = v_->Verbunden();
+    v_->VerbindungAbbauen();
+    {
+      platform::s7::S7Client c;
+      ASSERT_TRUE(c.Verbinden("127.0.0.1", 0, 2, 3000, prozess_.Port()).Ok());
+      ASSERT_TRUE(c.BereichSchreiben(platform::s7::kBereichDB, ring, platz * kSatz, d).Ok());
+    }
+    if (verbunden) ASSERT_TRUE(v_->VerbindungAufbauen(true, false, 0));
+  }
+  // The values of signal `i` in its value file.
+  std::vector<std::uint32_t> Werte(std::uint32_t i) {
+    signale::GraScanner s(fenster_->Daten().Kurve(i)->GraPfad());
+    std::vector<std::uint32_t> w;
+    const signale::GraSaetze r = s.Lesen(0, static_cast<std::uint32_t>(s.SatzAnzahl()));
+    for (std::uint32_t k = 0; k < r.Anzahl(); ++k) {
+      if (!r.Pause(k)) w.push_back(r.Wert(k));
+    }
+    return w;
+  }
+  static std::vector<std::uint32_t> Erwartet(int bis, int plus) {
+    std::vector<std::uint32_t> w;
+    for (int n = 1; n <= bis; ++n) w.push_back(static_cast<std::uint32_t>(10 * n + plus));
+    return w;
+  }
+  OfflineAbholAuftrag Auftrag() {
+    OfflineAbholAuftrag a;
+    a.verbindung = v_.get();
+    a.fenster = fenster_.get();
+    a.ringDbs = kRinge;
+    a.ringBytes = kRingBytes;
+    return a;
+  }
+  // Opens the window again from its folder, as after a restart of the program.
+  void FensterNeuOeffnen() {
+    std::vector<std::pair<std::string, std::string>> ini;
+    for (std::uint32_t i = 0; i < fenster_->Daten().KurvenAnzahl(); ++i) {
+      ini.emplace_back(fenster_->Daten().Kurve(i)->IniPfad(), fenster_->Daten().Kurve(i)->Operand);
+    }
+    fenster_ = std::make_unique<aufzeichnungstest::TestFenster>(fensterOrdner_);
+    fenster_->modus = ModusOfflineAufzeichnung;
+    for (const auto& [p, operand] : ini) {
+      auto k = std::make_unique<signale::GraphClass>(true, &fenster_->Daten(), false, false, false, false, 15, operand, 0,
+                                                     0, 0, 0);
+      ASSERT_TRUE(k->IniLaden(p));
+      fenster_->Daten().KurveHinzufuegen(std::move(k));
+    }
+  }
+
+  testhilfe::SkriptSeam seam_;
+  fs::path ordner_;
+  std::string fensterOrdner_;
+  aufzeichnungstest::Steuerungsprozess prozess_;
+  plc::VerbindungsDaten satz_;
+  std::unique_ptr<plc::VerbindungClass> v_;
+  std::unique_ptr<aufzeichnungstest::TestFenster> fenster_;
+};
+
+TEST_F(OfflineAbholenTest, AlleRingeWerdenVollstaendigUndInReihenfolgeGeholt) {
+  // The first ring full (records 1..40), the second with 15 (41..55), the third never written.
+  Schreiben(101, 0, 1, 40);
+  Schreiben(102, 0, 41, 55);
+  std::vector<std::uint32_t> fortschritt;
+  OfflineAbholAuftrag a = Auftrag();
+  a.fortschritt = [&](std::uint32_t n) { fortschritt.push_back(n); };
+  ASSERT_EQ(OfflineDatenAbholen(a), OfflineAbholErgebnis::Vollstaendig);
+  EXPECT_EQ(Werte(0), Erwartet(55, 0));
+  EXPECT_EQ(Werte(1), Erwartet(55, 1));
+  EXPECT_FALSE(fortschritt.empty());
+  EXPECT_EQ(Aufzeichnung::Instanz().Fenster(), nullptr);
+  EXPECT_FALSE(platform::ProfilSektionVorhanden("OfflineAbholen", fenster_->CrvPfad()));
+}
+
+TEST_F(OfflineAbholenTest, UnterbrochenesAbholenGehtNachNeustartDortWeiterOhneVerlustUndDoppelte) {
+  Schreiben(101, 0, 1, 40);
+  Schreiben(102, 0, 41, 55);
+  // The clock stands while the first ring is read and jumps past the block time in the second:
+  // the fetch stops after two reads of it (records 41..55 read, the place after record 55).
+  std::uint64_t uhr = 0;
+  int ring = 0;
+  OfflineAbholAuftrag a = Auftrag();
+  a.jetztMs = [&] { return uhr; };
+  a.fortschritt = [&](std::uint32_t) {
+    if (Aufzeichnung::Instanz().laufzeit.ring.vorigerZaehler >= 41) {
+      ring = 2;
+      uhr += 70000;
+    }
+  };
+  ASSERT_EQ(OfflineDatenAbholen(a), OfflineAbholErgebnis::Unterbrochen);
+  EXPECT_EQ(ring, 2);
+  EXPECT_EQ(Werte(0), Erwartet(55, 0));
+  const auto staende = RingAbholStaendeLesen(fenster_->CrvPfad(), kRinge.size());
+  ASSERT_TRUE(staende[0] && staende[1]);
+  EXPECT_EQ(staende[0]->zaehler, 40);
+  EXPECT_EQ(staende[1]->position, static_cast<std::int32_t>(15 * kSatz));
+  EXPECT_EQ(staende[1]->zaehler, 55);
+  EXPECT_FALSE(staende[2]);
+
+  // The controller records on while the program is closed: the second ring fills up and the
+  // third gets its first records.
+  Schreiben(102, 15, 56, 80);
+  Schreiben(103, 0, 81, 90);
+  FensterNeuOeffnen();
+  ASSERT_EQ(OfflineDatenAbholen(Auftrag()), OfflineAbholErgebnis::Vollstaendig);
+  EXPECT_EQ(Werte(0), Erwartet(90, 0));
+  EXPECT_EQ(Werte(1), Erwartet(90, 1));
+  EXPECT_FALSE(platform::ProfilSektionVorhanden("OfflineAbholen", fenster_->CrvPfad()));
+}
+
+TEST_F(OfflineAbholenTest, FehlgeschlageneLesungUnterbrichtStattWeiterzuspringen) {
+  Schreiben(101, 0, 1, 12);
+  prozess_.Beenden();  // the controller is gone: the first read fails
+  ASSERT_EQ(OfflineDatenAbholen(Auftrag()), OfflineAbholErgebnis::Unterbrochen);
+  const auto staende = RingAbholStaendeLesen(fenster_->CrvPfad(), kRinge.size());
+  ASSERT_TRUE(staende[0]);
+  EXPECT_EQ(staende[0]->position, 0);
+  EXPECT_EQ(staende[0]->zaehler, 0);
+  EXPECT_FALSE(staende[1]);
+  EXPECT_TRUE(Werte(0).empty());
+}
+
+TEST_F(OfflineAbholenTest, MarkenUndStaendeWerdenGeloescht) {
+  const std::string crv = fenster_->CrvPfad();
+  platform::ProfilSchreiben("INIT", "OfflineAufzeichnungAktiv", "1", crv);
+  platform::ProfilSchreiben("INIT", "OfflineAufzeichnungVarDB", "100", crv);
+  platform::ProfilSchreiben("INIT", "OfflineAufzeichnungSizeDB", "560", crv);
+  platform::ProfilSchreiben("INIT", "iAnzahlRingSpeicherOfflineAufzeichnung", "2", crv);
+  platform::ProfilSchreiben("INIT", "RingSpeicherDB0", "101", crv);
+  platform::ProfilSchreiben("INIT", "RingSpeicherDB1", "102", crv);
+  core::LetzteEinstellungSchreiben("OfflineAufzeichnungPrj", "/x/Projekt.prj");
+  core::LetzteEinstellungSchreiben("OfflineAufzeichnungFenster", crv);
+  RingAbholStaendeSchreiben(crv, {RingAbholStand{28, 2}, std::nullopt});
+  const OfflineAufzeichnungsDaten d = OfflineAufzeichnungLesen(crv);
+  EXPECT_TRUE(d.aktiv);
+  EXPECT_EQ(d.varsDb, 100);
+  EXPECT_EQ(d.ringBytes, 560u);
+  EXPECT_EQ(d.ringDbs, (std::vector<std::uint16_t>{101, 102}));
+
+  OfflineMarkenLoeschen(crv);
+  EXPECT_FALSE(OfflineAufzeichnungLesen(crv).aktiv);
+  EXPECT_FALSE(RingAbholStaendeLesen(crv, 2)[0]);
+  std::string w = "x";
+  core::LetzteEinstellungLesen("OfflineAufzeichnungPrj", w);
+  EXPECT_EQ(w, "");
+}
+
+}  // namespace
