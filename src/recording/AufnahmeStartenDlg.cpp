@@ -25,6 +25,7 @@
 #include "Pfade.h"
 #include "Programmstart.h"
 #include "Protokoll.h"
+#include "SnapShot.h"
 #include "Sprachen.h"
 #include "Verbindungen.h"
 
@@ -488,10 +489,15 @@ bool TDlgAufnahmeStarten::AufnahmeStarten(int modusZahl) {
     VerbindungenFreigeben();
     return false;
   }
-  // The old snapshots go only with a start that passed every check.
-  logik.SnapShotsLoeschen();
+  // The old snapshots go only once the new recording has started.
+  const std::string ordner = logik.Ordner();
+  if (!AlteSnapShotsBeiseitelegen(ordner)) logik.SnapShotsLoeschen();
   core::FehlerProtokoll(StartProtokollZeile(modus), fenster_.Name().c_str());
-  if (!fenster_.Starten()) return false;
+  if (!fenster_.Starten()) {
+    AlteSnapShotsZuruecklegen(ordner);
+    return false;
+  }
+  AlteSnapShotsLoeschen(ordner);
   accept();
   return true;
 }

@@ -398,6 +398,38 @@ bool SnapShotSchreiben(plc::VerbindungClass& v, AufzeichnungsFenster& f, int ere
   return ok;
 }
 
+namespace {
+std::string SnapShotOrdner(const std::string& fensterOrdner) { return platform::PfadFinden(fensterOrdner + "SNAPSHOTS"); }
+std::string BeiseiteOrdner(const std::string& fensterOrdner) { return fensterOrdner + "SNAPSHOTS~"; }
+}  // namespace
+
+bool AlteSnapShotsBeiseitelegen(const std::string& fensterOrdner) {
+  std::error_code ec;
+  const std::string ordner = SnapShotOrdner(fensterOrdner);
+  if (!std::filesystem::is_directory(ordner, ec)) return true;
+  std::filesystem::remove_all(BeiseiteOrdner(fensterOrdner), ec);
+  std::filesystem::rename(ordner, BeiseiteOrdner(fensterOrdner), ec);
+  return !ec;
+}
+
+void AlteSnapShotsZuruecklegen(const std::string& fensterOrdner) {
+  std::error_code ec;
+  const std::string beiseite = BeiseiteOrdner(fensterOrdner);
+  if (!std::filesystem::is_directory(beiseite, ec)) return;
+  // A folder that a failed start made anew (empty then) gives way to the old one.
+  const std::string ordner = SnapShotOrdner(fensterOrdner);
+  if (std::filesystem::is_directory(ordner, ec) && std::filesystem::is_empty(ordner, ec)) {
+    std::filesystem::remove(ordner, ec);
+  }
+  if (!std::filesystem::exists(ordner, ec)) std::filesystem::rename(beiseite, fensterOrdner + "SNAPSHOTS", ec);
+}
+
+bool AlteSnapShotsLoeschen(const std::string& fensterOrdner) {
+  std::error_code ec;
+  std::filesystem::remove_all(BeiseiteOrdner(fensterOrdner), ec);
+  return !ec;
+}
+
 }  // namespace aufzeichnung
 
 namespace aufzeichnung {

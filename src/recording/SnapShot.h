@@ -157,4 +157,15 @@ std::vector<SnapShotZeile> SnapShotZeilen(const std::vector<std::string>& namen,
 // true when every range was read and written. The window gets a marker for the file only then.
 bool SnapShotSchreiben(plc::VerbindungClass& v, AufzeichnungsFenster& f, int ereignis);
 
+// ---- The old snapshots at a new start -------------------------------------------------------
+
+// The snapshots of the previous recording go only once the new one has started. Before the start
+// the window folder's "SNAPSHOTS/" moves aside to "SNAPSHOTS~/" (an older one there goes first);
+// a start that fails puts it back, a start that succeeds deletes it. (The snapshots cannot be
+// deleted from their folder after the start: the new recording may take one at once.) False when
+// the folder exists and could not be moved.
+bool AlteSnapShotsBeiseitelegen(const std::string& fensterOrdner);
+void AlteSnapShotsZuruecklegen(const std::string& fensterOrdner);
+bool AlteSnapShotsLoeschen(const std::string& fensterOrdner);
+
 }  // namespace aufzeichnung

@@ -37,6 +37,34 @@ class SnapShotTest : public testhilfe::ProgrammOrdnerTest {
 std::uint16_t U16(const Bytes& b, std::size_t o) { return static_cast<std::uint16_t>(b[o] | b[o + 1] << 8); }
 std::uint32_t U32(const Bytes& b, std::size_t o) { return U16(b, o) | std::uint32_t{U16(b, o + 2)} << 16; }
 
+// The old snapshots stay until the new recording has started: a failed start finds them again,
+// a successful one loses them and keeps what the new recording took meanwhile.
+TEST_F(SnapShotTest, AlteSnapShotsGehenErstNachDemStart) {
+  const std::string f = umgebung.Pfad("fenster/");
+  fs::create_directories(f + "SNAPSHOTS");
+  testhilfe::DateiSchreiben(f + "SNAPSHOTS/alt.ssbin", "alt");
+  // A start that fails.
+  ASSERT_TRUE(AlteSnapShotsBeiseitelegen(f));
+  EXPECT_FALSE(fs::exists(f + "SNAPSHOTS/alt.ssbin"));
+  fs::create_directories(f + "SNAPSHOTS");  // made anew by the failed start, empty
+  AlteSnapShotsZuruecklegen(f);
+  EXPECT_TRUE(fs::exists(f + "SNAPSHOTS/alt.ssbin"));
+  EXPECT_FALSE(fs::exists(f + "SNAPSHOTS~"));
+  // A start that succeeds and takes a snapshot at once.
+  ASSERT_TRUE(AlteSnapShotsBeiseitelegen(f));
+  fs::create_directories(f + "SNAPSHOTS");
+  testhilfe::DateiSchreiben(f + "SNAPSHOTS/neu.ssbin", "neu");
+  ASSERT_TRUE(AlteSnapShotsLoeschen(f));
+  EXPECT_TRUE(fs::exists(f + "SNAPSHOTS/neu.ssbin"));
+  EXPECT_FALSE(fs::exists(f + "SNAPSHOTS/alt.ssbin"));
+  EXPECT_FALSE(fs::exists(f + "SNAPSHOTS~"));
+  // No folder: nothing to do.
+  fs::remove_all(f + "SNAPSHOTS");
+  EXPECT_TRUE(AlteSnapShotsBeiseitelegen(f));
+  AlteSnapShotsZuruecklegen(f);
+  EXPECT_FALSE(fs::exists(f + "SNAPSHOTS"));
+}
+
 TEST_F(SnapShotTest, BereichsSatzHat216BytesUndKuerztDenKommentar) {
   SnapShotBereich b{kSnapDatenbaustein, 0x0102, 300, 5, std::string(300, 'x')};
   const auto s = SnapShotBereichKodieren(b);
