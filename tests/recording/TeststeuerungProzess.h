@@ -28,8 +28,9 @@ namespace aufzeichnungstest {
 class Steuerungsprozess {
  public:
   ~Steuerungsprozess() { Beenden(); }
-  // With `schritte` the controller runs its cycle only when asked (Zyklen).
-  bool Starten(const std::filesystem::path& ordner, bool schritte = false) {
+  // With `schritte` the controller runs its cycle only when asked (Zyklen); `weitere` are further
+  // arguments ("--passwort", "geheim").
+  bool Starten(const std::filesystem::path& ordner, bool schritte = false, const std::vector<std::string>& weitere = {}) {
     int ein[2], aus[2];
     if (::pipe2(ein, O_CLOEXEC) != 0 || ::pipe2(aus, O_CLOEXEC) != 0) return false;
     posix_spawn_file_actions_t fa;
@@ -38,6 +39,7 @@ class Steuerungsprozess {
     posix_spawn_file_actions_adddup2(&fa, aus[1], 1);
     std::vector<std::string> args = {ZANTRO_TESTSTEUERUNG, "--ordner", ordner.string(), "--ip", "127.0.0.1",
                                       "--port", "0", "--zyklus-ms", "2", "--schritte", schritte ? "1" : "0"};
+    args.insert(args.end(), weitere.begin(), weitere.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -172,4 +172,41 @@ TEST_F(TeststeuerungRing, ErzeugtesProgrammNimmtDasEingangsmusterAufUndDerRingle
   EXPECT_TRUE(seam_.meldungen.empty());
 }
 
+// A protected test controller: the connection object learns that writing needs the password,
+// a wrong one is refused with its message, the right one is taken.
+TEST(TeststeuerungSchutz, PasswortWirdVerlangtGeprueftUndAngenommen) {
+  testhilfe::TestUmgebung umgebung;
+  testhilfe::SkriptSeam seam;
+  const fs::path ordner = fs::temp_directory_path() / ("teststeuerung_schutz_" + std::to_string(::getpid()));
+  fs::remove_all(ordner);
+  aufzeichnungstest::Steuerungsprozess prozess;
+  ASSERT_TRUE(prozess.Starten(ordner, false, {"--passwort", "geheim"}));
+  plc::VerbindungsDaten satz = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
+  satz.ipAdresse = "127.0.0.1";
+  satz.slot = 2;
+  {
+    plc::VerbindungClass v;
+    v.InstanzAnlegen(&satz);
+    platform::MPI_V2_RFC1006PortSetzen(v.Handle(), prozess.Port());
+    ASSERT_TRUE(v.VerbindungAufbauen(true, true, 1));
+    int notwendig = 0;
+    std::uint16_t status = 0;
+    ASSERT_EQ(platform::MPI_V2_MPI_IstPasswortAbfrageNotwendig(v.Handle(), &notwendig, 'W', &status), 0);
+    EXPECT_EQ(notwendig, 1);
+    const auto setzen = [&](const char* text) {
+      ASSERT_TRUE(platform::MPI_V2_MPI_PasswortStringToBin(text, satz.passwort.data(), platform::kMpiPasswortKodierung));
+    };
+    setzen("falsch");
+    EXPECT_FALSE(v.PasswortPruefen('W', &satz, false));
+    EXPECT_EQ(seam.meldungen.size(), 1u);
+    EXPECT_FALSE(v.PasswortAkzeptiert());
+    setzen("geheim");
+    EXPECT_TRUE(v.PasswortPruefen('W', &satz, false));
+    EXPECT_TRUE(v.PasswortAkzeptiert());
+    v.VerbindungAbbauen();
+  }
+  prozess.Beenden();
+  fs::remove_all(ordner);
+}
+
 }  // namespace

@@ -6,6 +6,11 @@
 // it end to end, and it keeps running while the program is closed.
 //
 //   zantro_teststeuerung --ordner DIR [--ip 127.0.0.1] [--port 0] [--zyklus-ms 5] [--schritte 1]
+//                        [--passwort TEXT]
+//
+// With "--passwort TEXT" the controller is read- and write-protected (protection level 3 in list
+// 0x0232) and takes that password; without, it is unprotected. It reports the level and checks
+// the password; it does not refuse services to a client that did not give it.
 //
 // With "--schritte 1" the cycle runs only when asked: a line "ZYKLUS <n>" on standard input runs n
 // more cycles (while in RUN), and each finished request is answered with "ZYKLEN <cycles run so
@@ -39,6 +44,7 @@
 
 #include "../../platform/FakeS7Server.h"
 #include "Mc7Datei.h"
+#include "S7Protokoll.h"
 #include "SoftSps.h"
 
 namespace {
@@ -114,6 +120,19 @@ void Be32(Bytes& b, std::size_t pos, std::uint32_t v) {
 class Teststeuerung {
  public:
   explicit Teststeuerung(fs::path ordner) : ordner_(std::move(ordner)) {}
+
+  // Protection: read- and write-protected with this password (empty: none).
+  void SchutzSetzen(const std::string& passwort) {
+    Bytes schutz(20, 0);
+    schutz[1] = 0x04;                                  // index
+    schutz[3] = 1;                                     // key switch level
+    schutz[5] = schutz[7] = passwort.empty() ? 1 : 3;  // parameterised level, level in force
+    server_.SzlAblegen(0x0232, 0x0004, 20, schutz);
+    if (!passwort.empty()) {
+      const auto kodiert = platform::s7::PasswortKodieren(passwort);
+      server_.PasswortSetzen(Bytes(kodiert.begin(), kodiert.end()));
+    }
+  }
 
   bool Starten(const std::string& ip, std::uint16_t port) {
     fs::create_directories(ordner_);
@@ -430,7 +449,8 @@ class Teststeuerung {
 int main(int argc, char** argv) {
   const std::string ordner = Argument(argc, argv, "ordner", "");
   if (ordner.empty()) {
-    std::cerr << "usage: zantro_teststeuerung --ordner DIR [--ip 127.0.0.1] [--port 0] [--zyklus-ms 5] [--schritte 1]\n";
+    std::cerr << "usage: zantro_teststeuerung --ordner DIR [--ip 127.0.0.1] [--port 0] [--zyklus-ms 5] [--schritte 1]"
+                 " [--passwort TEXT]\n";
     return 2;
   }
   struct sigaction sa {};
@@ -439,6 +459,7 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
   Teststeuerung s(ordner);
+  s.SchutzSetzen(Argument(argc, argv, "passwort", ""));
   if (!s.Starten(Argument(argc, argv, "ip", "127.0.0.1"),
                  static_cast<std::uint16_t>(std::stoi(Argument(argc, argv, "port", "0"))))) {
     std::cerr << "cannot listen\n";
