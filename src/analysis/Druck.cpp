@@ -1,6 +1,7 @@
 #include "Druck.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,20 @@ void DruckEinstellungen::Begrenzen() {
     *mm = std::clamp(*mm, 0, 1000);
   iHoeheBitSignale = std::clamp(iHoeheBitSignale, 1, 1000);
   iHoeheDigitaleSignale = std::clamp(iHoeheDigitaleSignale, 1, 1000);
+}
+
+bool PdfVollstaendig(const std::string& pfad) {
+  const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const off_t n = std::min<off_t>(st.st_size, 1024);
+    std::string ende(static_cast<std::size_t>(n), '\0');
+    ok = ::pread(fd, ende.data(), ende.size(), st.st_size - n) == n && ende.find("%%EOF") != std::string::npos;
+  }
+  ::close(fd);
+  return ok;
 }
 
 DruckEinstellungen& Druckeinstellungen() {

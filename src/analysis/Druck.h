@@ -191,4 +191,9 @@ std::string DruckTitel(const std::string& operand, std::uint16_t dbNr, const std
 // Cuts a UTF-8 text to at most `n` bytes without splitting a character.
 std::string Kuerzen(const std::string& text, std::size_t n);
 
+// Whether the file at `pfad` is a PDF document written to its end: a regular file whose last
+// kilobyte holds the end-of-file mark. A disk that filled up while the document was written
+// leaves it without one.
+bool PdfVollstaendig(const std::string& pfad);
+
 }  // namespace analyse

@@ -23,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -175,7 +174,18 @@ FussWerte FussWerteAusFenster(signale::TMDI_GraphForm& fenster) {
   return w;
 }
 
+QString DruckZiel(const QPrinter& drucker) {
+  return drucker.outputFormat() == QPrinter::PdfFormat ? drucker.outputFileName() : drucker.printerName();
+}
+
 int DruckLaufen(QWidget* owner, DruckDokument& dok, QPrinter& drucker) {
+  const bool datei = drucker.outputFormat() == QPrinter::PdfFormat;
+  const std::string ziel = DruckZiel(drucker).toStdString();
+  // Neither a printer nor a file: nothing could take the pages.
+  if (ziel.empty()) {
+    core::FehlerMeldungNr(9270);
+    return -1;
+  }
   // The layout reads the first signal's file: on a thread of its own while the GUI thread keeps
   // its event loop. Then the pages, the same way; only the worker paints into the printer.
   core::SanduhrAn();
@@ -202,6 +212,12 @@ int DruckLaufen(QWidget* owner, DruckDokument& dok, QPrinter& drucker) {
                                           });
   core::SanduhrAus();
   fortschritt.reset();
+  if (ergebnis < 0) {
+    core::FehlerMeldungNr(9271, ziel);
+  } else if (ergebnis > 0 && datei && !PdfVollstaendig(ziel)) {
+    core::FehlerMeldungNr(9272, ziel);
+    return -1;
+  }
   return ergebnis;
 }
 
@@ -584,7 +600,7 @@ TDlgDruckenForm::TDlgDruckenForm(signale::TMDI_GraphForm& fenster)
   ZahlWaehlen(cbHoeheBitSignale, e.iHoeheBitSignale);
   ZahlWaehlen(cbHoeheDigSignale, e.iHoeheDigitaleSignale);
   ZahlWaehlen(cbAbstandZwischenSignalen, e.iAbstandZwischenSignalen);
-  if (!QPrinterInfo::availablePrinters().isEmpty()) lAktuellerDrucker->setText(drucker_->printerName());
+  lAktuellerDrucker->setText(DruckZiel(*drucker_));
   HinweiseAnzeigen();
 
   {
@@ -622,7 +638,7 @@ TDlgDruckenForm::TDlgDruckenForm(signale::TMDI_GraphForm& fenster)
   connect(bDruckerSetup, &QPushButton::clicked, this, [this] {
     QPrintDialog dlg(drucker_.get(), this);
     dlg.exec();
-    lAktuellerDrucker->setText(drucker_->printerName());
+    lAktuellerDrucker->setText(DruckZiel(*drucker_));
   });
   connect(bDrucken, &QPushButton::clicked, this, &TDlgDruckenForm::bDruckenClick);
   connect(bVorschau, &QPushButton::clicked, this, &TDlgDruckenForm::bVorschauClick);
@@ -744,7 +760,8 @@ void TDlgDruckenForm::bDruckenClick() {
     return;
   }
   auto dok = Dokument(von, bis);
-  DruckLaufen(this, *dok, *drucker_);
+  // A printout that could not be made keeps the dialog open for another printer or file.
+  if (DruckLaufen(this, *dok, *drucker_) < 0) return;
   accept();
 }
 

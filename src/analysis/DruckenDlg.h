@@ -38,10 +38,15 @@ std::vector<DruckKurve> DruckKurvenAusFenster(signale::TMDI_GraphForm& fenster, 
 // Footer values of the window (date and time of now).
 FussWerte FussWerteAusFenster(signale::TMDI_GraphForm& fenster);
 
+// Where `drucker` prints to: the output file when it writes a PDF file, else the printer's name;
+// empty when it has neither.
+QString DruckZiel(const QPrinter& drucker);
+
 // The print run: the layout on `drucker`, then every page, both beside the GUI thread with the
 // hourglass; a run of more than one page shows a progress window. Esc held ends it after the
-// current page. The pages printed; -1 when the first signal's file could not be read or the
-// printer could not start.
+// current page. The pages printed; -1 when the first signal's file could not be read, or, each
+// with its error message, when there is no printer or file, the printer could not start, or the
+// PDF file was not written to its end.
 int DruckLaufen(QWidget* owner, DruckDokument& dok, QPrinter& drucker);
 
 class TDlgDruckVorschau : public QDialog {

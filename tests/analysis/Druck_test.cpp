@@ -380,4 +380,36 @@ TEST_F(DruckTest, ListenTextUndTitelzeile) {
   EXPECT_EQ(DruckTitel("E0.0", 0, "", "", true, "FALSE", " TRUE"), "E0.0 (BOOL)");
 }
 
+// A PDF file counts as written only when its end-of-file mark stands in its last kilobyte: a file
+// cut short by a full disk, an empty one, a missing one, a folder and a device are not.
+TEST_F(DruckTest, PdfNurMitEndeMarkeVollstaendig) {
+  const std::string koerper = "%PDF-1.4\n" + std::string(3000, 'x') + "\n";
+  const struct {
+    const char* fall;
+    std::string inhalt;  // written to the file unless `pfad` is given
+    const char* pfad;
+    bool vollstaendig;
+  } faelle[] = {
+      {"ganz", koerper + "trailer\n<<>>\nstartxref\n9\n%%EOF\n", nullptr, true},
+      {"ohne Zeilenende", koerper + "%%EOF", nullptr, true},
+      {"abgeschnitten", koerper.substr(0, 2000), nullptr, false},
+      // An end mark of an earlier part far before the file's end is not its end.
+      {"Marke weit vorn", "%PDF-1.4\n%%EOF\n" + std::string(2000, 'x'), nullptr, false},
+      {"leer", "", nullptr, false},
+      {"fehlt", "", "fehlt.pdf", false},
+      {"Ordner", "", ".", false},
+      {"Geraet", "", "/dev/full", false},
+  };
+  for (const auto& f : faelle) {
+    std::string pfad;
+    if (f.pfad == nullptr) {
+      pfad = umgebung.Pfad("p.pdf");
+      testhilfe::DateiSchreiben(pfad, f.inhalt);
+    } else {
+      pfad = f.pfad[0] == '/' ? f.pfad : umgebung.Pfad(f.pfad);
+    }
+    EXPECT_EQ(PdfVollstaendig(pfad), f.vollstaendig) << f.fall;
+  }
+}
+
 }  // namespace

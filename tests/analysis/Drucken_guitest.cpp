@@ -237,6 +237,43 @@ TEST_F(DruckenTest, FortschrittNurBeiMehrAlsEinerSeite) {
   EXPECT_EQ(maximum, 5);
 }
 
+// A printout that cannot be made is said, never passed over: no printer and no file (9270, before
+// any layout), a file whose folder does not exist (9271), a disk that takes nothing (/dev/full,
+// 9272). Each gives -1; a good file gives its pages without a message.
+TEST_F(DruckenTest, DruckzielOhneDruckerUnbeschreibbarOderVollWirdGemeldet) {
+  QWidget owner;
+  DruckKurve k;
+  k.graPfad = Datei("E0", 10, 0);
+  k.bit = true;
+  const struct {
+    const char* fall;
+    std::string datei;  // empty: no output file
+    int ergebnis;
+    int meldung;  // 0: none
+  } faelle[] = {
+      {"keine Datei", "", -1, 9270},
+      {"Ordner fehlt", umgebung.Pfad("fehlt/aus.pdf"), -1, 9271},
+      {"Datentraeger voll", "/dev/full", -1, 9272},
+      {"gut", umgebung.Pfad("gut.pdf"), 1, 0},
+  };
+  for (const auto& f : faelle) {
+    const std::size_t vorher = seam.Nummern().size();
+    QPrinter drucker(QPrinter::HighResolution);
+    A4(drucker, f.datei);
+    EXPECT_EQ(DruckZiel(drucker).toStdString(), f.datei) << f.fall;
+    DruckDokument dok({k}, 0, 0, {}, DruckEinstellungen{});
+    dok.GeometrieVonDrucker(drucker, 100.0);
+    EXPECT_EQ(DruckLaufen(&owner, dok, drucker), f.ergebnis) << f.fall;
+    const std::vector<int> nummern = seam.Nummern();
+    if (f.meldung == 0) {
+      EXPECT_EQ(nummern.size(), vorher) << f.fall;
+    } else {
+      ASSERT_EQ(nummern.size(), vorher + 1) << f.fall;
+      EXPECT_EQ(nummern.back(), f.meldung) << f.fall;
+    }
+  }
+}
+
 // The preview makes its layout once it is shown, beside the GUI thread; its page surface stands
 // at (20, 20) in the frame, 40 px less high than the frame, as wide as A4's proportions ask. It
 // pages only through the block of 29999 records loaded for the first page: a page reaching past
