@@ -134,6 +134,8 @@ class FakeS7Server {
     return passwortAngenommen_;
   }
   void ZustandSetzen(std::uint8_t z) { zustand_ = z; }
+  // The controller clock runs this many milliseconds ahead of the PC's local time.
+  void UhrVersatzSetzen(std::int64_t ms) { uhrVersatz_ = ms; }
   // Whether the state list 0x0424 also reports a previous mode (STOP) in the high half of the
   // mode byte (on by default; a controller that shows only the mode, as many do, switches it off).
   void VorigerModusMelden(bool an) { vorigerModus_ = an; }
@@ -566,7 +568,7 @@ class FakeS7Server {
       } else if (gruppe == 7 && sub == 1) {
         // The clock: local time as BCD (century, year, month, day, hour, minute, second,
         // milliseconds in three digits, weekday 1 = Sunday).
-        const auto jetzt = std::chrono::system_clock::now();
+        const auto jetzt = std::chrono::system_clock::now() + std::chrono::milliseconds(uhrVersatz_.load());
         const std::time_t t = std::chrono::system_clock::to_time_t(jetzt);
         std::tm z{};
         ::localtime_r(&t, &z);
@@ -750,6 +752,7 @@ class FakeS7Server {
   std::vector<std::string> pi_;
   std::vector<std::uint8_t> passwort_;
   bool passwortAngenommen_ = false;
+  std::atomic<std::int64_t> uhrVersatz_{0};
   std::uint64_t bausteinStand_ = 0;
   Eingriff eingriff_;
   // Server-thread state of the current connection.

@@ -30,7 +30,7 @@ class TeststeuerungRing : public testhilfe::ProgrammOrdnerTest {
     ordner_ = fs::temp_directory_path() / ("teststeuerung_ring_" + std::to_string(::getpid()));
     fs::remove_all(ordner_);
     fs::create_directories(ordner_ / "steuerung");
-    ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung", true));
+    ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung", true, {"--uhr", "2030-01-02 03:04:05"}));
     satz_ = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
     satz_.ipAdresse = "127.0.0.1";
     satz_.slot = 2;
@@ -135,6 +135,10 @@ TEST_F(TeststeuerungRing, ErzeugtesProgrammNimmtDasEingangsmusterAufUndDerRingle
   RingZustand z;
   std::vector<std::uint32_t> letzte(signale.size(), 0);
   std::uint32_t n = 1, erwartet = 1;
+  const std::uint8_t start[8] = {0x30, 0x01, 0x02, 0x03, 0x04, 0x05, 0x00, 0x00};
+  std::uint32_t uhrStart = 0;
+  std::uint16_t uhrMs = 0;
+  ASSERT_TRUE(BcdZeitDekodieren(start, uhrStart, uhrMs));
   for (int runde = 0; runde < 6; ++runde) {
     // Three cycles, each with its own inputs, then the reader's reads until it has them.
     for (int i = 0; i < 3; ++i, ++n) {
@@ -151,6 +155,9 @@ TEST_F(TeststeuerungRing, ErzeugtesProgrammNimmtDasEingangsmusterAufUndDerRingle
       ASSERT_FALSE(a.bcdFehler);
       for (const RingAuswertung::Schritt& s : a.schritte) {
         ASSERT_EQ(s.art, RingAuswertung::Art::Werte);
+        // The time stamp is the controller's clock, set to 2030-01-02 03:04:05 at its start.
+        EXPECT_GE(s.sekunden, uhrStart);
+        EXPECT_LT(s.sekunden, uhrStart + 60);
         const std::uint32_t e = Muster(erwartet);
         const std::uint8_t b[4] = {static_cast<std::uint8_t>(e >> 24), static_cast<std::uint8_t>(e >> 16),
                                    static_cast<std::uint8_t>(e >> 8), static_cast<std::uint8_t>(e)};

@@ -784,8 +784,10 @@ namespace {
 
 std::uint8_t Bcd2(unsigned v) { return static_cast<std::uint8_t>((v / 10 % 10) << 4 | v % 10); }
 
+}  // namespace
+
 // The PC's local date and time as milliseconds since 1970 (a controller clock has no time zone).
-std::int64_t JetztLokalMs() {
+std::int64_t SoftSps::PcDatumsuhrMs() {
   const auto jetzt = std::chrono::system_clock::now();
   const std::time_t t = std::chrono::system_clock::to_time_t(jetzt);
   std::tm tm{};
@@ -793,6 +795,8 @@ std::int64_t JetztLokalMs() {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(jetzt.time_since_epoch()).count() % 1000;
   return static_cast<std::int64_t>(timegm(&tm)) * 1000 + ms;
 }
+
+namespace {
 
 }  // namespace
 
@@ -828,7 +832,7 @@ void SoftSps::SystemfunktionAusfuehren(const Befehl& b, const std::uint32_t* par
       std::uint8_t zielBereich = 0;
       std::uint32_t zielAdresse = 0;
       if (!aufloesen(ziel, true, &zielBereich, &zielAdresse)) break;
-      const std::int64_t ms = datumsuhr_ ? datumsuhr_() : JetztLokalMs();
+      const std::int64_t ms = datumsuhr_ ? datumsuhr_() : PcDatumsuhrMs();
       const std::int64_t tage = ms >= 0 ? ms / 86400000 : (ms - 86399999) / 86400000;
       const std::int64_t imTag = ms - tage * 86400000;
       // Civil date from days since 1970-01-01.

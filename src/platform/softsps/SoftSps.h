@@ -92,6 +92,8 @@ class SoftSps {
   // controller shows it (no time zone). Empty: the PC's local time.
   using Datumsuhr = std::function<std::int64_t()>;
   void DatumsuhrSetzen(Datumsuhr uhr) { datumsuhr_ = std::move(uhr); }
+  // The PC's local date and time in that form.
+  static std::int64_t PcDatumsuhrMs();
 
   simulator::SteuerungsKern& Kern() { return kern_; }
   std::uint64_t Zugriffsfehler() const { return zugriffsFehler_; }

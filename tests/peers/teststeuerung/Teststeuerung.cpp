@@ -6,11 +6,14 @@
 // it end to end, and it keeps running while the program is closed.
 //
 //   zantro_teststeuerung --ordner DIR [--ip 127.0.0.1] [--port 0] [--zyklus-ms 5] [--schritte 1]
-//                        [--passwort TEXT]
+//                        [--passwort TEXT] [--uhr "YYYY-MM-DD hh:mm:ss"]
 //
 // With "--passwort TEXT" the controller is read- and write-protected (protection level 3 in list
 // 0x0232) and takes that password; without, it is unprotected. It reports the level and checks
 // the password; it does not refuse services to a client that did not give it.
+//
+// With "--uhr "YYYY-MM-DD hh:mm:ss"" the controller clock (read over S7 and by READ_CLK) starts at
+// that time and runs on; without, it shows the PC's local time.
 //
 // With "--schritte 1" the cycle runs only when asked: a line "ZYKLUS <n>" on standard input runs n
 // more cycles (while in RUN), and each finished request is answered with "ZYKLEN <cycles run so
@@ -36,8 +39,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,6 +137,19 @@ class Teststeuerung {
       const auto kodiert = platform::s7::PasswortKodieren(passwort);
       server_.PasswortSetzen(Bytes(kodiert.begin(), kodiert.end()));
     }
+  }
+
+  // The controller clock from "YYYY-MM-DD hh:mm:ss" on; false for a text that is no such time.
+  bool UhrStellen(const std::string& text) {
+    std::tm tm{};
+    std::istringstream ein(text);
+    ein >> std::get_time(&tm, "%Y-%m-%d %H:%M:%S");
+    if (ein.fail()) return false;
+    const std::int64_t versatz =
+        static_cast<std::int64_t>(timegm(&tm)) * 1000 - platform::softsps::SoftSps::PcDatumsuhrMs();
+    server_.UhrVersatzSetzen(versatz);
+    sps_.DatumsuhrSetzen([versatz] { return platform::softsps::SoftSps::PcDatumsuhrMs() + versatz; });
+    return true;
   }
 
   bool Starten(const std::string& ip, std::uint16_t port) {
@@ -450,7 +468,7 @@ int main(int argc, char** argv) {
   const std::string ordner = Argument(argc, argv, "ordner", "");
   if (ordner.empty()) {
     std::cerr << "usage: zantro_teststeuerung --ordner DIR [--ip 127.0.0.1] [--port 0] [--zyklus-ms 5] [--schritte 1]"
-                 " [--passwort TEXT]\n";
+                 " [--passwort TEXT] [--uhr \"YYYY-MM-DD hh:mm:ss\"]\n";
     return 2;
   }
   struct sigaction sa {};
@@ -460,6 +478,10 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   Teststeuerung s(ordner);
   s.SchutzSetzen(Argument(argc, argv, "passwort", ""));
+  if (const std::string uhr = Argument(argc, argv, "uhr", ""); !uhr.empty() && !s.UhrStellen(uhr)) {
+    std::cerr << "--uhr wants YYYY-MM-DD hh:mm:ss\n";
+    return 2;
+  }
   if (!s.Starten(Argument(argc, argv, "ip", "127.0.0.1"),
                  static_cast<std::uint16_t>(std::stoi(Argument(argc, argv, "port", "0"))))) {
     std::cerr << "cannot listen\n";
