@@ -184,6 +184,10 @@ DruckGeometrie GeometrieBerechnen(const GeraeteMasse& m, const DruckEinstellunge
   return g;
 }
 
+bool PlatzFuerSignale(const DruckGeometrie& g) {
+  return g.signalFlaeche.Breite() > 0 && g.signalFlaeche.Hoehe() > 0;
+}
+
 DruckGeometrie GeometrieSkalieren(const DruckGeometrie& g, double skala, double pixelProMm, int zeilenHoehe,
                                   int zeichenBreite, const DruckEinstellungen& e) {
   const auto s = [skala](const Rechteck& r) {

@@ -86,6 +86,9 @@ struct DruckGeometrie {
 // The geometry of a page on the device; `pixelProMm` is HORZRES / HORZSIZE unless the caller
 // scales it (a preview passes its own figure, 0 = the device's).
 DruckGeometrie GeometrieBerechnen(const GeraeteMasse& g, const DruckEinstellungen& e, double pixelProMm = 0);
+// Whether the margins, the title strip and the footer leave any room for the signal bands: margins
+// wider or higher than the page would otherwise give a page per record with nothing drawn.
+bool PlatzFuerSignale(const DruckGeometrie& g);
 // Footer height, usable height and signal area from the rectangles and pixels per mm.
 void FlaechenBerechnen(DruckGeometrie& g, const DruckEinstellungen& e);
 // The geometry scaled onto a preview of `skala` preview pixels per device pixel.

@@ -760,6 +760,10 @@ void TDlgDruckenForm::bDruckenClick() {
     return;
   }
   auto dok = Dokument(von, bis);
+  if (!PlatzFuerSignale(dok->Geometrie())) {
+    core::FehlerMeldungNr(9273);
+    return;
+  }
   // A printout that could not be made keeps the dialog open for another printer or file.
   if (DruckLaufen(this, *dok, *drucker_) < 0) return;
   accept();
@@ -776,6 +780,10 @@ void TDlgDruckenForm::bVorschauClick() {
   bool drucken = false;
   {
     auto dok = Dokument(von, bis);
+    if (!PlatzFuerSignale(dok->Geometrie())) {
+      core::FehlerMeldungNr(9273);
+      return;
+    }
     const bool hochformat = drucker_->pageLayout().orientation() == QPageLayout::Portrait;
     TDlgDruckVorschau vorschau(this, *dok, fenster_->Logik().Skala(), DruckerVerhaeltnis(*drucker_), hochformat,
                                &drucken);

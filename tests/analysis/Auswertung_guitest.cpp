@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "../signals/SignalGuiHilfe.h"
@@ -355,6 +356,39 @@ TEST_F(AuswertungGuiTest, PrintDialogPreviewAndPrintRunToPdf) {
   EXPECT_NE(erste.find("MW10"), std::string::npos);
   EXPECT_NE(erste.find("MW12"), std::string::npos);
   EXPECT_NE(erste.find("Pumpe"), std::string::npos);
+}
+
+// Margins wider than the paper leave no room for a band: print and preview are refused with a
+// message, nothing is written and no preview opens; the dialog stays for smaller margins.
+TEST_F(AuswertungGuiTest, PrintRefusedWhenTheMarginsLeaveNoRoom) {
+  analyse::TDlgDruckenForm dlg(*fenster);
+  const std::string pdf = umgebung.Pfad("raender.pdf");
+  dlg.Drucker().setOutputFormat(QPrinter::PdfFormat);
+  dlg.Drucker().setOutputFileName(QString::fromStdString(pdf));
+  dlg.eRandLinks->setText("150");
+  dlg.eRandRechts->setText("150");
+  // A preview that opened all the same is closed again, so that the test ends.
+  QTimer wache;
+  bool vorschauOffen = false;
+  QObject::connect(&wache, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* v = qobject_cast<analyse::TDlgDruckVorschau*>(w); v && v->isVisible()) {
+        vorschauOffen = true;
+        v->reject();
+      }
+  });
+  wache.start(10);
+  dlg.bVorschauClick();
+  EXPECT_EQ(seam.Nummern().back(), 9273);
+  EXPECT_FALSE(vorschauOffen);
+  dlg.bDruckenClick();
+  EXPECT_EQ(seam.Nummern().back(), 9273);
+  EXPECT_FALSE(fs::exists(pdf));
+  dlg.eRandLinks->setText("30");
+  dlg.eRandRechts->setText("10");
+  dlg.bDruckenClick();
+  EXPECT_TRUE(fs::exists(pdf));
+  EXPECT_TRUE(analyse::PdfVollstaendig(pdf));
 }
 
 // The print range between the cursors is the same whichever cursor stands further right; the

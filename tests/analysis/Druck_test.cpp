@@ -163,6 +163,31 @@ TEST_F(DruckTest, GeometrieAusDenGeraetewerten) {
   EXPECT_EQ(g.fussHoehe, 120);
 }
 
+// The device of 100 x 200 mm: the signal area lies between the side margins and from 15 mm below
+// the top margin to the footer above the bottom margin, (5 + 1) x 3 = 18 mm high.
+TEST_F(DruckTest, RaenderOhnePlatzFuerSignale) {
+  const struct {
+    int oben, unten, links, rechts;
+    bool platz;
+  } faelle[] = {
+      {15, 30, 30, 10, true},
+      {15, 30, 60, 40, false},   // 60 mm to 60 mm: no width
+      {15, 30, 50, 40, true},    // 10 mm wide
+      {15, 30, 150, 150, false}, // the right edge left of the left one
+      {100, 85, 30, 10, false},  // 115 mm down to 97 mm
+      {100, 60, 30, 10, true},   // 115 mm to 122 mm
+  };
+  for (const auto& f : faelle) {
+    DruckEinstellungen e;
+    e.eRandOben = f.oben;
+    e.eRandUnten = f.unten;
+    e.eRandLinks = f.links;
+    e.eRandRechts = f.rechts;
+    EXPECT_EQ(PlatzFuerSignale(GeometrieBerechnen(Geraet(), e)), f.platz)
+        << f.oben << " " << f.unten << " " << f.links << " " << f.rechts;
+  }
+}
+
 TEST_F(DruckTest, BaenderLaufenAufEineZweiteVertikaleSeite) {
   DruckEinstellungen e;
   const DruckGeometrie g = GeometrieBerechnen(Geraet(), e);
