@@ -179,6 +179,89 @@ TEST_F(TeststeuerungRing, ErzeugtesProgrammNimmtDasEingangsmusterAufUndDerRingle
   EXPECT_TRUE(seam_.meldungen.empty());
 }
 
+// The permanent mode on the test controller: each data block filled by the generated sample code
+// is marked ready, uploaded whole, decoded sample by sample and acknowledged; the PC's stop ends
+// the recording.
+TEST_F(TeststeuerungRing, PermanentModusFuelltDatenbausteineDieHochgeladenUndQuittiertWerden) {
+  constexpr std::uint16_t kVars = 60, kMain = 61;
+  const std::vector<std::uint16_t> datenDBs = {62, 63};
+  const std::vector<Mc7Signal> signale = {{"E0.0", 1, 0, 0, 0}, {"EW2", 16, 2, 0, 0}, {"E1.2", 1, 1, 2, 0},
+                                          {"ED0", 32, 0, 0, 0}, {"EB1", 8, 1, 0, 0}};
+  fs::create_directories(ordner_ / "sicherung");
+  const std::string ob1 = Pfad("sicherung/OB1.MC7");
+  ASSERT_TRUE(Mc7DateiSchreiben(
+      ob1, aufzeichnungstest::Uebersetzen("ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nEND_ORGANIZATION_BLOCK\n")));
+  ASSERT_TRUE(v_->BausteinInAGUebertragen(ob1));
+  ASSERT_TRUE(OB1Sichern(*v_, ob1));
+
+  const PermanentCode code = PermanentCodeErzeugen(kVars, signale);
+  const std::string main = Kopie("MC7_2", "FC1.MC7", "FC61.MC7");
+  ASSERT_TRUE(MainVorlageAnpassen(main, kMain, kVars, code.code.BigEndian(), std::vector<std::uint8_t>(8, 0xFF)));
+  constexpr std::uint32_t kGroesse = 120;
+  const std::uint32_t proDB = PermanentMesswerteProDB(kGroesse, code.bitsProMesswert);
+  ASSERT_EQ(code.bitsProMesswert, 32u + 16 + 8 + 2 + 6);  // the bits padded to a byte
+  ASSERT_EQ(proDB, (120u * 8 - 80) / 64);
+  const std::string vars = Kopie("MC7_2", "DB1.MC7", "DB60.MC7");
+  ASSERT_TRUE(PermanentVarsDBAnpassen(vars, kVars, static_cast<std::uint16_t>(proDB), datenDBs));
+  for (std::uint16_t db : datenDBs) {
+    const std::string pfad = Kopie("MC7_2", "DB10.MC7", "DB" + std::to_string(db) + ".MC7");
+    ASSERT_TRUE(PufferDBGroesseSetzen(pfad, db, kGroesse));
+    ASSERT_TRUE(v_->BausteinInAGUebertragen(pfad));
+  }
+  ASSERT_TRUE(v_->BausteinInAGUebertragen(vars));
+  ASSERT_TRUE(v_->BausteinInAGUebertragen(main));
+  ASSERT_TRUE(OB1Patchen(ob1, kMain));
+  ASSERT_TRUE(v_->BausteinInAGUebertragen(ob1 + ".new"));
+
+  std::vector<std::uint16_t> breiten;
+  for (int i : code.reihenfolge) breiten.push_back(signale[static_cast<std::size_t>(i)].bitBreite);
+  std::uint32_t n = 1, erwartet = 1;
+  const std::uint64_t start = prozess_.Zyklen(1);  // the first cycle records sample 0 (inputs 0)
+  ASSERT_GT(start, 0u);
+  for (int fuellung = 0; fuellung < 4; ++fuellung) {
+    const std::uint16_t db = datenDBs[static_cast<std::size_t>(fuellung) % 2];
+    bool bereit = true;
+    ASSERT_TRUE(DatenBereitLesen(*v_, db, &bereit));
+    EXPECT_FALSE(bereit);
+    // The rest of this fill, cycle by cycle (the first fill began with the sample of cycle 0).
+    const std::uint32_t bis = (static_cast<std::uint32_t>(fuellung) + 1) * proDB;
+    for (; n < bis; ++n) {
+      ASSERT_TRUE(EingaengeSchreiben(Muster(n)));
+      ASSERT_EQ(prozess_.Zyklen(1), start + n);
+    }
+    ASSERT_TRUE(DatenBereitLesen(*v_, db, &bereit));
+    ASSERT_TRUE(bereit) << "fill " << fuellung;
+    std::vector<std::uint8_t> block(kOB1UploadMax);
+    std::uint32_t laenge = 0;
+    ASSERT_TRUE(v_->BausteinEmpfangen(10, db, block.data(), kOB1UploadMax, &laenge));
+    block.resize(laenge);
+    const PermanentBlock b = PermanentBlockAuswerten(block, breiten, proDB, code.auffuellen, 0, 0, 1.0);
+    EXPECT_FALSE(b.ueberlauf);
+    ASSERT_EQ(b.saetze.size(), proDB);
+    for (const PermanentBlock::Satz& satz : b.saetze) {
+      const std::uint32_t e = fuellung == 0 && erwartet == 1 ? 0 : Muster(erwartet - 1);
+      const std::uint8_t x[4] = {static_cast<std::uint8_t>(e >> 24), static_cast<std::uint8_t>(e >> 16),
+                                 static_cast<std::uint8_t>(e >> 8), static_cast<std::uint8_t>(e)};
+      // Packing order: ED0, EW2, EB1, E0.0, E1.2.
+      const std::vector<std::uint32_t> soll = {e, static_cast<std::uint32_t>(x[2] << 8 | x[3]), x[1], x[0] & 1u,
+                                               (x[1] >> 2) & 1u};
+      EXPECT_EQ(satz.werte, soll) << "sample " << erwartet - 1;
+      ++erwartet;
+    }
+    ASSERT_TRUE(DatenBereitQuittieren(*v_, db));
+  }
+  // The stop: DBB 0 of VARS = 0; the data blocks stay as they are.
+  ASSERT_TRUE(SteuerDBZuruecksetzen(*v_, kVars));
+  std::uint8_t vorher[4] = {}, nachher[4] = {};
+  std::uint16_t status = 0;
+  ASSERT_EQ(platform::MPI_V2_ReadDBByte(v_->Handle(), 0, 4, vorher, kVars, &status), 0);
+  ASSERT_TRUE(EingaengeSchreiben(Muster(n)));
+  ASSERT_GT(prozess_.Zyklen(proDB), 0u);
+  ASSERT_EQ(platform::MPI_V2_ReadDBByte(v_->Handle(), 0, 4, nachher, kVars, &status), 0);
+  EXPECT_EQ(nachher[2] << 8 | nachher[3], vorher[2] << 8 | vorher[3]);  // nothing more written
+  EXPECT_TRUE(seam_.meldungen.empty());
+}
+
 // A protected test controller: the connection object learns that writing needs the password,
 // a wrong one is refused with its message, the right one is taken.
 TEST(TeststeuerungSchutz, PasswortWirdVerlangtGeprueftUndAngenommen) {

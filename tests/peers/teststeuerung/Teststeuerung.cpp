@@ -170,6 +170,9 @@ class Teststeuerung {
     auto letztesSichern = std::chrono::steady_clock::now();
     while (!ende) {
       const auto beginn = std::chrono::steady_clock::now();
+      // Taken before the blocks and the state are looked at: a cycle asked for after a download
+      // runs the downloaded program.
+      const bool zyklusAngefordert = schrittbetrieb && angefordert > 0;
       if (const std::uint64_t stand = server_.BausteinStand(); stand != stand_) {
         stand_ = stand;
         ProgrammLaden();
@@ -183,7 +186,7 @@ class Teststeuerung {
         ZustandSichern();
       }
       if (run && !schrittbetrieb) Zyklus();
-      if (schrittbetrieb && angefordert > 0) {
+      if (zyklusAngefordert) {
         if (run) Zyklus();
         if (--angefordert == 0 || !run) {
           angefordert = 0;
