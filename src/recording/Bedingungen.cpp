@@ -563,7 +563,7 @@ void EreignissePruefen(plc::VerbindungClass& v, signale::GraphClass* kurve) {
           if (kurve != nullptr) {
             std::uint32_t sekunden = 0, rel = 0;
             {
-              std::unique_lock<std::mutex> sperre;
+              signale::SperrGriff sperre;
               if (kurve->Fenster() != nullptr) sperre = kurve->Fenster()->Sperren();
               rel = kurve->LetzteRelZeit();
               sekunden = kurve->StartSekunden() + static_cast<std::uint32_t>((std::uint64_t{kurve->StartMs()} + rel) / 1000u);

@@ -13,6 +13,9 @@
 //    the first sample after the Umbau ends drains the queue.
 // The storing thread never waits for the GUI: the lock is held for short stretches only and the
 // retries of a failing flush sleep without it.
+// What the storing path reads of a signal's settings (conversion, Y limits, operand) and of the
+// window (range table, restructuring) changes under the lock, and counts from the next sample; a
+// change made without the lock is seen at the latest by the sample that starts the next second.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -27,6 +30,9 @@
 namespace signale {
 
 class GraphClass;
+
+// A hold of a window's data lock.
+using SperrGriff = std::unique_lock<std::mutex>;
 
 // What a window's data needs from the window that shows it. The storing thread calls these with
 // the lock held: an implementation must neither take the lock nor wait for the GUI thread; it
@@ -55,8 +61,15 @@ class FensterDaten {
   FensterDaten(const FensterDaten&) = delete;
   FensterDaten& operator=(const FensterDaten&) = delete;
 
-  // ---- The lock
-  std::unique_lock<std::mutex> Sperren() const { return std::unique_lock<std::mutex>(mutex_); }
+  // ---- The lock. Every hold outside the storing path counts: what a signal found true of its
+  // window and itself when it stored a sample the long way stays true as long as the count stands.
+  SperrGriff Sperren() const {
+    SperrGriff l(mutex_);
+    ++stand_;
+    return l;
+  }
+  // The storing path's hold; it changes only what the signal that stores checks for itself.
+  SperrGriff SperrenZumSpeichern() const { return SperrGriff(mutex_); }
 
   // An open restructuring (see the comment at the top). Nests; the first one waits until the
   // storing thread has finished the sample it is on.
@@ -208,6 +221,7 @@ class FensterDaten {
   FensterRueckmeldung standard_;
   FensterRueckmeldung* rueckmeldung_;
   mutable std::mutex mutex_;
+  mutable std::uint64_t stand_ = 0;  // guarded by mutex_: holds outside the storing path, see Sperren
   std::uint32_t umbauTiefe_ = 0;  // guarded by mutex_
   std::vector<std::unique_ptr<GraphClass>> kurven_;
   std::vector<std::unique_ptr<GraphClass>> hintergrund_;

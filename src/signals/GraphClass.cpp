@@ -194,7 +194,7 @@ void GraphClass::MinMaxNachTyp() {
 
 void GraphClass::Zuruecksetzen() {
   FensterDaten::Umbau umbau(fenster_);
-  std::unique_lock<std::mutex> sperre;  // the write buffer is the storing thread's too
+  SperrGriff sperre;  // the write buffer is the storing thread's too
   if (fenster_) sperre = fenster_->Sperren();
   anzeigeAnzahl_ = 0;
   schreibAnzahl_ = 0;
@@ -411,7 +411,7 @@ bool GraphClass::IniSpeichern() {
 void GraphClass::MinMaxSpeichern() {
   std::string min, max;
   {
-    std::unique_lock<std::mutex> sperre;
+    SperrGriff sperre;
     if (fenster_) sperre = fenster_->Sperren();
     switch (D) {
       case kTypBool:

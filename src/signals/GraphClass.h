@@ -222,6 +222,19 @@ class GraphClass {
   void Layout(int y);
   void DateinamenAusOperand();
   void WertHinzufuegenGesperrt(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden);
+  // The usual sample appended with the least work; false leaves it to AnhaengenVoll, after which
+  // EinfachPruefen decides whether the next sample may try the short way.
+  [[gnu::always_inline]] inline bool EinfachAnhaengen(std::uint32_t wert, std::uint32_t sekunden,
+                                                      std::uint16_t millisekunden);
+  void AnhaengenVoll(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden);
+  void EinfachPruefen();
+  [[gnu::noinline]] void AnhaengenVollUndPruefen(std::uint32_t wert, std::uint32_t sekunden,
+                                                 std::uint16_t millisekunden);
+  bool UmrechnungFrei() const;  // the display value is the raw value
+  // Takes the converted value `c` into minimum and maximum; true when one of them moved.
+  bool StatistikAufnehmen(std::uint32_t c, std::uint32_t anzeigeTyp, bool erster);
+  // The first signal widens the horizontal scroll range to what its display buffer spans.
+  void ScrollBereichNachfuehren(FensterDaten& f) const;
   // Its long way (restructuring, queue, full buffer, pause marker, no time, first sample): false
   // when the sample goes no further.
   [[gnu::cold, gnu::noinline]] bool SeltenesVorbereiten(std::uint32_t wert, std::uint32_t& sekunden,
@@ -277,6 +290,14 @@ class GraphClass {
   std::uint32_t letzterRohwert_ = 0;
   bool pauseGespeichert_ = false;
   bool letzterInAnzeige_ = false;  // the newest sample went into the display buffer
+  // The short way of storing (lock held): allowed while the window's lock count equals
+  // einfachStand_; what was found when that was set.
+  std::uint64_t einfachStand_ = ~std::uint64_t{0};
+  std::uint32_t einfachSekundeMs_ = 0;  // dauerSekunden_ x 1000
+  std::uint32_t einfachSchreibGrenze_ = 0;  // the flush comes at this many samples
+  bool einfachNeuester_ = false;        // the newest range is shown
+  bool einfachEinBereich_ = false;      // the table holds one range
+  bool einfachErste_ = false;           // this is the window's first signal
   std::string meldungsText_;
   std::uint64_t verworfen_ = 0;
 };

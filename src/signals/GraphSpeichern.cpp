@@ -47,7 +47,7 @@ void GraphClass::Nachholen(const std::vector<GraphClass*>& kurven, bool kurz) {
 
 void GraphClass::WertHinzufuegen(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden) {
   if (!fenster_) return;
-  auto sperre = fenster_->Sperren();
+  auto sperre = fenster_->SperrenZumSpeichern();
   WertHinzufuegenGesperrt(wert, sekunden, millisekunden);
   if (!fenster_->nachzuholen_) return;
   std::vector<GraphClass*> nachholen;
@@ -63,7 +63,7 @@ void GraphClass::WerteHinzufuegen(FensterDaten& fenster, std::span<const KurvenW
   bool kurz = false;
   bool fremde = false;  // signals of another window, stored one by one afterwards
   {
-    auto sperre = fenster.Sperren();
+    auto sperre = fenster.SperrenZumSpeichern();
     for (const KurvenWert& w : werte) {
       if (w.kurve == nullptr) continue;
       if (w.kurve->fenster_ != &fenster) {
@@ -87,7 +87,7 @@ void GraphClass::WerteHinzufuegen(FensterDaten& fenster, std::span<const std::ui
   std::vector<GraphClass*> nachholen;
   bool kurz = false;
   {
-    auto sperre = fenster.Sperren();
+    auto sperre = fenster.SperrenZumSpeichern();
     const std::size_t n = std::min(werte.size(), fenster.kurven_.size());
     for (std::size_t i = 0; i < n; ++i) {
       fenster.kurven_[i]->WertHinzufuegenGesperrt(werte[i], sekunden, millisekunden);
@@ -110,7 +110,7 @@ void GraphClass::PausenHinzufuegen(FensterDaten& fenster) {
 
 bool GraphClass::WertInWarteschlange(std::uint32_t wert, std::uint32_t sekunden,
                                      std::uint16_t millisekunden) {
-  std::unique_lock<std::mutex> sperre;
+  SperrGriff sperre;
   if (fenster_) sperre = fenster_->Sperren();
   return WertInWarteschlangeGesperrt(wert, sekunden, millisekunden);
 }
@@ -140,7 +140,7 @@ void GraphClass::WarteschlangeAbarbeitenGesperrt() {
 }
 
 void GraphClass::MarkeSetzen(std::uint16_t marke) {
-  std::unique_lock<std::mutex> sperre;
+  SperrGriff sperre;
   if (fenster_) sperre = fenster_->Sperren();
   MarkeSetzenGesperrt(marke);
 }
@@ -196,7 +196,10 @@ bool GraphClass::SeltenesVorbereiten(std::uint32_t v, std::uint32_t& s, std::uin
   }
 
   BereichsTabelle& tab = f.bereiche_;
-  tab.MindestensEiner();  // a table emptied for a rebuild holds one range again
+  if (tab.Anzahl() == 0) {
+    tab.MindestensEiner();  // a table emptied for a rebuild holds one range again
+    ++f.stand_;
+  }
   pause = IstPause(s);
   if (pause) {
     if (pauseGespeichert_) return false;
@@ -214,18 +217,163 @@ bool GraphClass::SeltenesVorbereiten(std::uint32_t v, std::uint32_t& s, std::uin
   return true;
 }
 
+bool GraphClass::UmrechnungFrei() const {
+  // A scaled INT has UGR < OGR, so not both 0.
+  const bool normiert = D == kTypInt && UGR < OGR;
+  return BitsShift == 0 && (BitsIgnore - 1u) > 3u && AddToSignal == 0.0 && !normiert;
+}
+
+[[gnu::always_inline]] inline bool GraphClass::StatistikAufnehmen(std::uint32_t c, std::uint32_t anzeigeTyp, bool erster) {
+  bool geaendert = false;
+  auto aufnehmen = [&](auto w, auto& mn, auto& mx) {
+    if (erster) {
+      mn = mx = w;
+    } else if (w > mx) {
+      mx = w;
+      geaendert = true;
+    } else if (w < mn) {
+      mn = w;
+      geaendert = true;
+    }
+  };
+  switch (anzeigeTyp) {
+    case kTypBool:
+      MinWert = 0;
+      MaxWert = 1;
+      break;
+    case kTypByte:
+    case kTypWord:
+    case kTypDint:
+      aufnehmen(static_cast<std::int32_t>(c), MinWert, MaxWert);
+      break;
+    case kTypInt:
+      aufnehmen(static_cast<std::int32_t>(static_cast<std::int16_t>(c & 0xFFFFu)), MinWert, MaxWert);
+      break;
+    case kTypDword:
+      aufnehmen(c, MinWertU, MaxWertU);
+      break;
+    case kTypFloat: {
+      const float x = BitsZuFloat(c);
+      // A value that is not a number leaves minimum and maximum as they were.
+      if (!std::isnan(x)) aufnehmen(static_cast<double>(x), MinWertF, MaxWertF);
+      break;
+    }
+    default:
+      break;
+  }
+  return geaendert;
+}
+
+void GraphClass::ScrollBereichNachfuehren(FensterDaten& f) const {
+  const double breite = ZeitachsenBreite(f.ansicht.msProPixel.load(std::memory_order_relaxed), true);
+  const int b = breite >= 2e9 ? 2000000000 : static_cast<int>(breite);
+  if (b + 1000 > f.ansicht.horzScrollBereich.load(std::memory_order_relaxed)) {
+    f.ansicht.horzScrollBereich.store(b + 1000, std::memory_order_relaxed);
+  }
+}
+
 void GraphClass::WertHinzufuegenGesperrt(std::uint32_t v, std::uint32_t s, std::uint16_t m) {
+  if (!fenster_->annahme_.load(std::memory_order_relaxed)) return;
+  if (EinfachAnhaengen(v, s, m)) [[likely]]
+    return;
+  AnhaengenVollUndPruefen(v, s, m);
+}
+
+void GraphClass::AnhaengenVollUndPruefen(std::uint32_t v, std::uint32_t s, std::uint16_t m) {
+  AnhaengenVoll(v, s, m);
+  EinfachPruefen();
+}
+
+bool GraphClass::EinfachAnhaengen(std::uint32_t v, std::uint32_t s, std::uint16_t m) {
+  // The usual sample of a running recording is appended with the least work; the long way is
+  // taken at least once per second of recording time (the duration moves on). What the last
+  // sample stored the long way found (nothing queued or restructuring, a time base, a range table,
+  // a signal that converts nothing and scales itself, which range is shown, whether this is the
+  // first signal) holds while no one else took the lock since; what changes from sample to sample
+  // is checked here. Anything else takes the full way, which does the same and more.
   FensterDaten& f = *fenster_;
-  if (!f.annahme_.load(std::memory_order_relaxed)) return;
+  if (einfachStand_ != f.stand_ || (f.schreibVoll_ | f.schreibStau_) || s - 1u >= kPauseSekunden - 1u ||
+      f.beobachten_.load(std::memory_order_relaxed)) {
+    return false;
+  }
+  const std::uint32_t n = schreibAnzahl_;
+  const std::uint32_t a = anzeigeAnzahl_;
+  const std::uint32_t r = RelativeZeit(s, m, startSekunden_, startMs_);
+  const std::uint32_t jetzt = SatzZeitMs(s, m);
+  // No flush, no new second (the duration moves on), no time gap, no full display buffer.
+  if (n + 1u >= einfachSchreibGrenze_ || r - einfachSekundeMs_ >= 1000u || jetzt - vorigeZeitMs_ > 3000u ||
+      (einfachNeuester_ && a - 1u >= kAnzeigeGroesse - kNeuerBereichReserve - 2u)) {
+    return false;
+  }
+  BereichsTabelle& tab = f.bereiche_;
+  Bereich& letzter = tab.Letzter();
+  const std::uint32_t satzAnzahl =
+      einfachEinBereich_ ? a + 1 : dateiSatzAnzahl_ + n + 1 - letzter.ErsterSatz;
+  // While an older range is shown, the first signal opens a new one when the newest is full.
+  if (einfachErste_ && !einfachNeuester_ && satzAnzahl + kAeltererBereichReserve > kAnzeigeGroesse) return false;
+
+  letzterRohwert_ = v;
+  GraSatzKodieren(GraSatz{s, m, v}, schreibSaetze_.data() + std::size_t{n} * kSatzGroesse);
+  schreibMarken_[n] = kMarkeKeine;
+  schreibAnzahl_ = n + 1;
+  if (einfachNeuester_) {
+    anzeige_[a] = Messpunkt{s, m, v, r, kMarkeKeine};
+    anzeigeAnzahl_ = a + 1;
+  }
+  letzteRelZeit_ = r;
+  letzteEchteRelZeit_ = r;
+  vorigeZeitMs_ = jetzt;
+  const bool geaendert = StatistikAufnehmen(v, D, false);
+
+  if (einfachErste_) {
+    letzter.SatzAnzahl = satzAnzahl;
+    if (einfachNeuester_) ScrollBereichNachfuehren(f);
+  }
+  if (!NeueDaten.load(std::memory_order_relaxed) &&
+      (geaendert || (einfachNeuester_ && f.ZeitpunktSichtbar(r)))) {
+    NeueDaten.store(true, std::memory_order_release);
+  }
+  if (!KomplettNeuZeichnen.load(std::memory_order_relaxed) && (geaendert || anzeigeAnzahl_ < 5)) {
+    KomplettNeuZeichnen.store(true, std::memory_order_release);
+  }
+  return true;
+}
+
+void GraphClass::EinfachPruefen() {
+  // After a sample stored the long way: may the next one take the short way? Not while the window
+  // restructures (its tables and buffers are the GUI's then, and not to be read here).
+  FensterDaten& f = *fenster_;
+  if (f.umbauTiefe_ != 0) {
+    einfachStand_ = f.stand_ - 1;
+    return;
+  }
+  const BereichsTabelle& tab = f.bereiche_;
+  const std::uint32_t bereiche = tab.Anzahl();
+  const bool moeglich = dauerSekunden_ <= 0xFFFFFFFFu / 1000u && warteAnzahl_ == 0 && startSekunden_ != 0 && bereiche > 0 &&
+                        !vorigePause_ && !pauseGespeichert_ && letzterInAnzeige_ == (tab.Angezeigt() == bereiche - 1) &&
+                        YAuto && !IstZeitOperand(Operand) && UmrechnungFrei() &&
+                        (D == kTypBool || D == kTypByte || D == kTypWord || D == kTypInt || D == kTypDint ||
+                         D == kTypDword);
+  einfachStand_ = moeglich ? f.stand_ : f.stand_ - 1;
+  einfachNeuester_ = tab.Angezeigt() == bereiche - 1;
+  einfachEinBereich_ = bereiche == 1;
+  einfachErste_ = f.ErsteKurve() == this;
+  einfachSekundeMs_ = dauerSekunden_ * 1000u;
+  // A changed buffer setting counts from the next sample stored the long way, at the latest the
+  // one that starts the next second.
+  einfachSchreibGrenze_ = f.AufzeichnungsBuffer();
+}
+
+void GraphClass::AnhaengenVoll(std::uint32_t v, std::uint32_t s, std::uint16_t m) {
+  FensterDaten& f = *fenster_;
   if (IstZeitOperand(Operand)) v &= 0x3FFu;
   // The usual sample takes the short way; a restructuring, queued samples, a full write buffer,
   // an emptied range table, a pause marker, a sample without time and the first sample take the
   // long one.
   BereichsTabelle& tab = f.bereiche_;
   bool pause = false;
-  static_assert(kPauseSekunden == 0xFFFFFFFFu);  // s - 1 below catches both 0 and the pause marker
   if ((f.umbauTiefe_ | warteAnzahl_) != 0 || schreibAnzahl_ >= kSchreibGroesse || (f.schreibVoll_ | f.schreibStau_) ||
-      tab.Anzahl() == 0 || s - 1u >= kPauseSekunden - 1u || startSekunden_ == 0) [[unlikely]] {
+      tab.Anzahl() == 0 || s - 1u >= kPauseSekunden - 1u || startSekunden_ == 0) {
     if (!SeltenesVorbereiten(v, s, m, pause)) return;
   } else {
     pauseGespeichert_ = false;
@@ -237,11 +385,9 @@ void GraphClass::WertHinzufuegenGesperrt(std::uint32_t v, std::uint32_t s, std::
   schreibMarken_[schreibAnzahl_] = kMarkeKeine;
   letzteRelZeit_ = r;
 
-  // Most signals convert nothing; only the others pay for the conversion. (A scaled INT has
-  // UGR < OGR, so not both 0.)
+  // Most signals convert nothing; only the others pay for the conversion.
   const bool normiert = D == kTypInt && UGR < OGR;
-  const bool identitaet = BitsShift == 0 && (BitsIgnore - 1u) > 3u && AddToSignal == 0.0 && !normiert;
-  const std::uint32_t c = identitaet ? v : Umgerechnet(*this, v);
+  const std::uint32_t c = UmrechnungFrei() ? v : Umgerechnet(*this, v);
   const std::uint32_t anzeigeTyp = normiert ? std::uint32_t{kTypFloat} : D;
   const std::uint32_t bereiche = tab.Anzahl();  // at least 1 here
   const bool neuester = tab.Angezeigt() == bereiche - 1;
@@ -265,43 +411,7 @@ void GraphClass::WertHinzufuegenGesperrt(std::uint32_t v, std::uint32_t s, std::
   // Minimum and maximum (a scaled INT counts as FLOAT).
   bool statistikGeaendert = false;
   if (!pause) {
-    const bool erster = anzeigeAnzahl_ == 1 && bereiche == 1;
-    auto aufnehmen = [&](auto w, auto& mn, auto& mx) {
-      if (erster) {
-        mn = mx = w;
-      } else if (w > mx) {
-        mx = w;
-        statistikGeaendert = true;
-      } else if (w < mn) {
-        mn = w;
-        statistikGeaendert = true;
-      }
-    };
-    switch (anzeigeTyp) {
-      case kTypBool:
-        MinWert = 0;
-        MaxWert = 1;
-        break;
-      case kTypByte:
-      case kTypWord:
-      case kTypDint:
-        aufnehmen(static_cast<std::int32_t>(c), MinWert, MaxWert);
-        break;
-      case kTypInt:
-        aufnehmen(static_cast<std::int32_t>(static_cast<std::int16_t>(c & 0xFFFFu)), MinWert, MaxWert);
-        break;
-      case kTypDword:
-        aufnehmen(c, MinWertU, MaxWertU);
-        break;
-      case kTypFloat: {
-        const float x = BitsZuFloat(c);
-        // A value that is not a number leaves minimum and maximum as they were.
-        if (!std::isnan(x)) aufnehmen(static_cast<double>(x), MinWertF, MaxWertF);
-        break;
-      }
-      default:
-        break;
-    }
+    statistikGeaendert = StatistikAufnehmen(c, anzeigeTyp, anzeigeAnzahl_ == 1 && bereiche == 1);
     if (!YAuto) [[unlikely]]
       YGrenzenAnwenden();
   }
@@ -327,13 +437,7 @@ void GraphClass::WertHinzufuegenGesperrt(std::uint32_t v, std::uint32_t s, std::
   vorigePause_ = pause;
   bool neuesterNachher = neuester;
   if (erste) {
-    if (neuester) {
-      const double breite = ZeitachsenBreite(f.ansicht.msProPixel.load(std::memory_order_relaxed), true);
-      const int b = breite >= 2e9 ? 2000000000 : static_cast<int>(breite);
-      if (b + 1000 > f.ansicht.horzScrollBereich.load(std::memory_order_relaxed)) {
-        f.ansicht.horzScrollBereich.store(b + 1000, std::memory_order_relaxed);
-      }
-    }
+    if (neuester) ScrollBereichNachfuehren(f);
     const bool neu = neuester ? anzeigeAnzahl_ + kNeuerBereichReserve >= kAnzeigeGroesse
                               : tab.Letzter().SatzAnzahl + kAeltererBereichReserve > kAnzeigeGroesse;
     if (neu) [[unlikely]] {
@@ -433,6 +537,7 @@ void GraphClass::NeuenBereichOeffnen() {
   const Bereich& letzter = tab.Letzter();
   // The start is the newest sample's time; a pause marker has none, so the one before it counts.
   f.BereichHinzufuegenGesperrt(letzteEchteRelZeit_, letzter.ErsterSatz + letzter.SatzAnzahl);
+  ++f.stand_;  // every signal's short way looks at the range table again
   if (!f.Beobachten()) f.anfragen.horzScrollBereich = true;
   if (debug) core::FehlerProtokoll("Create new area [End]");
 }
@@ -490,7 +595,7 @@ void GraphClass::SchreibFehlerMelden() {
 bool GraphClass::PufferSchreiben() {
   Flush r;
   {
-    std::unique_lock<std::mutex> sperre;
+    SperrGriff sperre;
     if (fenster_) sperre = fenster_->Sperren();
     r = SchreibVersuch();
   }
@@ -514,7 +619,7 @@ bool GraphClass::PufferSchreibenMitWiederholung(int versuche, bool vomSpeicherpf
     if (fenster_) fenster_->Rueckmeldung().Signalton();
     std::this_thread::sleep_for(fenster_ ? fenster_->SchreibWiederholPause()
                                          : std::chrono::milliseconds(200));
-    std::unique_lock<std::mutex> sperre;
+    SperrGriff sperre;
     if (fenster_) sperre = fenster_->Sperren();
     // While the window restructures, the storing thread leaves the buffers alone; the samples
     // stay and the next sample after it tries again.
@@ -523,7 +628,7 @@ bool GraphClass::PufferSchreibenMitWiederholung(int versuche, bool vomSpeicherpf
     const Flush r = SchreibVersuch();
     if (r != Flush::NichtGeoeffnet) return r == Flush::Ok;
   }
-  std::unique_lock<std::mutex> sperre;
+  SperrGriff sperre;
   if (fenster_) sperre = fenster_->Sperren();
   SchreibFehlerMelden();
   return false;

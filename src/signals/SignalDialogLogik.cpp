@@ -339,7 +339,7 @@ int EigenschaftenPruefen(const EigenschaftenWerte& w) {
 
 void EigenschaftenUebernehmen(const EigenschaftenWerte& w, GraphClass& k) {
   // The communication thread reads the conversion and display settings while it stores samples.
-  std::unique_lock<std::mutex> sperre;
+  signale::SperrGriff sperre;
   if (k.Fenster() != nullptr) sperre = k.Fenster()->Sperren();
   k.LA = 1;
   k.Hex = w.hexFreigegeben && w.hex;

@@ -238,6 +238,97 @@ TEST_F(Speichern, StatistikBeimSpeichern) {
   EXPECT_EQ(k->MaxWert, 20);
 }
 
+TEST_F(Speichern, JederWertErreichtDateiUndAnzeigeInSeinerReihenfolge) {
+  // 3500 samples 1 ms apart over four seconds, flushed every 1000: most take the short way.
+  fenster->AufzeichnungsBufferSetzen(1000);
+  GraphClass* k = Neu("MW10", 3);
+  for (std::uint32_t i = 0; i < 3500; ++i) {
+    k->WertHinzufuegen(i * 3, kBasis + i / 1000, static_cast<std::uint16_t>(i % 1000));
+  }
+  EXPECT_EQ(Groesse(k->GraPfad()), 3000u * 10);
+  EXPECT_EQ(k->SchreibAnzahl(), 500u);
+  ASSERT_TRUE(k->PufferSchreiben());
+  const auto saetze = GraLesen(k->GraPfad());
+  ASSERT_EQ(saetze.size(), 3500u);
+  for (std::uint32_t i = 0; i < 3500; ++i) {
+    ASSERT_EQ(saetze[i].sekunden, kBasis + i / 1000) << i;
+    ASSERT_EQ(saetze[i].millisekunden, i % 1000) << i;
+    ASSERT_EQ(saetze[i].wert, i * 3) << i;
+  }
+  EXPECT_EQ(FlagsLesenAlle(fenster->FlagsPfad()), std::vector<std::uint16_t>(3500, 0));
+  ASSERT_EQ(k->AnzeigeAnzahl(), 3500u);
+  for (std::uint32_t i = 0; i < 3500; ++i) {
+    ASSERT_EQ(k->Anzeigepuffer()[i].RelZeit, i) << i;
+    ASSERT_EQ(k->Anzeigepuffer()[i].Wert, i * 3) << i;
+  }
+  EXPECT_EQ(fenster->BereichKopie(0).SatzAnzahl, 3500u);
+  EXPECT_EQ(k->DauerSekunden(), 3u);
+  EXPECT_EQ(k->LetzteRelZeit(), 3499u);
+  EXPECT_EQ(k->MinWert, 0);
+  EXPECT_EQ(k->MaxWert, 3499 * 3);
+}
+
+// What another thread changes while holding the window's lock counts from the very next sample,
+// also in the middle of a second in which every sample so far took the short way.
+struct AenderungsFall {
+  const char* name;
+  void (*aendern)(signale::FensterDaten& f, GraphClass& k);
+  void (*pruefen)(const GraphClass& k);
+};
+
+void PrintTo(const AenderungsFall& f, std::ostream* o) { *o << f.name; }
+
+class AenderungUnterDerSperre : public Speichern, public ::testing::WithParamInterface<AenderungsFall> {};
+
+TEST_P(AenderungUnterDerSperre, GiltAbDemNaechstenWert) {
+  GraphClass* k = Neu("MW10", 3);  // WORD
+  for (std::uint16_t ms = 0; ms < 20; ++ms) k->WertHinzufuegen(5, kBasis, ms);
+  ASSERT_EQ(k->AnzeigeAnzahl(), 20u);
+  {
+    auto sperre = fenster->Sperren();
+    GetParam().aendern(*fenster, *k);
+  }
+  k->WertHinzufuegen(5, kBasis, 20);
+  EXPECT_EQ(k->SchreibAnzahl(), 21u);  // the value file gets the raw sample in every case
+  EXPECT_EQ(k->SchreibEintrag(20).Wert, 5u);
+  GetParam().pruefen(*k);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, AenderungUnterDerSperre,
+    ::testing::Values(
+        AenderungsFall{"FesteYGrenzen",
+                       [](signale::FensterDaten&, GraphClass& k) {
+                         k.YAuto = false;
+                         k.YMin = -4;
+                         k.YMax = 40;
+                       },
+                       [](const GraphClass& k) {
+                         EXPECT_EQ(k.MinWert, -4);
+                         EXPECT_EQ(k.MaxWert, 40);
+                       }},
+        AenderungsFall{"Addieren",
+                       [](signale::FensterDaten&, GraphClass& k) { k.AddToSignal = 100; },
+                       [](const GraphClass& k) {
+                         ASSERT_EQ(k.AnzeigeAnzahl(), 21u);
+                         EXPECT_EQ(k.Anzeigepuffer()[20].Wert, 105u);
+                         EXPECT_EQ(k.MaxWert, 105);
+                       }},
+        AenderungsFall{"AelterenBereichZeigen",
+                       [](signale::FensterDaten& f, GraphClass&) {
+                         f.Bereiche().Anhaengen(signale::Bereich{20, 0, 19});
+                         f.Bereiche().AngezeigtSetzen(0);
+                       },
+                       [](const GraphClass& k) { EXPECT_EQ(k.AnzeigeAnzahl(), 20u); }},
+        AenderungsFall{"Schieben",
+                       [](signale::FensterDaten&, GraphClass& k) { k.BitsShift = 1; },
+                       [](const GraphClass& k) {
+                         ASSERT_EQ(k.AnzeigeAnzahl(), 21u);
+                         EXPECT_EQ(k.Anzeigepuffer()[20].Wert, 2u);
+                         EXPECT_EQ(k.MinWert, 2);
+                       }}),
+    [](const ::testing::TestParamInfo<AenderungsFall>& i) { return std::string(i.param.name); });
+
 TEST_F(Speichern, OhneAnnahmeWirdNichtsGespeichert) {
   fenster->WerteAnnehmen(false);
   GraphClass* k = Neu("MW10", 3);
