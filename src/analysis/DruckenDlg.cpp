@@ -80,9 +80,12 @@ void ZahlLesen(QComboBox* c, std::int32_t& ziel) {
   if (c->currentIndex() >= 0) ziel = c->currentText().toInt();
 }
 
+// Empty lines at the end are left out: a column without text shows an empty memo in which typing
+// starts on the first line, not after invisible line breaks. Reading counts missing lines as empty.
 void MemoSetzen(QPlainTextEdit* m, const std::array<std::string, kFussZeilenMax>& zeilen) {
   QStringList l;
   for (const auto& z : zeilen) l << QString::fromStdString(z);
+  while (!l.isEmpty() && l.back().isEmpty()) l.removeLast();
   m->setPlainText(l.join('\n'));
 }
 void MemoLesen(QPlainTextEdit* m, std::array<std::string, kFussZeilenMax>& zeilen) {

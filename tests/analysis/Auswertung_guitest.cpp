@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTextCursor>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <filesystem>
 
@@ -389,6 +391,31 @@ TEST_F(AuswertungGuiTest, PrintRefusedWhenTheMarginsLeaveNoRoom) {
   dlg.bDruckenClick();
   EXPECT_TRUE(fs::exists(pdf));
   EXPECT_TRUE(analyse::PdfVollstaendig(pdf));
+}
+
+// The footer memos hold the stored lines without the empty ones at their end: typing at the end
+// of an empty column writes its first line; the lines in between and the other columns stay.
+TEST_F(AuswertungGuiTest, FooterMemosStartWithTheirFirstLine) {
+  analyse::DruckEinstellungen& e = analyse::Druckeinstellungen();
+  const analyse::DruckEinstellungen vorher = e;
+  e = analyse::DruckEinstellungen{};
+  e.FussZeileMitte = {"", "b", "", "", ""};
+  {
+    analyse::TDlgDruckenForm dlg(*fenster);
+    EXPECT_EQ(dlg.FussLinks->toPlainText(), "");
+    EXPECT_EQ(dlg.FussMitte->toPlainText(), "\nb");
+    EXPECT_EQ(dlg.FussRechts->toPlainText(), "Projekt={Projekt}\n\nSeite {Seite} von {Seitenanzahl}\n\n{Datum}  {Uhrzeit}");
+    dlg.FussLinks->moveCursor(QTextCursor::End);
+    QTest::keyClicks(dlg.FussLinks, "Links");
+    dlg.bSchliessenClick();
+  }
+  const std::array<std::string, analyse::kFussZeilenMax> links{"Links", "", "", "", ""};
+  const std::array<std::string, analyse::kFussZeilenMax> mitte{"", "b", "", "", ""};
+  EXPECT_EQ(e.FussZeileLinks, links);
+  EXPECT_EQ(e.FussZeileMitte, mitte);
+  EXPECT_EQ(e.FussZeileRechts, analyse::DruckEinstellungen{}.FussZeileRechts);
+  e = vorher;
+  analyse::DruckEinstellungenSpeichern();
 }
 
 // The print range between the cursors is the same whichever cursor stands further right; the
