@@ -5,6 +5,7 @@
 // by the program; they were checked by hand field by field.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -138,9 +139,13 @@ TEST(Mc7Golden, AngepassteVorlagenGleichenDenGoldenenDateien) {
 }
 
 TEST(Mc7Golden, EingabeOB1UndAufrufcodeWieVonHandAufgeschrieben) {
-  // The saved OB1 of the golden cases is what the compiler makes of kOB1.
+  // The saved OB1 of the golden cases is what the compiler makes of kOB1 (written anew with
+  // ZANTRO_VORLAGEN_SCHREIBEN=1 in the environment).
   const platform::stlcomp::QuellErgebnis q = platform::stlcomp::QuelleUebersetzen(kOB1, platform::stlcomp::Mnemonik::Deutsch);
   ASSERT_EQ(q.bausteine.size(), 1u);
+  if (std::getenv("ZANTRO_VORLAGEN_SCHREIBEN") != nullptr) {
+    ASSERT_TRUE(Mc7DateiSchreiben(GoldOrdner() + "OB1_eingabe.MC7", platform::stlcomp::Mc7DateiErzeugen(q.bausteine[0])));
+  }
   EXPECT_EQ(platform::stlcomp::Mc7DateiErzeugen(q.bausteine[0]), Lesen(GoldOrdner() + "OB1_eingabe.MC7"));
   // The generators give the words written out by hand.
   EXPECT_EQ(ZyklusgenauAufrufCodeErzeugen(std::vector<Mc7Signal>{{"E0.0", 1, 0, 0, 0}, {"MW4", 16, 4, 0, 0}},
@@ -158,14 +163,6 @@ TEST(Mc7Golden, EingabeOB1UndAufrufcodeWieVonHandAufgeschrieben) {
   ASSERT_EQ(fc12.bausteine.size(), 1u);
   ASSERT_EQ(TriggerCodeAusFC12(platform::stlcomp::Mc7DateiErzeugen(fc12.bausteine[0]), 255, &trigger), TriggerCodeFehler::Keiner);
   EXPECT_EQ(trigger, kTriggerB);
-}
-
-// Writes the saved OB1 of the golden cases (only asked for with ZANTRO_VORLAGEN_SCHREIBEN).
-TEST(Mc7Golden, EingabeOB1Schreiben) {
-  if (std::getenv("ZANTRO_VORLAGEN_SCHREIBEN") == nullptr) GTEST_SKIP() << "only when asked";
-  const platform::stlcomp::QuellErgebnis q = platform::stlcomp::QuelleUebersetzen(kOB1, platform::stlcomp::Mnemonik::Deutsch);
-  ASSERT_EQ(q.bausteine.size(), 1u);
-  ASSERT_TRUE(Mc7DateiSchreiben(GoldOrdner() + "OB1_eingabe.MC7", platform::stlcomp::Mc7DateiErzeugen(q.bausteine[0])));
 }
 
 }  // namespace

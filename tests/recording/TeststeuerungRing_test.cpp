@@ -13,6 +13,7 @@
 #include "Datentypen.h"
 #include "Mc7Bausteine.h"
 #include "MpiV2.h"
+#include "OfflineAufzeichnung.h"
 #include "SkriptSeam.h"
 #include "TestUmgebung.h"
 #include "TeststeuerungProzess.h"
@@ -259,6 +260,101 @@ TEST_F(TeststeuerungRing, PermanentModusFuelltDatenbausteineDieHochgeladenUndQui
   ASSERT_GT(prozess_.Zyklen(proDB), 0u);
   ASSERT_EQ(platform::MPI_V2_ReadDBByte(v_->Handle(), 0, 4, nachher, kVars, &status), 0);
   EXPECT_EQ(nachher[2] << 8 | nachher[3], vorher[2] << 8 | vorher[3]);  // nothing more written
+  EXPECT_TRUE(seam_.meldungen.empty());
+}
+
+// The offline recording on the test controller: the ring data blocks are filled in turn, the
+// state in VARS (running, records written, memory full, stopped) reads as the offline panel reads
+// it, and each ring data block read from its start gives the records in order.
+TEST_F(TeststeuerungRing, OfflineFuelltDieRingbausteineNacheinanderUndMeldetSeinenZustand) {
+  constexpr std::uint16_t kVars = 70, kMain = 71;
+  const std::vector<std::uint16_t> ringDBs = {72, 73};
+  const BreitenFCs fcs{74, 75, 76, 77};
+  const std::vector<Mc7Signal> signale = {{"EB1", 8, 1, 0, 0}, {"E0.5", 1, 0, 5, 0}};
+  const std::vector<std::uint16_t> breiten = Mc7Breiten(signale);
+  const std::vector<SignalPlatz> plaetze = SatzPlaetze(breiten);
+  const std::uint32_t satz = kSatzKopf + PackGroesse(breiten), ringBytes = 4 * satz;  // 4 records each
+  fs::create_directories(ordner_ / "sicherung");
+  const std::string ob1 = Pfad("sicherung/OB1.MC7");
+  ASSERT_TRUE(Mc7DateiSchreiben(
+      ob1, aufzeichnungstest::Uebersetzen("ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nEND_ORGANIZATION_BLOCK\n")));
+  ASSERT_TRUE(v_->BausteinInAGUebertragen(ob1));
+  ASSERT_TRUE(OB1Sichern(*v_, ob1));
+  const std::string main = Kopie("mc7_off", "FC1.MC7", "FC71.MC7");
+  ASSERT_TRUE(MainVorlageAnpassen(main, kMain, kVars, ZyklusgenauAufrufCodeErzeugen(signale, fcs).BigEndian(),
+                                  std::vector<std::uint8_t>(8, 0xFF)));
+  const std::pair<const char*, std::uint16_t> breitenFCs[] = {{"FC5.MC7", fcs.boolFc}, {"FC2.MC7", fcs.byteFc}};
+  for (auto [name, nummer] : breitenFCs) {
+    const std::string pfad = Kopie("mc7_off", name, "FC" + std::to_string(nummer) + ".MC7");
+    ASSERT_TRUE(FCVorlageAnpassen(pfad, nummer, kVars));
+    ASSERT_TRUE(v_->BausteinInAGUebertragen(pfad));
+  }
+  VarsDBWerte w;
+  w.nummer = kVars;
+  w.offline = true;
+  w.ringBytes = ringBytes;
+  w.satzLaenge = satz;
+  w.datenLaenge = static_cast<std::uint16_t>(satz - kSatzKopf);
+  w.ringDBs = ringDBs;
+  const std::string vars = Kopie("mc7_off", "DB1.MC7", "DB70.MC7");
+  ASSERT_TRUE(VarsDBVorlageAnpassen(vars, w));
+  for (std::uint16_t db : ringDBs) {
+    const std::string pfad = Kopie("mc7_off", "DB2.MC7", "DB" + std::to_string(db) + ".MC7");
+    ASSERT_TRUE(PufferDBGroesseSetzen(pfad, db, ringBytes));
+    ASSERT_TRUE(v_->BausteinInAGUebertragen(pfad));
+  }
+  ASSERT_TRUE(v_->BausteinInAGUebertragen(vars));
+  ASSERT_TRUE(v_->BausteinInAGUebertragen(main));
+  ASSERT_TRUE(OB1Patchen(ob1, kMain));
+  ASSERT_TRUE(v_->BausteinInAGUebertragen(ob1 + ".new"));
+  const std::uint64_t start = prozess_.Zyklen(1);
+  ASSERT_GT(start, 0u);
+  bool laeuft = true, gestoppt = false, voll = true;
+  std::uint32_t anzahl = 99;
+  ASSERT_TRUE(ZyklusgenauStatusLesen(*v_, kVars, &laeuft, &anzahl, &gestoppt, &voll));
+  EXPECT_FALSE(laeuft);
+  EXPECT_EQ(anzahl, 0u);
+
+  ASSERT_TRUE(ZyklusgenauStartBitsSetzen(*v_, kVars, true));
+  for (std::uint32_t n = 1; n <= 5; ++n) {
+    ASSERT_TRUE(EingaengeSchreiben(Muster(n)));
+    ASSERT_EQ(prozess_.Zyklen(1), start + n);
+  }
+  ASSERT_TRUE(ZyklusgenauStatusLesen(*v_, kVars, &laeuft, &anzahl, &gestoppt, &voll));
+  EXPECT_TRUE(laeuft);
+  EXPECT_FALSE(gestoppt);
+  EXPECT_FALSE(voll);
+  EXPECT_EQ(anzahl, 5u);
+  for (std::uint32_t n = 6; n <= 10; ++n) {
+    ASSERT_TRUE(EingaengeSchreiben(Muster(n)));
+    ASSERT_EQ(prozess_.Zyklen(1), start + n);
+  }
+  // Two blocks of four records: full after eight, and stopped.
+  ASSERT_TRUE(ZyklusgenauStatusLesen(*v_, kVars, &laeuft, &anzahl, &gestoppt, &voll));
+  EXPECT_FALSE(laeuft);
+  EXPECT_TRUE(gestoppt);
+  EXPECT_TRUE(voll);
+  EXPECT_EQ(anzahl, 8u);
+  // The fetch: every ring block from its start; the counters run on across the blocks.
+  RingZustand z;
+  std::vector<std::uint32_t> letzte(signale.size(), 0);
+  std::uint32_t erwartet = 1;
+  for (std::uint16_t db : ringDBs) {
+    z.position = 0;
+    for (int lesung = 0; lesung < 2; ++lesung) {
+      const RingLesung l = RingLeseplan(static_cast<std::uint32_t>(z.position), ringBytes, satz);
+      std::vector<std::uint8_t> daten(l.anzahl * satz);
+      std::uint16_t status = 0;
+      ASSERT_EQ(platform::MPI_V2_ReadDBByte(v_->Handle(), l.position, l.anzahl * satz, daten.data(), db, &status), 0);
+      z.position = static_cast<std::int32_t>(l.position);
+      for (const RingAuswertung::Schritt& s : RingDatenAuswerten(z, daten, l.anzahl, satz, plaetze, letzte).schritte) {
+        const std::uint32_t e = Muster(erwartet++);
+        EXPECT_EQ(s.werte, (std::vector<std::uint32_t>{(e >> 16) & 0xFF, (e >> 29) & 1}));
+      }
+    }
+  }
+  EXPECT_EQ(erwartet, 9u);
+  EXPECT_EQ(z.ueberlauf, 0);
   EXPECT_TRUE(seam_.meldungen.empty());
 }
 
