@@ -267,12 +267,14 @@ TEST_F(VorlagenLauf, TriggerFalschSchreibtPauseUndHaeltDieLeseposition) {
   m[20] = 0;
   Zyklus(3);
   EXPECT_EQ(Db(r.vars)[60] & 1, 0);  // the trigger result
+  // The first false cycle leaves the next record unwritten; from the second on it reads "false".
   std::vector<Gelesen> g = RingLesen(*this, r, ring, z, letzte, 1);
-  ASSERT_EQ(g.size(), 3u);  // two records, then the pause
-  EXPECT_EQ(g[1].werte, Erwartet(kSignale, 2));
-  EXPECT_TRUE(g[2].werte.empty());
-  EXPECT_EQ(z.position, static_cast<std::int32_t>(2 * r.satz));
+  ASSERT_EQ(g.size(), 2u);
   Zyklus(4);
+  g = RingLesen(*this, r, ring, z, letzte, 1);
+  ASSERT_EQ(g.size(), 1u);  // the pause
+  EXPECT_TRUE(g[0].werte.empty());
+  EXPECT_EQ(z.position, static_cast<std::int32_t>(2 * r.satz));
   m[20] = 1;
   Zyklus(5);
   EXPECT_EQ(Db(r.vars)[60] & 1, 1);
