@@ -119,6 +119,11 @@ void TDlgAsciiExportForm::keyPressEvent(QKeyEvent* e) {
     core::HilfeAnzeigen("AsciiExport.htm");
     return;
   }
+  // Esc while the export runs stops the export; the dialog stays with its message.
+  if (e->key() == Qt::Key_Escape && laeuft_) {
+    abbrechen_ = true;
+    return;
+  }
   QDialog::keyPressEvent(e);
 }
 

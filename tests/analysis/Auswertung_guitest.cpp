@@ -145,6 +145,18 @@ TEST_F(AuswertungGuiTest, ExportFromTheMainWindowCommand) {
   dlg->cbAlleMarkierenClick();
   dlg->bExportierenClick();
   EXPECT_EQ(seam.Nummern().back(), 1649);
+
+  // Esc while the export runs stops it (or comes after its end); the dialog stays open.
+  dlg->LB->item(1)->setSelected(false);
+  bool waehrend = false;
+  QTimer::singleShot(0, dlg, [&] {
+    waehrend = !dlg->bExportieren->isEnabled();
+    QTest::keyClick(dlg, Qt::Key_Escape);
+  });
+  dlg->bExportierenClick();
+  EXPECT_TRUE(waehrend);
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_TRUE(seam.Nummern().back() == 1651 || seam.Nummern().back() == 1652) << seam.Nummern().back();
   dlg->close();
 }
 
