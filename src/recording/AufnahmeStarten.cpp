@@ -204,8 +204,6 @@ int VerbindungsAnzahlPruefen(std::uint32_t modus, std::size_t gruppen) {
   return 0;
 }
 
-int ZyklusgenauVerfuegbarPruefen(std::uint32_t modus) { return IstZyklusgenau(modus) ? 9120 : 0; }
-int OfflineVerfuegbarPruefen(std::uint32_t modus) { return modus == ModusOfflineAufzeichnung ? 9020 : 0; }
 
 // ---- Controller checks -----------------------------------------------------------------------
 

@@ -82,12 +82,6 @@ int ZeitZaehlerPruefen(std::uint32_t modus, bool zeitOderZaehler, bool s71200);
 int VerbindungsArtPruefen(std::uint32_t modus, bool snapShots, const std::vector<int>& typen);
 // No connection at all; more than one in a cycle-exact mode.
 int VerbindungsAnzahlPruefen(std::uint32_t modus, std::size_t gruppen);
-// The cycle-exact modes need the controller preparation, which this program does not offer:
-// they are refused (text 9120) rather than started without it.
-int ZyklusgenauVerfuegbarPruefen(std::uint32_t modus);
-// Offline recording needs blocks loaded into the controller, which this program does not offer
-// yet: mode 3 is refused (text 9020) before anything is connected.
-int OfflineVerfuegbarPruefen(std::uint32_t modus);
 
 // ---- Controller checks before a start ------------------------------------------------------
 

@@ -28,6 +28,8 @@
 #include "SnapShot.h"
 #include "Sprachen.h"
 #include "Verbindungen.h"
+#include "ZyklusgenauExpertenDlg.h"
+#include "ZyklusgenauVorbereitungDlg.h"
 
 namespace aufzeichnung {
 
@@ -152,7 +154,6 @@ TDlgAufnahmeStarten::TDlgAufnahmeStarten(QWidget* owner, bool automatisch, Fenst
   }
   bEinstellungen = new QPushButton(T(1028), gbOptionenAbtastgenau);
   bEinstellungen->setObjectName("bEinstellungen");
-  bEinstellungen->setEnabled(false);  // no expert-settings dialog in this program
   optionen->addWidget(cbSnapShotsAktivieren);
   optionen->addStretch();
   optionen->addWidget(bEinstellungen);
@@ -280,7 +281,12 @@ void TDlgAufnahmeStarten::eAbfrageintervallChange() {
   }
 }
 
-void TDlgAufnahmeStarten::bEinstellungenClick() { ZusatzLabelsZeigen(); }
+void TDlgAufnahmeStarten::bEinstellungenClick() {
+  TDlgZyklusgenauExpertenEinstellungenForm d(this, s71200_, static_cast<std::uint32_t>(cbAufzeichnungsArt->currentIndex()),
+                                             fenster_.Form().Logik().Einstellungen());
+  d.exec();
+  ZusatzLabelsZeigen();
+}
 
 void TDlgAufnahmeStarten::lDauerAufzeichnungInfoClick() { bEinstellungenClick(); }
 
@@ -419,11 +425,6 @@ bool TDlgAufnahmeStarten::AufnahmeStarten(int modusZahl) {
   signale::KurvenfensterEinstellungen& e = logik.Einstellungen();
   signale::FensterDaten& d = fenster_.Daten();
 
-  if (const int nr = OfflineVerfuegbarPruefen(modus); nr != 0) {
-    core::FehlerProtokoll("Start refused: " + core::SprachText(nr), fenster_.Name().c_str());
-    core::FehlerMeldungNr(nr);
-    return false;
-  }
   // Snapshots only in mode 0 and only with ranges to take.
   e.ActivateSnapShot = modus == ModusAbtastgenau && cbSnapShotsAktivieren->isChecked() && SnapShotBereicheVorhanden(e);
   // Interval and disk space.
@@ -474,6 +475,7 @@ bool TDlgAufnahmeStarten::AufnahmeStarten(int modusZahl) {
   std::vector<int> typen;
   for (const auto& g : a.gruppen) typen.push_back(plc::VerbindungsTyp(g->connectionId));
   if (const int nr = VerbindungsArtPruefen(modus, e.ActivateSnapShot, typen); nr != 0) {
+    core::FehlerProtokoll("Start refused: " + core::SprachText(nr), fenster_.Name().c_str());
     core::FehlerMeldungNr(nr);
     VerbindungenFreigeben();
     return false;
@@ -483,11 +485,15 @@ bool TDlgAufnahmeStarten::AufnahmeStarten(int modusZahl) {
     VerbindungenFreigeben();
     return false;
   }
-  // The cycle-exact modes need the controller preparation first.
-  if (const int nr = ZyklusgenauVerfuegbarPruefen(modus); nr != 0) {
-    core::FehlerMeldungNr(nr);
-    VerbindungenFreigeben();
-    return false;
+  // The cycle-exact and offline modes: the controller preparation first.
+  if (modus != ModusAbtastgenau) {
+    int erfolg = 0;
+    TDlgZyklusGenaueAufzeichnungForm vorbereitung(this, schnellStart_ || automatisch_, &erfolg, fenster_);
+    vorbereitung.exec();
+    if (erfolg != 1) {
+      VerbindungenFreigeben();
+      return false;
+    }
   }
   // The old snapshots go only once the new recording has started.
   const std::string ordner = logik.Ordner();
@@ -498,6 +504,8 @@ bool TDlgAufnahmeStarten::AufnahmeStarten(int modusZahl) {
     return false;
   }
   AlteSnapShotsLoeschen(ordner);
+  // An offline recording runs in the controller alone.
+  if (modus == ModusOfflineAufzeichnung) VerbindungenFreigeben();
   accept();
   return true;
 }

@@ -161,7 +161,7 @@ TEST_F(AufnahmeStartenTest, ZeigtDasFensterUndFolgtDemModus) {
     EXPECT_FALSE(dlg.cbSnapShotsAktivieren->isEnabled()) << "no snapshot ranges";
     dlg.cbAufzeichnungsArt->setCurrentIndex(ModusZyklusgenauDynamisch);
     EXPECT_TRUE(dlg.gbOptionenAbtastgenau->isHidden());
-    EXPECT_FALSE(dlg.bEinstellungen->isEnabled());
+    EXPECT_TRUE(dlg.bEinstellungen->isEnabled());  // the expert settings
     // The continuous recording and the life sign.
     EXPECT_FALSE(dlg.lDauerAufzeichnungInfo->isHidden());
     EXPECT_EQ(dlg.lDauerAufzeichnungInfo->text().toStdString(), core::SprachTextF(2008, std::string("06:30")));
@@ -238,7 +238,7 @@ TEST_F(AufnahmeStartenTest, VerweigerungenStartenNichts) {
       {"negative interval", 0, "-5", {}, {9123}, false, {}},
       {"interval that is no number", 0, "5x", {}, {9123}, false, {}},
       {"cycle-exact on the simulator", 1, "100", {core::kIdYes}, {1669, 1629}, true, {}},
-      {"offline, not available yet: refused before anything connects", 3, "100", {}, {9020}, false, {}},
+      {"offline on the simulator", 3, "100", {core::kIdYes}, {1669, 1827}, true, {}},
       {"too little disk space", 0, "100", {}, {1305}, false,
        [] { Haken().freierSpeicher = [](const std::string&) { return std::optional<std::uint64_t>(100u << 20); }; }},
       {"statement-list trigger in mode 1", 1, "100", {}, {1678}, false,

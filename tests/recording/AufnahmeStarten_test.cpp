@@ -179,11 +179,6 @@ TEST(Ablehnungen, NachModusUndVerbindungsart) {
   EXPECT_EQ(VerbindungsAnzahlPruefen(0, 5), 0);
   EXPECT_EQ(VerbindungsAnzahlPruefen(3, 2), 0);
   EXPECT_EQ(VerbindungsAnzahlPruefen(1, 1), 0);
-  // Without the controller preparation a cycle-exact start is refused, never faked.
-  EXPECT_EQ(ZyklusgenauVerfuegbarPruefen(1), 9120);
-  EXPECT_EQ(ZyklusgenauVerfuegbarPruefen(2), 9120);
-  EXPECT_EQ(ZyklusgenauVerfuegbarPruefen(0), 0);
-  EXPECT_EQ(ZyklusgenauVerfuegbarPruefen(3), 0);
 }
 
 TEST(Texte, ProtokollzeileUndTriggerInfo) {

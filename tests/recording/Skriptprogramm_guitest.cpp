@@ -239,12 +239,12 @@ TEST_F(SkriptProgrammTest, SigtermWaehrendDesVerbindensMitStummerSteuerung) {
   BeendenUndPruefen();
 }
 
-// Offline recording is refused with its own text (nothing is loaded into a controller), and the
-// program then ends normally.
+// Offline recording on the simulator is refused with its text (nothing is loaded into a
+// controller), and the program then ends normally.
 TEST_F(SkriptProgrammTest, OfflineAufzeichnungWirdAbgelehntUndDasProgrammEndetNormal) {
   Projekt(Verbindung(plc::WegS7Simulator), 3);
   Starten();
-  ASSERT_TRUE(ImProtokoll("Start refused: " + core::SprachText(9020), 40000)) << Protokoll();
+  ASSERT_TRUE(ImProtokoll("Start refused: " + core::SprachText(1827), 40000)) << Protokoll();
   BeendenUndPruefen();
   EXPECT_EQ(Protokoll().find("+++ Start recording"), std::string::npos);
 }

@@ -1,0 +1,327 @@
+#include "ZyklusgenauVorbereitungDlg.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "Aufzeichnung.h"
+#include "Bedingungen.h"
+#include "Einstellungen.h"
+#include "FensterAufzeichnungGui.h"
+#include "HauptformularForm.h"
+#include "HintergrundArbeit.h"
+#include "Oberflaeche.h"
+#include "Profil.h"
+#include "Sprachen.h"
+#include "VerbindungClass.h"
+#include "ZyklusgenauExpertenDlg.h"
+#include "ZyklusgenauVorbereitung.h"
+
+namespace aufzeichnung {
+
+namespace {
+QString T(int nr) { return QString::fromStdString(core::SprachText(nr)); }
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The project folder that holds the window's folder.
+std::string ProjektOrdnerVon(const std::string& fensterOrdner) {
+  std::filesystem::path p(fensterOrdner);
+  if (!p.has_filename()) p = p.parent_path();
+  return p.parent_path().string() + "/";
+}
+
+// Controller work beside the GUI thread.
+bool Hintergrund(const std::function<void()>& arbeit) {
+  return core::ImHintergrund(arbeit, core::HintergrundArt::Vollenden);
+}
+}  // namespace
+
+TDlgZyklusgenauBestaetigen::TDlgZyklusgenauBestaetigen(QWidget* owner, const std::vector<std::string>& bausteine,
+                                                       std::uint32_t aktuelleMs, std::uint32_t maxMs)
+    : QDialog(owner) {
+  setWindowTitle(T(1674));
+  setObjectName("TDlgZyklusgenauBestaetigen");
+  auto* l = new QVBoxLayout(this);
+  l->addWidget(new QLabel(QString::fromUtf8("Folgende Bausteine werden in die SPS übertragen:"), this));
+  LB = new QListWidget(this);
+  LB->setObjectName("LB");
+  for (const std::string& b : bausteine) LB->addItem(Q(b));
+  l->addWidget(LB);
+  auto* zeit = new QLabel(T(1675) + " " + QString("%1 ms").arg(aktuelleMs), this);
+  zeit->setObjectName("lAktuelleZykluszeit");
+  auto* maxZeit = new QLabel(T(1676) + " " + QString("%1 ms").arg(maxMs), this);
+  maxZeit->setObjectName("lMaxZykluszeit");
+  l->addWidget(zeit);
+  l->addWidget(maxZeit);
+  auto* k = new QHBoxLayout;
+  bVorgangStarten = new QPushButton(T(1674), this);
+  bVorgangStarten->setObjectName("bVorgangStarten");
+  bSchliessen = new QPushButton(T(1214), this);
+  bSchliessen->setObjectName("bSchliessen");
+  k->addStretch();
+  k->addWidget(bVorgangStarten);
+  k->addWidget(bSchliessen);
+  l->addLayout(k);
+  connect(bVorgangStarten, &QPushButton::clicked, this, [this] { done(1); });
+  connect(bSchliessen, &QPushButton::clicked, this, [this] { done(2); });
+}
+
+TDlgZyklusGenaueAufzeichnungForm::TDlgZyklusGenaueAufzeichnungForm(QWidget* owner, bool schnellStart, int* erfolg,
+                                                                   FensterAufzeichnung& fenster)
+    : QDialog(owner), schnellStart_(schnellStart), erfolg_(erfolg), fenster_(fenster) {
+  setWindowTitle(T(1621));
+  setObjectName("TDlgZyklusGenaueAufzeichnungForm");
+  if (erfolg_) *erfolg_ = 0;
+  auto* l = new QVBoxLayout(this);
+  lHinweis = new QLabel(T(1618), this);
+  lHinweise = new QLabel(T(1489), this);
+  lHinweise->setWordWrap(true);
+  lAGStopHinweis = new QLabel(T(1490), this);
+  lAGStopHinweis->setObjectName("lAGStopHinweis");
+  lVerbindungsfehler = new QLabel(T(1491), this);
+  lVerbindungsfehler->setObjectName("lVerbindungsfehler");
+  lStopHinweis = new QLabel(T(1492), this);
+  lStopHinweis->setObjectName("lStopHinweis");
+  cbImZustandRUNUebertragen = new QCheckBox(T(1620), this);
+  cbImZustandRUNUebertragen->setObjectName("cbImZustandRUNUebertragen");
+  for (QWidget* w : std::initializer_list<QWidget*>{lHinweis, lHinweise, lAGStopHinweis, lVerbindungsfehler,
+                                                     lStopHinweis, cbImZustandRUNUebertragen}) {
+    l->addWidget(w);
+  }
+  LB = new QListWidget(this);
+  LB->setObjectName("LB");
+  LB->setMinimumHeight(180);
+  l->addWidget(LB);
+  auto* k = new QHBoxLayout;
+  bExpertenEinstellungen = new QPushButton(T(1619), this);
+  bExpertenEinstellungen->setObjectName("bExpertenEinstellungen");
+  bVorgangStarten = new QPushButton(T(1621), this);
+  bVorgangStarten->setObjectName("bVorgangStarten");
+  bAGStart = new QPushButton(T(1622), this);
+  bAGStart->setObjectName("bAGStart");
+  bAGStop = new QPushButton(T(1623), this);
+  bAGStop->setObjectName("bAGStop");
+  bHilfe = new QPushButton(T(1215), this);
+  bHilfe->setObjectName("bHilfe");
+  bSchliessen = new QPushButton(T(1214), this);
+  bSchliessen->setObjectName("bSchliessen");
+  for (auto* b : {bExpertenEinstellungen, bAGStart, bAGStop}) k->addWidget(b);
+  k->addStretch();
+  for (auto* b : {bVorgangStarten, bHilfe, bSchliessen}) k->addWidget(b);
+  l->addLayout(k);
+  connect(bVorgangStarten, &QPushButton::clicked, this, [this] { bVorgangStartenClick(); });
+  connect(bAGStart, &QPushButton::clicked, this, [this] { bAGStartClick(); });
+  connect(bAGStop, &QPushButton::clicked, this, [this] { bAGStopClick(); });
+  connect(bExpertenEinstellungen, &QPushButton::clicked, this, [this] { bExpertenEinstellungenClick(); });
+  connect(bHilfe, &QPushButton::clicked, this, [this] { bHilfeClick(); });
+  connect(bSchliessen, &QPushButton::clicked, this, [this] { done(2); });
+  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(f1, &QShortcut::activated, this, [this] { bHilfeClick(); });
+
+  cbImZustandRUNUebertragen->setChecked(false);
+  cbImZustandRUNUebertragen->setVisible(false);
+  lAGStopHinweis->setVisible(false);
+  lVerbindungsfehler->setVisible(false);
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  if (!a.verbindungen.empty()) v_ = a.verbindungen.front().get();
+  if (!v_ || !v_->VerbindungAufbauen(true, true, 3)) {
+    for (auto* b : {bVorgangStarten, bAGStart, bAGStop}) b->setEnabled(false);
+    lVerbindungsfehler->setVisible(true);
+  }
+  ZustandAktualisieren();
+  if (schnellStart_) cbImZustandRUNUebertragen->setChecked(true);
+}
+
+TDlgZyklusGenaueAufzeichnungForm::~TDlgZyklusGenaueAufzeichnungForm() = default;
+
+void TDlgZyklusGenaueAufzeichnungForm::ZustandAktualisieren() {
+  cbImZustandRUNUebertragen->setChecked(false);
+  for (QWidget* w : std::initializer_list<QWidget*>{lAGStopHinweis, lVerbindungsfehler, lStopHinweis,
+                                                     cbImZustandRUNUebertragen}) {
+    w->setVisible(false);
+  }
+  if (!v_) return;
+  bool verbunden = false, gelesen = false, run = false;
+  Hintergrund([&] {
+    verbunden = v_->VerbindungAufbauen(true, true, 3);
+    gelesen = verbunden && v_->BetriebszustandLesen(&run);
+  });
+  if (!verbunden) {
+    lVerbindungsfehler->setVisible(true);
+    return;
+  }
+  if (!gelesen) return;
+  run_ = run;
+  lAGStopHinweis->setVisible(run);
+  cbImZustandRUNUebertragen->setVisible(run);
+  lStopHinweis->setVisible(!run);
+}
+
+void TDlgZyklusGenaueAufzeichnungForm::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (!ersteAnzeige_) return;
+  ersteAnzeige_ = false;
+  if (!schnellStart_) return;
+  for (auto* b : {bVorgangStarten, bAGStart, bAGStop, bHilfe, bSchliessen, bExpertenEinstellungen}) b->setEnabled(false);
+  lStopHinweis->setVisible(false);
+  lAGStopHinweis->setVisible(false);
+  QTimer::singleShot(0, this, [this] {
+    cbImZustandRUNUebertragen->setChecked(true);
+    bVorgangStartenClick();
+  });
+}
+
+void TDlgZyklusGenaueAufzeichnungForm::Zeile(const std::string& text) {
+  LB->addItem(Q(text));
+  LB->setCurrentRow(LB->count() - 1);
+  LB->repaint();
+}
+
+bool TDlgZyklusGenaueAufzeichnungForm::Vorbereiten() {
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  signale::FensterDaten& d = fenster_.Daten();
+  signale::KurvenfensterEinstellungen& e = fenster_.Form().Logik().Einstellungen();
+  VorbereitungsAuftrag auftrag;
+  auftrag.modus = fenster_.Modus();
+  auftrag.verbindung = v_;
+  auftrag.projektOrdner = ProjektOrdnerVon(d.Ordner());
+  auftrag.fensterOrdner = d.Ordner();
+  auftrag.schnellStart = schnellStart_;
+  auftrag.einstellungen = e;
+  auftrag.trigger = a.trigger;
+  auftrag.signale = Mc7SignaleAusFenster(d);
+  // Progress lines come from the worker; the list is the GUI thread's.
+  auftrag.fortschritt = [this](const std::string& text) {
+    QMetaObject::invokeMethod(this, [this, text] { Zeile(text); }, Qt::QueuedConnection);
+  };
+  auftrag.bedingungenPruefen = [this](TriggerEinstellungen& t) { return BedingungenLadenUndPruefen(fenster_, t); };
+  lauf_ = std::make_unique<ZyklusgenauVorbereitung>(std::move(auftrag));
+  ZyklusgenauVorbereitung& p = *lauf_;
+  bool ok = false;
+  Hintergrund([&] { ok = p.Pruefen(); });
+  if (ok && !schnellStart_) {
+    if (bestaetigen) {
+      ok = bestaetigen(p);
+    } else {
+      TDlgZyklusgenauBestaetigen b(this, p.BestaetigungsListe(), p.AktuelleZykluszeit(), p.MaxZykluszeit());
+      ok = b.exec() == 1;
+    }
+  }
+  if (ok) Hintergrund([&] { ok = p.Laden(); });
+  // The numbers chosen belong to the window even after a failure (the restore needs none of them).
+  e.iProtokollDB = p.Einstellungen().iProtokollDB;
+  e.RingSpeicherDB = p.Einstellungen().RingSpeicherDB;
+  QCoreApplication::processEvents();  // the last progress lines
+  if (!ok) return false;
+  ZyklusgenauLaufzeitUebernehmen(p, fenster_.Modus(), ProjektOrdnerVon(d.Ordner()));
+  const double mindestens = fenster_.Modus() == ModusZyklusgenauPermanent ? 50.0 : 5.0;
+  if (fenster_.Form().Skalierung() < mindestens) {
+    fenster_.Form().SkalierungAnwenden(fenster_.Form().ZeitAmLinkenRand(), 50.0);
+  }
+  if (fenster_.Modus() == ModusOfflineAufzeichnung) OfflineStarten(p);
+  return true;
+}
+
+void TDlgZyklusGenaueAufzeichnungForm::OfflineStarten(const ZyklusgenauVorbereitung& p) {
+  // The recording runs in the controller from here on: its start bits, and the window and the
+  // program remember it until its data are fetched.
+  const int vars = p.Nummern().varsDb;
+  Hintergrund([&] { ZyklusgenauStartBitsSetzen(*v_, vars, true); });
+  const std::string crv = fenster_.CrvPfad();
+  platform::ProfilSchreiben("INIT", "OfflineAufzeichnungAktiv", "1", crv);
+  platform::ProfilSchreiben("INIT", "OfflineAufzeichnungVarDB", std::to_string(vars).c_str(), crv);
+  platform::ProfilSchreiben("INIT", "OfflineAufzeichnungSizeDB", std::to_string(p.RingBytes()).c_str(), crv);
+  core::LetzteEinstellungSchreiben("OfflineAufzeichnungPrj", core::HauptForm() ? core::HauptForm()->ProjektDatei() : "");
+  core::LetzteEinstellungSchreiben("OfflineAufzeichnungFenster", crv);
+}
+
+void TDlgZyklusGenaueAufzeichnungForm::bVorgangStartenClick() {
+  if (run_ && !cbImZustandRUNUebertragen->isChecked()) {
+    core::FehlerMeldungNr(1534);
+    return;
+  }
+  LB->clear();
+  const std::uint32_t modus = fenster_.Modus();
+  const bool ok = modus >= ModusZyklusgenauPermanent && modus <= ModusOfflineAufzeichnung && v_ && Vorbereiten();
+  if (ok) {
+    if (erfolg_) *erfolg_ = 1;
+    done(1);
+    return;
+  }
+  if (modus == ModusOfflineAufzeichnung) {
+    platform::ProfilSchreiben("INIT", "OfflineAufzeichnungAktiv", "0", fenster_.CrvPfad());
+  }
+  bVorgangStarten->setEnabled(false);
+  if (lauf_) {
+    const bool hatteBausteine = !lauf_->RueckrollListe().empty();
+    bool zurueck = false;
+    Hintergrund([&] { zurueck = lauf_->Zurueckrollen(); });
+    QCoreApplication::processEvents();
+    if (hatteBausteine && zurueck) schliessenNachRueckrollen_ = true;
+    if (lauf_->Schliessen()) {
+      done(2);
+      return;
+    }
+  }
+  // A quick start has no button left to close the dialog with.
+  if (schliessenNachRueckrollen_ || schnellStart_) done(1);
+}
+
+void TDlgZyklusGenaueAufzeichnungForm::bAGStartClick() {
+  bool ok = false, run = false;
+  Hintergrund([&] { ok = v_->VerbindungAufbauen(true, true, 3) && v_->BetriebszustandLesen(&run); });
+  if (!ok) return;
+  if (run) {
+    core::InfoMeldungNr(1535);
+  } else if (core::JaNeinFrageNr(1536) == core::kIdYes) {
+    Hintergrund([&] {
+      v_->AGNeustart();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+      if (!v_->BetriebszustandLesen(&run)) run = false;
+    });
+    if (!run) core::InfoMeldungNr(1537);
+  }
+  ZustandAktualisieren();
+}
+
+void TDlgZyklusGenaueAufzeichnungForm::bAGStopClick() {
+  bool ok = false, run = false;
+  Hintergrund([&] { ok = v_->VerbindungAufbauen(true, true, 3) && v_->BetriebszustandLesen(&run); });
+  if (!ok) return;
+  if (!run) {
+    core::InfoMeldungNr(1538);
+  } else if (core::JaNeinFrageNr(1539) == core::kIdYes) {
+    Hintergrund([&] {
+      v_->AGStop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      if (!v_->BetriebszustandLesen(&run)) run = true;
+    });
+    if (run) core::InfoMeldungNr(1540);
+  }
+  ZustandAktualisieren();
+}
+
+void TDlgZyklusGenaueAufzeichnungForm::bExpertenEinstellungenClick() {
+  TDlgZyklusgenauExpertenEinstellungenForm d(this, false, fenster_.Modus(), fenster_.Form().Logik().Einstellungen());
+  d.exec();
+}
+
+void TDlgZyklusGenaueAufzeichnungForm::bHilfeClick() { core::HilfeAnzeigen("DlgPrepareCyclicExact.htm"); }
+
+void TDlgZyklusGenaueAufzeichnungForm::done(int r) {
+  if ((!erfolg_ || *erfolg_ == 0) && v_ && v_->Verbunden()) {
+    Hintergrund([this] { v_->VerbindungAbbauen(); });
+  }
+  QDialog::done(r);
+}
+
+}  // namespace aufzeichnung
