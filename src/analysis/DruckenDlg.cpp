@@ -485,11 +485,17 @@ TDlgDruckenForm::TDlgDruckenForm(signale::TMDI_GraphForm& fenster)
   cbLinienStaerke = Zahlen(1, kLinienStaerkeMax);
   // The grid colour: the button shows it; a click chooses another, which counts at once.
   lRasterFarbe = new QPushButton(T(1791));
+  // The button's face takes the grid colour; its caption stays readable in black or white, so that
+  // a light grid colour does not make the button look disabled.
   const auto farbeZeigen = [this] {
     const std::uint32_t c = Druckeinstellungen().dwRasterFarbe;
-    lRasterFarbe->setStyleSheet(QString("color: rgb(%1,%2,%3)").arg(c & 0xFF).arg((c >> 8) & 0xFF).arg((c >> 16) & 0xFF));
+    const QColor farbe(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    lRasterFarbe->setStyleSheet(QString("background-color: %1; color: %2; border: 1px solid gray; padding: 3px 8px")
+                                    .arg(farbe.name(), farbe.lightness() < 128 ? "white" : "black"));
   };
   farbeZeigen();
+  // Enter in the dialog prints: neither the colour button nor the printer setup takes it over.
+  lRasterFarbe->setAutoDefault(false);
   connect(lRasterFarbe, &QPushButton::clicked, this, [this, farbeZeigen] {
     const std::uint32_t c = Druckeinstellungen().dwRasterFarbe;
     const QColor neu = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), this);
@@ -508,6 +514,7 @@ TDlgDruckenForm::TDlgDruckenForm(signale::TMDI_GraphForm& fenster)
   auto* gbDrucker = new QGroupBox(T(1792));
   lAktuellerDrucker = new QLabel;
   auto* bDruckerSetup = new QPushButton(T(1794));
+  bDruckerSetup->setAutoDefault(false);
   auto* ld = new QHBoxLayout(gbDrucker);
   ld->addWidget(new QLabel(T(1793)));
   ld->addWidget(lAktuellerDrucker, 1);

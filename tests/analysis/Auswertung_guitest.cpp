@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QColorDialog>
 #include <QTextCursor>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -428,6 +429,51 @@ TEST_F(AuswertungGuiTest, FooterMemosStartWithTheirFirstLine) {
   EXPECT_EQ(e.FussZeileRechts, analyse::DruckEinstellungen{}.FussZeileRechts);
   e = vorher;
   analyse::DruckEinstellungenSpeichern();
+}
+
+// The grid colour button shows the colour on its face with a readable caption: most of the button
+// is the grid colour, and its caption is drawn darker (light colour) or lighter (dark colour).
+TEST_F(AuswertungGuiTest, GridColourButtonShowsTheColourOnItsFace) {
+  analyse::DruckEinstellungen& e = analyse::Druckeinstellungen();
+  const std::uint32_t vorher = e.dwRasterFarbe;
+  for (const std::uint32_t farbe : {0xC8C8C8u, 0x400000u}) {
+    e.dwRasterFarbe = farbe;
+    analyse::TDlgDruckenForm dlg(*fenster);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    const QImage bild = dlg.lRasterFarbe->grab().toImage();
+    const QColor soll(farbe & 0xFF, (farbe >> 8) & 0xFF, (farbe >> 16) & 0xFF);
+    int gleich = 0, schrift = 0;
+    for (int y = 0; y < bild.height(); ++y)
+      for (int x = 0; x < bild.width(); ++x) {
+        const QColor c = bild.pixelColor(x, y);
+        if (std::abs(c.red() - soll.red()) + std::abs(c.green() - soll.green()) + std::abs(c.blue() - soll.blue()) <= 24)
+          ++gleich;
+        if (std::abs(c.lightness() - soll.lightness()) > 100) ++schrift;
+      }
+    EXPECT_GT(gleich, bild.width() * bild.height() / 2) << std::hex << farbe;
+    EXPECT_GT(schrift, 10) << std::hex << farbe;
+  }
+  e.dwRasterFarbe = vorher;
+
+  // Enter prints (here: no printer and no file, 9270); it opens no colour dialog.
+  analyse::TDlgDruckenForm dlg(*fenster);
+  dlg.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+  bool farbDialog = false;
+  QTimer wache;
+  QObject::connect(&wache, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* c = qobject_cast<QColorDialog*>(w); c && c->isVisible()) {
+        farbDialog = true;
+        c->reject();
+      }
+  });
+  wache.start(10);
+  QTest::keyClick(&dlg, Qt::Key_Return);
+  EXPECT_FALSE(farbDialog);
+  ASSERT_FALSE(seam.Nummern().empty());
+  EXPECT_EQ(seam.Nummern().back(), 9270);
 }
 
 // The print range between the cursors is the same whichever cursor stands further right; the
