@@ -288,6 +288,15 @@ void TDlgKurvenVerwalten::SnapShotSeitenErzeugen() {
   // While any window records, the range table is the recording's.
   const bool gesperrt = fenster_.Logik().Aufzeichnend() || Aufzeichnung::Instanz().Fenster() != nullptr;
   snapShotSeiten_ = new TDlgSnapShotSeiten(tsSnapShot, tsSnapShotAuswerten, ordner, datei, snapShotName_, gesperrt);
+  // Go to a snapshot: the window moves there and the dialog closes.
+  snapShotSeiten_->geheZu = [this](std::uint32_t sekunden) {
+    const signale::GraphClass* erste = fenster_.Logik().Daten().ErsteKurve();
+    // A window that holds no recording (start 0) has nothing to go to either.
+    if (erste == nullptr || erste->StartSekunden() == 0 || sekunden < erste->StartSekunden()) return false;
+    fenster_.GeheZuZeitpunkt(false, (sekunden - erste->StartSekunden()) * 1000u, true, false);
+    QTimer::singleShot(0, this, [this] { accept(); });
+    return true;
+  };
 }
 
 void TDlgKurvenVerwalten::NotizSeiteErzeugen() {
@@ -366,9 +375,16 @@ bool TDlgKurvenVerwalten::Schliessen() {
 
 void TDlgKurvenVerwalten::SnapShotBereicheSchliessen() {
   snapShotSeiten_->Schliessen();
+  auto& e = fenster_.Logik().Einstellungen();
+  // A range file loaded or saved under a new name became the window's.
+  const std::string standard0 = fenster_.Logik().Ordner() + "Default.SnapShot";
+  const std::string gewaehlt = snapShotSeiten_->BereichsDatei();
+  if (gewaehlt != (e.SnapShotBereicheFileMitPfad.empty() ? standard0 : e.SnapShotBereicheFileMitPfad)) {
+    e.SnapShotBereicheFileMitPfad = gewaehlt;
+    platform::ProfilSchreiben("INIT", "SnapShotBereicheFileMitPfad", gewaehlt.c_str(), CrvPfad());
+  }
   // Ranges saved to the default file make it the window's range file, so that the start dialog
   // offers snapshots.
-  auto& e = fenster_.Logik().Einstellungen();
   const std::string standard = fenster_.Logik().Ordner() + "Default.SnapShot";
   if (e.SnapShotBereicheFileMitPfad.empty() && platform::U_DateiVorhanden(platform::PfadFinden(standard))) {
     e.SnapShotBereicheFileMitPfad = standard;

@@ -1,6 +1,10 @@
 #include "SnapShotSeitenDlg.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -17,6 +21,7 @@
 #include <iterator>
 
 #include "Datentypen.h"
+#include "Zeitstempel.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
 #include "Sprachen.h"
@@ -145,6 +150,8 @@ TDlgSnapShotSeiten::TDlgSnapShotSeiten(QWidget* bereichSeite, QWidget* auswertSe
   knopf(bBereichLoeschen, 1237, "bBereichLoeschen");
   knopf(bTabelleLoeschen, 1386, "bTabelleLoeschen");
   knopf(bSpeichern, 1841, "bSpeichern");
+  knopf(bBereichLaden, 1839, "bBereichLaden");
+  knopf(bBereichSpeichernUnter, 1840, "bBereichSpeichernUnter");
   lSnapShotTabGeaendert = new QLabel(bereichSeite);
   lAnzahlBytesGesamt = new QLabel(bereichSeite);
   lAnzahlBytesGesamt->setObjectName("lAnzahlBytesGesamt");
@@ -157,10 +164,16 @@ TDlgSnapShotSeiten::TDlgSnapShotSeiten(QWidget* bereichSeite, QWidget* auswertSe
   connect(bBereichLoeschen, &QPushButton::clicked, this, &TDlgSnapShotSeiten::bBereichLoeschenClick);
   connect(bTabelleLoeschen, &QPushButton::clicked, this, &TDlgSnapShotSeiten::bTabelleLoeschenClick);
   connect(bSpeichern, &QPushButton::clicked, this, &TDlgSnapShotSeiten::bSpeichernClick);
+  connect(bBereichLaden, &QPushButton::clicked, this, &TDlgSnapShotSeiten::bBereichLadenClick);
+  connect(bBereichSpeichernUnter, &QPushButton::clicked, this, &TDlgSnapShotSeiten::bBereichSpeichernUnterClick);
   if (!gesperrt_) {
     connect(sgSnapShotBereiche, &QTableWidget::cellDoubleClicked, this, &TDlgSnapShotSeiten::bBereichBearbeitenClick);
+    connect(sgSnapShotBereiche, &QTableWidget::cellChanged, this, &TDlgSnapShotSeiten::sgSnapShotBereicheSetEditText);
+    sgSnapShotBereiche->installEventFilter(this);
   }
-  sgSnapShotBereiche->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Length and comment are typed in place (a double click opens the range dialog).
+  sgSnapShotBereiche->setEditTriggers(gesperrt_ ? QAbstractItemView::NoEditTriggers
+                                                : QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   // The window's ranges come into the process-wide table when the dialog opens; while the window
   // records, the table stays as the recording uses it.
   if (!gesperrt) SnapShotBereicheLaden(bereichsDatei_);
@@ -199,6 +212,43 @@ TDlgSnapShotSeiten::TDlgSnapShotSeiten(QWidget* bereichSeite, QWidget* auswertSe
   const int vbreiten[] = {80, 80, 150, 210};
   for (int i = 0; i < 4; ++i) sgVarsSnapShot->setColumnWidth(i, vbreiten[i]);
   g2->addWidget(sgVarsSnapShot);
+  auto* formate = new QHBoxLayout;
+  auto label = [&](QLabel*& l, const char* text) {
+    l = new QLabel(text, gbSnapAuswerten2);
+    l->setObjectName(QString("l") + QString(text).mid(2));
+    l->setVisible(false);
+    formate->addWidget(l);
+  };
+  label(lWORD, "1=WORD");
+  label(lINT, "2=INT");
+  label(lDINT, "3=DINT");
+  label(lDWORD, "4=DWORD");
+  label(lFLOAT, "5=FLOAT");
+  formate->addStretch();
+  g2->addLayout(formate);
+  sgVarsSnapShot->installEventFilter(this);
+  sgVarsSnapShot->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(sgVarsSnapShot, &QWidget::customContextMenuRequested, this, &TDlgSnapShotSeiten::VarsPopup);
+  connect(sgVarsSnapShot, &QTableWidget::currentCellChanged, this, [this](int zeile, int spalte, int, int) {
+    if (fuellen_) return;
+    if (spalte == 1) {
+      FormatSpalteGewaehlt(zeile);
+    } else {
+      FormatLabelsZeigen({});
+    }
+  });
+  sgSnapShotFileListe->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(sgSnapShotFileListe, &QWidget::customContextMenuRequested, this, [this](const QPoint& wo) {
+    const int zeile = sgSnapShotFileListe->rowAt(wo.y());
+    if (zeile < 0) return;
+    sgSnapShotFileListe->setCurrentCell(zeile, 0);
+    QMenu menue(sgSnapShotFileListe);
+    menue.setObjectName("PopupMenuSnapShots");
+    QAction* gehe = menue.addAction(T(1003));
+    gehe->setObjectName("PopUpGeheZuSnapshot");
+    connect(gehe, &QAction::triggered, this, [this, zeile] { GeheZuSnapshot(zeile); });
+    menue.exec(sgSnapShotFileListe->viewport()->mapToGlobal(wo));
+  });
   a->addWidget(gbSnapAuswerten1);
   a->addWidget(gbSnapAuswerten2);
 
@@ -241,15 +291,88 @@ void TDlgSnapShotSeiten::Schliessen() {
 void TDlgSnapShotSeiten::SnapShotBereicheAnzeigen() {
   const auto& t = SnapShotBereiche();
   const int aktuell = sgSnapShotBereiche->currentRow();
+  const bool vorher = fuellen_;
+  fuellen_ = true;
   sgSnapShotBereiche->setRowCount(static_cast<int>(t.size()));
   for (int i = 0; i < static_cast<int>(t.size()); ++i) {
     const auto& b = t[static_cast<std::size_t>(i)];
     sgSnapShotBereiche->setItem(i, 0, Zelle(core::SprachTextF(1852, i + 1), false));
     sgSnapShotBereiche->setItem(i, 1, Zelle(BereichAlsText(b.code, b.start, b.laenge, b.db).value_or(""), false));
-    sgSnapShotBereiche->setItem(i, 2, Zelle(std::to_string(b.laenge), false));
-    sgSnapShotBereiche->setItem(i, 3, Zelle(b.kommentar, false));
+    sgSnapShotBereiche->setItem(i, 2, Zelle(std::to_string(b.laenge), !gesperrt_));
+    sgSnapShotBereiche->setItem(i, 3, Zelle(b.kommentar, !gesperrt_));
   }
   if (!t.empty()) sgSnapShotBereiche->setCurrentCell(std::clamp(aktuell, 0, static_cast<int>(t.size()) - 1), 0);
+  fuellen_ = vorher;
+}
+
+void TDlgSnapShotSeiten::sgSnapShotBereicheSetEditText(int zeile, int spalte) {
+  auto& t = SnapShotBereiche();
+  if (fuellen_ || gesperrt_ || zeile < 0 || zeile >= static_cast<int>(t.size())) return;
+  SnapShotBereich& b = t[static_cast<std::size_t>(zeile)];
+  const QTableWidgetItem* z = sgSnapShotBereiche->item(zeile, spalte);
+  const std::string text = z ? z->text().toStdString() : "";
+  if (spalte == 2) {
+    // A length the snapshot writer cannot hold is refused: the cell shows the stored one again.
+    bool ok = false;
+    const int laenge = QString::fromStdString(text).trimmed().toInt(&ok);
+    if (ok && SnapShotBereichGueltig(b.code, b.start, laenge)) {
+      b.laenge = static_cast<std::uint16_t>(laenge);
+    } else {
+      QApplication::beep();
+    }
+  } else if (spalte == 3) {
+    b.kommentar = text.substr(0, kSnapShotKommentarGroesse - 1);
+  }
+  SnapShotBereicheAnzeigen();
+  TabelleGeaendert(geaendert_);
+}
+
+void TDlgSnapShotSeiten::bBereichLadenClick() {
+  if (gesperrt_) return;
+  if (!SnapShotBereiche().empty() && geaendert_) {
+    const int a = core::JaNeinAbbrechenFrageNr(1832);
+    if (a == core::kIdCancel) return;
+    if (a == core::kIdYes) SnapShotBereicheSpeichern(bereichsDatei_);
+  }
+  QFileDialog d(sgSnapShotBereiche->window(), T(1839), Q(ordner_), "SnapShot (*.SnapShot)");
+  d.setObjectName("BereicheLadenDialog");
+  d.setOption(QFileDialog::DontUseNativeDialog, true);
+  d.setAcceptMode(QFileDialog::AcceptOpen);
+  d.setFileMode(QFileDialog::ExistingFile);
+  d.setDefaultSuffix("SnapShot");
+  if (plc::DialogModal(d) == QDialog::Accepted && !d.selectedFiles().isEmpty()) {
+    BereichsDateiLaden(d.selectedFiles().front().toStdString());
+  }
+}
+
+bool TDlgSnapShotSeiten::BereichsDateiLaden(const std::string& pfad) {
+  bool ok = false;
+  if (pfad.find(".SnapShot") != std::string::npos && SnapShotBereicheLaden(pfad)) {
+    bereichsDatei_ = pfad;
+    ok = true;
+  }
+  SnapShotBereicheAnzeigen();
+  TabelleGeaendert(ok ? false : geaendert_);
+  return ok;
+}
+
+void TDlgSnapShotSeiten::bBereichSpeichernUnterClick() {
+  if (gesperrt_) return;
+  QFileDialog d(sgSnapShotBereiche->window(), T(1840), Q(ordner_), "SnapShot (*.SnapShot)");
+  d.setObjectName("BereicheSpeichernDialog");
+  d.setOption(QFileDialog::DontUseNativeDialog, true);
+  d.setAcceptMode(QFileDialog::AcceptSave);
+  d.setDefaultSuffix("SnapShot");
+  if (plc::DialogModal(d) == QDialog::Accepted && !d.selectedFiles().isEmpty()) {
+    BereichsDateiSpeichernUnter(d.selectedFiles().front().toStdString());
+  }
+}
+
+bool TDlgSnapShotSeiten::BereichsDateiSpeichernUnter(const std::string& pfad) {
+  if (gesperrt_ || pfad.find(".SnapShot") == std::string::npos || !SnapShotBereicheSpeichern(pfad)) return false;
+  bereichsDatei_ = pfad;
+  TabelleGeaendert(false);
+  return true;
 }
 
 void TDlgSnapShotSeiten::TabelleGeaendert(bool g) {
@@ -378,7 +501,7 @@ void TDlgSnapShotSeiten::VariablenZeigen(const std::vector<SnapShotVariable>& ze
   sgVarsSnapShot->setRowCount(static_cast<int>(zeilen.size()));
   for (int i = 0; i < static_cast<int>(zeilen.size()); ++i) {
     for (int s = 0; s < 4; ++s) {
-      sgVarsSnapShot->setItem(i, s, Zelle(zeilen[static_cast<std::size_t>(i)][static_cast<std::size_t>(s)], s != 2));
+      sgVarsSnapShot->setItem(i, s, Zelle(zeilen[static_cast<std::size_t>(i)][static_cast<std::size_t>(s)], s == 0 || s == 3));
     }
   }
   fuellen_ = vorher;
@@ -425,6 +548,238 @@ void TDlgSnapShotSeiten::sgVarsSnapShotGeaendert(int zeile, int spalte) {
   // The list always ends with one empty row.
   if (!v.back()[0].empty()) v.push_back({});
   VariablenZeigen(v);
+}
+
+// ---- Formats, popup edits and go-to ---------------------------------------------------------
+
+std::vector<std::string> TDlgSnapShotSeiten::PassendeFormate(int zeile) const {
+  const QTableWidgetItem* z = sgVarsSnapShot->item(zeile, 0);
+  std::uint16_t code = 0, adresse = 0, breite = 0, db = 0;
+  if (!z || z->text().isEmpty() || !core::OperandZerlegen(z->text().toStdString(), code, adresse, breite, db)) return {};
+  return core::TypenZuBereich(code);
+}
+
+void TDlgSnapShotSeiten::FormatLabelsZeigen(const std::vector<std::string>& formate) {
+  auto hat = [&](const char* f) { return std::find(formate.begin(), formate.end(), f) != formate.end(); };
+  lWORD->setVisible(hat("WORD"));
+  lINT->setVisible(hat("INT"));
+  lDINT->setVisible(hat("DINT"));
+  lDWORD->setVisible(hat("DWORD"));
+  lFLOAT->setVisible(hat("FLOAT"));
+}
+
+void TDlgSnapShotSeiten::FormatSpalteGewaehlt(int zeile) {
+  const std::vector<std::string> f = PassendeFormate(zeile);
+  // A bit or a byte has one format only: it is taken at once.
+  if (f.size() == 1 && (f.front() == "BOOL" || f.front() == "BYTE")) {
+    FormatSetzen(zeile, f.front());
+    FormatLabelsZeigen({});
+    return;
+  }
+  FormatLabelsZeigen(f);
+}
+
+bool TDlgSnapShotSeiten::FormatTaste(int taste) {
+  const int zeile = sgVarsSnapShot->currentRow();
+  if (zeile < 0 || sgVarsSnapShot->currentColumn() != 1) return false;
+  const char* format = nullptr;
+  switch (taste) {
+    case Qt::Key_1: case Qt::Key_W: format = "WORD"; break;
+    case Qt::Key_2: case Qt::Key_I: format = "INT"; break;
+    case Qt::Key_3: format = "DINT"; break;
+    case Qt::Key_4: format = "DWORD"; break;
+    case Qt::Key_5: case Qt::Key_F: format = "FLOAT"; break;
+    default: return false;
+  }
+  const std::vector<std::string> f = PassendeFormate(zeile);
+  if (f.size() < 2 || std::find(f.begin(), f.end(), format) == f.end()) return false;
+  FormatSetzen(zeile, format);
+  return true;
+}
+
+void TDlgSnapShotSeiten::FormatSetzen(int zeile, const std::string& format) {
+  auto v = Variablen();
+  if (zeile < 0 || zeile >= static_cast<int>(v.size())) return;
+  auto& z = v[static_cast<std::size_t>(zeile)];
+  z[1] = format;
+  if (!z[0].empty()) z[2] = SnapShotVariableAuswerten(z[0], z[1], snapShot_);
+  Zeigen(std::move(v), zeile, 1);
+}
+
+void TDlgSnapShotSeiten::Zeigen(std::vector<SnapShotVariable> v, int zeile, int spalte) {
+  if (v.empty() || !v.back()[0].empty()) v.push_back({});
+  VariablenZeigen(v);
+  const bool vorher = fuellen_;
+  fuellen_ = true;
+  sgVarsSnapShot->setCurrentCell(std::clamp(zeile, 0, static_cast<int>(v.size()) - 1), std::clamp(spalte, 0, 3));
+  fuellen_ = vorher;
+}
+
+void TDlgSnapShotSeiten::ZeileLoeschen() {
+  auto v = Variablen();
+  const int zeile = sgVarsSnapShot->currentRow();
+  if (zeile < 0 || zeile >= static_cast<int>(v.size())) return;
+  // The last remaining row is emptied instead.
+  if (v.size() == 1) {
+    v[0] = {};
+  } else {
+    v.erase(v.begin() + zeile);
+  }
+  Zeigen(std::move(v), zeile, sgVarsSnapShot->currentColumn());
+}
+
+void TDlgSnapShotSeiten::LeereZeileEinfuegen(bool danach) {
+  auto v = Variablen();
+  const int zeile = std::max(0, sgVarsSnapShot->currentRow());
+  const int ziel = std::min(static_cast<int>(v.size()), danach ? zeile + 1 : zeile);
+  v.insert(v.begin() + ziel, SnapShotVariable{});
+  Zeigen(std::move(v), ziel, sgVarsSnapShot->currentColumn());
+}
+
+void TDlgSnapShotSeiten::ZeileKopieren() {
+  const int zeile = sgVarsSnapShot->currentRow();
+  if (zeile < 0) return;
+  const auto v = Variablen()[static_cast<std::size_t>(zeile)];
+  QApplication::clipboard()->setText(Q(v[0] + "\t" + v[1] + "\t" + v[2] + "\t" + v[3]));
+}
+
+namespace {
+// A pasted text into a row: a tab-separated line fills the cells from the first, one text the
+// given cell. Operands and formats are taken as the editor takes them (upper case, no blanks).
+void InZeileEinfuegen(SnapShotVariable& z, int spalte, std::string text) {
+  if (text.size() > 999) text.resize(999);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  auto sauber = [](std::string t, int s) {
+    if (s == 2) return t;
+    if (s != 3) t = QString::fromStdString(t).toUpper().toStdString();
+    t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+    t.erase(std::remove(t.begin(), t.end(), ';'), t.end());
+    return t;
+  };
+  if (text.find('\t') == std::string::npos) {
+    z[static_cast<std::size_t>(std::clamp(spalte, 0, 3))] = sauber(text, spalte);
+    return;
+  }
+  std::size_t a = 0;
+  for (int s = 0; s < 4 && a <= text.size(); ++s) {
+    const std::size_t e = std::min(text.find('\t', a), text.size());
+    z[static_cast<std::size_t>(s)] = sauber(text.substr(a, e - a), s);
+    a = e + 1;
+  }
+}
+}  // namespace
+
+void TDlgSnapShotSeiten::ZelleEinfuegen() {
+  auto v = Variablen();
+  const int zeile = sgVarsSnapShot->currentRow();
+  if (zeile < 0 || zeile >= static_cast<int>(v.size())) return;
+  auto& z = v[static_cast<std::size_t>(zeile)];
+  InZeileEinfuegen(z, sgVarsSnapShot->currentColumn(), QApplication::clipboard()->text().toStdString());
+  if (!z[0].empty()) z[2] = SnapShotVariableAuswerten(z[0], z[1], snapShot_);
+  Zeigen(std::move(v), zeile, sgVarsSnapShot->currentColumn());
+}
+
+void TDlgSnapShotSeiten::ZeileEinfuegen() {
+  LeereZeileEinfuegen(false);
+  ZelleEinfuegen();
+}
+
+void TDlgSnapShotSeiten::ZelleLoeschen() {
+  auto v = Variablen();
+  const int zeile = sgVarsSnapShot->currentRow(), spalte = sgVarsSnapShot->currentColumn();
+  if (zeile < 0 || zeile >= static_cast<int>(v.size()) || spalte < 0) return;
+  v[static_cast<std::size_t>(zeile)][static_cast<std::size_t>(spalte)].clear();
+  Zeigen(std::move(v), zeile, spalte);
+}
+
+void TDlgSnapShotSeiten::VarsPopup(const QPoint& wo) {
+  const int zeile = sgVarsSnapShot->rowAt(wo.y()), spalte = sgVarsSnapShot->columnAt(wo.x());
+  if (zeile >= 0 && spalte >= 0) sgVarsSnapShot->setCurrentCell(zeile, spalte);
+  QMenu menue(sgVarsSnapShot);
+  if (spalte == 1) {
+    // Only the formats that fit the operand.
+    menue.setObjectName("PopUpFormate");
+    for (const std::string& f : PassendeFormate(zeile)) {
+      QAction* a = menue.addAction(Q(f));
+      connect(a, &QAction::triggered, this, [this, zeile, f] { FormatSetzen(zeile, f); });
+    }
+    if (menue.actions().isEmpty()) return;
+  } else {
+    menue.setObjectName("PopupVarEdit");
+    auto eintrag = [&](int text, const char* name, void (TDlgSnapShotSeiten::*f)()) {
+      QAction* a = menue.addAction(T(text));
+      a->setObjectName(name);
+      connect(a, &QAction::triggered, this, f);
+    };
+    eintrag(1846, "PopUpZeileLoeschen", &TDlgSnapShotSeiten::ZeileLoeschen);
+    QAction* nach = menue.addAction(T(1847));
+    nach->setObjectName("PopUpLeereZeileEinfuegenVorCursor");
+    connect(nach, &QAction::triggered, this, [this] { LeereZeileEinfuegen(true); });
+    QAction* vor = menue.addAction(T(1848));
+    vor->setObjectName("PopUpLeereZeileEinfuegenNachCursor");
+    connect(vor, &QAction::triggered, this, [this] { LeereZeileEinfuegen(false); });
+    eintrag(1000, "PopUpZelleKopieren", &TDlgSnapShotSeiten::ZeileKopieren);
+    eintrag(1849, "PopUpZelleEinfuegen", &TDlgSnapShotSeiten::ZelleEinfuegen);
+    eintrag(1850, "PopUpZeileEinfuegen", &TDlgSnapShotSeiten::ZeileEinfuegen);
+    eintrag(1851, "PopUpZelleLoeschen", &TDlgSnapShotSeiten::ZelleLoeschen);
+  }
+  menue.exec(sgVarsSnapShot->viewport()->mapToGlobal(wo));
+}
+
+bool TDlgSnapShotSeiten::eventFilter(QObject* objekt, QEvent* ereignis) {
+  if (ereignis->type() != QEvent::KeyPress) return QObject::eventFilter(objekt, ereignis);
+  const auto* k = static_cast<QKeyEvent*>(ereignis);
+  // Keys typed into an open editor go to the editor, not to the list.
+  if (objekt == sgSnapShotBereiche) {
+    switch (k->key()) {
+      case Qt::Key_Insert: bBereichNeuClick(); return true;
+      case Qt::Key_Return: case Qt::Key_Enter: bBereichBearbeitenClick(); return true;
+      case Qt::Key_Delete: bBereichLoeschenClick(); return true;
+      default: break;
+    }
+  }
+  if (objekt == sgVarsSnapShot) {
+    if (k->modifiers() & Qt::ControlModifier) {
+      switch (k->key()) {
+        case Qt::Key_C: ZeileKopieren(); return true;
+        case Qt::Key_V: ZelleEinfuegen(); return true;
+        case Qt::Key_B: ZeileEinfuegen(); return true;
+        case Qt::Key_X: ZelleLoeschen(); return true;
+        default: break;
+      }
+    } else {
+      switch (k->key()) {
+        case Qt::Key_Delete: ZeileLoeschen(); return true;
+        case Qt::Key_Insert: LeereZeileEinfuegen(false); return true;
+        default:
+          if (sgVarsSnapShot->currentColumn() == 1) {
+            FormatTaste(k->key());
+            return true;  // the format cell takes no typing
+          }
+          break;
+      }
+    }
+  }
+  return QObject::eventFilter(objekt, ereignis);
+}
+
+bool TDlgSnapShotSeiten::GeheZuSnapshot(int zeile) {
+  if (zeile < 0 || zeile >= static_cast<int>(zeilen_.size())) return false;
+  // The date "yyyy-mm-dd" of the date list and the row's time "hh:mm:ss".
+  const std::string datum = cbDatum->currentText().toStdString();
+  const std::string zeit = zeilen_[static_cast<std::size_t>(zeile)].uhrzeit;
+  auto zahl = [](const std::string& t, std::size_t pos, std::size_t n) {
+    return pos < t.size() ? std::atoi(t.substr(pos, n).c_str()) : 0;
+  };
+  const auto sekunden = core::DatumZuSekunden(
+      static_cast<std::uint16_t>(zahl(datum, 8, 2)), static_cast<std::uint16_t>(zahl(datum, 5, 2)),
+      static_cast<std::uint16_t>(zahl(datum, 0, 4)), static_cast<std::uint16_t>(zahl(zeit, 0, 2)),
+      static_cast<std::uint16_t>(zahl(zeit, 3, 2)), static_cast<std::uint16_t>(zahl(zeit, 6, 2)));
+  if (!geheZu || !geheZu(sekunden)) {
+    core::FehlerMeldungNr(1371);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace aufzeichnung

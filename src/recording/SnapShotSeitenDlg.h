@@ -5,12 +5,16 @@
 // the chosen file). The logic lives in SnapShot.h; these pages only show and edit it.
 #include <QDialog>
 #include <QObject>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "SnapShot.h"
 
 class QComboBox;
+class QEvent;
+class QPoint;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -56,6 +60,15 @@ class TDlgSnapShotSeiten : public QObject {
   void bBereichLoeschenClick();
   void bTabelleLoeschenClick();
   void bSpeichernClick();
+  void bBereichLadenClick();           // question 1832 when changed, then a file dialog
+  void bBereichSpeichernUnterClick();  // a file dialog
+  // A chosen ".SnapShot" file loaded into the table or saved from it; either becomes the window's
+  // range file (BereichsDatei()) when it worked.
+  bool BereichsDateiLaden(const std::string& pfad);
+  bool BereichsDateiSpeichernUnter(const std::string& pfad);
+  const std::string& BereichsDatei() const { return bereichsDatei_; }
+  // A length or comment typed into the range list.
+  void sgSnapShotBereicheSetEditText(int zeile, int spalte);
   bool Geaendert() const { return geaendert_; }
 
   // ---- Evaluation page
@@ -63,6 +76,24 @@ class TDlgSnapShotSeiten : public QObject {
   bool SnapShotDateiLaden(std::size_t index);
   void VariablenAuswerten();
   void sgVarsSnapShotGeaendert(int zeile, int spalte);
+  // The format of the current row's operand: shown at once for a bit or byte, otherwise the
+  // labels of the fitting formats; FormatTaste takes 1/W, 2/I, 3, 4, 5/F.
+  void FormatSpalteGewaehlt(int zeile);
+  bool FormatTaste(int taste);
+  void FormatSetzen(int zeile, const std::string& format);
+  std::vector<std::string> PassendeFormate(int zeile) const;
+  // The variable list's edits (popup and keys).
+  void ZeileLoeschen();
+  void LeereZeileEinfuegen(bool danach);
+  void ZeileKopieren();
+  void ZelleEinfuegen();
+  void ZeileEinfuegen();
+  void ZelleLoeschen();
+  // The window goes to the time of the file list's row; false (text 1371) before the recording.
+  bool GeheZuSnapshot(int zeile);
+  // Moves the window to the stamp and closes the dialog; false when the stamp lies before the
+  // window's first sample. Set by the dialog.
+  std::function<bool(std::uint32_t sekunden)> geheZu;
 
   QTableWidget* sgSnapShotBereiche = nullptr;
   QPushButton* bBereichNeu = nullptr;
@@ -70,6 +101,8 @@ class TDlgSnapShotSeiten : public QObject {
   QPushButton* bBereichLoeschen = nullptr;
   QPushButton* bTabelleLoeschen = nullptr;
   QPushButton* bSpeichern = nullptr;
+  QPushButton* bBereichLaden = nullptr;
+  QPushButton* bBereichSpeichernUnter = nullptr;
   QLabel* lSnapShotTabGeaendert = nullptr;
   QLabel* lAnzahlBytesGesamt = nullptr;
 
@@ -80,12 +113,23 @@ class TDlgSnapShotSeiten : public QObject {
   QLabel* lKeineSnapShotAufzeichnungVorhanden = nullptr;
   QWidget* gbSnapAuswerten1 = nullptr;
   QWidget* gbSnapAuswerten2 = nullptr;
+  QLabel* lWORD = nullptr;
+  QLabel* lINT = nullptr;
+  QLabel* lDINT = nullptr;
+  QLabel* lDWORD = nullptr;
+  QLabel* lFLOAT = nullptr;
+
+ protected:
+  bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
  private:
   void TabelleGeaendert(bool g);
   void VariablenZeigen(const std::vector<SnapShotVariable>& zeilen);
   std::vector<SnapShotVariable> Variablen() const;
   void DateiZeileGewaehlt(int zeile);
+  void FormatLabelsZeigen(const std::vector<std::string>& formate);
+  void VarsPopup(const QPoint& wo);
+  void Zeigen(std::vector<SnapShotVariable> v, int zeile, int spalte);
 
   std::string ordner_;
   std::string bereichsDatei_;

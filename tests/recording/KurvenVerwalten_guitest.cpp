@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -467,6 +470,94 @@ TEST_F(KurvenVerwaltenGuiTest, SnapshotBereicheUndAuswertung) {
   });
   EXPECT_EQ(testhilfe::DateiLesen(ordner + "Default.SnapShotVar"),
             "MB12;BYTE;0x33, 51dez;\r\nMD10;DWORD;1069560576dez, 0x3FC03300;\r\n;;;\r\n");
+  SnapShotBereiche().clear();
+}
+
+// The range page's file commands and in-place edits, and the evaluation page's format column,
+// row edits and go-to: a range file saved under a new name and loaded again becomes the window's;
+// a typed length that the snapshot writer could not hold is refused; formats come from keys and
+// fit the operand; rows are inserted, copied, pasted and deleted; a snapshot before the
+// recording cannot be gone to.
+TEST_F(KurvenVerwaltenGuiTest, SnapshotSeitenBefehle) {
+  using Bytes = std::vector<std::uint8_t>;
+  auto f = Fenster({{"MB20", 2}});
+  SnapShotBereiche().assign({{kSnapMerker, 10, 10, 0, "A"}, {kSnapMerker, 40, 4, 0, "B"}});
+  const std::string andere = umgebung.Pfad("Andere.SnapShot");
+  ASSERT_TRUE(SnapShotBereicheSpeichern(ordner + "Default.SnapShot"));
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    TDlgSnapShotSeiten& s = d.SnapShotSeiten();
+    ASSERT_EQ(s.sgSnapShotBereiche->rowCount(), 2);
+    // Length typed in place: 20 is taken, 40000 (40 + 80000 beyond 65535) refused.
+    s.sgSnapShotBereiche->item(1, 2)->setText("20");
+    EXPECT_EQ(SnapShotBereiche()[1].laenge, 20);
+    EXPECT_EQ(s.sgSnapShotBereiche->item(1, 1)->text(), "MB40 - MB59");
+    s.sgSnapShotBereiche->item(1, 2)->setText("40000");
+    EXPECT_EQ(SnapShotBereiche()[1].laenge, 20);
+    EXPECT_EQ(s.sgSnapShotBereiche->item(1, 2)->text(), "20");
+    s.sgSnapShotBereiche->item(0, 3)->setText(QString(300, 'x'));
+    EXPECT_EQ(SnapShotBereiche()[0].kommentar.size(), kSnapShotKommentarGroesse - 1);
+    // Saved under another name: that file holds the ranges and is the window's now.
+    EXPECT_FALSE(s.BereichsDateiSpeichernUnter(umgebung.Pfad("ohne_endung.txt")));
+    ASSERT_TRUE(s.BereichsDateiSpeichernUnter(andere));
+    EXPECT_EQ(std::filesystem::file_size(andere), 2 * 216u);
+    // The table emptied and the file loaded again.
+    SnapShotBereiche().clear();
+    ASSERT_TRUE(s.BereichsDateiLaden(andere));
+    EXPECT_EQ(s.sgSnapShotBereiche->rowCount(), 2);
+    EXPECT_EQ(SnapShotBereiche()[1].laenge, 20);
+    d.accept();
+  });
+  EXPECT_EQ(Lesen("INIT", "SnapShotBereicheFileMitPfad"), andere);
+
+  // One snapshot of MB10..MB17 (MW12 = 0x3FC0, MD12 = 0x3FC00000 = 1.5).
+  std::filesystem::create_directories(ordner + "SNAPSHOTS");
+  Bytes datei;
+  const auto h = SnapShotBlockKopfKodieren({0, kSnapMerker, 10, 8, 0, 0, 1});
+  datei.insert(datei.end(), h.begin(), h.end());
+  datei.insert(datei.end(), {0, 0, 0x3F, 0xC0, 0, 0, 0, 0});
+  testhilfe::DateiSchreiben(ordner + "SNAPSHOTS/2001-01-01_00-00-01-0-Bed0-(0).ssbin",
+                            std::string(datei.begin(), datei.end()));
+  testhilfe::DateiSchreiben(ordner + "Default.SnapShotVar", "MW12;WORD;;\r\nMB10;BYTE;;\r\n;;;\r\n");
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    TDlgSnapShotSeiten& s = d.SnapShotSeiten();
+    auto zelle = [&](int z, int sp) { return s.sgVarsSnapShot->item(z, sp)->text().toStdString(); };
+    ASSERT_EQ(zelle(0, 2), "16320dez, 0x3FC0");
+    // The format cell of a word: INT by key 2; DWORD does not fit a word.
+    s.sgVarsSnapShot->setCurrentCell(0, 1);
+    EXPECT_TRUE(s.lINT->isVisibleTo(d.tsSnapShotAuswerten));
+    EXPECT_FALSE(s.lFLOAT->isVisibleTo(d.tsSnapShotAuswerten));
+    EXPECT_TRUE(s.FormatTaste(Qt::Key_2));
+    EXPECT_EQ(zelle(0, 1), "INT");
+    EXPECT_EQ(zelle(0, 2), "16320dez");
+    EXPECT_FALSE(s.FormatTaste(Qt::Key_4));
+    EXPECT_EQ(zelle(0, 1), "INT");
+    // Copy row 1, insert an empty row above row 1 and paste the row into it.
+    s.sgVarsSnapShot->setCurrentCell(1, 0);
+    s.ZeileKopieren();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "MB10\tBYTE\t0x00, 0dez\t");
+    s.LeereZeileEinfuegen(false);
+    EXPECT_EQ(zelle(1, 0), "");
+    QApplication::clipboard()->setText("md 12\tfloat\t\tmitte");
+    s.ZelleEinfuegen();
+    EXPECT_EQ(zelle(1, 0), "MD12");
+    EXPECT_EQ(zelle(1, 1), "FLOAT");
+    EXPECT_EQ(zelle(1, 2), "1.500000");
+    EXPECT_EQ(zelle(1, 3), "mitte");
+    ASSERT_EQ(s.sgVarsSnapShot->rowCount(), 4);
+    // Delete cell, then the row; the list keeps its trailing empty row.
+    s.sgVarsSnapShot->setCurrentCell(2, 3);
+    s.ZelleLoeschen();
+    s.sgVarsSnapShot->setCurrentCell(2, 0);
+    s.ZeileLoeschen();
+    ASSERT_EQ(s.sgVarsSnapShot->rowCount(), 3);
+    EXPECT_EQ(zelle(2, 0), "");
+    // 2001-01-01 lies before the window's first sample.
+    EXPECT_FALSE(s.GeheZuSnapshot(0));
+    EXPECT_EQ(seam.Nummern(), std::vector<int>{1371});
+    d.accept();
+  });
+  EXPECT_EQ(testhilfe::DateiLesen(ordner + "Default.SnapShotVar"),
+            "MW12;INT;16320dez;\r\nMD12;FLOAT;1.500000;mitte\r\n;;;\r\n");
   SnapShotBereiche().clear();
 }
 
