@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -394,5 +395,73 @@ BENCHMARK(BM_Sequenziell200MBLesen)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_Scanner200MBKalt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BereicheErmitteln200MBKalt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Sequenziell200MBLesenKalt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Side by side in each iteration, each from the same cache state (so that a busy machine slows
+// all of them alike): the file read front to back as it is, the same read with the same work per
+// record as the scanner's caller below does (the sum of the values that are no pause), the scanner
+// with that work, and the range rebuild. The scanner is measured against the read with the same
+// work: what is compared is how fast each gets the records to the caller. Counters: the best time
+// of each in ms, the scanner's speed relative to that read (goal at least 0.8) and the rebuild's
+// relative to the bare read.
+std::uint64_t WerteSumme(const std::uint8_t* p, std::size_t saetze) {
+  std::uint64_t s = 0;
+  for (std::size_t i = 0; i < saetze; ++i, p += signale::kSatzGroesse) {
+    if (!signale::IstPause(signale::U32Lesen(p))) s += signale::U32Lesen(p + 6);
+  }
+  return s;
+}
+
+void Nebeneinander(benchmark::State& state, bool kalt) {
+  const std::string ordner = WertdateiOrdner(kGross);
+  const std::string gra = ordner + "MW10.GRA";
+  FensterDaten fenster(ordner);
+  GraphClass* k = fenster.KurveHinzufuegen(Kurve(&fenster, "MW10"));
+  std::vector<std::uint8_t> puffer(std::size_t{104857} * signale::kSatzGroesse);  // whole records, ~1 MB
+  double lesen = 1e300, lesenSumme = 1e300, scannen = 1e300, ermitteln = 1e300;
+  auto messen = [&](double& best, auto&& lauf) {
+    if (kalt) AusDemCacheNehmen(gra);
+    const auto t0 = std::chrono::steady_clock::now();
+    lauf();
+    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  };
+  auto lesenMit = [&](bool summieren) {
+    const int fd = ::open(gra.c_str(), O_RDONLY);
+    std::uint64_t summe = 0;
+    ssize_t r;
+    while ((r = ::read(fd, puffer.data(), puffer.size())) > 0) {
+      summe += summieren ? WerteSumme(puffer.data(), static_cast<std::size_t>(r) / signale::kSatzGroesse)
+                         : static_cast<std::uint64_t>(r);
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(summe);
+  };
+  for (auto _ : state) {
+    messen(lesen, [&] { lesenMit(false); });
+    messen(lesenSumme, [&] { lesenMit(true); });
+    messen(scannen, [&] {
+      signale::GraScanner scanner(gra);
+      std::uint64_t summe = 0;
+      scanner.Durchlaufen([&](const signale::GraSaetze& b) {
+        summe += WerteSumme(b.Daten(), b.Anzahl());
+        return true;
+      });
+      benchmark::DoNotOptimize(summe);
+    });
+    messen(ermitteln, [&] {
+      double mn = 0, mx = 0;
+      if (!k->BereicheErmitteln(gra, 29999, 86400000, mn, mx)) state.SkipWithError("scan");
+    });
+  }
+  state.counters["Lesen_ms"] = lesen;
+  state.counters["LesenSumme_ms"] = lesenSumme;
+  state.counters["Scanner_ms"] = scannen;
+  state.counters["Ermitteln_ms"] = ermitteln;
+  state.counters["Scanner_x"] = lesenSumme / scannen;
+  state.counters["Ermitteln_x"] = lesen / ermitteln;
+}
+void BM_Nebeneinander200MB(benchmark::State& state) { Nebeneinander(state, false); }
+void BM_Nebeneinander200MBKalt(benchmark::State& state) { Nebeneinander(state, true); }
+BENCHMARK(BM_Nebeneinander200MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_Nebeneinander200MBKalt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

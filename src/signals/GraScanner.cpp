@@ -12,10 +12,6 @@ namespace signale {
 
 namespace {
 
-// Blocks the kernel is asked to fetch ahead of a scan, so that the disk works while the records
-// of the block before are decoded.
-constexpr std::uint64_t kVorausBloecke = 4;
-
 // The block of the last scanner that ended on this thread, kept for the next one: a range load
 // or a scan then reads into memory that is already there instead of fresh pages each time.
 constexpr std::uint32_t kMaxGemerkteSaetze = 1u << 18;  // 2.5 MiB
@@ -55,6 +51,8 @@ GraScanner::GraScanner(const std::string& pfad, std::uint32_t blockSaetze)
   fd_ = DateiLesendOeffnen(pfad, groesse);
   if (fd_ < 0) return;
   anzahl_ = groesse / kSatzGroesse;
+  // The kernel's own read-ahead, widened for a file read front to back, keeps up with a scan.
+  // (Asking it for the next blocks explicitly made cold scans several times slower.)
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
@@ -79,11 +77,11 @@ bool GraScanner::BlockBereit(std::uint32_t n) {
   return puffer_ != nullptr;
 }
 
-GraSaetze GraScanner::Naechste() { return LesenIntern(position_, blockSaetze_, true); }
+GraSaetze GraScanner::Naechste() { return LesenIntern(position_, blockSaetze_); }
 
-GraSaetze GraScanner::Lesen(std::uint64_t von, std::uint32_t n) { return LesenIntern(von, n, false); }
+GraSaetze GraScanner::Lesen(std::uint64_t von, std::uint32_t n) { return LesenIntern(von, n); }
 
-GraSaetze GraScanner::LesenIntern(std::uint64_t von, std::uint32_t n, bool voraus) {
+GraSaetze GraScanner::LesenIntern(std::uint64_t von, std::uint32_t n) {
   if (fd_ < 0 || fehler_ || von >= anzahl_ || n == 0) return {};
   if (anzahl_ - von < n) n = static_cast<std::uint32_t>(anzahl_ - von);
   if (!BlockBereit(n)) {
@@ -99,14 +97,6 @@ GraSaetze GraScanner::LesenIntern(std::uint64_t von, std::uint32_t n, bool vorau
     n = static_cast<std::uint32_t>(ist / kSatzGroesse);
   }
   position_ = von + n;
-  // Ask for the blocks after this one while a scan moves forward.
-  const std::uint64_t bis = std::min(anzahl_, position_ + kVorausBloecke * blockSaetze_);
-  const std::uint64_t ab = std::max(position_, vorgeladenBis_);
-  if (voraus && !fehler_ && ab < bis) {
-    ::posix_fadvise(fd_, static_cast<off_t>(ab * kSatzGroesse), static_cast<off_t>((bis - ab) * kSatzGroesse),
-                    POSIX_FADV_WILLNEED);
-    vorgeladenBis_ = bis;
-  }
   return GraSaetze(puffer_.get(), n, von);
 }
 

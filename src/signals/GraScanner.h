@@ -103,8 +103,7 @@ class GraScanner {
     Positionieren(von);
     while (position_ < bis) {
       const std::uint64_t rest = bis - position_;
-      const GraSaetze b =
-          LesenIntern(position_, rest < blockSaetze_ ? static_cast<std::uint32_t>(rest) : blockSaetze_, true);
+      const GraSaetze b = LesenIntern(position_, rest < blockSaetze_ ? static_cast<std::uint32_t>(rest) : blockSaetze_);
       if (b.Leer()) return false;
       if (!block(b)) return false;
     }
@@ -113,8 +112,7 @@ class GraScanner {
 
  private:
   bool BlockBereit(std::uint32_t n);
-  // `voraus`: a forward scan, which asks the kernel for the blocks that follow.
-  GraSaetze LesenIntern(std::uint64_t von, std::uint32_t n, bool voraus);
+  GraSaetze LesenIntern(std::uint64_t von, std::uint32_t n);
 
   int fd_ = -1;
   std::uint64_t anzahl_ = 0;
@@ -122,7 +120,6 @@ class GraScanner {
   std::uint32_t blockSaetze_;
   std::unique_ptr<std::uint8_t[]> puffer_;
   std::uint32_t pufferSaetze_ = 0;
-  std::uint64_t vorgeladenBis_ = 0;  // record index up to which the read-ahead was asked for
   bool fehler_ = false;
 };
 

@@ -115,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockFall{55, 7, 0, GraScanner::kBisEnde},      // one short of it
                       BlockFall{100, 7, 13, 41},                      // a stretch within the file
                       BlockFall{100, 7, 14, 21},                      // exactly one block
+                      BlockFall{100, 7, 10, 40},                      // a short last block inside
+                      BlockFall{100, 7, 0, GraScanner::kBisEnde},     // many blocks, a short last one
                       BlockFall{100, 7, 95, 500},                     // end beyond the file
                       BlockFall{100, 7, 120, 130},                    // start beyond the file
                       BlockFall{2 * signale::kScanBlockSaetze + 5, signale::kScanBlockSaetze, 0,
