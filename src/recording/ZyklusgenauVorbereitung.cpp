@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "Einstellungen.h"
 #include "Oberflaeche.h"
+#include "Profil.h"
 #include "Pfade.h"
 #include "Protokoll.h"
 #include "S7Nummern.h"
@@ -709,6 +711,19 @@ void ZyklusgenauLaufzeitUebernehmen(const ZyklusgenauVorbereitung& p, std::uint3
     z.packReihenfolge = p.Permanent().reihenfolge;
     z.byteAusrichten = p.Permanent().auffuellen;
   }
+}
+
+bool OfflineAufzeichnungStarten(plc::VerbindungClass& v, const ZyklusgenauVorbereitung& p, const std::string& crvPfad,
+                                const std::string& projektDatei) {
+  const int vars = p.Nummern().varsDb;
+  const bool ok = ZyklusgenauStartBitsSetzen(v, vars, true);
+  const std::string crv = platform::PfadFinden(crvPfad);
+  platform::ProfilSchreiben("INIT", "OfflineAufzeichnungAktiv", "1", crv);
+  platform::ProfilSchreiben("INIT", "OfflineAufzeichnungVarDB", std::to_string(vars).c_str(), crv);
+  platform::ProfilSchreiben("INIT", "OfflineAufzeichnungSizeDB", std::to_string(p.RingBytes()).c_str(), crv);
+  core::LetzteEinstellungSchreiben("OfflineAufzeichnungPrj", projektDatei);
+  core::LetzteEinstellungSchreiben("OfflineAufzeichnungFenster", crv);
+  return ok;
 }
 
 // ---- Restore ---------------------------------------------------------------------------------------

@@ -167,6 +167,12 @@ class ZyklusgenauVorbereitung {
 void ZyklusgenauLaufzeitUebernehmen(const ZyklusgenauVorbereitung& p, std::uint32_t modus,
                                     const std::string& projektOrdner);
 
+// The start of an offline recording after a successful run: the start bits in the controller, and
+// the window's settings file and the program's last settings name the pending recording (its
+// VARS block and ring size) until its data are fetched.
+bool OfflineAufzeichnungStarten(plc::VerbindungClass& v, const ZyklusgenauVorbereitung& p, const std::string& crvPfad,
+                                const std::string& projektDatei);
+
 // ---- Restore ---------------------------------------------------------------------------------------
 
 // Loads the saved OB1 back (asking text 1933 again after each failure), deletes every block named

@@ -232,16 +232,10 @@ bool TDlgZyklusGenaueAufzeichnungForm::Vorbereiten() {
 }
 
 void TDlgZyklusGenaueAufzeichnungForm::OfflineStarten(const ZyklusgenauVorbereitung& p) {
-  // The recording runs in the controller from here on: its start bits, and the window and the
-  // program remember it until its data are fetched.
-  const int vars = p.Nummern().varsDb;
-  Hintergrund([&] { ZyklusgenauStartBitsSetzen(*v_, vars, true); });
+  // The recording runs in the controller from here on.
   const std::string crv = fenster_.CrvPfad();
-  platform::ProfilSchreiben("INIT", "OfflineAufzeichnungAktiv", "1", crv);
-  platform::ProfilSchreiben("INIT", "OfflineAufzeichnungVarDB", std::to_string(vars).c_str(), crv);
-  platform::ProfilSchreiben("INIT", "OfflineAufzeichnungSizeDB", std::to_string(p.RingBytes()).c_str(), crv);
-  core::LetzteEinstellungSchreiben("OfflineAufzeichnungPrj", core::HauptForm() ? core::HauptForm()->ProjektDatei() : "");
-  core::LetzteEinstellungSchreiben("OfflineAufzeichnungFenster", crv);
+  const std::string prj = core::HauptForm() ? core::HauptForm()->ProjektDatei() : std::string();
+  Hintergrund([&] { OfflineAufzeichnungStarten(*v_, p, crv, prj); });
 }
 
 void TDlgZyklusGenaueAufzeichnungForm::bVorgangStartenClick() {

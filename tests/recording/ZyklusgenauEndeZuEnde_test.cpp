@@ -1,0 +1,281 @@
+// Cycle-exact recordings end to end on the test controller, in the program's own path: the
+// recording's preparation and connection, the controller preparation with the block templates of
+// the system folder, the start, the read cycle on the communication thread, the stop and the
+// restore. The controller runs in single-step mode; its own OB1 counts its cycles in MW 0 and
+// copies the counter's low byte to MB 2 and its lowest bit to M 3.0, so every cycle has values of
+// its own and a recording that takes every cycle holds consecutive counts. Afterwards the
+// controller's program is byte-identical to before.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Aufzeichnung.h"
+#include "AufzeichnungsFenster.h"
+#include "GraDatei.h"
+#include "GraphClass.h"
+#include "KomuThread.h"
+#include "MpiV2.h"
+#include "Profil.h"
+#include "SkriptSeam.h"
+#include "TestFenster.h"
+#include "TestUmgebung.h"
+#include "TeststeuerungProzess.h"
+#include "VerbindungClass.h"
+#include "Verbindungen.h"
+#include "ZyklusgenauVorbereitung.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace aufzeichnung;
+using Liste = std::vector<std::pair<std::uint8_t, std::uint16_t>>;
+
+const char* kOB1 =
+    "ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nL MB 1\nT MB 2\nU M 1.0\n= M 3.0\n"
+    "END_ORGANIZATION_BLOCK\n";
+
+class ModusFenster : public aufzeichnungstest::TestFenster {
+ public:
+  ModusFenster(const std::string& ordner, std::uint32_t modus) : TestFenster(ordner), modus_(modus) {}
+  std::uint32_t Modus() const override { return modus_; }
+
+ private:
+  std::uint32_t modus_;
+};
+
+class ZyklusgenauEndeZuEnde : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    ordner_ = fs::temp_directory_path() / ("zg_e2e_" + std::to_string(::getpid()));
+    fs::remove_all(ordner_);
+    fs::create_directories(ordner_ / "steuerung");
+    ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung", true));
+    // The controller's own program.
+    {
+      plc::VerbindungClass& v = Direkt();
+      ASSERT_TRUE(Mc7DateiSchreiben((ordner_ / "OB1.MC7").string(), aufzeichnungstest::Uebersetzen(kOB1)));
+      ASSERT_TRUE(v.BausteinInAGUebertragen((ordner_ / "OB1.MC7").string()));
+      vorherOB1_ = OB1(v);
+      vorherListe_ = Bausteine(v);
+      v.VerbindungAbbauen();  // the controller serves one client at a time
+    }
+    aufzeichnungstest::VerbindungenVorbereiten();
+    plc::VerbindungsDaten* satz = aufzeichnungstest::VerbindungAnlegen(plc::WegS7Ethernet, 77);
+    ASSERT_NE(satz, nullptr);
+    satz->slot = 2;
+    const std::uint16_t port = prozess_.Port();
+    Haken().verbindungAngelegt = [port](plc::VerbindungClass& v) {
+      platform::MPI_V2_RFC1006PortSetzen(v.Handle(), port);
+    };
+  }
+  void TearDown() override {
+    thread_.Beenden();
+    VerbindungenFreigeben();
+    Haken() = AufzeichnungsHaken{};
+    aufzeichnungstest::VerbindungenAufraeumen();
+    direkt_.reset();
+    prozess_.Beenden();
+    fs::remove_all(ordner_);
+  }
+  plc::VerbindungClass& Direkt() {
+    if (!direkt_) {
+      satz_ = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
+      satz_.ipAdresse = "127.0.0.1";
+      satz_.slot = 2;
+      direkt_ = std::make_unique<plc::VerbindungClass>();
+      direkt_->InstanzAnlegen(&satz_);
+      platform::MPI_V2_RFC1006PortSetzen(direkt_->Handle(), prozess_.Port());
+    }
+    EXPECT_TRUE(direkt_->VerbindungAufbauen(true, true, 1));
+    return *direkt_;
+  }
+  static Mc7Block OB1(plc::VerbindungClass& v) {
+    Mc7Block b(kOB1UploadMax);
+    std::uint32_t laenge = 0;
+    EXPECT_TRUE(v.BausteinEmpfangen(0x08, 1, b.data(), kOB1UploadMax, &laenge));
+    b.resize(laenge);
+    return b;
+  }
+  static Liste Bausteine(plc::VerbindungClass& v) {
+    Liste paare(5000);
+    int anzahl = 0;
+    EXPECT_TRUE(v.BausteinverzeichnisLesen(paare, &anzahl));
+    paare.resize(static_cast<std::size_t>(anzahl));
+    std::sort(paare.begin(), paare.end());
+    return paare;
+  }
+  std::string Projekt() const { return (ordner_ / "projekt").string() + "/"; }
+
+  // A window of MW0, MB2 and M3.0 in `modus`, its recording prepared (connection made).
+  void FensterVorbereiten(std::uint32_t modus) {
+    const std::string fo = Projekt() + "Fenster 1/";
+    auto vorlage = aufzeichnungstest::FensterMitSignalen(fo, {"MW0", "MB2", "M3.0"}, 77);
+    fenster_ = std::make_unique<ModusFenster>(fo, modus);
+    for (std::uint32_t i = 0; i < vorlage->Daten().KurvenAnzahl(); ++i) {
+      auto k = std::make_unique<signale::GraphClass>(true, &fenster_->Daten(), false, false, false, false, 15,
+                                                     vorlage->Daten().Kurve(i)->Operand, 0, 0, 0, 0);
+      ASSERT_TRUE(k->IniLaden(vorlage->Daten().Kurve(i)->IniPfad()));
+      fenster_->Daten().KurveHinzufuegen(std::move(k));
+    }
+    ASSERT_TRUE(AufzeichnungVorbereiten(*fenster_, true)) << testing::PrintToString(seam_.Nummern());
+  }
+  // The controller preparation as the dialog runs it (quick start), with the system folder's
+  // templates of the mode.
+  std::unique_ptr<ZyklusgenauVorbereitung> Vorbereiten(std::uint32_t modus,
+                                                       const signale::KurvenfensterEinstellungen& e) {
+    Aufzeichnung& a = Aufzeichnung::Instanz();
+    VorbereitungsAuftrag auftrag;
+    auftrag.modus = modus;
+    auftrag.verbindung = a.verbindungen.front().get();
+    auftrag.projektOrdner = Projekt();
+    auftrag.fensterOrdner = fenster_->Daten().Ordner();
+    auftrag.vorlagenOrdner = testhilfe::QuellSystemOrdner() + "/" +
+                             (modus == 1 ? "MC7_2" : modus == 3 ? "mc7_off" : "MC7") + "/";
+    auftrag.schnellStart = true;
+    auftrag.einstellungen = e;
+    auftrag.trigger = a.trigger;
+    auftrag.signale = Mc7SignaleAusFenster(fenster_->Daten());
+    auftrag.warten = [](std::uint32_t) {};
+    auto p = std::make_unique<ZyklusgenauVorbereitung>(std::move(auftrag));
+    EXPECT_TRUE(p->Ausfuehren(nullptr)) << testing::PrintToString(seam_.Nummern());
+    return p;
+  }
+  std::size_t Gespeichert() {
+    auto l = fenster_->Daten().Sperren();
+    return fenster_->Daten().ErsteKurve()->AnzeigeAnzahl();
+  }
+  bool WartenBis(std::size_t n) {
+    for (int i = 0; i < 1000 && Gespeichert() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return Gespeichert() >= n;
+  }
+  // Stop, and the controller's program as it was before.
+  void StoppenUndVergleichen() {
+    AufzeichnungStoppen(*fenster_);
+    thread_.Beenden();
+    plc::VerbindungClass& v = Direkt();
+    EXPECT_EQ(OB1(v), vorherOB1_);
+    EXPECT_EQ(Bausteine(v), vorherListe_);
+    EXPECT_FALSE(fs::exists(MC7SicherungsPfad(Projekt())));
+  }
+  // The three files: MW0 counts on by one from sample to sample, MB2 and M3.0 follow it.
+  void WerteFolgenDemZaehler(std::size_t mindestens) {
+    std::vector<signale::GraSatz> mw, mb, m;
+    for (std::uint32_t k = 0; k < 3; ++k) {
+      signale::GraLeser l(fenster_->Daten().Kurve(k)->GraPfad());
+      auto& ziel = k == 0 ? mw : k == 1 ? mb : m;
+      for (std::uint64_t i = 0; i < l.SatzAnzahl(); ++i) {
+        signale::GraSatz s;
+        l.SatzLesen(i, s);
+        ziel.push_back(s);
+      }
+    }
+    ASSERT_GE(mw.size(), mindestens);
+    ASSERT_EQ(mb.size(), mw.size());
+    ASSERT_EQ(m.size(), mw.size());
+    for (std::size_t i = 0; i < mw.size(); ++i) {
+      if (i > 0) EXPECT_EQ(mw[i].wert, (mw[i - 1].wert + 1) & 0xFFFF) << "sample " << i;
+      EXPECT_EQ(mb[i].wert, mw[i].wert & 0xFF) << "sample " << i;
+      EXPECT_EQ(m[i].wert, mw[i].wert & 1) << "sample " << i;
+    }
+  }
+
+  testhilfe::SkriptSeam seam_;
+  fs::path ordner_;
+  aufzeichnungstest::Steuerungsprozess prozess_;
+  plc::VerbindungsDaten satz_;
+  std::unique_ptr<plc::VerbindungClass> direkt_;
+  std::unique_ptr<ModusFenster> fenster_;
+  TKomuThread thread_;
+  Mc7Block vorherOB1_;
+  Liste vorherListe_;
+};
+
+TEST_F(ZyklusgenauEndeZuEnde, DynamischNimmtJedenZyklusAufUndStelltDasProgrammWiederHer) {
+  FensterVorbereiten(ModusZyklusgenauDynamisch);
+  signale::KurvenfensterEinstellungen e;
+  e.Interval = 0;  // every cycle
+  e.iFCSuchStart = 10;
+  e.iDBSuchStart = 10;
+  auto p = Vorbereiten(ModusZyklusgenauDynamisch, e);
+  ASSERT_TRUE(p);
+  ZyklusgenauLaufzeitUebernehmen(*p, ModusZyklusgenauDynamisch, Projekt());
+  AufzeichnungStarten(*fenster_, thread_);
+  // The first record comes with the first cycle after the read cycle has set the start bits.
+  for (int i = 0; i < 200 && Gespeichert() == 0; ++i) {
+    ASSERT_GT(prozess_.Zyklen(1), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GT(Gespeichert(), 0u);
+  // From then on each cycle brings exactly one sample, whatever the pace.
+  for (int runde = 0; runde < 8; ++runde) {
+    const std::size_t vorher = Gespeichert();
+    ASSERT_GT(prozess_.Zyklen(runde + 1), 0u);
+    ASSERT_TRUE(WartenBis(vorher + runde + 1)) << "round " << runde;
+    EXPECT_EQ(Gespeichert(), vorher + runde + 1);
+  }
+  StoppenUndVergleichen();
+  WerteFolgenDemZaehler(37);
+  EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
+}
+
+TEST_F(ZyklusgenauEndeZuEnde, PermanentHoltVolleDatenbausteineUndStelltDasProgrammWiederHer) {
+  FensterVorbereiten(ModusZyklusgenauPermanent);
+  signale::KurvenfensterEinstellungen e;
+  e.iSizeRingSpeicherDBMode2 = 100;
+  e.iAnzahlRingSpeicher = 2;
+  auto p = Vorbereiten(ModusZyklusgenauPermanent, e);
+  ASSERT_TRUE(p);
+  // 16 + 8 + 1 bits, padded to 32: (800 - 80) / 32 = 22 samples per data block.
+  ASSERT_EQ(p->MesswerteProDB(), 22u);
+  ZyklusgenauLaufzeitUebernehmen(*p, ModusZyklusgenauPermanent, Projekt());
+  AufzeichnungStarten(*fenster_, thread_);
+  // Three data blocks in turn (the first one again at the end), each read once full.
+  for (int block = 1; block <= 3; ++block) {
+    ASSERT_GT(prozess_.Zyklen(22), 0u);
+    ASSERT_TRUE(WartenBis(22u * block)) << "block " << block;
+    EXPECT_EQ(Gespeichert(), 22u * block);
+  }
+  StoppenUndVergleichen();
+  WerteFolgenDemZaehler(66);
+  EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
+}
+
+TEST_F(ZyklusgenauEndeZuEnde, OfflineLaedtStartetUndFuelltSeineRinge) {
+  FensterVorbereiten(ModusOfflineAufzeichnung);
+  signale::KurvenfensterEinstellungen e;
+  e.Interval = 0;
+  e.iSizeRingSpeicherOffline = 140;  // 10 records of 14 bytes
+  e.RingSpeicherDB.assign(2, 0);
+  auto p = Vorbereiten(ModusOfflineAufzeichnung, e);
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->Nummern().ringDbs.size(), 2u);
+  plc::VerbindungClass& v = *Aufzeichnung::Instanz().verbindungen.front();
+  ASSERT_TRUE(OfflineAufzeichnungStarten(v, *p, fenster_->CrvPfad(), Projekt() + "Projekt.prj"));
+  EXPECT_EQ(platform::ProfilLesen("INIT", "OfflineAufzeichnungAktiv", "", 10, fenster_->CrvPfad()), "1");
+  EXPECT_EQ(platform::ProfilLesen("INIT", "OfflineAufzeichnungSizeDB", "", 10, fenster_->CrvPfad()), "140");
+  // 15 cycles: the first ring full, the second half.
+  ASSERT_GT(prozess_.Zyklen(15), 0u);
+  std::uint8_t zahl[4] = {};
+  std::uint16_t status = 0;
+  ASSERT_EQ(platform::MPI_V2_ReadDBByte(v.Handle(), 116, 4, zahl, p->Nummern().varsDb, &status), 0);
+  EXPECT_EQ(zahl[0] << 24 | zahl[1] << 16 | zahl[2] << 8 | zahl[3], 15);
+  for (int r = 0; r < 2; ++r) {
+    std::vector<std::uint8_t> ring(140);
+    ASSERT_EQ(platform::MPI_V2_ReadDBByte(v.Handle(), 0, 140, ring.data(), p->Nummern().ringDbs[r], &status), 0);
+    EXPECT_EQ(ring[0] << 8 | ring[1], r == 0 ? 1 : 11) << "first counter of ring " << r;
+  }
+  // The fetch is the offline panel's; the program goes back as the discard does it.
+  ASSERT_TRUE(OriginalProgrammWiederherstellen(v, Projekt(), true, false, false));
+  v.VerbindungAbbauen();
+  plc::VerbindungClass& d = Direkt();
+  EXPECT_EQ(OB1(d), vorherOB1_);
+  EXPECT_EQ(Bausteine(d), vorherListe_);
+}
+
+}  // namespace
