@@ -3,6 +3,7 @@
 # variables from the same Snap7 server at the same negotiated PDU, in one run: prints each
 # median and their ratio (ours / Snap7's; the target is 1.0 or less). Also prints the ratio of our
 # client against the in-process server to a bare loopback TCP round trip (target 1.5 or less).
+# Then one read cycle of 99 operands against one direct read of them (target 1.05 or less).
 # Usage: scripts/bench-s7-snap7.sh [build folder, default build-bench] [PDU, default 960]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,4 +56,15 @@ print(f"our client:     median {unser_median:.1f} us per 20-variable read, PDU {
 print(f"ratio ours / Snap7's client: {unser_median / ihr_median:.2f} (target <= 1.0)")
 print(f"in-process server: {verh['s7_median_us']:.1f} us per request, bare TCP round trip {verh['tcp_median_us']:.1f} us, "
       f"ratio {verh['verhaeltnis']:.2f} (target <= 1.5)")
+PY
+
+# One read cycle of 99 operands through the connection object against one direct read of the
+# same items through our client, from the same server (target 1.05 or less).
+zyklus=$(ZANTRO_S7_PEER="$ip:$port" "$bau/bin/zantro_bench" --benchmark_filter='BM_LesezyklusGegenDirekt99Peer' \
+  --benchmark_min_time=1 --benchmark_format=json 2>/dev/null)
+python3 - "$zyklus" <<'PY'
+import json, sys
+b = json.loads(sys.argv[1])["benchmarks"][0]
+z, d, n, r = b["zyklus_median_us"], b["direkt_median_us"], int(b["anfragen"]), b["verhaeltnis"]
+print(f"read cycle of 99 operands: median {z:.1f} us in {n} requests, direct read {d:.1f} us, ratio {r:.3f} (target <= 1.05)")
 PY
