@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -175,6 +176,22 @@ FussWerte FussWerteAusFenster(signale::TMDI_GraphForm& fenster) {
   if (daten.ErsteKurve()) w.signaldauer = daten.ErsteKurve()->DauerText();
   w.aufzeichnungsart = AufzeichnungsModusText(fenster.Logik().CrvPfad());
   return w;
+}
+
+namespace {
+// Holds the program's printer as a child of the application object, so that it goes before the
+// application does.
+class DruckerHalter : public QObject {
+ public:
+  using QObject::QObject;
+  QPrinter drucker{QPrinter::HighResolution};
+};
+}  // namespace
+
+QPrinter& ProgrammDrucker() {
+  static QPointer<DruckerHalter> halter;
+  if (!halter) halter = new DruckerHalter(QCoreApplication::instance());
+  return halter->drucker;
 }
 
 QString DruckZiel(const QPrinter& drucker) {
@@ -432,7 +449,7 @@ void TDlgDruckVorschau::keyPressEvent(QKeyEvent* e) {
 // ---- Print dialog
 
 TDlgDruckenForm::TDlgDruckenForm(signale::TMDI_GraphForm& fenster)
-    : QDialog(&fenster), fenster_(&fenster), drucker_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    : QDialog(&fenster), fenster_(&fenster), drucker_(&ProgrammDrucker()) {
   setWindowTitle(T(1598));
   const DruckEinstellungen& e = Druckeinstellungen();
   Seiten = new QTabWidget;
@@ -646,7 +663,7 @@ TDlgDruckenForm::TDlgDruckenForm(signale::TMDI_GraphForm& fenster)
   });
   connect(cbAnzahlFussZeilen, &QComboBox::currentIndexChanged, this, [this] { HinweiseAnzeigen(); });
   connect(bDruckerSetup, &QPushButton::clicked, this, [this] {
-    QPrintDialog dlg(drucker_.get(), this);
+    QPrintDialog dlg(drucker_, this);
     dlg.exec();
     lAktuellerDrucker->setText(DruckZiel(*drucker_));
   });

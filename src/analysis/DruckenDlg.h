@@ -38,6 +38,10 @@ std::vector<DruckKurve> DruckKurvenAusFenster(signale::TMDI_GraphForm& fenster, 
 // Footer values of the window (date and time of now).
 FussWerte FussWerteAusFenster(signale::TMDI_GraphForm& fenster);
 
+// The program's printer: the printer or output file chosen in the printer setup stays chosen for
+// the rest of the program run, for every print dialog. Lives as long as the application object.
+QPrinter& ProgrammDrucker();
+
 // Where `drucker` prints to: the output file when it writes a PDF file, else the printer's name;
 // empty when it has neither.
 QString DruckZiel(const QPrinter& drucker);
@@ -146,7 +150,7 @@ class TDlgDruckenForm : public QDialog {
   std::vector<int> Ausgewaehlt() const;
 
   QPointer<signale::TMDI_GraphForm> fenster_;
-  std::unique_ptr<QPrinter> drucker_;
+  QPrinter* drucker_ = nullptr;
 };
 
 // The window's print command: refused with text 1101 without samples, else the dialog.

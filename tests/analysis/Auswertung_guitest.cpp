@@ -58,6 +58,8 @@ using signale::TMDI_GraphForm;
 class AuswertungGuiTest : public testhilfe::ProgrammOrdnerTest {
  protected:
   void SetUp() override {
+    // The program's printer keeps its output file for the program run: each test starts without.
+    analyse::ProgrammDrucker().setOutputFileName(QString());
     core::ProgrammHaken haken;
     analyse::AuswertungAnbinden(haken);
     core::ProgrammHakenSetzen(std::move(haken));
@@ -474,6 +476,24 @@ TEST_F(AuswertungGuiTest, GridColourButtonShowsTheColourOnItsFace) {
   EXPECT_FALSE(farbDialog);
   ASSERT_FALSE(seam.Nummern().empty());
   EXPECT_EQ(seam.Nummern().back(), 9270);
+}
+
+// The printer or file chosen in one print dialog is the one of the next: the choice holds for the
+// program run, and the next dialog names it.
+TEST_F(AuswertungGuiTest, PrinterChoiceHoldsForTheNextPrintDialog) {
+  const QString pdf = QString::fromStdString(umgebung.Pfad("gewaehlt.pdf"));
+  {
+    analyse::TDlgDruckenForm dlg(*fenster);
+    EXPECT_EQ(dlg.lAktuellerDrucker->text(), "");
+    dlg.Drucker().setOutputFormat(QPrinter::PdfFormat);
+    dlg.Drucker().setOutputFileName(pdf);
+    dlg.bSchliessenClick();
+  }
+  analyse::TDlgDruckenForm dlg(*fenster);
+  EXPECT_EQ(dlg.Drucker().outputFileName(), pdf);
+  EXPECT_EQ(dlg.lAktuellerDrucker->text(), pdf);
+  dlg.bDruckenClick();
+  EXPECT_TRUE(analyse::PdfVollstaendig(pdf.toStdString()));
 }
 
 // The print range between the cursors is the same whichever cursor stands further right; the
