@@ -204,7 +204,9 @@ TEST_F(SoftSpsIndirekt, ParameterUeberZeigerAufEingaengeMerkerUndDieLokaldatenDe
   Laden(
       "FUNCTION FC 8 : VOID\nVAR_INPUT\n  ein : BYTE;\n  bit : BOOL;\nEND_VAR\nVAR_OUTPUT\n  aus : WORD;\n"
       "  merk : BOOL;\nEND_VAR\nBEGIN\n"
-      "L #ein\nL 3\n+I\nT #aus\nU #bit\n= #merk\nL P##aus\nT MD 60\nL B [AR1,P#0.0]\nEND_FUNCTION\n");
+      "L #ein\nL 3\n+I\nT #aus\nU #bit\n= #merk\nL P##aus\nT MD 60\n"
+      // The caller's local data through the pointer: the V area.
+      "LAR1\nL W [AR1,P#0.0]\nT MW 70\nEND_FUNCTION\n");
   sps_.Kern().PeripherieEingaengeZeiger()[2] = 40;
   // IN from an input byte, BOOL from the caller's local data, OUT into the caller's local data
   // and into a flag bit.
@@ -212,6 +214,18 @@ TEST_F(SoftSpsIndirekt, ParameterUeberZeigerAufEingaengeMerkerUndDieLokaldatenDe
   EXPECT_EQ(MW(50), 43u);
   EXPECT_EQ(M()[20] & 0x08, 0x08);
   EXPECT_EQ(MW(60) << 16 | MW(62), 0x87000030u);  // P#V 6.0
+  EXPECT_EQ(MW(70), 43u);
+  EXPECT_EQ(sps_.Zugriffsfehler(), 0u);
+}
+
+TEST_F(SoftSpsIndirekt, BedingterAufrufMitParameternNurBeiVke1) {
+  Laden("FUNCTION FC 9 : VOID\nVAR_IN_OUT\n  zahl : INT;\nEND_VAR\nBEGIN\nL #zahl\n+ 1\nT #zahl\nEND_FUNCTION\n");
+  M()[0] = 0x01;
+  // M 0.0 set: called; M 0.1 clear: not called; the RLO after CC is 1.
+  Lauf("U M 0.0\nCC FC 9 (P#M 10.0)\n= M 1.0\nU M 0.1\nCC FC 9 (P#M 10.0)\n= M 1.1\n");
+  EXPECT_EQ(MW(10), 1u);
+  EXPECT_EQ(M()[1] & 3, 3);
+  EXPECT_EQ(sps_.Zugriffsfehler(), 0u);
 }
 
 TEST_F(SoftSpsIndirekt, ReadClkSchreibtDatumUndUhrzeitInBcdMitMillisekunden) {
