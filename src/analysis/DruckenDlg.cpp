@@ -209,11 +209,20 @@ int DruckLaufen(QWidget* owner, DruckDokument& dok, QPrinter& drucker) {
   // The layout reads the first signal's file: on a thread of its own while the GUI thread keeps
   // its event loop. Then the pages, the same way; only the worker paints into the printer.
   core::SanduhrAn();
+  bool gestoppt = false;  // written by the worker, read after it has been joined
   const bool layoutOk = ImHintergrund<bool>(owner, nullptr, nullptr, [&](const std::function<bool(int)>& weiter) {
-    return dok.LayoutErstellen(weiter);
+    return dok.LayoutErstellen([&](int p) {
+      if (weiter(p)) return true;
+      gestoppt = true;
+      return false;
+    });
   });
   core::SanduhrAus();
-  if (!layoutOk) return -1;
+  if (!layoutOk) {
+    // Not stopped by Esc or the program's end: the first signal's value file could not be read.
+    if (!gestoppt) core::FehlerMeldungNr(1368);
+    return -1;
+  }
   const int seiten = dok.Seitenanzahl();
   if (seiten == 0) return 0;
   std::unique_ptr<core::TDlgFortschrittForm> fortschritt;
@@ -373,10 +382,13 @@ void TDlgDruckVorschau::LayoutStarten() {
   Fortschritt->show();
   // Only the worker touches the document until it is done; the GUI thread watches its figures.
   arbeiter_ = std::thread([this] {
-    dok_.LayoutErstellen([this](int p) {
+    bool gestoppt = false;
+    const bool ok = dok_.LayoutErstellen([this, &gestoppt](int p) {
       prozent_.store(p, std::memory_order_relaxed);
-      return !halt_.load(std::memory_order_relaxed) && !core::ProgrammEndeAngefordert();
+      gestoppt = halt_.load(std::memory_order_relaxed) || core::ProgrammEndeAngefordert();
+      return !gestoppt;
     });
+    lesefehler_.store(!ok && !gestoppt);
     fertig_.store(true);
   });
   takt_ = new QTimer(this);
@@ -398,6 +410,7 @@ void TDlgDruckVorschau::LayoutPruefen() {
   for (QToolButton* b : {ToolButtonPriorPage, ToolButtonNextPage}) b->setEnabled(true);
   SeitenInfoAnzeigen();
   PaintBox->update();
+  if (lesefehler_.load()) core::FehlerMeldungNr(1368);
 }
 
 void TDlgDruckVorschau::SeiteMalen(QPainter& p) {

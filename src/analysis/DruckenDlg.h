@@ -108,6 +108,7 @@ class TDlgDruckVorschau : public QDialog {
   std::thread arbeiter_;
   std::atomic<bool> halt_{false};
   std::atomic<bool> fertig_{false};
+  std::atomic<bool> lesefehler_{false};  // the layout ended without being stopped: a read failed
   std::atomic<int> prozent_{0};
   QTimer* takt_ = nullptr;
 };

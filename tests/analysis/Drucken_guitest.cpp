@@ -274,6 +274,33 @@ TEST_F(DruckenTest, DruckzielOhneDruckerUnbeschreibbarOderVollWirdGemeldet) {
   }
 }
 
+// A first signal whose value file cannot be read is said in the print run and in the preview
+// (1368), not passed over with an empty printout.
+TEST_F(DruckenTest, UnlesbareWertedateiWirdGemeldet) {
+  DruckKurve k;
+  k.graPfad = umgebung.Pfad("fehlt.GRA");
+  k.bit = true;
+  QWidget owner;
+  QPrinter drucker(QPrinter::HighResolution);
+  A4(drucker, umgebung.Pfad("fehlt.pdf"));
+  {
+    DruckDokument dok({k}, 0, 0, {}, DruckEinstellungen{});
+    dok.GeometrieVonDrucker(drucker, 100.0);
+    EXPECT_EQ(DruckLaufen(&owner, dok, drucker), -1);
+    ASSERT_FALSE(seam.Nummern().empty());
+    EXPECT_EQ(seam.Nummern().back(), 1368);
+  }
+  const std::size_t vorher = seam.Nummern().size();
+  DruckDokument dok({k}, 0, 0, {}, DruckEinstellungen{});
+  dok.GeometrieVonDrucker(drucker, 100.0);
+  TDlgDruckVorschau vorschau(&owner, dok, 100.0, 1.0, true, nullptr);
+  vorschau.show();
+  QTRY_VERIFY(vorschau.LayoutFertig());
+  ASSERT_EQ(seam.Nummern().size(), vorher + 1);
+  EXPECT_EQ(seam.Nummern().back(), 1368);
+  EXPECT_EQ(dok.Seitenanzahl(), 0);
+}
+
 // The preview makes its layout once it is shown, beside the GUI thread; its page surface stands
 // at (20, 20) in the frame, 40 px less high than the frame, as wide as A4's proportions ask. It
 // pages only through the block of 29999 records loaded for the first page: a page reaching past
