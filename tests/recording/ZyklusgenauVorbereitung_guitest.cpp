@@ -1,0 +1,196 @@
+// The preparation dialog on a signal window whose connection is the test controller (its cycle in
+// single-step mode): the quick start of the start dialog runs the preparation by itself and the
+// recording takes every cycle until the stop puts the controller's program back; loading in RUN
+// must be asked for; the confirmation declined loads nothing and leaves the dialog open without
+// its start button.
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "AufnahmeStartenDlg.h"
+#include "Aufzeichnung.h"
+#include "FensterAufzeichnungGui.h"
+#include "GraDatei.h"
+#include "KomuThread.h"
+#include "MpiV2.h"
+#include "SkriptSeam.h"
+#include "TestFensterGui.h"
+#include "TestUmgebung.h"
+#include "TeststeuerungProzess.h"
+#include "VerbindungClass.h"
+#include "Verbindungen.h"
+#include "ZyklusgenauVorbereitung.h"
+#include "ZyklusgenauVorbereitungDlg.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace aufzeichnung;
+using Liste = std::vector<std::pair<std::uint8_t, std::uint16_t>>;
+
+const char* kOB1 =
+    "ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nL MB 1\nT MB 2\nEND_ORGANIZATION_BLOCK\n";
+
+class VorbereitungsDialogTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    steuerung_ = fs::temp_directory_path() / ("zg_dlg_" + std::to_string(::getpid()));
+    fs::remove_all(steuerung_);
+    fs::create_directories(steuerung_);
+    ASSERT_TRUE(prozess_.Starten(steuerung_, true));
+    {
+      plc::VerbindungClass& v = Direkt();
+      const std::string ob1 = (steuerung_ / "OB1.MC7").string();
+      ASSERT_TRUE(Mc7DateiSchreiben(ob1, aufzeichnungstest::Uebersetzen(kOB1)));
+      ASSERT_TRUE(v.BausteinInAGUebertragen(ob1));
+      vorherOB1_ = OB1(v);
+      vorherListe_ = Bausteine(v);
+      v.VerbindungAbbauen();
+    }
+    aufzeichnungstest::VerbindungenVorbereiten();
+    aufzeichnungstest::AufzeichnungAnbinden(thread_);
+    plc::VerbindungsDaten* satz = aufzeichnungstest::VerbindungAnlegen(plc::WegS7Ethernet, 77);
+    ASSERT_NE(satz, nullptr);
+    satz->slot = 2;
+    const std::uint16_t port = prozess_.Port();
+    Haken().verbindungAngelegt = [port](plc::VerbindungClass& v) {
+      platform::MPI_V2_RFC1006PortSetzen(v.Handle(), port);
+    };
+    form_ = aufzeichnungstest::FensterOeffnen(umgebung.Pfad("Projekt/Fenster 1/"), {"MW0", "MB2"}, 77);
+    QCoreApplication::processEvents();
+    fenster_ = FensterAufzeichnungVon(*form_);
+    ASSERT_NE(fenster_, nullptr);
+    form_->Logik().Einstellungen().Interval = 0;
+  }
+  void TearDown() override {
+    if (form_ && form_->Logik().Daten().Aufzeichnung()) form_->AufzeichnungStoppen();
+    aufzeichnungstest::AufzeichnungAbbauen(form_, thread_);
+    Haken() = AufzeichnungsHaken{};
+    aufzeichnungstest::VerbindungenAufraeumen();
+    direkt_.reset();
+    prozess_.Beenden();
+    fs::remove_all(steuerung_);
+  }
+  plc::VerbindungClass& Direkt() {
+    if (!direkt_) {
+      satz_ = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
+      satz_.ipAdresse = "127.0.0.1";
+      satz_.slot = 2;
+      direkt_ = std::make_unique<plc::VerbindungClass>();
+      direkt_->InstanzAnlegen(&satz_);
+      platform::MPI_V2_RFC1006PortSetzen(direkt_->Handle(), prozess_.Port());
+    }
+    EXPECT_TRUE(direkt_->VerbindungAufbauen(true, true, 1));
+    return *direkt_;
+  }
+  static Mc7Block OB1(plc::VerbindungClass& v) {
+    Mc7Block b(kOB1UploadMax);
+    std::uint32_t laenge = 0;
+    EXPECT_TRUE(v.BausteinEmpfangen(0x08, 1, b.data(), kOB1UploadMax, &laenge));
+    b.resize(laenge);
+    return b;
+  }
+  static Liste Bausteine(plc::VerbindungClass& v) {
+    Liste paare(5000);
+    int anzahl = 0;
+    EXPECT_TRUE(v.BausteinverzeichnisLesen(paare, &anzahl));
+    paare.resize(static_cast<std::size_t>(anzahl));
+    std::sort(paare.begin(), paare.end());
+    return paare;
+  }
+  std::size_t Gespeichert() {
+    auto l = fenster_->Daten().Sperren();
+    return fenster_->Daten().ErsteKurve()->AnzeigeAnzahl();
+  }
+
+  testhilfe::SkriptSeam seam_;
+  fs::path steuerung_;
+  aufzeichnungstest::Steuerungsprozess prozess_;
+  plc::VerbindungsDaten satz_;
+  std::unique_ptr<plc::VerbindungClass> direkt_;
+  TKomuThread thread_;
+  std::unique_ptr<signale::TMDI_GraphForm> form_;
+  FensterAufzeichnung* fenster_ = nullptr;
+  Mc7Block vorherOB1_;
+  Liste vorherListe_;
+};
+
+TEST_F(VorbereitungsDialogTest, SchnellstartBereitetVorNimmtJedenZyklusAufUndStelltWiederHer) {
+  {
+    TDlgAufnahmeStarten dlg(nullptr, false, *fenster_);
+    dlg.cbAufzeichnungsArt->setCurrentIndex(ModusZyklusgenauDynamisch);
+    dlg.eAbfrageintervall->setText("0");
+    seam_.antworten.assign(5, core::kIdYes);
+    dlg.bStartenButtonSchnellClick();
+  }
+  ASSERT_TRUE(form_->Logik().Daten().Aufzeichnung()) << testing::PrintToString(seam_.Nummern());
+  ASSERT_TRUE(aufzeichnungstest::Laufen(5000, [&] {
+    if (Gespeichert() > 0) return true;
+    prozess_.Zyklen(1);
+    return false;
+  }));
+  for (int runde = 1; runde <= 5; ++runde) {
+    const std::size_t vorher = Gespeichert();
+    ASSERT_GT(prozess_.Zyklen(runde), 0u);
+    ASSERT_TRUE(aufzeichnungstest::Laufen(5000, [&] { return Gespeichert() >= vorher + runde; })) << runde;
+    EXPECT_EQ(Gespeichert(), vorher + runde);
+  }
+  form_->AufzeichnungStoppen();
+  EXPECT_FALSE(form_->Logik().Daten().Aufzeichnung());
+  plc::VerbindungClass& v = Direkt();
+  EXPECT_EQ(OB1(v), vorherOB1_);
+  EXPECT_EQ(Bausteine(v), vorherListe_);
+  // MW0 counted on by one in every sample.
+  signale::GraLeser l(fenster_->Daten().Kurve(0)->GraPfad());
+  ASSERT_GE(l.SatzAnzahl(), 16u);
+  signale::GraSatz a, b;
+  for (std::uint64_t i = 1; i < l.SatzAnzahl(); ++i) {
+    l.SatzLesen(i - 1, a);
+    l.SatzLesen(i, b);
+    EXPECT_EQ(b.wert, (a.wert + 1) & 0xFFFF) << i;
+  }
+}
+
+TEST_F(VorbereitungsDialogTest, AbgelehnteBestaetigungLaedtNichts) {
+  fenster_->ModusSetzen(ModusZyklusgenauDynamisch);
+  ASSERT_TRUE(fenster_->Vorbereiten(true));
+  int erfolg = -1;
+  TDlgZyklusGenaueAufzeichnungForm dlg(nullptr, false, &erfolg, *fenster_);
+  EXPECT_EQ(erfolg, 0);
+  EXPECT_TRUE(dlg.bVorgangStarten->isEnabled());
+  std::vector<std::string> liste;
+  dlg.bestaetigen = [&](const ZyklusgenauVorbereitung& p) {
+    liste = p.BestaetigungsListe();
+    return false;
+  };
+  dlg.show();
+  // The controller runs: loading in RUN must be asked for.
+  EXPECT_FALSE(dlg.cbImZustandRUNUebertragen->isHidden());
+  dlg.bVorgangStartenClick();
+  EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1534}));
+  EXPECT_TRUE(liste.empty());
+  seam_.meldungen.clear();
+  dlg.cbImZustandRUNUebertragen->setChecked(true);
+  dlg.bVorgangStartenClick();
+  // MAIN, VARS, the buffer, the WORD and BYTE blocks: all from 1 on, as the controller has none.
+  EXPECT_EQ(liste, (std::vector<std::string>{"FC1 (MAIN)", "DB1 (VARS)", "DB2 (Buffer)", "FC2 (BYTE)", "FC3 (WORD)"}));
+  EXPECT_EQ(erfolg, 0);
+  EXPECT_FALSE(dlg.bVorgangStarten->isEnabled());
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_GT(dlg.LB->count(), 0);
+  EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
+  dlg.close();
+  VerbindungenFreigeben();
+  plc::VerbindungClass& v = Direkt();
+  EXPECT_EQ(Bausteine(v), vorherListe_);
+  EXPECT_FALSE(fs::exists(MC7SicherungsPfad(umgebung.Pfad("Projekt/"))));
+}
+
+}  // namespace
