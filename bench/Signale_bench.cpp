@@ -61,25 +61,31 @@ void Zeit(std::uint32_t i, std::uint32_t& s, std::uint16_t& ms) {
   ms = static_cast<std::uint16_t>(i % 100 * 10);
 }
 
+// Stores the 10 million samples of one signal in the empty folder `ordner`; false when the value
+// file is incomplete afterwards.
+bool Speichern10Mio(const std::string& ordner, std::uint32_t& bereiche) {
+  FensterDaten fenster(ordner);
+  GraphClass* k = fenster.KurveHinzufuegen(Kurve(&fenster, "MW10"));
+  fenster.WerteAnnehmen(true);
+  for (std::uint32_t i = 0; i < kSpeicherWerte; ++i) {
+    std::uint32_t s;
+    std::uint16_t ms;
+    Zeit(i, s, ms);
+    k->WertHinzufuegen(i & 0xFFFFu, s, ms);
+  }
+  k->PufferSchreiben();
+  bereiche = fenster.BereichAnzahl();
+  return signale::DateiGroesse(k->GraPfad()).value_or(0) == std::uint64_t{kSpeicherWerte} * 10;
+}
+
 void BM_Speichern10Mio(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const std::string ordner = FrischerOrdner("speichern");
-    FensterDaten fenster(ordner);
-    GraphClass* k = fenster.KurveHinzufuegen(Kurve(&fenster, "MW10"));
-    fenster.WerteAnnehmen(true);
     state.ResumeTiming();
-    for (std::uint32_t i = 0; i < kSpeicherWerte; ++i) {
-      std::uint32_t s;
-      std::uint16_t ms;
-      Zeit(i, s, ms);
-      k->WertHinzufuegen(i & 0xFFFFu, s, ms);
-    }
-    k->PufferSchreiben();
-    state.PauseTiming();
-    VollstaendigPruefen(state, *k, kSpeicherWerte);
-    state.counters["Bereiche"] = fenster.BereichAnzahl();
-    state.ResumeTiming();
+    std::uint32_t bereiche = 0;
+    if (!Speichern10Mio(ordner, bereiche)) state.SkipWithError("value file incomplete");
+    state.counters["Bereiche"] = bereiche;
   }
 }
 BENCHMARK(BM_Speichern10Mio)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -108,32 +114,60 @@ std::vector<std::uint32_t> SchreibPlan() {
 }
 
 // The same .GRA and Flags.bin bytes in the same flushes, each file opened ("ab") and closed.
-void BM_NurDateiarbeit10Mio(benchmark::State& state) {
-  const std::vector<std::uint32_t> plan = SchreibPlan();
+void NurDateiarbeit10Mio(const std::vector<std::uint32_t>& plan, const std::string& ordner) {
   std::vector<std::uint8_t> saetze(5000 * 10);
   std::vector<std::uint8_t> marken(5000 * 2, 0);
+  std::uint32_t i = 0;
+  for (std::uint32_t n : plan) {
+    for (std::uint32_t j = 0; j < n; ++j, ++i) {
+      std::uint32_t s;
+      std::uint16_t ms;
+      Zeit(i, s, ms);
+      signale::GraSatzKodieren(signale::GraSatz{s, ms, i & 0xFFFFu}, saetze.data() + j * 10);
+    }
+    std::FILE* f = std::fopen((ordner + "MW10.GRA").c_str(), "ab");
+    std::fwrite(saetze.data(), 10, n, f);
+    std::fclose(f);
+    f = std::fopen((ordner + "Flags.bin").c_str(), "ab");
+    std::fwrite(marken.data(), 2, n, f);
+    std::fclose(f);
+  }
+}
+
+void BM_NurDateiarbeit10Mio(benchmark::State& state) {
+  const std::vector<std::uint32_t> plan = SchreibPlan();
   for (auto _ : state) {
     state.PauseTiming();
     const std::string ordner = FrischerOrdner("datei");
     state.ResumeTiming();
-    std::uint32_t i = 0;
-    for (std::uint32_t n : plan) {
-      for (std::uint32_t j = 0; j < n; ++j, ++i) {
-        std::uint32_t s;
-        std::uint16_t ms;
-        Zeit(i, s, ms);
-        signale::GraSatzKodieren(signale::GraSatz{s, ms, i & 0xFFFFu}, saetze.data() + j * 10);
-      }
-      std::FILE* f = std::fopen((ordner + "MW10.GRA").c_str(), "ab");
-      std::fwrite(saetze.data(), 10, n, f);
-      std::fclose(f);
-      f = std::fopen((ordner + "Flags.bin").c_str(), "ab");
-      std::fwrite(marken.data(), 2, n, f);
-      std::fclose(f);
-    }
+    NurDateiarbeit10Mio(plan, ordner);
   }
 }
 BENCHMARK(BM_NurDateiarbeit10Mio)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Both in turns in each iteration (so that a busy machine meets both alike); counters: the best
+// time of each in ms and their ratio (storing / file work; the goal is at most 1.5). The fresh
+// folder of each is made outside the time.
+void BM_SpeichernNebeneinander10Mio(benchmark::State& state) {
+  const std::vector<std::uint32_t> plan = SchreibPlan();
+  using Uhr = std::chrono::steady_clock;
+  double datei = 1e300, speichern = 1e300;
+  for (auto _ : state) {
+    const std::string dateiOrdner = FrischerOrdner("datei");
+    auto t0 = Uhr::now();
+    NurDateiarbeit10Mio(plan, dateiOrdner);
+    datei = std::min(datei, std::chrono::duration<double, std::milli>(Uhr::now() - t0).count());
+    const std::string ordner = FrischerOrdner("speichern");
+    std::uint32_t bereiche = 0;
+    t0 = Uhr::now();
+    if (!Speichern10Mio(ordner, bereiche)) state.SkipWithError("value file incomplete");
+    speichern = std::min(speichern, std::chrono::duration<double, std::milli>(Uhr::now() - t0).count());
+  }
+  state.counters["Datei_ms"] = datei;
+  state.counters["Speichern_ms"] = speichern;
+  state.counters["Verhaeltnis"] = speichern / datei;
+}
+BENCHMARK(BM_SpeichernNebeneinander10Mio)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // ---- 1b. The same 10 million samples as the read cycle stores them: ten signals, one million
 // read cycles, each cycle's samples stored at once (GraphClass::WerteHinzufuegen).
