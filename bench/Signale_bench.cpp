@@ -178,29 +178,39 @@ constexpr std::uint32_t kZyklen = kSpeicherWerte / kZyklusSignale;
 std::string ZyklusOperand(std::uint32_t k) { return "MW" + std::to_string(10 + 2 * k); }
 std::uint32_t ZyklusWert(std::uint32_t i, std::uint32_t k) { return (i + 7 * k) & 0xFFFFu; }
 
+// Stores the ten signals' samples cycle by cycle in the empty folder `ordner`; false when a value
+// file is incomplete afterwards.
+bool SpeichernLesezyklen10Mio(const std::string& ordner, std::uint32_t& bereiche) {
+  FensterDaten fenster(ordner);
+  std::vector<GraphClass::KurvenWert> werte;
+  for (std::uint32_t k = 0; k < kZyklusSignale; ++k) {
+    werte.push_back({fenster.KurveHinzufuegen(Kurve(&fenster, ZyklusOperand(k))), 0});
+  }
+  fenster.WerteAnnehmen(true);
+  for (std::uint32_t i = 0; i < kZyklen; ++i) {
+    std::uint32_t s;
+    std::uint16_t ms;
+    Zeit(i, s, ms);
+    for (std::uint32_t k = 0; k < kZyklusSignale; ++k) werte[k].wert = ZyklusWert(i, k);
+    GraphClass::WerteHinzufuegen(fenster, werte, s, ms);
+  }
+  bool ok = true;
+  for (const auto& w : werte) {
+    w.kurve->PufferSchreiben();
+    ok = ok && signale::DateiGroesse(w.kurve->GraPfad()).value_or(0) == std::uint64_t{kZyklen} * 10;
+  }
+  bereiche = fenster.BereichAnzahl();
+  return ok;
+}
+
 void BM_SpeichernLesezyklen10Mio(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const std::string ordner = FrischerOrdner("zyklen");
-    FensterDaten fenster(ordner);
-    std::vector<GraphClass::KurvenWert> werte;
-    for (std::uint32_t k = 0; k < kZyklusSignale; ++k) {
-      werte.push_back({fenster.KurveHinzufuegen(Kurve(&fenster, ZyklusOperand(k))), 0});
-    }
-    fenster.WerteAnnehmen(true);
     state.ResumeTiming();
-    for (std::uint32_t i = 0; i < kZyklen; ++i) {
-      std::uint32_t s;
-      std::uint16_t ms;
-      Zeit(i, s, ms);
-      for (std::uint32_t k = 0; k < kZyklusSignale; ++k) werte[k].wert = ZyklusWert(i, k);
-      GraphClass::WerteHinzufuegen(fenster, werte, s, ms);
-    }
-    for (const auto& w : werte) w.kurve->PufferSchreiben();
-    state.PauseTiming();
-    for (const auto& w : werte) VollstaendigPruefen(state, *w.kurve, kZyklen);
-    state.counters["Bereiche"] = fenster.BereichAnzahl();
-    state.ResumeTiming();
+    std::uint32_t bereiche = 0;
+    if (!SpeichernLesezyklen10Mio(ordner, bereiche)) state.SkipWithError("value file incomplete");
+    state.counters["Bereiche"] = bereiche;
   }
 }
 BENCHMARK(BM_SpeichernLesezyklen10Mio)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -215,19 +225,16 @@ std::vector<std::uint32_t> BereichsZyklen() {
 
 // The same records of the ten value files and Flags.bin in the same flushes: each signal every
 // 5000 of its samples and all of them at a new range, each file opened ("ab") and closed.
-void BM_NurDateiarbeitLesezyklen10Mio(benchmark::State& state) {
+void NurDateiarbeitLesezyklen10Mio(const std::string& ordner) {
   const std::vector<std::uint32_t> bereichsZyklen = BereichsZyklen();
   std::vector<std::string> namen;
   for (std::uint32_t k = 0; k < kZyklusSignale; ++k) namen.push_back(ZyklusOperand(k) + ".GRA");
   std::vector<std::vector<std::uint8_t>> saetze(kZyklusSignale, std::vector<std::uint8_t>(5000 * 10));
   std::vector<std::uint8_t> marken(5000 * 2, 0);
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::string ordner = FrischerOrdner("zyklen_datei");
+  {
     std::vector<std::string> pfade;
     for (const auto& n : namen) pfade.push_back(ordner + n);
     const std::string flags = ordner + "Flags.bin";
-    state.ResumeTiming();
     std::vector<std::uint32_t> anzahl(kZyklusSignale, 0);
     auto schreiben = [&](std::uint32_t k) {
       std::FILE* f = std::fopen(pfade[k].c_str(), "ab");
@@ -264,7 +271,36 @@ void BM_NurDateiarbeitLesezyklen10Mio(benchmark::State& state) {
     }
   }
 }
+void BM_NurDateiarbeitLesezyklen10Mio(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string ordner = FrischerOrdner("zyklen_datei");
+    state.ResumeTiming();
+    NurDateiarbeitLesezyklen10Mio(ordner);
+  }
+}
 BENCHMARK(BM_NurDateiarbeitLesezyklen10Mio)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Both in turns in each iteration, as BM_SpeichernNebeneinander10Mio does for one signal.
+void BM_SpeichernLesezyklenNebeneinander10Mio(benchmark::State& state) {
+  using Uhr = std::chrono::steady_clock;
+  double datei = 1e300, speichern = 1e300;
+  for (auto _ : state) {
+    const std::string dateiOrdner = FrischerOrdner("zyklen_datei");
+    auto t0 = Uhr::now();
+    NurDateiarbeitLesezyklen10Mio(dateiOrdner);
+    datei = std::min(datei, std::chrono::duration<double, std::milli>(Uhr::now() - t0).count());
+    const std::string ordner = FrischerOrdner("zyklen");
+    std::uint32_t bereiche = 0;
+    t0 = Uhr::now();
+    if (!SpeichernLesezyklen10Mio(ordner, bereiche)) state.SkipWithError("value file incomplete");
+    speichern = std::min(speichern, std::chrono::duration<double, std::milli>(Uhr::now() - t0).count());
+  }
+  state.counters["Datei_ms"] = datei;
+  state.counters["Speichern_ms"] = speichern;
+  state.counters["Verhaeltnis"] = speichern / datei;
+}
+BENCHMARK(BM_SpeichernLesezyklenNebeneinander10Mio)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // ---- 2. Loading the last range of a big and of a small value file --------------------------
 
