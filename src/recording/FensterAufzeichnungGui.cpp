@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimer>
 
 #include "AufnahmeStartenGui.h"
 #include "Aufzeichnung.h"
@@ -15,6 +16,8 @@
 #include "KurvenVerwaltenDlg.h"
 #include "MeldungenDlg.h"
 #include "Oberflaeche.h"
+#include "OfflineAufzeichnung.h"
+#include "OfflinePanelGui.h"
 #include "Pfade.h"
 
 namespace aufzeichnung {
@@ -78,6 +81,12 @@ FensterAufzeichnung::FensterAufzeichnung(signale::TMDI_GraphForm& form)
   modus_.store(form.Logik().Einstellungen().LastRecordingType <= ModusOfflineAufzeichnung
                    ? form.Logik().Einstellungen().LastRecordingType
                    : ModusAbtastgenau);
+  // A window whose offline recording waits to be fetched opens with its panel (once the window
+  // is up: showing it reads the controller's state).
+  auto* panel = new TOfflinePanel(*this);
+  if (OfflineAufzeichnungLesen(CrvPfad()).aktiv) {
+    QTimer::singleShot(0, panel, [panel] { panel->OfflinePanelZeigen(true); });
+  }
 }
 
 FensterAufzeichnung::~FensterAufzeichnung() {
@@ -312,6 +321,9 @@ void FensterAufzeichnung::InfoAktualisieren(bool verbergen) {
 }
 
 void FensterAufzeichnung::TimerSchritt() {
+  if (form_.OfflinePanelSichtbar()) {
+    if (auto* p = OfflinePanelVon(*this)) p->TimerSchritt();
+  }
   if (Aufzeichnung::Instanz().Fenster() == this) {
     InfoAktualisieren();
     form_.UeberlaufAnzeigen(Aufzeichnung::Instanz().laufzeit.ueberlaeufe.load());

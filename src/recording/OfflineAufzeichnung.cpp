@@ -108,11 +108,11 @@ void OfflineMarkenLoeschen(const std::string& crvPfad) {
   core::LetzteEinstellungSchreiben("OfflineAufzeichnungFenster", "");
 }
 
-OfflineAbholErgebnis OfflineDatenAbholen(const OfflineAbholAuftrag& auftrag) {
+OfflineAbholung OfflineDatenAbholen(const OfflineAbholAuftrag& auftrag) {
   Aufzeichnung& a = Aufzeichnung::Instanz();
   if (auftrag.verbindung == nullptr || auftrag.fenster == nullptr || auftrag.ringDbs.empty() ||
       a.Fenster() != nullptr || !auftrag.verbindung->Verbunden()) {
-    return OfflineAbholErgebnis::NichtMoeglich;
+    return {};
   }
   plc::VerbindungClass& v = *auftrag.verbindung;
   AufzeichnungsFenster& f = *auftrag.fenster;
@@ -137,6 +137,7 @@ OfflineAbholErgebnis OfflineDatenAbholen(const OfflineAbholAuftrag& auftrag) {
   a.FensterSetzen(&f);
 
   bool vollstaendig = true;
+  std::uint16_t abbruchDb = 0;
   std::uint32_t gute = 0;
   for (std::size_t k = 0; k < auftrag.ringDbs.size(); ++k) {
     const int db = auftrag.ringDbs[k];
@@ -166,6 +167,7 @@ OfflineAbholErgebnis OfflineDatenAbholen(const OfflineAbholAuftrag& auftrag) {
     staende[k] = RingAbholStand{z.ring.position, z.ring.vorigerZaehler};
     if (!blockFertig) {
       vollstaendig = false;
+      abbruchDb = static_cast<std::uint16_t>(db);
       break;
     }
   }
@@ -177,10 +179,10 @@ OfflineAbholErgebnis OfflineDatenAbholen(const OfflineAbholAuftrag& auftrag) {
   d.BereicheSpeichern();
   if (vollstaendig) {
     RingAbholStaendeLoeschen(crv);
-    return OfflineAbholErgebnis::Vollstaendig;
+    return {OfflineAbholErgebnis::Vollstaendig, 0};
   }
   RingAbholStaendeSchreiben(crv, staende);
-  return OfflineAbholErgebnis::Unterbrochen;
+  return {OfflineAbholErgebnis::Unterbrochen, abbruchDb};
 }
 
 }  // namespace aufzeichnung

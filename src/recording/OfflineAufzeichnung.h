@@ -91,10 +91,14 @@ enum class OfflineAbholErgebnis {
   Unterbrochen,    // stopped at a block; the positions are stored for the next fetch
   NichtMoeglich,   // another recording runs, or no connection, or no ring blocks
 };
+struct OfflineAbholung {
+  OfflineAbholErgebnis ergebnis = OfflineAbholErgebnis::NichtMoeglich;
+  std::uint16_t db = 0;  // Unterbrochen: the ring block the fetch stopped at
+};
 
 // Fetches the ring blocks into the window's signals and writes the signals' buffers to their
 // value files. A complete fetch clears the stored positions; restoring the controller's program
 // and clearing the marks is the caller's (only after a complete fetch).
-OfflineAbholErgebnis OfflineDatenAbholen(const OfflineAbholAuftrag& auftrag);
+OfflineAbholung OfflineDatenAbholen(const OfflineAbholAuftrag& auftrag);
 
 }  // namespace aufzeichnung

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "OfflinePanelGui.h"
 #include "Aufzeichnung.h"
 #include "Bedingungen.h"
 #include "Einstellungen.h"
@@ -236,6 +237,7 @@ void TDlgZyklusGenaueAufzeichnungForm::OfflineStarten(const ZyklusgenauVorbereit
   const std::string crv = fenster_.CrvPfad();
   const std::string prj = core::HauptForm() ? core::HauptForm()->ProjektDatei() : std::string();
   Hintergrund([&] { OfflineAufzeichnungStarten(*v_, p, crv, prj); });
+  if (auto* panel = OfflinePanelVon(fenster_)) panel->OfflinePanelZeigen(true);
 }
 
 void TDlgZyklusGenaueAufzeichnungForm::bVorgangStartenClick() {

@@ -762,6 +762,30 @@ void TMDI_GraphForm::NeueWerteZeichnen() {
   for (GraphClass* k : statistik) k->MinMaxSpeichern();
 }
 
+void TMDI_GraphForm::OfflinePanelSetzen(QWidget* panel) {
+  offlinePanel_ = panel;
+  if (!panel) return;
+  panel->setParent(this);
+  if (auto* raster = qobject_cast<QGridLayout*>(layout())) raster->addWidget(panel, 1, 0, 1, 3);
+  panel->hide();
+}
+
+void TMDI_GraphForm::OfflinePanelZeigen(bool zeigen) {
+  if (!offlinePanel_) return;
+  offlinePanel_->setVisible(zeigen);
+  plattform_->setVisible(!zeigen);
+  beschriftung_->setVisible(!zeigen);
+  vert_->setVisible(!zeigen);
+  if (zeigen) {
+    offlinePanel_->raise();
+  } else {
+    plattform_->raise();
+    FlaechenNeuZeichnen();
+  }
+}
+
+bool TMDI_GraphForm::OfflinePanelSichtbar() const { return offlinePanel_ && offlinePanel_->isVisible(); }
+
 void TMDI_GraphForm::FlaechenNeuZeichnen() {
   if (!plattform_) return;
   AnsichtUebernehmen();

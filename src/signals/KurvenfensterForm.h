@@ -163,6 +163,11 @@ class TMDI_GraphForm : public QWidget,
 
   // ---- KurvenfensterAnzeige
   void FlaechenNeuZeichnen() override;
+  // The panel of a pending offline recording (made by the recording's part): shown in place of
+  // the drawing surface, which comes back when it is hidden.
+  void OfflinePanelSetzen(QWidget* panel);
+  void OfflinePanelZeigen(bool zeigen);
+  bool OfflinePanelSichtbar() const;
   void ZeitachsenNeuZeichnen() override;
   void Signalton() override;
   void HinweisePositionieren() override;
@@ -222,6 +227,7 @@ class TMDI_GraphForm : public QWidget,
   int ueberlaufGezeigt_ = 0;
   QLabel* lHintergrundSignalVerschoben_ = nullptr;
   QTimer* legendeTimer_ = nullptr;  // a press on the upper axis waits out a double click
+  QPointer<QWidget> offlinePanel_;
   void SpracheUebernehmen();
   void HintergrundLabelAktualisieren();
   bool blinkPhase_ = false;

@@ -175,7 +175,7 @@ TEST_F(OfflineAbholenTest, AlleRingeWerdenVollstaendigUndInReihenfolgeGeholt) {
   std::vector<std::uint32_t> fortschritt;
   OfflineAbholAuftrag a = Auftrag();
   a.fortschritt = [&](std::uint32_t n) { fortschritt.push_back(n); };
-  ASSERT_EQ(OfflineDatenAbholen(a), OfflineAbholErgebnis::Vollstaendig);
+  ASSERT_EQ(OfflineDatenAbholen(a).ergebnis, OfflineAbholErgebnis::Vollstaendig);
   EXPECT_EQ(Werte(0), Erwartet(55, 0));
   EXPECT_EQ(Werte(1), Erwartet(55, 1));
   EXPECT_FALSE(fortschritt.empty());
@@ -198,7 +198,9 @@ TEST_F(OfflineAbholenTest, UnterbrochenesAbholenGehtNachNeustartDortWeiterOhneVe
       uhr += 70000;
     }
   };
-  ASSERT_EQ(OfflineDatenAbholen(a), OfflineAbholErgebnis::Unterbrochen);
+  const OfflineAbholung erste = OfflineDatenAbholen(a);
+  ASSERT_EQ(erste.ergebnis, OfflineAbholErgebnis::Unterbrochen);
+  EXPECT_EQ(erste.db, 102);
   EXPECT_EQ(ring, 2);
   EXPECT_EQ(Werte(0), Erwartet(55, 0));
   const auto staende = RingAbholStaendeLesen(fenster_->CrvPfad(), kRinge.size());
@@ -213,7 +215,7 @@ TEST_F(OfflineAbholenTest, UnterbrochenesAbholenGehtNachNeustartDortWeiterOhneVe
   Schreiben(102, 15, 56, 80);
   Schreiben(103, 0, 81, 90);
   FensterNeuOeffnen();
-  ASSERT_EQ(OfflineDatenAbholen(Auftrag()), OfflineAbholErgebnis::Vollstaendig);
+  ASSERT_EQ(OfflineDatenAbholen(Auftrag()).ergebnis, OfflineAbholErgebnis::Vollstaendig);
   EXPECT_EQ(Werte(0), Erwartet(90, 0));
   EXPECT_EQ(Werte(1), Erwartet(90, 1));
   EXPECT_FALSE(platform::ProfilSektionVorhanden("OfflineAbholen", fenster_->CrvPfad()));
@@ -222,7 +224,7 @@ TEST_F(OfflineAbholenTest, UnterbrochenesAbholenGehtNachNeustartDortWeiterOhneVe
 TEST_F(OfflineAbholenTest, FehlgeschlageneLesungUnterbrichtStattWeiterzuspringen) {
   Schreiben(101, 0, 1, 12);
   prozess_.Beenden();  // the controller is gone: the first read fails
-  ASSERT_EQ(OfflineDatenAbholen(Auftrag()), OfflineAbholErgebnis::Unterbrochen);
+  ASSERT_EQ(OfflineDatenAbholen(Auftrag()).ergebnis, OfflineAbholErgebnis::Unterbrochen);
   const auto staende = RingAbholStaendeLesen(fenster_->CrvPfad(), kRinge.size());
   ASSERT_TRUE(staende[0]);
   EXPECT_EQ(staende[0]->position, 0);

@@ -1,0 +1,297 @@
+#include "OfflinePanelGui.h"
+
+#include <QCheckBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <chrono>
+#include <filesystem>
+
+#include "Aufzeichnung.h"
+#include "Einstellungen.h"
+#include "FensterAufzeichnungGui.h"
+#include "GraphClass.h"
+#include "HintergrundArbeit.h"
+#include "Kurvenfenster.h"
+#include "OfflineAufzeichnung.h"
+#include "Oberflaeche.h"
+#include "Sprachen.h"
+#include "VerbindungClass.h"
+#include "Verbindungen.h"
+#include "Zyklusgenau.h"
+#include "ZyklusgenauVorbereitung.h"
+
+namespace aufzeichnung {
+
+namespace {
+QString T(int nr) { return QString::fromStdString(core::SprachText(nr)); }
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString DE(const char* de, const char* en) { return Q(core::DeutschOderEnglisch(de, en)); }
+std::uint64_t JetztMs() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+std::string ProjektOrdner(const std::string& fensterOrdner) {
+  std::filesystem::path p(fensterOrdner);
+  if (!p.has_filename()) p = p.parent_path();
+  return p.parent_path().string() + "/";
+}
+}  // namespace
+
+TOfflinePanel::TOfflinePanel(FensterAufzeichnung& fenster) : fenster_(fenster) {
+  setObjectName("PanelOfflineAufzeichnung");
+  setAutoFillBackground(true);
+  auto* l = new QVBoxLayout(this);
+  auto* titel = new QLabel(DE("Offline-Aufzeichnung", "Offline recording"), this);
+  QFont f = titel->font();
+  f.setBold(true);
+  f.setPointSize(f.pointSize() + 4);
+  titel->setFont(f);
+  l->addWidget(titel);
+  auto* raster = new QGridLayout;
+  auto wert = [&](QLabel*& lab, const char* name, int zeile, const char* de, const char* en) {
+    raster->addWidget(new QLabel(DE(de, en), this), zeile, 0);
+    lab = new QLabel("?", this);
+    lab->setObjectName(name);
+    lab->setAutoFillBackground(true);
+    raster->addWidget(lab, zeile, 1);
+  };
+  wert(lInhaltAktuellerZustand, "lInhaltAktuellerZustand", 0, "Zustand:", "State:");
+  wert(lInhaltInfoRamSpeicher, "lInhaltInfoRamSpeicher", 1, "Arbeitsspeicher:", "Work memory:");
+  wert(lInhaltInfoLadeSpeicher, "lInhaltInfoLadeSpeicher", 2, "Ladespeicher:", "Load memory:");
+  raster->addWidget(new QLabel(DE("Aufgezeichnete Sätze:", "Records written:"), this), 3, 0);
+  ProgressBarAufzeichnungsVerlauf = new QProgressBar(this);
+  ProgressBarAufzeichnungsVerlauf->setObjectName("ProgressBarAufzeichnungsVerlauf");
+  raster->addWidget(ProgressBarAufzeichnungsVerlauf, 3, 1);
+  raster->setColumnStretch(1, 1);
+  l->addLayout(raster);
+  lFehlerGetZustandOffline = new QLabel(
+      DE("Der Zustand der Steuerung konnte nicht gelesen werden.", "The controller's state could not be read."), this);
+  lFehlerGetZustandOffline->setObjectName("lFehlerGetZustandOffline");
+  lFehlerGetZustandOffline->setStyleSheet("color: red");
+  lFehlerGetZustandOffline->hide();
+  l->addWidget(lFehlerGetZustandOffline);
+  auto* knoepfe = new QHBoxLayout;
+  auto knopf = [&](QPushButton*& b, const char* name, const char* de, const char* en) {
+    b = new QPushButton(DE(de, en), this);
+    b->setObjectName(name);
+    knoepfe->addWidget(b);
+  };
+  knopf(bAnzeigeAktualisieren, "bAnzeigeAktualisieren", "Anzeige aktualisieren", "Refresh");
+  knopf(bOfflineAufzeichnungAbolen, "bOfflineAufzeichnungAbolen", "Daten holen", "Fetch the data");
+  knopf(bOfflineAufzeichnungVerwerfen, "bOfflineAufzeichnungVerwerfen", "Aufzeichnung verwerfen",
+        "Discard the recording");
+  cbImmerAktualisieren = new QCheckBox(DE("Ständig aktualisieren", "Refresh continuously"), this);
+  cbImmerAktualisieren->setObjectName("cbImmerAktualisieren");
+  knoepfe->addWidget(cbImmerAktualisieren);
+  knoepfe->addStretch();
+  l->addLayout(knoepfe);
+  lBitteWarten_Daten_holen = new QLabel(this);
+  lBitteWarten_Daten_holen->setObjectName("lBitteWarten_Daten_holen");
+  l->addWidget(lBitteWarten_Daten_holen);
+  ProgressBarOfflineDatenHolen = new QProgressBar(this);
+  ProgressBarOfflineDatenHolen->setObjectName("ProgressBarOfflineDatenHolen");
+  l->addWidget(ProgressBarOfflineDatenHolen);
+  l->addStretch();
+  connect(bAnzeigeAktualisieren, &QPushButton::clicked, this, &TOfflinePanel::OfflineAufzeichnungStatusAnzeigen);
+  connect(bOfflineAufzeichnungAbolen, &QPushButton::clicked, this, &TOfflinePanel::bOfflineAufzeichnungAbolenClick);
+  connect(bOfflineAufzeichnungVerwerfen, &QPushButton::clicked, this,
+          &TOfflinePanel::bOfflineAufzeichnungVerwerfenClick);
+  fenster_.Form().OfflinePanelSetzen(this);
+}
+
+std::uint32_t TOfflinePanel::SatzGroesse() {
+  signale::FensterDaten& d = fenster_.Daten();
+  std::vector<std::uint16_t> breiten;
+  for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) breiten.push_back(signale::KennungBitBreite(d.Kurve(i)->Kennung));
+  return kSatzKopf + PackGroesse(breiten);
+}
+
+void TOfflinePanel::OfflinePanelZeigen(bool zeigen) {
+  fenster_.Form().OfflinePanelZeigen(zeigen);
+  if (!zeigen) return;
+  lBitteWarten_Daten_holen->hide();
+  ProgressBarOfflineDatenHolen->hide();
+  for (QWidget* w : std::initializer_list<QWidget*>{bAnzeigeAktualisieren, bOfflineAufzeichnungAbolen,
+                                                    bOfflineAufzeichnungVerwerfen, cbImmerAktualisieren}) {
+    w->show();
+    w->setEnabled(true);
+  }
+  ProgressBarAufzeichnungsVerlauf->setValue(0);
+  OfflineAufzeichnungStatusAnzeigen();
+}
+
+// The recording's connections (made by the preparation when there are none) and the first one
+// connected; false when another window records or no connection could be made.
+bool TOfflinePanel::VerbindungBereit() {
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  if (a.Fenster() != nullptr) {
+    core::FehlerMeldungNr(9191);
+    return false;
+  }
+  if (a.verbindungen.empty() && !fenster_.Vorbereiten(false)) return false;
+  if (a.verbindungen.empty()) return false;
+  plc::VerbindungClass& v = *a.verbindungen.front();
+  if (v.VerbindungAufbauen(true, true, 3)) return true;
+  core::FehlerMeldungNr(1161, v.Satz() ? v.Satz()->beschreibung : std::string());
+  return false;
+}
+
+void TOfflinePanel::OfflineAufzeichnungStatusAnzeigen() {
+  const OfflineAufzeichnungsDaten o = OfflineAufzeichnungLesen(fenster_.CrvPfad());
+  const auto& ringe = fenster_.Form().Logik().Einstellungen().RingSpeicherDB;
+  ProgressBarAufzeichnungsVerlauf->setRange(
+      0, static_cast<int>(std::min<std::uint32_t>(OfflineSaetzeGesamt(o.ringBytes, SatzGroesse(), ringe.size()), 0x7FFFFFFF)));
+  if (!VerbindungBereit()) return;
+  plc::VerbindungClass& v = *Aufzeichnung::Instanz().verbindungen.front();
+  std::uint32_t arbeitFrei = 0, ladeFrei = 0, arbeitGesamt = 0, ladeGesamt = 0, anzahl = 0;
+  bool speicher = false, status = false, laeuft = false, gestoppt = false, voll = false;
+  core::ImHintergrund(
+      [&] {
+        speicher = v.SpeicherAngabenLesen(&arbeitFrei, &ladeFrei, &arbeitGesamt, &ladeGesamt);
+        if (speicher) status = ZyklusgenauStatusLesen(v, o.varsDb, &laeuft, &anzahl, &gestoppt, &voll);
+        v.VerbindungAbbauen();
+      },
+      core::HintergrundArt::Vollenden);
+  if (speicher && !status) {
+    fehler_ = true;
+    lFehlerGetZustandOffline->show();
+  }
+  if (status) {
+    fehler_ = false;
+    lFehlerGetZustandOffline->hide();
+    std::string text;
+    QPalette p = lInhaltAktuellerZustand->palette();
+    p.setColor(QPalette::Window, palette().color(QPalette::Button));
+    if (laeuft) {
+      text += core::SprachText(1905);
+      p.setColor(QPalette::Window, QColor(0xFF, 0x00, 0x00));
+    }
+    if (voll) {
+      text = core::SprachText(1906);
+      p.setColor(QPalette::Window, QColor(0x00, 0x80, 0x00));
+    }
+    if (gestoppt) text += core::SprachText(1907);
+    lInhaltAktuellerZustand->setPalette(p);
+    lInhaltAktuellerZustand->setText(Q(text));
+    ProgressBarAufzeichnungsVerlauf->setValue(
+        static_cast<int>(std::min<std::uint32_t>(anzahl, static_cast<std::uint32_t>(ProgressBarAufzeichnungsVerlauf->maximum()))));
+    voll_ = voll;
+  }
+  if (speicher && status) {
+    lInhaltInfoRamSpeicher->setText(Q(core::SprachTextF(1908, arbeitGesamt / 1024.0, arbeitFrei / 1024.0)));
+    lInhaltInfoLadeSpeicher->setText(Q(core::SprachTextF(1908, ladeGesamt / 1024.0, ladeFrei / 1024.0)));
+  }
+  if (voll_) {
+    QFont f = bOfflineAufzeichnungAbolen->font();
+    f.setBold(true);
+    bOfflineAufzeichnungAbolen->setFont(f);
+    ProgressBarAufzeichnungsVerlauf->setValue(ProgressBarAufzeichnungsVerlauf->maximum());
+  }
+}
+
+void TOfflinePanel::TimerSchritt() {
+  if (!isVisible() || !cbImmerAktualisieren->isChecked() || !cbImmerAktualisieren->isEnabled() || voll_ || fehler_) {
+    return;
+  }
+  if (!fenster_.Form().isActiveWindow()) return;
+  const std::uint64_t jetzt = JetztMs();
+  if (jetzt - letzteAbfrage_ <= 1000) return;
+  letzteAbfrage_ = jetzt;
+  OfflineAufzeichnungStatusAnzeigen();
+}
+
+void TOfflinePanel::bOfflineAufzeichnungAbolenClick() {
+  cbImmerAktualisieren->setEnabled(false);
+  if (!VerbindungBereit()) {
+    cbImmerAktualisieren->setEnabled(true);
+    return;
+  }
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  plc::VerbindungClass& v = *a.verbindungen.front();
+  const OfflineAufzeichnungsDaten o = OfflineAufzeichnungLesen(fenster_.CrvPfad());
+  auto& e = fenster_.Form().Logik().Einstellungen();
+  OfflineAbholAuftrag auftrag;
+  auftrag.verbindung = &v;
+  auftrag.fenster = &fenster_;
+  for (std::uint32_t db : e.RingSpeicherDB) {
+    if (db > 0 && db <= 0xFFFF) auftrag.ringDbs.push_back(static_cast<std::uint16_t>(db));
+  }
+  if (auftrag.ringDbs.empty()) auftrag.ringDbs = o.ringDbs;
+  auftrag.ringBytes = o.ringBytes;
+  // The ring reader reads as the offline recording wrote.
+  fenster_.ModusSetzen(ModusOfflineAufzeichnung);
+  lInhaltAktuellerZustand->setText(T(1903));
+  lBitteWarten_Daten_holen->setText(T(1343));
+  lBitteWarten_Daten_holen->show();
+  for (QWidget* w : std::initializer_list<QWidget*>{bAnzeigeAktualisieren, bOfflineAufzeichnungAbolen,
+                                                    bOfflineAufzeichnungVerwerfen, cbImmerAktualisieren,
+                                                    lFehlerGetZustandOffline}) {
+    w->hide();
+  }
+  const std::uint32_t satz = SatzGroesse();
+  const std::uint32_t lesungen = satz == 0 ? 0 : o.ringBytes / satz / std::max<std::uint32_t>(1, kRingLeseBytes / satz);
+  ProgressBarOfflineDatenHolen->setRange(0, static_cast<int>(std::min<std::size_t>(lesungen * auftrag.ringDbs.size(), 0x7FFFFFFF)));
+  ProgressBarOfflineDatenHolen->setValue(0);
+  ProgressBarOfflineDatenHolen->show();
+  QPointer<QProgressBar> balken = ProgressBarOfflineDatenHolen;
+  auftrag.fortschritt = [balken](std::uint32_t n) {
+    QMetaObject::invokeMethod(
+        balken, [balken, n] { if (balken) balken->setValue(std::min(static_cast<int>(n), balken->maximum())); },
+        Qt::QueuedConnection);
+  };
+  OfflineAbholung ergebnis;
+  core::ImHintergrund([&] { ergebnis = OfflineDatenAbholen(auftrag); }, core::HintergrundArt::Vollenden);
+  ProgressBarOfflineDatenHolen->setValue(0);
+  if (ergebnis.ergebnis == OfflineAbholErgebnis::Vollstaendig) {
+    // The offline recording is over: the controller's own program back, without a question.
+    const std::string projekt = ProjektOrdner(fenster_.Daten().Ordner());
+    const bool komprimieren = e.bKomprimierenDurchfuehren;
+    core::ImHintergrund([&] { OriginalProgrammWiederherstellen(v, projekt, komprimieren, false, true); },
+                        core::HintergrundArt::Vollenden);
+    core::ImHintergrund([&] { v.VerbindungAbbauen(); }, core::HintergrundArt::Vollenden);
+    Beenden();
+    fenster_.Form().FlaechenNeuZeichnen();
+    return;
+  }
+  // Cut short: the program and the marks stay, the next fetch goes on where this one stopped.
+  core::ImHintergrund([&] { v.VerbindungAbbauen(); }, core::HintergrundArt::Vollenden);
+  if (ergebnis.ergebnis == OfflineAbholErgebnis::Unterbrochen) core::FehlerMeldungNr(9190, static_cast<int>(ergebnis.db));
+  OfflinePanelZeigen(true);
+}
+
+void TOfflinePanel::bOfflineAufzeichnungVerwerfenClick() {
+  if (core::JaNeinFrageNr(1904) != core::kIdYes) return;
+  cbImmerAktualisieren->setChecked(false);
+  // The recorded data stay in the controller; its own program comes back.
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  if (a.Fenster() == nullptr && (!a.verbindungen.empty() || fenster_.Vorbereiten(false)) && !a.verbindungen.empty()) {
+    plc::VerbindungClass& v = *a.verbindungen.front();
+    const std::string projekt = ProjektOrdner(fenster_.Daten().Ordner());
+    const bool komprimieren = fenster_.Form().Logik().Einstellungen().bKomprimierenDurchfuehren;
+    core::ImHintergrund(
+        [&] {
+          if (v.VerbindungAufbauen(true, true, 3)) {
+            OriginalProgrammWiederherstellen(v, projekt, komprimieren, false, true);
+            v.VerbindungAbbauen();
+          }
+        },
+        core::HintergrundArt::Vollenden);
+  }
+  Beenden();
+}
+
+void TOfflinePanel::Beenden() {
+  OfflineMarkenLoeschen(fenster_.CrvPfad());
+  fenster_.Form().OfflinePanelZeigen(false);
+}
+
+TOfflinePanel* OfflinePanelVon(FensterAufzeichnung& fenster) { return fenster.Form().findChild<TOfflinePanel*>(); }
+
+}  // namespace aufzeichnung
