@@ -82,7 +82,7 @@ class AsciiExportTest : public testhilfe::ProgrammOrdnerTest {
 };
 
 TEST_F(AsciiExportTest, GermanAndEnglishFilesMatchTheGoldenFilesByteForByte) {
-  const std::string quelle = std::string(std::getenv("ZANTRO_SOURCE_DIR")) + "/tests/analysis/golden/";
+  const std::string quelle = testhilfe::QuellOrdner() + "/tests/analysis/golden/";
   struct Fall {
     const char* sprache;
     int id;

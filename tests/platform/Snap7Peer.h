@@ -23,15 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "TestUmgebung.h"
+
 extern char** environ;
 
 namespace s7test {
 
-inline std::string PeerOrdner() {
-  if (const char* q = std::getenv("ZANTRO_SOURCE_DIR"); q && *q) return std::string(q) + "/tests/peers/";
-  std::string f = __FILE__;  // .../tests/platform/Snap7Peer.h
-  return f.substr(0, f.rfind("/platform/")) + "/peers/";
-}
+inline std::string PeerOrdner() { return testhilfe::QuellOrdner() + "/tests/peers/"; }
 
 inline bool Vorhanden(const std::string& pfad) {
   struct stat st {};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -618,6 +619,12 @@ TEST_F(BedingungsAufzeichnungTest, StartAndStopByDateAndTime) {
 }
 
 TEST_F(BedingungsAufzeichnungTest, StopDelayPostponesTheStop) {
+  // The delay runs on the tick counter, which the test moves by hand.
+  static std::atomic<std::uint32_t> tick{50000};
+  platform::TickUhrSetzen([] { return tick.load(); });
+  struct TickZurueck {
+    ~TickZurueck() { platform::TickUhrSetzen(nullptr); }
+  } zurueck;
   Uhr(10, 6);
   Trigger("StopType=1\nStopDate=01.06.25\nStopTime=10:07\nStopDelay=1\nStopDelayRate=0\n");
   auto f = aufzeichnungstest::FensterMitSignalen(ordner, {"EB0"}, 4711);
@@ -626,14 +633,14 @@ TEST_F(BedingungsAufzeichnungTest, StopDelayPostponesTheStop) {
   AufzeichnungStarten(*f, thread);
   ASSERT_TRUE(Schritte(2));
   Uhr(10, 7);
-  const auto erreicht = std::chrono::steady_clock::now();
   ASSERT_TRUE(Schritte(2));
   EXPECT_FALSE(Haupt().stopAnforderung->load()) << "the delay has not run out";
-  while (!Haupt().stopAnforderung->load() && std::chrono::steady_clock::now() - erreicht < std::chrono::seconds(5)) {
-    Schritte(1);
-  }
+  tick += 1000;
+  ASSERT_TRUE(Schritte(2));
+  EXPECT_FALSE(Haupt().stopAnforderung->load()) << "one second is not past yet";
+  tick += 1;
+  ASSERT_TRUE(Schritte(2));
   EXPECT_TRUE(Haupt().stopAnforderung->load());
-  EXPECT_GE(std::chrono::steady_clock::now() - erreicht, std::chrono::milliseconds(1000));
   AufzeichnungStoppen(*f);
 }
 

@@ -17,10 +17,7 @@ using signaltest::FensterTest;
 using signaltest::kBasis;
 using testhilfe::DateiLesen;
 
-std::string GoldenOrdner() {
-  const char* q = std::getenv("ZANTRO_SOURCE_DIR");
-  return std::string(q ? q : ".") + "/tests/signals/golden/";
-}
+std::string GoldenOrdner() { return testhilfe::QuellOrdner() + "/tests/signals/golden/"; }
 
 bool GoldenNeu() {
   const char* n = std::getenv("ZANTRO_GOLDEN_NEU");

@@ -12,11 +12,12 @@
 
 namespace testhilfe {
 
-std::string QuellSystemOrdner() {
+std::string QuellOrdner() {
   const char* quelle = std::getenv("ZANTRO_SOURCE_DIR");
-  std::string basis = quelle != nullptr ? quelle : ZANTRO_SOURCE_DIR_FALLBACK;
-  return basis + "/data/system";
+  return quelle != nullptr && *quelle ? quelle : ZANTRO_SOURCE_DIR_FALLBACK;
 }
+
+std::string QuellSystemOrdner() { return QuellOrdner() + "/data/system"; }
 
 TestUmgebung::TestUmgebung(bool mitSystemOrdner) {
   ordner_ = QDir(dir_.path()).absolutePath().toStdString() + "/";

@@ -22,7 +22,9 @@ class TestUmgebung {
   std::string ordner_;
 };
 
-// The source tree's data/system folder.
+// The source tree (ZANTRO_SOURCE_DIR, else the tree the tests were built from) and its
+// data/system folder.
+std::string QuellOrdner();
 std::string QuellSystemOrdner();
 
 // Reads and writes whole files as bytes.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -98,7 +99,14 @@ std::string PfadFinden(std::string_view pfad) {
   return ergebnis;
 }
 
+namespace {
+std::atomic<std::uint32_t (*)()> tickUhr{nullptr};
+}  // namespace
+
+void TickUhrSetzen(std::uint32_t (*uhr)()) { tickUhr.store(uhr); }
+
 std::uint32_t TickMs() {
+  if (auto* uhr = tickUhr.load(std::memory_order_relaxed)) return uhr();
   using namespace std::chrono;
   auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
   return static_cast<std::uint32_t>(ms);

@@ -21,5 +21,8 @@ std::string PfadFinden(std::string_view pfad);
 
 // A steady millisecond counter that wraps at 2^32 like the Windows tick counter.
 std::uint32_t TickMs();
+// Tests put a counter of their own in TickMs's place (any thread may read it); nullptr goes back
+// to the steady clock.
+void TickUhrSetzen(std::uint32_t (*uhr)());
 
 }  // namespace platform
