@@ -176,6 +176,8 @@ class Aufzeichnung {
 
   // The communication thread (the main window's, or a test's); null when none.
   void ThreadSetzen(TKomuThread* t) { thread_.store(t); }
+  // Forgets `t` when it is the recording's thread.
+  void ThreadZuruecknehmen(TKomuThread* t) { thread_.compare_exchange_strong(t, nullptr); }
   TKomuThread* Thread() const { return thread_.load(); }
   bool AbbruchAngefordert() const;
 

@@ -11,7 +11,12 @@ TKomuThread::TKomuThread() {
   thread_ = std::thread([this] { Execute(); });
 }
 
-TKomuThread::~TKomuThread() { Beenden(); }
+TKomuThread::~TKomuThread() {
+  Beenden();
+  // The recording must not keep a pointer to a thread that is gone (a later fetch or read asks it
+  // whether to give up).
+  Aufzeichnung::Instanz().ThreadZuruecknehmen(this);
+}
 
 void TKomuThread::Beenden() {
   {
