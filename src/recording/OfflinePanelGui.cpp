@@ -220,11 +220,20 @@ void TOfflinePanel::bOfflineAufzeichnungAbolenClick() {
   OfflineAbholAuftrag auftrag;
   auftrag.verbindung = &v;
   auftrag.fenster = &fenster_;
-  for (std::uint32_t db : e.RingSpeicherDB) {
-    if (db > 0 && db <= 0xFFFF) auftrag.ringDbs.push_back(static_cast<std::uint16_t>(db));
+  // The ring blocks as the start stored them with the marks; else as the window keeps them.
+  auftrag.ringDbs = o.ringDbs;
+  if (auftrag.ringDbs.empty()) {
+    for (std::uint32_t db : e.RingSpeicherDB) {
+      if (db > 0 && db <= 0xFFFF) auftrag.ringDbs.push_back(static_cast<std::uint16_t>(db));
+    }
   }
-  if (auftrag.ringDbs.empty()) auftrag.ringDbs = o.ringDbs;
   auftrag.ringBytes = o.ringBytes;
+  if (auftrag.ringDbs.empty() || auftrag.ringBytes == 0) {
+    core::ImHintergrund([&] { v.VerbindungAbbauen(); }, core::HintergrundArt::Vollenden);
+    core::FehlerMeldungNr(9192);
+    cbImmerAktualisieren->setEnabled(true);
+    return;
+  }
   // The ring reader reads as the offline recording wrote.
   fenster_.ModusSetzen(ModusOfflineAufzeichnung);
   lInhaltAktuellerZustand->setText(T(1903));

@@ -721,6 +721,13 @@ bool OfflineAufzeichnungStarten(plc::VerbindungClass& v, const ZyklusgenauVorber
   platform::ProfilSchreiben("INIT", "OfflineAufzeichnungAktiv", "1", crv);
   platform::ProfilSchreiben("INIT", "OfflineAufzeichnungVarDB", std::to_string(vars).c_str(), crv);
   platform::ProfilSchreiben("INIT", "OfflineAufzeichnungSizeDB", std::to_string(p.RingBytes()).c_str(), crv);
+  // The ring blocks go with the marks at once: the PC may be switched off before the window
+  // saves its settings, and the fetch needs them.
+  const auto& ringe = p.Nummern().ringDbs;
+  platform::ProfilSchreiben("INIT", "iAnzahlRingSpeicherOfflineAufzeichnung", std::to_string(ringe.size()).c_str(), crv);
+  for (std::size_t i = 0; i < ringe.size(); ++i) {
+    platform::ProfilSchreiben("INIT", ("RingSpeicherDB" + std::to_string(i)).c_str(), std::to_string(ringe[i]).c_str(), crv);
+  }
   core::LetzteEinstellungSchreiben("OfflineAufzeichnungPrj", projektDatei);
   core::LetzteEinstellungSchreiben("OfflineAufzeichnungFenster", crv);
   return ok;

@@ -5,6 +5,7 @@
 // its start button.
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest/QtTest>
@@ -20,6 +21,8 @@
 #include "GraDatei.h"
 #include "KomuThread.h"
 #include "MpiV2.h"
+#include "OfflineAufzeichnung.h"
+#include "OfflinePanelGui.h"
 #include "SkriptSeam.h"
 #include "TestFensterGui.h"
 #include "TestUmgebung.h"
@@ -191,6 +194,52 @@ TEST_F(VorbereitungsDialogTest, AbgelehnteBestaetigungLaedtNichts) {
   plc::VerbindungClass& v = Direkt();
   EXPECT_EQ(Bausteine(v), vorherListe_);
   EXPECT_FALSE(fs::exists(MC7SicherungsPfad(umgebung.Pfad("Projekt/"))));
+}
+
+// An offline recording runs in the controller while the program is closed; the window opened
+// again shows its panel, and the fetch takes every record into the window, in order and once,
+// and puts the controller's own program back.
+TEST_F(VorbereitungsDialogTest, OfflineAufzeichnungLaeuftOhneProgrammUndWirdNachDemNeustartGeholt) {
+  {
+    TDlgAufnahmeStarten dlg(nullptr, false, *fenster_);
+    dlg.cbAufzeichnungsArt->setCurrentIndex(ModusOfflineAufzeichnung);
+    dlg.eAbfrageintervall->setText("0");
+    seam_.antworten.assign(5, core::kIdYes);
+    dlg.bStartenButtonSchnellClick();
+  }
+  const std::string ordner = umgebung.Pfad("Projekt/Fenster 1/");
+  ASSERT_TRUE(OfflineAufzeichnungLesen(ordner + "Kurvenfenster.crv").aktiv) << testing::PrintToString(seam_.Nummern());
+  EXPECT_FALSE(form_->Logik().Daten().Aufzeichnung()) << "the PC does not record";
+  EXPECT_TRUE(form_->OfflinePanelSichtbar());
+  const std::uint64_t zyklen = prozess_.Zyklen(30);  // the controller's cycle count
+  // The program closes; the controller records on.
+  form_.reset();
+  fenster_ = nullptr;
+  VerbindungenFreigeben();
+  ASSERT_EQ(prozess_.Zyklen(20), zyklen + 20);
+  // The program starts again and opens the window.
+  form_ = aufzeichnungstest::FensterOeffnen(ordner, {"MW0", "MB2"}, 77);
+  fenster_ = FensterAufzeichnungVon(*form_);
+  ASSERT_NE(fenster_, nullptr);
+  TOfflinePanel* p = OfflinePanelVon(*fenster_);
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(aufzeichnungstest::Laufen(10000, [&] { return p->isVisible() && p->lInhaltAktuellerZustand->text() != "?"; }));
+  EXPECT_FALSE(p->lFehlerGetZustandOffline->isVisible());
+  p->bOfflineAufzeichnungAbolen->click();
+  EXPECT_FALSE(form_->OfflinePanelSichtbar());
+  EXPECT_FALSE(OfflineAufzeichnungLesen(ordner + "Kurvenfenster.crv").aktiv);
+  plc::VerbindungClass& v = Direkt();
+  EXPECT_EQ(OB1(v), vorherOB1_);
+  EXPECT_EQ(Bausteine(v), vorherListe_);
+  // MW0 counted on by one in every record: all 50 cycles, none twice.
+  signale::GraLeser l(fenster_->Daten().Kurve(0)->GraPfad());
+  ASSERT_GE(l.SatzAnzahl(), 50u) << testing::PrintToString(seam_.Nummern());
+  signale::GraSatz a, b;
+  for (std::uint64_t i = 1; i < l.SatzAnzahl(); ++i) {
+    l.SatzLesen(i - 1, a);
+    l.SatzLesen(i, b);
+    EXPECT_EQ(b.wert, (a.wert + 1) & 0xFFFF) << i;
+  }
 }
 
 }  // namespace
