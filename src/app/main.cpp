@@ -1,5 +1,6 @@
 // Zantro-Analyzer: records the operands of S7 and S5 controllers over time and shows the
 // recorded signals.
+#include <filesystem>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,6 +32,8 @@
 #include "MpiV2.h"
 #include "Oberflaeche.h"
 #include "OberflaecheGui.h"
+#include "Mc7Bausteine.h"
+#include "ZyklusgenauVorbereitungDlg.h"
 #include "Pfade.h"
 #include "Programmstart.h"
 #include "Protokoll.h"
@@ -183,6 +186,12 @@ int main(int argc, char** argv) {
     haken.komuThreadAnlegen = [] { return aufzeichnung::KomuThreadAnlegen(); };
     haken.modemThreadAnlegen = [] { return aufzeichnung::ModemThreadAnlegen(); };
     haken.smsDialog = [](core::THauptForm& h) { aufzeichnung::SMSDialogZeigen(&h); };
+    // Putting a controller's own program back after a cycle-exact recording.
+    haken.patchRueckgaengig = [](core::THauptForm& h) { aufzeichnung::PatchRueckgaengigBefehl(h); };
+    haken.patchSicherungVorhanden = [](const std::string& projekt) {
+      std::error_code f;
+      return std::filesystem::is_directory(platform::PfadFinden(aufzeichnung::MC7SicherungsPfad(projekt)), f);
+    };
     haken.hauptLoesen = [] { aufzeichnung::HauptAnbindungLoesen(); };
     // While the soft controller is bound, simulator connections report its information.
     haken.softSpsLaden = [] { programm::SoftSpsBinden(); };

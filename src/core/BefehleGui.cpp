@@ -168,6 +168,10 @@ void THauptForm::MenuesAnlegen() {
     connect(aExtrasSMSEmailVersenden, &QAction::triggered, this, [this] { haken_.smsDialog(*this); });
   }
   auto* aExtrasPatchVorgangRueckgaengig = Befehl("aExtrasPatchVorgangRueckgaengig", 1055);
+  if (haken_.patchRueckgaengig) {
+    connect(aExtrasPatchVorgangRueckgaengig, &QAction::triggered, this, [this] { haken_.patchRueckgaengig(*this); });
+  }
+  aExtrasPatchVorgangRueckgaengig_ = aExtrasPatchVorgangRueckgaengig;
   auto* aExtrasStatusFensterAufnahmeZeigen = Befehl("aExtrasStatusFensterAufnahmeZeigen", 1056, [this] {
     if (!aufnahmeStatusFensterZeigen || !aufnahmeStatusFensterZeigen()) InfoMeldungNr(1100);
   });

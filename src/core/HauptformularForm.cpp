@@ -392,6 +392,11 @@ void THauptForm::TimerTimer() {
     if (statusLeiste_) statusLeiste_->update();
     bildschirmschoner_->Setzen(aufzeichnungsFenster && aufzeichnungsFenster->Aufzeichnend());
     if (haken_.dauerAufzeichnungPruefen) haken_.dauerAufzeichnungPruefen(*this);
+    if (aExtrasPatchVorgangRueckgaengig_) {
+      aExtrasPatchVorgangRueckgaengig_->setEnabled(haken_.patchRueckgaengig && haken_.patchSicherungVorhanden &&
+                                                   !projektOrdner_.empty() &&
+                                                   haken_.patchSicherungVorhanden(projektOrdner_));
+    }
     if (spaeterTick_ != 0 && platform::TickMs() - spaeterTick_ > 2000) {
       spaeterTick_ = 0;
       std::string pfad;

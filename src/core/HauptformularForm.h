@@ -107,6 +107,11 @@ struct ProgrammHaken {
   std::function<void(THauptForm&)> skriptStart;
   // The text export command (aAsciiExport); without it the command stays disabled.
   std::function<void(THauptForm&)> textExport;
+  // The command that puts a controller's own program back after a cycle-exact recording, and the
+  // 800 ms timer's test whether the project holds saved blocks (the command is enabled only
+  // then); without them the command stays disabled.
+  std::function<void(THauptForm&)> patchRueckgaengig;
+  std::function<bool(const std::string& projektOrdner)> patchSicherungVorhanden;
 };
 
 // The program's command line (its arguments after the program name).
@@ -326,6 +331,7 @@ class THauptForm : public QMainWindow {
   QAction* fensterListeTrenner_ = nullptr;
   QMenu* popup_ = nullptr;
   QAction* aProjektOeffnenErzeugen_ = nullptr;
+  QAction* aExtrasPatchVorgangRueckgaengig_ = nullptr;
   QAction* aProjektSchliessen_ = nullptr;
   QAction* aNeuesKurvenfenster_ = nullptr;
   QAction* aAsciiExport_ = nullptr;

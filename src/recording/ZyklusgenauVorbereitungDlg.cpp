@@ -320,4 +320,38 @@ void TDlgZyklusGenaueAufzeichnungForm::done(int r) {
   QDialog::done(r);
 }
 
+void PatchRueckgaengigAusfuehren(signale::TMDI_GraphForm* form, const std::string& projektOrdner) {
+  if (!form) {
+    core::FehlerMeldungNr(1091);
+    return;
+  }
+  if (form->Logik().Daten().Aufzeichnung()) {
+    core::FehlerMeldungNr(1108);
+    return;
+  }
+  FensterAufzeichnung* f = FensterAufzeichnungVon(*form);
+  if (!f || !f->Vorbereiten(false)) return;
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  if (!IstPatchSicherungVorhanden(projektOrdner)) {
+    core::InfoMeldungNr(1096);
+  } else if (!a.verbindungen.empty()) {
+    plc::VerbindungClass& v = *a.verbindungen.front();
+    bool gelesen = false, gepatcht = false, ok = false;
+    Hintergrund([&] { gelesen = IstOB1Gepatcht(&v, &gepatcht, false); });
+    if (gelesen && !gepatcht) {
+      core::FehlerMeldungNr(1097);
+    } else if (gelesen) {
+      const bool komprimieren = form->Logik().Einstellungen().bKomprimierenDurchfuehren;
+      Hintergrund([&] { ok = PatchRueckgaengigMachen(v, projektOrdner, komprimieren); });
+      core::InfoMeldungNr(ok ? 1098 : 1099);
+    }
+  }
+  VerbindungenFreigeben();
+}
+
+void PatchRueckgaengigBefehl(core::THauptForm& haupt) {
+  PatchRueckgaengigAusfuehren(dynamic_cast<signale::TMDI_GraphForm*>(haupt.AktivesKurvenfenster()),
+                              haupt.ProjektOrdner());
+}
+
 }  // namespace aufzeichnung

@@ -18,6 +18,13 @@ namespace plc {
 class VerbindungClass;
 }
 
+namespace core {
+class THauptForm;
+}
+namespace signale {
+class TMDI_GraphForm;
+}
+
 namespace aufzeichnung {
 
 class FensterAufzeichnung;
@@ -72,5 +79,12 @@ class TDlgZyklusGenaueAufzeichnungForm : public QDialog {
   bool schliessenNachRueckrollen_ = false;
   std::unique_ptr<ZyklusgenauVorbereitung> lauf_;
 };
+
+// The main window's command that puts the controller's own program back: for the active window
+// (none: 1091; recording: 1108) its connections are made, the saved blocks of the project loaded
+// back (none saved: 1096; the controller's OB1 not the changed one: 1097) and the result told
+// (1098, 1099); the connections are released.
+void PatchRueckgaengigAusfuehren(signale::TMDI_GraphForm* form, const std::string& projektOrdner);
+void PatchRueckgaengigBefehl(core::THauptForm& haupt);
 
 }  // namespace aufzeichnung

@@ -242,4 +242,40 @@ TEST_F(VorbereitungsDialogTest, OfflineAufzeichnungLaeuftOhneProgrammUndWirdNach
   }
 }
 
+TEST_F(VorbereitungsDialogTest, DerWiederherstellenBefehlDesHauptfensters) {
+  const std::string projekt = umgebung.Pfad("Projekt/");
+  PatchRueckgaengigAusfuehren(nullptr, projekt);
+  EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1091}));
+  seam_.meldungen.clear();
+  PatchRueckgaengigAusfuehren(form_.get(), projekt);
+  EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1096}));
+  // A saved OB1 while the controller's OB1 is its own: nothing to put back.
+  seam_.meldungen.clear();
+  fs::create_directories(MC7SicherungsPfad(projekt));
+  fs::copy_file(steuerung_ / "OB1.MC7", MC7SicherungsPfad(projekt) + "OB1.MC7");
+  PatchRueckgaengigAusfuehren(form_.get(), projekt);
+  EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1097}));
+  fs::remove_all(MC7SicherungsPfad(projekt));
+
+  // Prepared and loaded, then put back by the command.
+  seam_.meldungen.clear();
+  fenster_->ModusSetzen(ModusZyklusgenauDynamisch);
+  ASSERT_TRUE(fenster_->Vorbereiten(true));
+  {
+    int erfolg = 0;
+    TDlgZyklusGenaueAufzeichnungForm dlg(nullptr, false, &erfolg, *fenster_);
+    dlg.bestaetigen = [](const ZyklusgenauVorbereitung&) { return true; };
+    dlg.cbImZustandRUNUebertragen->setChecked(true);
+    dlg.bVorgangStartenClick();
+    ASSERT_EQ(erfolg, 1) << testing::PrintToString(seam_.Nummern());
+  }
+  VerbindungenFreigeben();
+  PatchRueckgaengigAusfuehren(form_.get(), projekt);
+  EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1098}));
+  EXPECT_FALSE(fs::exists(MC7SicherungsPfad(projekt)));
+  plc::VerbindungClass& v = Direkt();
+  EXPECT_EQ(OB1(v), vorherOB1_);
+  EXPECT_EQ(Bausteine(v), vorherListe_);
+}
+
 }  // namespace
