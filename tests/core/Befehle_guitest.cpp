@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -433,3 +434,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The restore command of a cycle-exact recording: enabled by the 800 ms timer exactly while the
+// open project holds saved blocks, and bound to its target.
+TEST_F(BefehleTest, RestoreCommandFollowsTheSavedBlocks) {
+  ProgrammHaken haken;
+  bool gesichert = false;
+  std::string gefragt;
+  int ausgefuehrt = 0;
+  haken.patchSicherungVorhanden = [&](const std::string& p) {
+    gefragt = p;
+    return gesichert;
+  };
+  haken.patchRueckgaengig = [&](THauptForm&) { ++ausgefuehrt; };
+  ProgrammHakenSetzen(std::move(haken));
+  auto form = Form();
+  ASSERT_TRUE(form->ProjektOeffnen(projekt));
+  QAction* a = A(*form, "aExtrasPatchVorgangRueckgaengig");
+  // Waits on the timer, at most 5 s.
+  auto bis = [](const std::function<bool()>& bedingung) {
+    QElapsedTimer uhr;
+    uhr.start();
+    while (!bedingung() && uhr.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return bedingung();
+  };
+  ASSERT_TRUE(bis([&] { return !gefragt.empty(); }));
+  EXPECT_EQ(gefragt, form->ProjektOrdner());
+  EXPECT_FALSE(a->isEnabled());
+  gesichert = true;
+  ASSERT_TRUE(bis([&] { return a->isEnabled(); }));
+  a->trigger();
+  EXPECT_EQ(ausgefuehrt, 1);
+  gesichert = false;
+  EXPECT_TRUE(bis([&] { return !a->isEnabled(); }));
+}
