@@ -100,6 +100,13 @@ GraSaetze GraScanner::LesenIntern(std::uint64_t von, std::uint32_t n) {
   return GraSaetze(puffer_.get(), n, von);
 }
 
+std::uint32_t GraScanner::LesenNach(std::uint64_t von, std::uint32_t n, std::uint8_t* ziel) const {
+  if (fd_ < 0 || von >= anzahl_ || n == 0) return 0;
+  if (anzahl_ - von < n) n = static_cast<std::uint32_t>(anzahl_ - von);
+  return static_cast<std::uint32_t>(AllesLesen(fd_, ziel, std::size_t{n} * kSatzGroesse, von * kSatzGroesse) /
+                                    kSatzGroesse);
+}
+
 bool GraScanner::SatzLesen(std::uint64_t index, GraSatz& satz) {
   if (fd_ < 0 || index >= anzahl_) return false;
   std::uint8_t b[kSatzGroesse];

@@ -90,6 +90,10 @@ class GraScanner {
   // position moves past them. Empty when `von` lies at or past the end or the read failed.
   GraSaetze Lesen(std::uint64_t von, std::uint32_t n);
 
+  // Records [von, von + n) (cut to the file) into `ziel` (n x 10 bytes); the whole records read.
+  // Touches neither the position nor the block, so several threads may call it at once.
+  std::uint32_t LesenNach(std::uint64_t von, std::uint32_t n, std::uint8_t* ziel) const;
+
   // One record; false past the end or when the read fails. Does not move the position.
   bool SatzLesen(std::uint64_t index, GraSatz& satz);
 

@@ -1,15 +1,21 @@
 // GraphClass: reading value files back (time span, range loads, the range rebuild, lookups),
 // value texts, the y scale and the statistics over a whole file.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 #include "GraDatei.h"
 #include "GraScanner.h"
 #include "GraphClass.h"
+#include "Stueckweise.h"
 #include "Oberflaeche.h"
 #include "Zeitstempel.h"
 
@@ -52,6 +58,20 @@ struct LaufendesMinMax {
         break;
     }
     gesetzt = true;
+  }
+  // Takes in the extremes another run found for the same display type.
+  void Vereinen(const LaufendesMinMax& a) {
+    if (!a.gesetzt) return;
+    if (!gesetzt) {
+      *this = a;
+      return;
+    }
+    mn = std::min(mn, a.mn);
+    mx = std::max(mx, a.mx);
+    mnU = std::min(mnU, a.mnU);
+    mxU = std::max(mxU, a.mxU);
+    mnF = std::min(mnF, a.mnF);
+    mxF = std::max(mxF, a.mxF);
   }
 };
 
@@ -218,13 +238,11 @@ namespace {
 // Decodes the records of a range into display samples in one pass: times relative to (s0, ms0),
 // the marks (none without `marken`), values converted by `wandeln` and typed by `typisieren` for
 // the running minimum and maximum (T). A FLOAT that is not a number takes the previous sample's
-// value.
+// value (0 before the first record of `p`).
 template <class T, class Wandeln, class Typisieren>
-void RangeDekodieren(const GraSaetze& b, const std::uint16_t* marken, Messpunkt* ziel, std::uint32_t s0,
-                     std::uint32_t ms0, Wandeln wandeln, Typisieren typisieren, bool nanPruefen,
+void RangeDekodieren(const std::uint8_t* p, std::uint32_t n, const std::uint16_t* marken, Messpunkt* ziel,
+                     std::uint32_t s0, std::uint32_t ms0, Wandeln wandeln, Typisieren typisieren, bool nanPruefen,
                      LaufendesMinMax& mm, std::uint32_t typ) {
-  const std::uint32_t n = b.Anzahl();
-  const std::uint8_t* p = b.Daten();
   bool gesetzt = false;
   T mn{}, mx{};
   std::uint32_t vorher = 0;
@@ -284,50 +302,134 @@ bool GraphClass::BereichLaden(const std::string& pfad, std::uint32_t erster, std
   KopfUebernehmen(kopf);
   DauerAusDateiSetzen(kopf.spanneSekunden);
 
-  const GraSaetze b = scanner.Lesen(erster, anzahl);
-  const std::uint32_t n = b.Anzahl();
-  if (n == 0 && scanner.Fehler()) return false;
-  if (n > 0 && !TypBekannt(D)) return false;
-
-  // The marks of the window's first signal (none where Flags.bin holds no entry).
-  std::vector<std::uint16_t> marken;
-  if (n > 0 && IstErsteKurve()) {
-    marken.resize(n);
-    FlagsLesen(fenster_->FlagsPfad(), erster, n, marken.data());
-  }
-
   const Umrechnung u = UmrechnungsDaten();
   const std::uint32_t typ = u.AnzeigeTyp();
-  LaufendesMinMax mm;
-  Messpunkt* ziel = anzeige_.data();
-  const std::uint16_t* m = marken.empty() ? nullptr : marken.data();
   const bool identitaet = u.IstIdentitaet();
-  auto laden = [&](auto typisieren, auto tag) {
-    using T = decltype(tag);
-    const bool nan = typ == kTypFloat;
-    if (identitaet) {
-      RangeDekodieren<T>(
-          b, m, ziel, startSekunden_, startMs_, [](std::uint32_t v) { return v; }, typisieren, nan, mm, typ);
-    } else {
-      RangeDekodieren<T>(
-          b, m, ziel, startSekunden_, startMs_, [&](std::uint32_t v) { return u.UmrechnenVoll(v); }, typisieren,
-          nan, mm, typ);
+  const bool nan = typ == kTypFloat;
+  // Decodes n records at p into ziel with the marks m (or none) into mm.
+  auto dekodieren = [&](const std::uint8_t* p, std::uint32_t n, const std::uint16_t* m, Messpunkt* ziel,
+                        LaufendesMinMax& mm) {
+    auto laden = [&](auto typisieren, auto tag) {
+      using T = decltype(tag);
+      if (identitaet) {
+        RangeDekodieren<T>(
+            p, n, m, ziel, startSekunden_, startMs_, [](std::uint32_t v) { return v; }, typisieren, nan, mm, typ);
+      } else {
+        RangeDekodieren<T>(
+            p, n, m, ziel, startSekunden_, startMs_, [&](std::uint32_t v) { return u.UmrechnenVoll(v); },
+            typisieren, nan, mm, typ);
+      }
+    };
+    switch (typ) {
+      case kTypDword:
+        laden([](std::uint32_t v) { return v; }, std::uint32_t{});
+        break;
+      case kTypFloat:
+        laden([](std::uint32_t v) { return std::bit_cast<float>(v); }, float{});
+        break;
+      case kTypInt:
+        laden([](std::uint32_t v) { return static_cast<std::int32_t>(static_cast<std::int16_t>(v & 0xFFFFu)); },
+              std::int32_t{});
+        break;
+      default:
+        laden([](std::uint32_t v) { return static_cast<std::int32_t>(v); }, std::int32_t{});
+        break;
     }
   };
-  switch (typ) {
-    case kTypDword:
-      laden([](std::uint32_t v) { return v; }, std::uint32_t{});
-      break;
-    case kTypFloat:
-      laden([](std::uint32_t v) { return std::bit_cast<float>(v); }, float{});
-      break;
-    case kTypInt:
-      laden([](std::uint32_t v) { return static_cast<std::int32_t>(static_cast<std::int16_t>(v & 0xFFFFu)); },
-            std::int32_t{});
-      break;
-    default:
-      laden([](std::uint32_t v) { return static_cast<std::int32_t>(v); }, std::int32_t{});
-      break;
+  auto istNan = [&](std::uint32_t roh) {
+    return std::isnan(std::bit_cast<float>(identitaet ? roh : u.UmrechnenVoll(roh)));
+  };
+  const bool ersteKurve = IstErsteKurve();
+  LaufendesMinMax mm;
+  std::vector<std::uint16_t> marken;
+  std::uint32_t n = 0;
+
+  // A long range is read and decoded in stretches on several threads, each straight from the
+  // file into its place in the display buffer. Should the file turn out shorter than when it was
+  // opened, the range is loaded again in one piece below, which keeps what could still be read.
+  const std::uint64_t verfuegbar = erster < scanner.SatzAnzahl() ? scanner.SatzAnzahl() - erster : 0;
+  const auto soll = static_cast<std::uint32_t>(std::min<std::uint64_t>(anzahl, verfuegbar));
+  constexpr std::uint32_t kStreckeMin = 4096;
+  const unsigned strecken = std::min(StueckweiseBreite(), soll / kStreckeMin);
+  bool stueckweise = strecken > 1 && TypBekannt(D);
+  if (stueckweise) {
+    // The marks of the window's first signal, read by each stretch for itself.
+    const int flags = ersteKurve ? ::open(fenster_->FlagsPfad().c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    const std::uint32_t laenge = (soll + strecken - 1) / strecken;
+    std::vector<LaufendesMinMax> teilMm(strecken);
+    std::vector<std::uint32_t> fuehrendNan(strecken, 0);
+    std::atomic<bool> kurz{false};
+    StueckweiseAusfuehren(strecken, [&](unsigned k) {
+      const std::uint32_t von = k * laenge;
+      if (von >= soll) return;
+      const std::uint32_t cnt = std::min(laenge, soll - von);
+      thread_local std::vector<std::uint8_t> roh;
+      if (roh.size() < std::size_t{cnt} * kSatzGroesse) roh.resize(std::size_t{cnt} * kSatzGroesse);
+      if (scanner.LesenNach(std::uint64_t{erster} + von, cnt, roh.data()) != cnt) {
+        kurz = true;
+        return;
+      }
+      const std::uint16_t* m = nullptr;
+      if (ersteKurve) {
+        thread_local std::vector<std::uint16_t> mk;
+        mk.resize(cnt);
+        std::size_t ist = 0;
+        if (flags >= 0) {
+          ist = AllesLesen(flags, mk.data(), std::size_t{cnt} * kMarkenGroesse,
+                           (std::uint64_t{erster} + von) * kMarkenGroesse) /
+                kMarkenGroesse;
+        }
+        std::fill(mk.begin() + static_cast<std::ptrdiff_t>(ist), mk.end(), std::uint16_t{kMarkeKeine});
+        if constexpr (std::endian::native != std::endian::little) {
+          for (std::size_t i = 0; i < ist; ++i) {
+            mk[i] = U16Lesen(reinterpret_cast<const std::uint8_t*>(mk.data() + i));
+          }
+        }
+        m = mk.data();
+      }
+      Messpunkt* ziel = anzeige_.data() + von;
+      // Leading values that are not a number take the value before the stretch, known only when
+      // the stretch before is done: they are filled in afterwards.
+      std::uint32_t l = 0;
+      if (nan && k > 0) {
+        while (l < cnt && istNan(U32Lesen(roh.data() + std::size_t{l} * kSatzGroesse + 6))) ++l;
+        LaufendesMinMax weg;
+        dekodieren(roh.data(), l, m, ziel, weg);
+      }
+      fuehrendNan[k] = l;
+      dekodieren(roh.data() + std::size_t{l} * kSatzGroesse, cnt - l, m ? m + l : nullptr, ziel + l, teilMm[k]);
+    });
+    if (flags >= 0) ::close(flags);
+    if (kurz) {
+      stueckweise = false;
+    } else {
+      n = soll;
+      for (unsigned k = 0; k < strecken; ++k) {
+        const std::uint32_t von = k * laenge;
+        if (fuehrendNan[k] > 0) {
+          const std::uint32_t v = anzeige_[von - 1].Wert;
+          bool echt = false;
+          for (std::uint32_t i = von; i < von + fuehrendNan[k]; ++i) {
+            anzeige_[i].Wert = v;
+            echt = echt || !IstPause(anzeige_[i].Sekunden);
+          }
+          if (echt) mm.Wert(v, typ);
+        }
+        mm.Vereinen(teilMm[k]);
+      }
+    }
+  }
+  if (!stueckweise) {
+    const GraSaetze b = scanner.Lesen(erster, anzahl);
+    n = b.Anzahl();
+    if (n == 0 && scanner.Fehler()) return false;
+    if (n > 0 && !TypBekannt(D)) return false;
+    // The marks of the window's first signal (none where Flags.bin holds no entry).
+    if (n > 0 && ersteKurve) {
+      marken.resize(n);
+      FlagsLesen(fenster_->FlagsPfad(), erster, n, marken.data());
+    }
+    dekodieren(b.Daten(), n, marken.empty() ? nullptr : marken.data(), anzeige_.data(), mm);
   }
   anzeigeAnzahl_ = n;
 

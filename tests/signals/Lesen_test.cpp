@@ -154,6 +154,87 @@ INSTANTIATE_TEST_SUITE_P(Dateien, KaputteWertdatei,
                                            KaputtFall{"only a partial record", 0, "abcdefg", 0},
                                            KaputtFall{"one record", 1, "", 1}));
 
+// A long range is decoded in stretches; whatever the cut, every sample must come out as one pass
+// from the start of the range gives it. The file holds runs of FLOATs that are not a number and
+// pause markers around every place the range could be cut into 2, 3 or 4 stretches, a
+// Flags.bin that ends inside the range and a partial record at the end.
+struct LangFall {
+  const char* name;
+  std::uint32_t typ;
+  const char* operand;
+  std::uint32_t erster;
+};
+
+class LangerBereich : public Lesen, public ::testing::WithParamInterface<LangFall> {};
+
+TEST_P(LangerBereich, GleichtEinemDurchgangVomAnfang) {
+  const LangFall& f = GetParam();
+  constexpr std::uint32_t kSaetze = 31000;
+  constexpr std::uint32_t kMarken = 25000;
+  const bool gleitkomma = f.typ == 5;
+  const std::uint32_t n = std::min(29999u, kSaetze - f.erster);
+  std::vector<std::uint32_t> grenzen;  // relative to the range start
+  for (std::uint32_t teile : {2u, 3u, 4u}) {
+    const std::uint32_t laenge = (n + teile - 1) / teile;
+    for (std::uint32_t k = 1; k < teile; ++k) grenzen.push_back(k * laenge);
+  }
+  std::vector<GraSatz> s = Saetze(kSaetze, 10);
+  const std::uint32_t nan = signale::FloatZuBits(std::nanf(""));
+  for (std::uint32_t i = 0; i < kSaetze; ++i) {
+    s[i].wert = gleitkomma ? signale::FloatZuBits(static_cast<float>(i % 977) * 0.5f - 100.0f)
+                           : static_cast<std::uint32_t>(static_cast<std::int32_t>(i % 977) * 3 - 1000);
+  }
+  for (std::uint32_t b : grenzen) {
+    const std::uint32_t g = f.erster + b;
+    if (g + 3 >= kSaetze) continue;
+    for (std::uint32_t i = g - 1; i <= g + 1; ++i) s[i].wert = gleitkomma ? nan : s[i].wert;
+    s[g + 2] = kPause;
+  }
+  // The range's very first record is not a number either (it stands in as 0), and one cut falls
+  // on a pause marker that carries one.
+  if (gleitkomma) s[f.erster].wert = nan;
+  s[f.erster + 10000] = GraSatz{kPauseSekunden, 0xFFFF, gleitkomma ? nan : 0};
+  GraphClass* k = MitDatei(s, f.typ, f.operand, "\x01\x02\x03");
+  std::string flags(std::size_t{kMarken} * 2, '\0');
+  for (std::uint32_t i = 0; i < kMarken; ++i) flags[std::size_t{i} * 2] = static_cast<char>(i % 5);
+  testhilfe::DateiSchreiben(fenster->FlagsPfad(), flags);
+
+  ASSERT_TRUE(k->BereichLaden(k->GraPfad(), f.erster, 29999, true)) << f.name;
+  ASSERT_EQ(k->AnzeigeAnzahl(), n) << f.name;
+  std::uint32_t vorher = 0;
+  double mn = std::numeric_limits<double>::max(), mx = -mn;
+  for (std::uint32_t r = 0; r < n; ++r) {
+    const std::uint32_t i = f.erster + r;
+    const signale::Messpunkt& m = k->Anzeigepuffer()[r];
+    const bool pause = s[i].sekunden == kPauseSekunden;
+    std::uint32_t w = s[i].wert;
+    if (gleitkomma && std::isnan(signale::BitsZuFloat(w))) w = vorher;
+    vorher = w;
+    ASSERT_EQ(m.Sekunden, s[i].sekunden) << f.name << " record " << i;
+    ASSERT_EQ(m.Wert, w) << f.name << " record " << i;
+    ASSERT_EQ(m.Marke, i < kMarken ? i % 5 : 0u) << f.name << " record " << i;
+    ASSERT_EQ(m.RelZeit, pause ? signale::kKeineRelZeit : i * 10) << f.name << " record " << i;
+    if (pause) continue;
+    const double x = gleitkomma ? signale::BitsZuFloat(w) : static_cast<std::int32_t>(w);
+    mn = std::min(mn, x);
+    mx = std::max(mx, x);
+  }
+  if (gleitkomma) {
+    EXPECT_DOUBLE_EQ(k->MinWertF, mn) << f.name;
+    EXPECT_DOUBLE_EQ(k->MaxWertF, mx) << f.name;
+  } else {
+    EXPECT_EQ(k->MinWert, mn) << f.name;
+    EXPECT_EQ(k->MaxWert, mx) << f.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Typen, LangerBereich,
+                         ::testing::Values(LangFall{"float from the start", 5, "MD20", 0},
+                                           LangFall{"float inside", 5, "MD20", 503},
+                                           LangFall{"float to the end", 5, "MD20", 19001},
+                                           LangFall{"dint inside", 7, "MD10", 503},
+                                           LangFall{"dint to the end", 7, "MD10", 19001}));
+
 TEST_F(Lesen, UnbekannterTypLaedtNicht) {
   GraphClass* k = MitDatei(Saetze(5), 9);
   EXPECT_FALSE(k->BereichLaden(k->GraPfad(), 0, 5, true));
