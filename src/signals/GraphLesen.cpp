@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -566,16 +567,52 @@ bool BereicheDurchlaufen(GraScanner& scanner, BereichsAufbau& a, const Umrechnun
   T mx = std::numeric_limits<T>::has_infinity ? -std::numeric_limits<T>::infinity()
                                               : std::numeric_limits<T>::lowest();
   const bool identitaet = u.IstIdentitaet();
-  const bool ok = scanner.Durchlaufen([&](const GraSaetze& b) {
+  auto scannen = [&](const std::uint8_t* daten, std::uint32_t n) {
     if (identitaet) {
       BereicheScannen<T>(
-          a, b.Daten(), b.Anzahl(), [&](std::uint32_t v) { return typisieren(v); }, mn, mx);
+          a, daten, n, [&](std::uint32_t v) { return typisieren(v); }, mn, mx);
     } else {
       BereicheScannen<T>(
-          a, b.Daten(), b.Anzahl(), [&](std::uint32_t v) { return typisieren(u.UmrechnenVoll(v)); }, mn, mx);
+          a, daten, n, [&](std::uint32_t v) { return typisieren(u.UmrechnenVoll(v)); }, mn, mx);
     }
-    return true;
-  });
+  };
+  // The next block is read while this one is scanned, so that the scan costs little more than
+  // the read. A read that brings fewer records than the file held at the start ends the scan
+  // after the records it did bring.
+  const std::uint64_t gesamt = scanner.SatzAnzahl();
+  const std::uint32_t block = kScanBlockSaetze * 4;
+  auto bloecke = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{block} * kSatzGroesse * 2);
+  std::uint8_t* puffer[2] = {bloecke.get(), bloecke.get() + std::size_t{block} * kSatzGroesse};
+  auto soll = [&](std::uint64_t von) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(block, gesamt - von));
+  };
+  bool ok = true;
+  std::uint32_t jetzt = scanner.LesenNach(0, soll(0), puffer[0]);
+  std::uint64_t pos = 0;
+  while (pos < gesamt) {
+    const std::uint32_t erwartet = soll(pos);
+    const std::uint64_t weiter = pos + erwartet;
+    std::uint32_t naechste = 0;
+    const bool vorlesen = jetzt == erwartet && weiter < gesamt;
+    const int i = static_cast<int>((pos / block) & 1u);
+    if (vorlesen) {
+      StueckweiseAusfuehren(2, [&](unsigned k) {
+        if (k == 0) {
+          scannen(puffer[i], jetzt);
+        } else {
+          naechste = scanner.LesenNach(weiter, soll(weiter), puffer[1 - i]);
+        }
+      });
+    } else {
+      scannen(puffer[i], jetzt);
+    }
+    if (jetzt != erwartet) {
+      ok = false;
+      break;
+    }
+    pos = weiter;
+    jetzt = naechste;
+  }
   if (mn <= mx) {
     minimum = static_cast<double>(mn);
     maximum = static_cast<double>(mx);

@@ -258,6 +258,24 @@ TEST_F(Lesen, BereicheNachSatzgrenzeUndLetzteSaetzeAbgedeckt) {
   EXPECT_EQ(k->DauerSekunden(), 9u);
 }
 
+// A file of several read blocks: a time gap on the first record of the second block, a pause
+// marker on the first record of the third, and a partial record at the end.
+TEST_F(Lesen, BereicheUeberLeseblockgrenzen) {
+  auto s = Saetze(131072, 10, 10);
+  auto spaeter = Saetze(300000 - 131072, 10, 10 + 131072, 1310720 + 90000000);
+  s.insert(s.end(), spaeter.begin(), spaeter.end());
+  s[262144] = kPause;
+  GraphClass* k = MitDatei(s, 7, "MD10", "\x01\x02");
+  double mn = 0, mx = 0;
+  ASSERT_TRUE(k->BereicheErmitteln(k->GraPfad(), 100000, 86400000, mn, mx));
+  EXPECT_EQ(Tabelle(), (std::vector<Bereich>{{0, 99999, 0},
+                                             {99999, 31073, 999990},
+                                             {131072, 99999, 91310720},
+                                             {231071, 68929, 92310710}}));
+  EXPECT_EQ(mn, 10.0);
+  EXPECT_EQ(mx, 300009.0);
+}
+
 TEST_F(Lesen, BereicheNachZeitluecke) {
   auto s = Saetze(20, 1000);
   auto spaeter = Saetze(5, 1000, 100, 20000 + 3600000);
