@@ -1,5 +1,7 @@
 #include "Einstellungen.h"
 
+#include <cctype>
+
 #include <climits>
 #include <mutex>
 
@@ -213,6 +215,21 @@ void GlobaleEinstellungenSchreiben() {
   IniSchreiben(kInit, "LetztesProjekt", g.LetztesProjekt, EinstellungsDateiPfad());
   Schreibe(kInit, "HilfeWizardSichtbar", g.HilfeWizardSichtbar ? 1 : 0);
   Schreibe(kInit, "Sprache", static_cast<std::uint32_t>(AktuelleSprache()));
+}
+
+std::optional<std::string> OfflineAnzeigeText(const std::string& projekt, const std::string& fenster,
+                                              const std::vector<std::string>& offeneCrvPfade) {
+  if (projekt.empty()) return std::nullopt;
+  auto klein = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  const std::string gesucht = klein(fenster);
+  for (const std::string& p : offeneCrvPfade) {
+    if (!fenster.empty() && klein(p) == gesucht) return std::nullopt;
+  }
+  const std::size_t schraeg = projekt.find_last_of("/\\");
+  return SprachTextF(1980, schraeg == std::string::npos ? projekt : projekt.substr(schraeg + 1));
 }
 
 }  // namespace core

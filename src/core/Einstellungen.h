@@ -5,7 +5,9 @@
 // rest of the program reads.
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace core {
 
@@ -33,6 +35,13 @@ std::string EinstellungsDateiPfad();
 // `puffer` and returns whether it is not empty.
 bool LetzteEinstellungLesen(const std::string& schluessel, std::string& puffer);
 void LetzteEinstellungSchreiben(const std::string& schluessel, const std::string& wert);
+
+// The main window's indicator of a pending offline recording: the text it shows (language text
+// 1980 with the project file's name) when [LetzteEinstellungen] OfflineAufzeichnungPrj is set and
+// no open window has the settings file OfflineAufzeichnungFenster (paths compared without regard
+// to case); nothing when it is hidden.
+std::optional<std::string> OfflineAnzeigeText(const std::string& projekt, const std::string& fenster,
+                                              const std::vector<std::string>& offeneCrvPfade);
 
 // The project file of the open project; the main window sets it when it opens or closes a project
 // (empty: no project open). Safe to call from any thread.

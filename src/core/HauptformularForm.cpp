@@ -260,6 +260,13 @@ void THauptForm::FormCreate() {
   feldFrei = StatusFeldHinzufuegen(0, 0, "100.222 GB frei");
   feldIntervall = StatusFeldHinzufuegen(0, 0, "000 ms = xxxxx Hz");
   feldMeldung = StatusFeldHinzufuegen(0, 0, "00001/00001");
+  lOfflineAufzeichnung = new QLabel(this);
+  lOfflineAufzeichnung->setObjectName("PanelOfflineAufzeichnung");
+  lOfflineAufzeichnung->setStyleSheet("QLabel { background: #FFFF00; color: #000000; padding: 0 6px; }");
+  lOfflineAufzeichnung->setCursor(Qt::PointingHandCursor);
+  lOfflineAufzeichnung->installEventFilter(this);
+  statusBar()->addPermanentWidget(lOfflineAufzeichnung);
+  OfflineAufzeichnungAnzeigeAktualisieren();
 
   kritischerAbschnitt_ = std::make_unique<std::mutex>();
   // The recording sees the shared state before its thread exists.
@@ -294,6 +301,10 @@ void THauptForm::FormCreate() {
 
 bool THauptForm::eventFilter(QObject* objekt, QEvent* ereignis) {
   if (objekt == mdi_ && ereignis->type() == QEvent::Resize) LogoZentrieren();
+  if (objekt == lOfflineAufzeichnung && ereignis->type() == QEvent::MouseButtonRelease) {
+    lOfflineAufzeichnungClick();
+    return true;
+  }
   if (objekt == baumAnsicht_ && ereignis->type() == QEvent::KeyPress) {
     auto* taste = static_cast<QKeyEvent*>(ereignis);
     switch (taste->key()) {
@@ -774,6 +785,7 @@ Kurvenfenster* THauptForm::NeuesKurvenfenster(const std::string& crvPfadVorgabe)
   if (!f) return nullptr;
   offeneFenster_.push_back(f);
   connect(f->Unterfenster(), &QObject::destroyed, this, [this, f] { KurvenfensterAusListeEntfernen(f); });
+  OfflineAufzeichnungAnzeigeAktualisieren();
   f->Unterfenster()->show();
   // A new window gets its settings file; an existing one is read by the loader, not overwritten
   // with the defaults of a window that has not read it yet.
@@ -811,6 +823,52 @@ void THauptForm::KurvenfensterAusListeEntfernen(Kurvenfenster* fenster) {
   offeneFenster_.erase(it);
   if (aufzeichnungsFenster == fenster) aufzeichnungsFenster = nullptr;
   FenstermenueAktualisieren();
+  OfflineAufzeichnungAnzeigeAktualisieren();
+}
+
+void THauptForm::OfflineAufzeichnungAnzeigeAktualisieren() {
+  if (!lOfflineAufzeichnung) return;
+  std::string projekt, fenster;
+  LetzteEinstellungLesen("OfflineAufzeichnungPrj", projekt);
+  LetzteEinstellungLesen("OfflineAufzeichnungFenster", fenster);
+  std::vector<std::string> offen;
+  for (Kurvenfenster* f : offeneFenster_) offen.push_back(f->CrvPfad());
+  const auto text = OfflineAnzeigeText(projekt, fenster, offen);
+  lOfflineAufzeichnung->setText(text ? Q(*text) : QString());
+  lOfflineAufzeichnung->setVisible(text.has_value());
+}
+
+void THauptForm::lOfflineAufzeichnungClick() {
+  std::string projekt, fenster;
+  LetzteEinstellungLesen("OfflineAufzeichnungPrj", projekt);
+  LetzteEinstellungLesen("OfflineAufzeichnungFenster", fenster);
+  for (const std::string& p : {projekt, fenster}) {
+    if (!platform::U_DateiVorhanden(platform::PfadFinden(p))) {
+      FehlerMeldungNr(1979, p);
+      LetzteEinstellungSchreiben("OfflineAufzeichnungPrj", "");
+      LetzteEinstellungSchreiben("OfflineAufzeichnungFenster", "");
+      OfflineAufzeichnungAnzeigeAktualisieren();
+      return;
+    }
+  }
+  auto gleich = [](const std::string& a, const std::string& b) {
+    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+  };
+  if (projektOffen_ && !gleich(platform::PfadFinden(projektDatei_), platform::PfadFinden(projekt))) {
+    // Another project: it closes with its windows and the recorded one opens (the window then
+    // opens with a further click).
+    AlleKurvenfensterSchliessen();
+    ProjektOeffnen(projekt);
+    return;
+  }
+  if (!projektOffen_ && !ProjektOeffnen(projekt)) return;
+  for (Kurvenfenster* f : offeneFenster_) {
+    if (gleich(f->CrvPfad(), fenster) && f->Unterfenster()) {
+      mdi_->setActiveSubWindow(f->Unterfenster());
+      return;
+    }
+  }
+  KurvenfensterLaden(platform::PfadFinden(fenster));
 }
 
 void THauptForm::AlleKurvenfensterSchliessen() {

@@ -188,6 +188,11 @@ class THauptForm : public QMainWindow {
 
   // ---- Signal windows --------------------------------------------------------------------------
   const std::vector<Kurvenfenster*>& OffeneFenster() const { return offeneFenster_; }
+  // The indicator of a pending offline recording whose window is not open (status bar).
+  void OfflineAufzeichnungAnzeigeAktualisieren();
+  // A click on it: opens that project and window (or reports the file that is gone).
+  void lOfflineAufzeichnungClick();
+  QLabel* lOfflineAufzeichnung = nullptr;
   Kurvenfenster* NeuesKurvenfenster(const std::string& crvPfad = {});
   bool KurvenfensterLaden(const std::string& crvPfad, Kurvenfenster* fenster = nullptr);
   bool FensterOffen(const std::string& crvPfad, Kurvenfenster** fenster = nullptr) const;

@@ -16,6 +16,7 @@
 #include "Einstellungen.h"
 #include "FensterAufzeichnungGui.h"
 #include "GraphClass.h"
+#include "HauptformularForm.h"
 #include "HintergrundArbeit.h"
 #include "Kurvenfenster.h"
 #include "OfflineAufzeichnung.h"
@@ -299,6 +300,7 @@ void TOfflinePanel::bOfflineAufzeichnungVerwerfenClick() {
 void TOfflinePanel::Beenden() {
   OfflineMarkenLoeschen(fenster_.CrvPfad());
   fenster_.Form().OfflinePanelZeigen(false);
+  if (core::HauptForm()) core::HauptForm()->OfflineAufzeichnungAnzeigeAktualisieren();
 }
 
 TOfflinePanel* OfflinePanelVon(FensterAufzeichnung& fenster) { return fenster.Form().findChild<TOfflinePanel*>(); }

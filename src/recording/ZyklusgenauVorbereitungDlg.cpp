@@ -238,6 +238,7 @@ void TDlgZyklusGenaueAufzeichnungForm::OfflineStarten(const ZyklusgenauVorbereit
   const std::string prj = core::HauptForm() ? core::HauptForm()->ProjektDatei() : std::string();
   Hintergrund([&] { OfflineAufzeichnungStarten(*v_, p, crv, prj); });
   if (auto* panel = OfflinePanelVon(fenster_)) panel->OfflinePanelZeigen(true);
+  if (core::HauptForm()) core::HauptForm()->OfflineAufzeichnungAnzeigeAktualisieren();
 }
 
 void TDlgZyklusGenaueAufzeichnungForm::bVorgangStartenClick() {

@@ -283,3 +283,19 @@ TEST(HellsteFarbe, NurReinesWeissWirdErsetzt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The indicator shows while the recorded project is named and its window is not open; the window's
+// settings file is compared without regard to case.
+TEST(OfflineAnzeige, ZeigtSichNurOhneOffenesFensterDerAufzeichnung) {
+  testhilfe::TestUmgebung umgebung;
+  const std::string prj = "/p/Anlage/Anlage.prj", crv = "/p/Anlage/Fenster 1/Kurvenfenster.crv";
+  EXPECT_EQ(core::OfflineAnzeigeText(prj, crv, {}), core::SprachTextF(1980, std::string("Anlage.prj")));
+  EXPECT_EQ(core::OfflineAnzeigeText(prj, crv, {"/p/Anlage/Fenster 2/Kurvenfenster.crv"}),
+            core::SprachTextF(1980, std::string("Anlage.prj")));
+  EXPECT_FALSE(core::OfflineAnzeigeText(prj, crv, {"/P/ANLAGE/Fenster 1/kurvenfenster.CRV"}));
+  EXPECT_FALSE(core::OfflineAnzeigeText("", crv, {}));
+}
+
+}  // namespace
