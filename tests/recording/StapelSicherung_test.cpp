@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -16,6 +18,8 @@
 #include "Meldungen.h"
 #include "MpiV2.h"
 #include "SkriptSeam.h"
+#include "SnapShot.h"
+#include "Sprachen.h"
 #include "StapelSicherung.h"
 #include "TestFenster.h"
 #include "TestUmgebung.h"
@@ -140,6 +144,38 @@ TEST_F(StapelTeststeuerung, StopVonAussenSchreibtLeerenStapel) {
   ASSERT_TRUE(fs::exists(pfad));
   EXPECT_EQ(fs::file_size(pfad), 0u);
 
+}
+
+// A snapshot of the test controller: the flag word its program sets and a data block the test
+// loaded, read back from the file as the evaluation reads it.
+TEST_F(StapelTeststeuerung, SnapShotDerTeststeuerungErgibtIhrenSpeicher) {
+  ASSERT_TRUE(v_->VerbindungAufbauen(true, false, 0));
+  ASSERT_TRUE(Laden("OB1.MC7", "ORGANIZATION_BLOCK OB1\nBEGIN\nL 4660\nT MW 20\nEND_ORGANIZATION_BLOCK\n"));
+  const std::string db = (ordner_ / "DB5.MC7").string();
+  ASSERT_TRUE(Mc7DateiSchreiben(db, aufzeichnungstest::DatenbausteinDatei(5, 16)));
+  ASSERT_TRUE(v_->BausteinInAGUebertragen(db));
+  // Wait until the program ran and the data block is served.
+  bool bereit = false;
+  for (int i = 0; i < 500 && !bereit; ++i) {
+    std::uint8_t mw[2] = {}, d[1] = {};
+    std::uint16_t status = 0;
+    bereit = platform::MPI_ANA_ReadMerkerByte(v_->Handle(), 20, 2, mw, &status) == 0 && mw[0] == 0x12 &&
+             platform::MPI_V2_ReadDBByte(v_->Handle(), 15, 1, d, 5, &status) == 0;
+    if (!bereit) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(bereit);
+  SnapShotBereiche() = {{kSnapMerker, 20, 2, 0, ""}, {kSnapDatenbaustein, 0, 16, 5, ""}};
+  aufzeichnungstest::TestFenster f((ordner_ / "fenster").string() + "/");
+  ASSERT_TRUE(SnapShotSchreiben(*v_, f, 2));
+  SnapShotBereiche().clear();
+  f.NachrichtenVerarbeiten();
+  ASSERT_EQ(f.SnapShots().size(), 1u);
+  std::ifstream in(ordner_ / "fenster" / "SNAPSHOTS" / f.SnapShots().front(), std::ios::binary);
+  const std::vector<std::uint8_t> datei((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(datei.size(), 184u + 2 + 184 + 16);
+  EXPECT_EQ(SnapShotVariableAuswerten("MW20", "WORD", datei), "4660dez, 0x1234");
+  EXPECT_EQ(SnapShotVariableAuswerten("DB5.DBB15", "BYTE", datei), "0xA5, 165dez");
+  EXPECT_EQ(SnapShotVariableAuswerten("DB5.DBW16", "WORD", datei), core::SprachText(1866));
 }
 
 }  // namespace
