@@ -32,7 +32,6 @@ namespace aufzeichnung {
 namespace {
 QString T(int nr) { return QString::fromStdString(core::SprachText(nr)); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString DE(const char* de, const char* en) { return Q(core::DeutschOderEnglisch(de, en)); }
 std::uint64_t JetztMs() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                         std::chrono::steady_clock::now().time_since_epoch())
@@ -49,46 +48,44 @@ TOfflinePanel::TOfflinePanel(FensterAufzeichnung& fenster) : fenster_(fenster) {
   setObjectName("PanelOfflineAufzeichnung");
   setAutoFillBackground(true);
   auto* l = new QVBoxLayout(this);
-  auto* titel = new QLabel(DE("Offline-Aufzeichnung", "Offline recording"), this);
+  auto* titel = new QLabel(T(9280), this);
   QFont f = titel->font();
   f.setBold(true);
   f.setPointSize(f.pointSize() + 4);
   titel->setFont(f);
   l->addWidget(titel);
   auto* raster = new QGridLayout;
-  auto wert = [&](QLabel*& lab, const char* name, int zeile, const char* de, const char* en) {
-    raster->addWidget(new QLabel(DE(de, en), this), zeile, 0);
+  auto wert = [&](QLabel*& lab, const char* name, int zeile, int text) {
+    raster->addWidget(new QLabel(T(text), this), zeile, 0);
     lab = new QLabel("?", this);
     lab->setObjectName(name);
     lab->setAutoFillBackground(true);
     raster->addWidget(lab, zeile, 1);
   };
-  wert(lInhaltAktuellerZustand, "lInhaltAktuellerZustand", 0, "Zustand:", "State:");
-  wert(lInhaltInfoRamSpeicher, "lInhaltInfoRamSpeicher", 1, "Arbeitsspeicher:", "Work memory:");
-  wert(lInhaltInfoLadeSpeicher, "lInhaltInfoLadeSpeicher", 2, "Ladespeicher:", "Load memory:");
-  raster->addWidget(new QLabel(DE("Aufgezeichnete Sätze:", "Records written:"), this), 3, 0);
+  wert(lInhaltAktuellerZustand, "lInhaltAktuellerZustand", 0, 9281);
+  wert(lInhaltInfoRamSpeicher, "lInhaltInfoRamSpeicher", 1, 9282);
+  wert(lInhaltInfoLadeSpeicher, "lInhaltInfoLadeSpeicher", 2, 9283);
+  raster->addWidget(new QLabel(T(9284), this), 3, 0);
   ProgressBarAufzeichnungsVerlauf = new QProgressBar(this);
   ProgressBarAufzeichnungsVerlauf->setObjectName("ProgressBarAufzeichnungsVerlauf");
   raster->addWidget(ProgressBarAufzeichnungsVerlauf, 3, 1);
   raster->setColumnStretch(1, 1);
   l->addLayout(raster);
-  lFehlerGetZustandOffline = new QLabel(
-      DE("Der Zustand der Steuerung konnte nicht gelesen werden.", "The controller's state could not be read."), this);
+  lFehlerGetZustandOffline = new QLabel(T(9285), this);
   lFehlerGetZustandOffline->setObjectName("lFehlerGetZustandOffline");
   lFehlerGetZustandOffline->setStyleSheet("color: red");
   lFehlerGetZustandOffline->hide();
   l->addWidget(lFehlerGetZustandOffline);
   auto* knoepfe = new QHBoxLayout;
-  auto knopf = [&](QPushButton*& b, const char* name, const char* de, const char* en) {
-    b = new QPushButton(DE(de, en), this);
+  auto knopf = [&](QPushButton*& b, const char* name, int text) {
+    b = new QPushButton(T(text), this);
     b->setObjectName(name);
     knoepfe->addWidget(b);
   };
-  knopf(bAnzeigeAktualisieren, "bAnzeigeAktualisieren", "Anzeige aktualisieren", "Refresh");
-  knopf(bOfflineAufzeichnungAbolen, "bOfflineAufzeichnungAbolen", "Daten holen", "Fetch the data");
-  knopf(bOfflineAufzeichnungVerwerfen, "bOfflineAufzeichnungVerwerfen", "Aufzeichnung verwerfen",
-        "Discard the recording");
-  cbImmerAktualisieren = new QCheckBox(DE("Ständig aktualisieren", "Refresh continuously"), this);
+  knopf(bAnzeigeAktualisieren, "bAnzeigeAktualisieren", 9286);
+  knopf(bOfflineAufzeichnungAbolen, "bOfflineAufzeichnungAbolen", 9287);
+  knopf(bOfflineAufzeichnungVerwerfen, "bOfflineAufzeichnungVerwerfen", 9288);
+  cbImmerAktualisieren = new QCheckBox(T(9289), this);
   cbImmerAktualisieren->setObjectName("cbImmerAktualisieren");
   knoepfe->addWidget(cbImmerAktualisieren);
   knoepfe->addStretch();
