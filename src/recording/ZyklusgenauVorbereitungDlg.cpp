@@ -134,9 +134,10 @@ TDlgZyklusGenaueAufzeichnungForm::TDlgZyklusGenaueAufzeichnungForm(QWidget* owne
   lVerbindungsfehler->setVisible(false);
   Aufzeichnung& a = Aufzeichnung::Instanz();
   if (!a.verbindungen.empty()) v_ = a.verbindungen.front().get();
-  if (!v_ || !v_->VerbindungAufbauen(true, true, 3)) {
+  bool verbunden = false;
+  if (v_) Hintergrund([&] { verbunden = v_->VerbindungAufbauen(true, true, 3); });
+  if (!verbunden) {
     for (auto* b : {bVorgangStarten, bAGStart, bAGStop}) b->setEnabled(false);
-    lVerbindungsfehler->setVisible(true);
   }
   ZustandAktualisieren();
   if (schnellStart_) cbImZustandRUNUebertragen->setChecked(true);
@@ -150,7 +151,10 @@ void TDlgZyklusGenaueAufzeichnungForm::ZustandAktualisieren() {
                                                      cbImZustandRUNUebertragen}) {
     w->setVisible(false);
   }
-  if (!v_) return;
+  if (!v_) {
+    lVerbindungsfehler->setVisible(true);
+    return;
+  }
   bool verbunden = false, gelesen = false, run = false;
   Hintergrund([&] {
     verbunden = v_->VerbindungAufbauen(true, true, 3);

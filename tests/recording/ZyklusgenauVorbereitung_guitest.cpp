@@ -278,4 +278,18 @@ TEST_F(VorbereitungsDialogTest, DerWiederherstellenBefehlDesHauptfensters) {
   EXPECT_EQ(Bausteine(v), vorherListe_);
 }
 
+// Without a connection to the controller the dialog says so, and only what works without one is
+// enabled.
+TEST_F(VorbereitungsDialogTest, OhneVerbindungZeigtDerDialogDenHinweis) {
+  fenster_->ModusSetzen(ModusZyklusgenauDynamisch);
+  int erfolg = -1;
+  TDlgZyklusGenaueAufzeichnungForm dlg(nullptr, false, &erfolg, *fenster_);
+  dlg.show();
+  EXPECT_TRUE(dlg.lVerbindungsfehler->isVisible());
+  EXPECT_FALSE(dlg.lStopHinweis->isVisible());
+  EXPECT_FALSE(dlg.lAGStopHinweis->isVisible());
+  for (QPushButton* b : {dlg.bVorgangStarten, dlg.bAGStart, dlg.bAGStop}) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  for (QPushButton* b : {dlg.bExpertenEinstellungen, dlg.bHilfe, dlg.bSchliessen}) EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+}
+
 }  // namespace
