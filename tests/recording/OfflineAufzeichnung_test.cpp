@@ -76,12 +76,7 @@ class OfflineAbholenTest : public testhilfe::ProgrammOrdnerTest {
     fs::remove_all(ordner_);
     fs::create_directories(ordner_ / "steuerung");
     ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung"));
-    satz_ = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
-    satz_.ipAdresse = "127.0.0.1";
-    satz_.slot = 2;
-    v_ = std::make_unique<plc::VerbindungClass>();
-    v_->InstanzAnlegen(&satz_);
-    platform::MPI_V2_RFC1006PortSetzen(v_->Handle(), prozess_.Port());
+    v_ = aufzeichnungstest::TeststeuerungsVerbindung(satz_, prozess_.Port());
     ASSERT_TRUE(v_->VerbindungAufbauen(true, false, 0));
     // The ring blocks as the offline start loads them: zero data.
     for (std::uint16_t db : kRinge) {

@@ -69,12 +69,7 @@ class StapelTeststeuerung : public testhilfe::ProgrammOrdnerTest {
     fs::create_directories(ordner_ / "steuerung");
     fs::create_directories(ordner_ / "fenster");
     ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung"));
-    satz_ = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
-    satz_.ipAdresse = "127.0.0.1";
-    satz_.slot = 2;
-    v_ = std::make_unique<plc::VerbindungClass>();
-    v_->InstanzAnlegen(&satz_);
-    platform::MPI_V2_RFC1006PortSetzen(v_->Handle(), prozess_.Port());
+    v_ = aufzeichnungstest::TeststeuerungsVerbindung(satz_, prozess_.Port());
   }
   void TearDown() override {
     v_.reset();

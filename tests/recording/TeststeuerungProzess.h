@@ -13,12 +13,16 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AwlUebersetzer.h"
 #include "Mc7Bausteine.h"
 #include "Mc7Datei.h"
+#include "MpiV2.h"
+#include "VerbindungClass.h"
+#include "Verbindungen.h"
 
 extern char** environ;
 
@@ -136,6 +140,18 @@ inline std::vector<std::uint8_t> DatenbausteinDatei(std::uint16_t nummer, std::u
   aufzeichnung::Mc7Be32Setzen(b, 8, static_cast<std::uint32_t>(b.size()));
   aufzeichnung::Mc7PruefsummeSetzen(b, true);
   return b;
+}
+
+// A kind-5 connection to the test controller on 127.0.0.1:`port` (slot 2); `satz` is filled and
+// must outlive the connection.
+inline std::unique_ptr<plc::VerbindungClass> TeststeuerungsVerbindung(plc::VerbindungsDaten& satz, std::uint16_t port) {
+  satz = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
+  satz.ipAdresse = "127.0.0.1";
+  satz.slot = 2;
+  auto v = std::make_unique<plc::VerbindungClass>();
+  v->InstanzAnlegen(&satz);
+  platform::MPI_V2_RFC1006PortSetzen(v->Handle(), port);
+  return v;
 }
 
 }  // namespace aufzeichnungstest

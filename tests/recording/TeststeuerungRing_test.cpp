@@ -32,12 +32,7 @@ class TeststeuerungRing : public testhilfe::ProgrammOrdnerTest {
     fs::remove_all(ordner_);
     fs::create_directories(ordner_ / "steuerung");
     ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung", true, {"--uhr", "2030-01-02 03:04:05"}));
-    satz_ = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
-    satz_.ipAdresse = "127.0.0.1";
-    satz_.slot = 2;
-    v_ = std::make_unique<plc::VerbindungClass>();
-    v_->InstanzAnlegen(&satz_);
-    platform::MPI_V2_RFC1006PortSetzen(v_->Handle(), prozess_.Port());
+    v_ = aufzeichnungstest::TeststeuerungsVerbindung(satz_, prozess_.Port());
     ASSERT_TRUE(v_->VerbindungAufbauen(true, true, 1));
   }
   void TearDown() override {

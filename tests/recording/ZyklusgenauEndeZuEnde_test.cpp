@@ -85,12 +85,7 @@ class ZyklusgenauEndeZuEnde : public testhilfe::ProgrammOrdnerTest {
   }
   plc::VerbindungClass& Direkt() {
     if (!direkt_) {
-      satz_ = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
-      satz_.ipAdresse = "127.0.0.1";
-      satz_.slot = 2;
-      direkt_ = std::make_unique<plc::VerbindungClass>();
-      direkt_->InstanzAnlegen(&satz_);
-      platform::MPI_V2_RFC1006PortSetzen(direkt_->Handle(), prozess_.Port());
+      direkt_ = aufzeichnungstest::TeststeuerungsVerbindung(satz_, prozess_.Port());
     }
     EXPECT_TRUE(direkt_->VerbindungAufbauen(true, true, 1));
     return *direkt_;

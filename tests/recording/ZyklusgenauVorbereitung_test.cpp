@@ -107,12 +107,7 @@ class VorbereitungTest : public testhilfe::ProgrammOrdnerTest {
     fs::remove_all(ordner_);
     for (const char* o : {"steuerung", "projekt", "MC7", "MC7_2", "mc7_off"}) fs::create_directories(ordner_ / o);
     ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung"));
-    satz_ = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
-    satz_.ipAdresse = "127.0.0.1";
-    satz_.slot = 2;
-    v_ = std::make_unique<plc::VerbindungClass>();
-    v_->InstanzAnlegen(&satz_);
-    platform::MPI_V2_RFC1006PortSetzen(v_->Handle(), prozess_.Port());
+    v_ = aufzeichnungstest::TeststeuerungsVerbindung(satz_, prozess_.Port());
     ASSERT_TRUE(v_->VerbindungAufbauen(true, true, 1));
     Schreiben(ordner_ / "OB1.MC7", Uebersetzen(kOB1));
     ASSERT_TRUE(v_->BausteinInAGUebertragen((ordner_ / "OB1.MC7").string()));
