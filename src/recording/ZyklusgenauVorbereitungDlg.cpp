@@ -40,9 +40,14 @@ std::string ProjektOrdnerVon(const std::string& fensterOrdner) {
   return p.parent_path().string() + "/";
 }
 
-// Controller work beside the GUI thread.
+// Controller work beside the GUI thread. What changes the controller (a restore within the checks,
+// loading, rolling back) always runs to its end, so that the controller is never left with half of
+// the blocks; connecting and reading the state are given up when the program is asked to end.
 bool Hintergrund(const std::function<void()>& arbeit) {
   return core::ImHintergrund(arbeit, core::HintergrundArt::Vollenden);
+}
+bool HintergrundAbbrechbar(const std::function<void()>& arbeit) {
+  return core::ImHintergrund(arbeit, core::HintergrundArt::Abbrechbar);
 }
 }  // namespace
 
@@ -135,7 +140,7 @@ TDlgZyklusGenaueAufzeichnungForm::TDlgZyklusGenaueAufzeichnungForm(QWidget* owne
   Aufzeichnung& a = Aufzeichnung::Instanz();
   if (!a.verbindungen.empty()) v_ = a.verbindungen.front().get();
   bool verbunden = false;
-  if (v_) Hintergrund([&] { verbunden = v_->VerbindungAufbauen(true, true, 3); });
+  if (v_) HintergrundAbbrechbar([&] { verbunden = v_->VerbindungAufbauen(true, true, 3); });
   if (!verbunden) {
     for (auto* b : {bVorgangStarten, bAGStart, bAGStop}) b->setEnabled(false);
   }
@@ -156,7 +161,7 @@ void TDlgZyklusGenaueAufzeichnungForm::ZustandAktualisieren() {
     return;
   }
   bool verbunden = false, gelesen = false, run = false;
-  Hintergrund([&] {
+  HintergrundAbbrechbar([&] {
     verbunden = v_->VerbindungAufbauen(true, true, 3);
     gelesen = verbunden && v_->BetriebszustandLesen(&run);
   });
@@ -279,7 +284,7 @@ void TDlgZyklusGenaueAufzeichnungForm::bVorgangStartenClick() {
 
 void TDlgZyklusGenaueAufzeichnungForm::bAGStartClick() {
   bool ok = false, run = false;
-  Hintergrund([&] { ok = v_->VerbindungAufbauen(true, true, 3) && v_->BetriebszustandLesen(&run); });
+  HintergrundAbbrechbar([&] { ok = v_->VerbindungAufbauen(true, true, 3) && v_->BetriebszustandLesen(&run); });
   if (!ok) return;
   if (run) {
     core::InfoMeldungNr(1535);
@@ -296,7 +301,7 @@ void TDlgZyklusGenaueAufzeichnungForm::bAGStartClick() {
 
 void TDlgZyklusGenaueAufzeichnungForm::bAGStopClick() {
   bool ok = false, run = false;
-  Hintergrund([&] { ok = v_->VerbindungAufbauen(true, true, 3) && v_->BetriebszustandLesen(&run); });
+  HintergrundAbbrechbar([&] { ok = v_->VerbindungAufbauen(true, true, 3) && v_->BetriebszustandLesen(&run); });
   if (!ok) return;
   if (!run) {
     core::InfoMeldungNr(1538);
