@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AwlUebersetzer.h"
@@ -152,6 +154,24 @@ inline std::unique_ptr<plc::VerbindungClass> TeststeuerungsVerbindung(plc::Verbi
   v->InstanzAnlegen(&satz);
   platform::MPI_V2_RFC1006PortSetzen(v->Handle(), port);
   return v;
+}
+
+// The controller's OB1 as uploaded, and its block list (kind, number) in order.
+using BausteinListe = std::vector<std::pair<std::uint8_t, std::uint16_t>>;
+inline aufzeichnung::Mc7Block OB1Hochladen(plc::VerbindungClass& v) {
+  aufzeichnung::Mc7Block b(aufzeichnung::kOB1UploadMax);
+  std::uint32_t laenge = 0;
+  EXPECT_TRUE(v.BausteinEmpfangen(0x08, 1, b.data(), aufzeichnung::kOB1UploadMax, &laenge));
+  b.resize(laenge);
+  return b;
+}
+inline BausteinListe BausteineAuflisten(plc::VerbindungClass& v) {
+  BausteinListe paare(5000);
+  int anzahl = 0;
+  EXPECT_TRUE(v.BausteinverzeichnisLesen(paare, &anzahl));
+  paare.resize(static_cast<std::size_t>(anzahl));
+  std::sort(paare.begin(), paare.end());
+  return paare;
 }
 
 }  // namespace aufzeichnungstest

@@ -36,7 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace aufzeichnung;
-using Liste = std::vector<std::pair<std::uint8_t, std::uint16_t>>;
+using Liste = aufzeichnungstest::BausteinListe;
 
 const char* kOB1 =
     "ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nL MB 1\nT MB 2\nEND_ORGANIZATION_BLOCK\n";
@@ -88,21 +88,8 @@ class VorbereitungsDialogTest : public testhilfe::ProgrammOrdnerTest {
     EXPECT_TRUE(direkt_->VerbindungAufbauen(true, true, 1));
     return *direkt_;
   }
-  static Mc7Block OB1(plc::VerbindungClass& v) {
-    Mc7Block b(kOB1UploadMax);
-    std::uint32_t laenge = 0;
-    EXPECT_TRUE(v.BausteinEmpfangen(0x08, 1, b.data(), kOB1UploadMax, &laenge));
-    b.resize(laenge);
-    return b;
-  }
-  static Liste Bausteine(plc::VerbindungClass& v) {
-    Liste paare(5000);
-    int anzahl = 0;
-    EXPECT_TRUE(v.BausteinverzeichnisLesen(paare, &anzahl));
-    paare.resize(static_cast<std::size_t>(anzahl));
-    std::sort(paare.begin(), paare.end());
-    return paare;
-  }
+  static Mc7Block OB1(plc::VerbindungClass& v) { return aufzeichnungstest::OB1Hochladen(v); }
+  static Liste Bausteine(plc::VerbindungClass& v) { return aufzeichnungstest::BausteineAuflisten(v); }
   std::size_t Gespeichert() {
     auto l = fenster_->Daten().Sperren();
     return fenster_->Daten().ErsteKurve()->AnzeigeAnzahl();

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 using namespace aufzeichnung;
 using aufzeichnungstest::DatenbausteinDatei;
 using aufzeichnungstest::Uebersetzen;
-using Liste = std::vector<std::pair<std::uint8_t, std::uint16_t>>;
+using Liste = aufzeichnungstest::BausteinListe;
 
 // ---- Pure rules -----------------------------------------------------------------------------------
 
@@ -134,21 +134,8 @@ class VorbereitungTest : public testhilfe::ProgrammOrdnerTest {
     fs::remove_all(ordner_);
   }
   static void Schreiben(const fs::path& p, const Mc7Block& b) { ASSERT_TRUE(Mc7DateiSchreiben(p.string(), b)); }
-  Mc7Block OB1() {
-    Mc7Block b(kOB1UploadMax);
-    std::uint32_t laenge = 0;
-    EXPECT_TRUE(v_->BausteinEmpfangen(0x08, 1, b.data(), kOB1UploadMax, &laenge));
-    b.resize(laenge);
-    return b;
-  }
-  Liste Bausteine() {
-    Liste paare(5000);
-    int anzahl = 0;
-    EXPECT_TRUE(v_->BausteinverzeichnisLesen(paare, &anzahl));
-    paare.resize(static_cast<std::size_t>(anzahl));
-    std::sort(paare.begin(), paare.end());
-    return paare;
-  }
+  Mc7Block OB1() { return aufzeichnungstest::OB1Hochladen(*v_); }
+  Liste Bausteine() { return aufzeichnungstest::BausteineAuflisten(*v_); }
   bool Gepatcht() {
     bool g = false;
     EXPECT_TRUE(IstOB1Gepatcht(v_.get(), &g, false));
