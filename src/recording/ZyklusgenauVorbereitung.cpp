@@ -179,6 +179,32 @@ void ZyklusgenauVorbereitung::Warten(std::uint32_t ms) {
   }
 }
 
+// The buffer or ring data blocks get their size, OB1 its call of MAIN, and the controller's memory
+// is compressed when the settings ask for it. False (with its line) when a file cannot be patched
+// or the controller does not answer.
+bool ZyklusgenauVorbereitung::PufferUndOB1Patchen(const std::vector<std::uint16_t>& dbs, std::uint32_t groesse) {
+  Zeile("");
+  for (std::uint16_t d : dbs) {
+    Zeile(core::SprachTextF(1513, static_cast<int>(d)));
+    if (!PufferDBGroesseSetzen(Datei(Db(d)), d, groesse)) {
+      Zeile(1507);
+      return false;
+    }
+  }
+  Zeile("");
+  Zeile(1514);
+  if (!OB1Patchen(Datei("OB1"), n_.mainFc)) {
+    Zeile(1507);
+    return false;
+  }
+  Zeile("");
+  if (a_.einstellungen.bKomprimierenDurchfuehren) {
+    Zeile(1515);
+    if (!v_.AGKomprimieren()) return Komm();
+  }
+  return true;
+}
+
 bool ZyklusgenauVorbereitung::Komm() {
   kommFehler_ = true;
   return false;
@@ -555,25 +581,7 @@ bool ZyklusgenauVorbereitung::LadenDynamisch() {
     Zeile(1507);
     return false;
   }
-  Zeile("");
-  for (std::uint16_t d : puffer) {
-    Zeile(core::SprachTextF(1513, static_cast<int>(d)));
-    if (!PufferDBGroesseSetzen(Datei(Db(d)), d, ringBytes_)) {
-      Zeile(1507);
-      return false;
-    }
-  }
-  Zeile("");
-  Zeile(1514);
-  if (!OB1Patchen(Datei("OB1"), n_.mainFc)) {
-    Zeile(1507);
-    return false;
-  }
-  Zeile("");
-  if (a_.einstellungen.bKomprimierenDurchfuehren) {
-    Zeile(1515);
-    if (!v_.AGKomprimieren()) return Komm();
-  }
+  if (!PufferUndOB1Patchen(puffer, ringBytes_)) return false;
   // Memory: every block once, the buffer DB twice (mode 2) or once per ring DB.
   std::vector<std::string> dateien = {"OB1", Fc(n_.mainFc)};
   for (const Rolle& r : fcs) {
@@ -637,25 +645,7 @@ bool ZyklusgenauVorbereitung::LadenPermanent() {
     Zeile(1507);
     return false;
   }
-  Zeile("");
-  for (std::uint16_t d : n_.ringDbs) {
-    Zeile(core::SprachTextF(1513, static_cast<int>(d)));
-    if (!PufferDBGroesseSetzen(Datei(Db(d)), d, a_.einstellungen.iSizeRingSpeicherDBMode2)) {
-      Zeile(1507);
-      return false;
-    }
-  }
-  Zeile("");
-  Zeile(1514);
-  if (!OB1Patchen(Datei("OB1"), n_.mainFc)) {
-    Zeile(1507);
-    return false;
-  }
-  Zeile("");
-  if (a_.einstellungen.bKomprimierenDurchfuehren) {
-    Zeile(1515);
-    if (!v_.AGKomprimieren()) return Komm();
-  }
+  if (!PufferUndOB1Patchen(n_.ringDbs, a_.einstellungen.iSizeRingSpeicherDBMode2)) return false;
   std::vector<std::string> dateien = {"OB1", Fc(n_.mainFc), Db(n_.varsDb)};
   for (std::uint16_t d : n_.ringDbs) dateien.push_back(Db(d));
   if (!SpeicherPruefen(dateien, Db(n_.ringDbs.front()))) return false;

@@ -144,6 +144,7 @@ class ZyklusgenauVorbereitung {
   void Zeile(int nr);
   void Warten(std::uint32_t ms);
   bool Komm();  // a communication failure: flag set, false
+  bool PufferUndOB1Patchen(const std::vector<std::uint16_t>& dbs, std::uint32_t groesse);
 
   VorbereitungsAuftrag a_;
   plc::VerbindungClass& v_;

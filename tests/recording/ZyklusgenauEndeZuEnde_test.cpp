@@ -161,7 +161,9 @@ class ZyklusgenauEndeZuEnde : public testhilfe::ProgrammOrdnerTest {
     ASSERT_EQ(mb.size(), mw.size());
     ASSERT_EQ(m.size(), mw.size());
     for (std::size_t i = 0; i < mw.size(); ++i) {
-      if (i > 0) EXPECT_EQ(mw[i].wert, (mw[i - 1].wert + 1) & 0xFFFF) << "sample " << i;
+      if (i > 0) {
+        EXPECT_EQ(mw[i].wert, (mw[i - 1].wert + 1) & 0xFFFF) << "sample " << i;
+      }
       EXPECT_EQ(mb[i].wert, mw[i].wert & 0xFF) << "sample " << i;
       EXPECT_EQ(m[i].wert, mw[i].wert & 1) << "sample " << i;
     }

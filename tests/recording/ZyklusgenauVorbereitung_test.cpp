@@ -476,7 +476,9 @@ TEST_F(VorbereitungTest, PermanentLesezyklusHoltVolleDatenbausteineUndQuittiert)
       signale::GraSatz s;
       l.SatzLesen(i, s);
       EXPECT_EQ(s.wert, (k == 0 ? mb10 : mw20)[i]) << k << " " << i;
-      if (i > 0) EXPECT_GE(s.sekunden * 1000ull + s.millisekunden, vorher.sekunden * 1000ull + vorher.millisekunden);
+      if (i > 0) {
+        EXPECT_GE(s.sekunden * 1000ull + s.millisekunden, vorher.sekunden * 1000ull + vorher.millisekunden);
+      }
       vorher = s;
     }
   }
