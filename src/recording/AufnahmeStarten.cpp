@@ -2,10 +2,13 @@
 // roll-over rule and Startup.ini.
 #include "AufnahmeStarten.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "Aufzeichnung.h"
 #include "Brasko.h"
@@ -13,6 +16,7 @@
 #include "Datentypen.h"
 #include "Einstellungen.h"
 #include "Kurvenfenster.h"
+#include "Mc7Bausteine.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
 #include "Profil.h"
@@ -43,9 +47,20 @@ std::string Trimmen(std::string_view t) {
 
 bool IstS5OderSimulator(int typ) { return typ == plc::WegS5RS232 || typ == plc::WegS7Simulator; }
 
-// Whether the program's recording patch is in the controller's OB1: the cycle-exact preparation
-// that writes it is not in this program, so no OB1 carries it.
-bool IstOB1Gepatcht(plc::VerbindungClass&) { return false; }
+// Whether the controller's OB1 carries the patch markers of a cycle-exact recording. The block list
+// is read first (quietly): a controller without block services, or without OB1, has no patch and
+// is not asked for an upload that would end in a box.
+bool OB1TraegtPatch(plc::VerbindungClass& v) {
+  std::vector<std::pair<std::uint8_t, std::uint16_t>> liste(5000);
+  int anzahl = 0;
+  if (!v.BausteinverzeichnisLesen(liste, &anzahl) || anzahl <= 0) return false;
+  liste.resize(static_cast<std::size_t>(std::min<int>(anzahl, 5000)));
+  const bool mitOB1 = std::any_of(liste.begin(), liste.end(), [](const auto& b) {
+    return b.first == platform::s7::kBausteinOB && b.second == 1;
+  });
+  bool gepatcht = false;
+  return mitOB1 && IstOB1Gepatcht(&v, &gepatcht, false) && gepatcht;
+}
 
 struct TempVerbindung {
   plc::VerbindungClass v;
@@ -240,7 +255,7 @@ bool SteuerungenPruefen(const SteuerungsPruefung& p) {
     if (ok) {
       // A single S7 controller that a cycle-exact recording would change.
       if (gr.gruppen.size() == 1 && plc::IstS7Verbindung(typ) && !s71200) {
-        if (IstOB1Gepatcht(v) && core::JaNeinFrageNr(kTextOB1Gepatcht) != core::kIdYes) return false;
+        if (OB1TraegtPatch(v) && core::JaNeinFrageNr(kTextOB1Gepatcht) != core::kIdYes) return false;
         const int pg = v.PgVerbindungen(), op = v.OpVerbindungen();
         if (zyklusgenau && pg >= 0 && op >= 0 && pg + op > 1) {
           std::string text = core::SprachTextF(kTextPgOpVerbindungen, pg + op);

@@ -15,8 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "AufnahmeStarten.h"
 #include "Aufzeichnung.h"
 #include "AufzeichnungsFenster.h"
+#include "Datentypen.h"
 #include "GraDatei.h"
 #include "GraphClass.h"
 #include "KomuThread.h"
@@ -188,6 +190,28 @@ TEST_F(ZyklusgenauEndeZuEnde, DynamischNimmtJedenZyklusAufUndStelltDasProgrammWi
   e.iDBSuchStart = 10;
   auto p = Vorbereiten(ModusZyklusgenauDynamisch, e);
   ASSERT_TRUE(p);
+  // With our patch in OB1 the start's controller checks ask first (1981); No ends the start. The
+  // test controller serves one client at a time: the recording's connection steps aside meanwhile.
+  plc::VerbindungClass& aufzeichnend = *Aufzeichnung::Instanz().verbindungen.front();
+  aufzeichnend.VerbindungAbbauen();
+  {
+    const signale::GraphClass& k = *fenster_->Daten().Kurve(0);
+    SteuerungsPruefung pruefung;
+    pruefung.modus = ModusAbtastgenau;
+    pruefung.ruhig = true;
+    StartSignal s;
+    s.operand = k.Operand;
+    s.connectionId = k.ConnectionID;
+    std::uint16_t nummer = 0, bit = 0;
+    ASSERT_TRUE(core::OperandBereichsCode(k.Operand, s.kennung, nummer, bit));
+    s.byteAdresse = nummer;
+    pruefung.signale = {s};
+    seam_.antworten = {core::kIdNo};
+    EXPECT_FALSE(SteuerungenPruefen(pruefung));
+    EXPECT_EQ(seam_.Nummern(), std::vector<int>{1981});
+    seam_.meldungen.clear();
+  }
+  ASSERT_TRUE(aufzeichnend.VerbindungAufbauen(true, true, 1));
   ZyklusgenauLaufzeitUebernehmen(*p, ModusZyklusgenauDynamisch, Projekt());
   AufzeichnungStarten(*fenster_, thread_);
   // The first record comes with the first cycle after the read cycle has set the start bits.
