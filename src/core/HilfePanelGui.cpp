@@ -33,7 +33,10 @@ HilfePanel::HilfePanel(QWidget* parent) : QFrame(parent) {
   for (int i = 0; i < kLabelAnzahl; ++i) {
     auto* l = new QLabel(this);
     l->setObjectName(QString("lHilfPanelAktion%1").arg(i));
-    l->setGeometry(9, HilfeWizardOben(i), 129, 33);
+    // The labels stand 50 pixels apart; 48 pixels of height hold three wrapped lines of the bold
+    // system font, so a long caption is not cut off below its second line.
+    l->setGeometry(9, HilfeWizardOben(i), 129, 48);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     l->setWordWrap(true);
     QFont schrift = l->font();
     schrift.setBold(true);

@@ -14,6 +14,8 @@
 #include "Einstellungen.h"
 #include "HauptformularForm.h"
 #include "HilfePanelGui.h"
+#include "HilfeWizard.h"
+#include "Sprachen.h"
 #include "Projekte.h"
 #include "Protokoll.h"
 #include "SkriptSeam.h"
@@ -158,6 +160,23 @@ TEST_F(HilfePanelTest, HidingAndShowingIsRemembered) {
   auto g = Form();
   g->show();
   EXPECT_FALSE(g->HilfePanelWidget()->isVisible());
+}
+
+// Every caption a state can show fits its label in every language: a long caption wraps to
+// more lines instead of being cut off at the label's bottom edge.
+TEST_F(HilfePanelTest, EveryCaptionFitsItsLabelInEveryLanguage) {
+  HilfePanel panel(nullptr);
+  QLabel* l = panel.labels.front();
+  for (const SprachInfo& sprache : Sprachen()) {
+    ASSERT_TRUE(SpracheLaden(sprache.name, sprache.id)) << sprache.name;
+    for (int zustand = 1; zustand <= 6; ++zustand) {
+      for (const HilfeWizardSchritt& schritt : HilfeWizardSchritte(zustand, true)) {
+        l->setText(QString::fromStdString(SprachText(schritt.textNr)));
+        EXPECT_LE(l->heightForWidth(l->width()), l->height()) << sprache.name << " text " << schritt.textNr;
+      }
+    }
+  }
+  SpracheLaden("English", kEnglish);
 }
 
 }  // namespace
