@@ -1,6 +1,7 @@
 // The stack dump of a controller that went to STOP: the level each block-stack entry reads its
-// interrupt stack with, and the dump of the test controller after a fault stopped it, read back
-// as the stack viewer reads it and reached from the stop message as the message list finds it.
+// interrupt stack with, the dump of the test controller after a fault stopped it, read back as the
+// stack viewer reads it and reached from the stop message as the message list finds it, and the
+// text dump of an S5 controller answering over a pseudo-terminal.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "AS511.h"
+#include "AS511Peer.h"
 #include "AwlUebersetzer.h"
 #include "Mc7Bausteine.h"
 #include "Mc7Datei.h"
@@ -171,6 +174,97 @@ TEST_F(StapelTeststeuerung, SnapShotDerTeststeuerungErgibtIhrenSpeicher) {
   EXPECT_EQ(SnapShotVariableAuswerten("MW20", "WORD", datei), "4660dez, 0x1234");
   EXPECT_EQ(SnapShotVariableAuswerten("DB5.DBB15", "BYTE", datei), "0xA5, 165dez");
   EXPECT_EQ(SnapShotVariableAuswerten("DB5.DBW16", "WORD", datei), core::SprachText(1866));
+}
+
+// An S5 controller on the programming-device line: a byte-addressed CPU with DB1 at 0x0100, PB3 at
+// 0x0180 and OB1 at 0x0200 that stopped in PB3 with DB1 open.
+TEST_F(StapelTeststeuerung, S5SteuerungSchreibtBausteinstapelSteuerbitsUndUnterbrechungsstapel) {
+  using Bytes = testhilfe::AS511Peer::Bytes;
+  testhilfe::AS511Peer peer;
+  ASSERT_FALSE(peer.Pfad().empty());
+  peer.Anschliessen();
+  struct Loesen {
+    ~Loesen() { testhilfe::AS511Peer::Loesen(); }
+  } loesen;
+  auto worte = [](std::initializer_list<std::uint16_t> w) {
+    Bytes b;
+    for (std::uint16_t x : w) b.insert(b.end(), {static_cast<std::uint8_t>(x >> 8), static_cast<std::uint8_t>(x)});
+    return b;
+  };
+  // System data: block counts DB 2, SB 0, PB 4, FB 0, OB 2 (FX and DX none); word size 1, byte
+  // addressing. Each block list answers the starts of its blocks, block 0 first.
+  Bytes sys(68, 0);
+  sys[45] = 2;
+  sys[49] = 4;
+  sys[53] = 2;
+  peer.Antwort(0x18, sys);
+  peer.Antwort(0x19, {0, 0, 0, 1});
+  peer.Skripten(0x1B, [worte](const Bytes& job) {
+    Bytes a{0};
+    const Bytes l = job.at(1) == 1 ? worte({0, 0x0100}) : job.at(1) == 4 ? worte({0, 0, 0, 0x0180})
+                  : job.at(1) == 16 ? worte({0, 0x0200}) : Bytes{};
+    a.insert(a.end(), l.begin(), l.end());
+    return a;
+  });
+  ASSERT_TRUE(platform::iAS511_bVerbindungHerstellen(1));
+
+  // Status: byte 0 bits 7 and 0, byte 2 bit 6.
+  peer.Antwort(0x1D, {0x81, 0x00, 0x40});
+  // Interrupt stack, one entry of 54 bytes: X = STP, Y = BCF, Z (byte 43) = VKE; step 0x0190 in
+  // PB3, DB register 0x0100 (DB1) with length 0x0020, instruction register 0x7000, block stack
+  // pointer 0x1234, status word 0x00AA, registers 0x0001 0x0002 0x0003.
+  Bytes u(54, 0);
+  auto wort = [&u](std::size_t k, std::uint16_t w) {
+    u[k] = static_cast<std::uint8_t>(w >> 8);
+    u[k + 1] = static_cast<std::uint8_t>(w);
+  };
+  u[0] = 0x01;
+  u[1] = 0x80;
+  u[43] = 0x02;
+  wort(2, 0x0003);
+  wort(4, 0x0002);
+  wort(22, 0x0001);
+  wort(24, 0x0020);
+  wort(44, 0x0190);
+  wort(46, 0x0100);
+  wort(48, 0x1234);
+  wort(50, 0x00AA);
+  wort(52, 0x7000);
+  peer.Antwort(0x1C, u);
+  // Block stack: PB3 and OB1 with DB1 open, then an entry in no block, which ends the walk.
+  peer.Antwort(0x1E, worte({0x0100, 0x0190, 0x0100, 0x0204, 0x0000, 0x0050}));
+
+  plc::VerbindungsDaten satz = plc::NeueVerbindungsDaten("Presse", plc::WegS5RS232);
+  plc::VerbindungClass v;
+  v.InstanzAnlegen(&satz);
+  aufzeichnungstest::TestFenster f((ordner_ / "fenster").string() + "/");
+  ASSERT_TRUE(StacksSpeichern(v, f, 4711));
+  const std::string inhalt = testhilfe::DateiLesen(StapelDateiPfad((ordner_ / "fenster").string() + "/", 4711));
+  ASSERT_FALSE(inhalt.empty());
+  EXPECT_EQ(inhalt.back(), '\0') << "the text is stored with its terminating zero";
+  std::vector<std::string> zeilen;
+  std::size_t a = 0;
+  for (std::size_t e; (e = inhalt.find('\n', a)) != std::string::npos; a = e + 1) zeilen.push_back(inhalt.substr(a, e - a));
+  auto stelle = [&](const std::string& z) {
+    return std::find(zeilen.begin(), zeilen.end(), z) - zeilen.begin();
+  };
+  auto t = [](int nr) { return core::SprachText(nr); };
+  const std::string leer(12, ' ');
+  // Block stack first, deepest entry first, then the control bits, then the interrupt stack.
+  const std::vector<std::string> folge = {
+      t(1719), t(1720), "  PB3" + leer + "DB1", "  OB1" + leer + "DB1", t(1715), "@>>STP<< MP-STP ", "@RUN-6 ",
+      core::SprachTextF(1716, 3), "******* " + t(1698) + " *******", core::SprachTextF(1699, 0x7000),
+      core::SprachTextF(1700, "PB3"), core::SprachTextF(1701, 0x0190, 0x0010), core::SprachTextF(1702, 0x1234),
+      core::SprachTextF(1709, "DB1", 0x0100, 0x0020), core::SprachTextF(1710, 0x00AA),
+      core::SprachTextF(1714, 0x0001, 0x0002, 0x0003), t(1705) + " VKE ", t(1706) + " STP BCF "};
+  std::ptrdiff_t vorher = -1;
+  for (const std::string& z : folge) {
+    const std::ptrdiff_t hier = stelle(z);
+    ASSERT_LT(hier, static_cast<std::ptrdiff_t>(zeilen.size())) << "missing: " << z << "\n" << inhalt;
+    EXPECT_GT(hier, vorher) << z;
+    vorher = hier;
+  }
+  EXPECT_EQ(stelle("  ?" + leer + "?"), static_cast<std::ptrdiff_t>(zeilen.size())) << "the walk ends at the third entry";
 }
 
 }  // namespace
