@@ -101,12 +101,7 @@ class SignalListenZeichner : public QStyledItemDelegate {
       const int ausrichtung = Qt::AlignVCenter | (i.column() == SpalteTyp ? Qt::AlignHCenter : Qt::AlignLeft);
       p->drawText(r.adjusted(5, 0, -2, 0), ausrichtung, i.data(Qt::DisplayRole).toString());
     }
-    if (o.state & QStyle::State_HasFocus) {
-      const bool fokus = o.widget != nullptr && o.widget->hasFocus();
-      p->setPen(fokus ? QColor(Qt::black) : QColor(0xC0, 0xC0, 0xC0));
-      p->setBrush(Qt::NoBrush);
-      for (int n = 0; n < 3; ++n) p->drawRect(r.adjusted(n, n, -1 - n, -1 - n));
-    }
+    signale::FokusRahmenZeichnen(*p, o, i);
     p->restore();
   }
 };
@@ -343,6 +338,11 @@ void TDlgKurvenVerwalten::PageControl1Change() {
     seitenWechselLaeuft_ = false;
     return;
   }
+  // Leaving the range page with unsaved ranges offers to save them; No keeps them unsaved.
+  if (letzteSeite_ == tsSnapShot && neu != tsSnapShot && snapShotSeiten_->UngespeicherteBereiche() &&
+      core::JaNeinFrageNr(1832) == core::kIdYes) {
+    snapShotSeiten_->bSpeichernClick();
+  }
   letzteSeite_ = neu;
 }
 
@@ -393,6 +393,13 @@ void TDlgKurvenVerwalten::SnapShotBereicheSchliessen() {
 }
 
 void TDlgKurvenVerwalten::done(int r) {
+  // Unsaved ranges: Yes saves them and closes, No closes (closing writes the table all the same),
+  // Cancel keeps the dialog open.
+  if (snapShotSeiten_->UngespeicherteBereiche()) {
+    const int a = core::JaNeinAbbrechenFrageNr(1858);
+    if (a == core::kIdCancel) return;
+    if (a == core::kIdYes) snapShotSeiten_->bSpeichernClick();
+  }
   if (!Schliessen()) return;
   Timer1->stop();
   QDialog::done(r);

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -21,6 +23,7 @@
 #include <iterator>
 
 #include "Datentypen.h"
+#include "DialogTeileWidget.h"
 #include "Zeitstempel.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
@@ -45,6 +48,31 @@ QTableWidgetItem* Zelle(const std::string& text, bool editierbar) {
   auto* z = new QTableWidgetItem(Q(text));
   if (!editierbar) z->setFlags(z->flags() & ~Qt::ItemIsEditable);
   return z;
+}
+
+// The cells of the variable list: white, an operand that does not parse on red, texts centred
+// vertically with a small left margin, the focused cell framed like the signal list's.
+class VariablenZeichner : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    p->save();
+    const QRect r = o.rect;
+    const bool ungueltig = i.data(TDlgSnapShotSeiten::kUngueltigRolle).toBool();
+    p->fillRect(r, ungueltig ? QColor(0xFF, 0, 0) : QColor(Qt::white));
+    p->setPen(Qt::black);
+    p->setFont(o.font);
+    p->drawText(r.adjusted(5, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                i.data(Qt::DisplayRole).toString());
+    signale::FokusRahmenZeichnen(*p, o, i);
+    p->restore();
+  }
+};
+
+bool OperandParst(const std::string& operand) {
+  std::uint16_t code = 0, adresse = 0, breite = 0, db = 0;
+  return core::OperandZerlegen(operand, code, adresse, breite, db);
 }
 
 }  // namespace
@@ -209,6 +237,7 @@ TDlgSnapShotSeiten::TDlgSnapShotSeiten(QWidget* bereichSeite, QWidget* auswertSe
   sgVarsSnapShot = new QTableWidget(0, 4, gbSnapAuswerten2);
   sgVarsSnapShot->setObjectName("sgVarsSnapShot");
   sgVarsSnapShot->setHorizontalHeaderLabels({T(1256), T(1259), T(1403), T(1861)});
+  sgVarsSnapShot->setItemDelegate(new VariablenZeichner(sgVarsSnapShot));
   const int vbreiten[] = {80, 80, 150, 210};
   for (int i = 0; i < 4; ++i) sgVarsSnapShot->setColumnWidth(i, vbreiten[i]);
   g2->addWidget(sgVarsSnapShot);
@@ -327,9 +356,13 @@ void TDlgSnapShotSeiten::sgSnapShotBereicheSetEditText(int zeile, int spalte) {
   TabelleGeaendert(geaendert_);
 }
 
+bool TDlgSnapShotSeiten::UngespeicherteBereiche() const {
+  return !gesperrt_ && geaendert_ && !SnapShotBereiche().empty();
+}
+
 void TDlgSnapShotSeiten::bBereichLadenClick() {
   if (gesperrt_) return;
-  if (!SnapShotBereiche().empty() && geaendert_) {
+  if (UngespeicherteBereiche()) {
     const int a = core::JaNeinAbbrechenFrageNr(1832);
     if (a == core::kIdCancel) return;
     if (a == core::kIdYes) SnapShotBereicheSpeichern(bereichsDatei_);
@@ -503,6 +536,8 @@ void TDlgSnapShotSeiten::VariablenZeigen(const std::vector<SnapShotVariable>& ze
     for (int s = 0; s < 4; ++s) {
       sgVarsSnapShot->setItem(i, s, Zelle(zeilen[static_cast<std::size_t>(i)][static_cast<std::size_t>(s)], s == 0 || s == 3));
     }
+    const std::string& operand = zeilen[static_cast<std::size_t>(i)][0];
+    if (!operand.empty() && !OperandParst(operand)) sgVarsSnapShot->item(i, 0)->setData(kUngueltigRolle, true);
   }
   fuellen_ = vorher;
 }

@@ -70,6 +70,9 @@ class TDlgSnapShotSeiten : public QObject {
   // A length or comment typed into the range list.
   void sgSnapShotBereicheSetEditText(int zeile, int spalte);
   bool Geaendert() const { return geaendert_; }
+  // The table holds ranges that are not saved yet (the cases in which leaving the page or closing
+  // the dialog asks first).
+  bool UngespeicherteBereiche() const;
 
   // ---- Evaluation page
   void cbDatumChange();
@@ -118,6 +121,9 @@ class TDlgSnapShotSeiten : public QObject {
   QLabel* lDINT = nullptr;
   QLabel* lDWORD = nullptr;
   QLabel* lFLOAT = nullptr;
+  // Set (true) on an operand cell of the variable list whose text does not parse; such cells
+  // are drawn on red.
+  static constexpr int kUngueltigRolle = Qt::UserRole + 7;
 
  protected:
   bool eventFilter(QObject* objekt, QEvent* ereignis) override;

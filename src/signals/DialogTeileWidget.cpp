@@ -1,8 +1,10 @@
 #include "DialogTeileWidget.h"
 
+#include <QAbstractItemView>
 #include <QColorDialog>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 
 #include "GraphMalenGui.h"
@@ -40,6 +42,18 @@ std::optional<std::uint32_t> FarbeWaehlen(QWidget* owner, std::uint32_t start) {
   d.setObjectName("Farbdialog");
   if (plc::DialogModal(d) != QDialog::Accepted) return std::nullopt;
   return QColorZuFarbe(d.currentColor());
+}
+
+void FokusRahmenZeichnen(QPainter& p, const QStyleOptionViewItem& o, const QModelIndex& i) {
+  // The view marks its current cell only while it has the focus; the frame stays without it.
+  const auto* liste = qobject_cast<const QAbstractItemView*>(o.widget);
+  if (liste == nullptr || liste->currentIndex() != i) return;
+  const QRect& zelle = o.rect;
+  p.save();
+  p.setPen(liste->hasFocus() ? QColor(Qt::black) : QColor(0xC0, 0xC0, 0xC0));
+  p.setBrush(Qt::NoBrush);
+  for (int n = 0; n < 3; ++n) p.drawRect(zelle.adjusted(n, n, -1 - n, -1 - n));
+  p.restore();
 }
 
 QPushButton* DialogKnopf(QWidget* eltern, int textNr, const char* name) {

@@ -1,7 +1,7 @@
 #pragma once
 // Pieces the signal dialogs share: a colour swatch that opens the colour dialog when pressed,
 // the colour dialog itself run through the dialog runner (plc::DialogModal), so that tests answer
-// it by script, and the buttons at a dialog's foot.
+// it by script, the frame of a list's focused cell and the buttons at a dialog's foot.
 #include <QFrame>
 #include <cstdint>
 #include <functional>
@@ -9,7 +9,10 @@
 #include <optional>
 
 class QHBoxLayout;
+class QModelIndex;
+class QPainter;
 class QPushButton;
+class QStyleOptionViewItem;
 
 namespace signale {
 
@@ -34,6 +37,10 @@ class FarbFeld : public QFrame {
 // The colour dialog (object name "Farbdialog") starting at `start`; the chosen colour, or
 // nothing when it was cancelled.
 std::optional<std::uint32_t> FarbeWaehlen(QWidget* owner, std::uint32_t start);
+
+// For a list's delegate: when `i` is the list's current cell, three nested rectangles inside the
+// cell, black while the list has the focus, silver otherwise.
+void FokusRahmenZeichnen(QPainter& p, const QStyleOptionViewItem& o, const QModelIndex& i);
 
 // A button with the language text `textNr` and the object name `name`.
 QPushButton* DialogKnopf(QWidget* eltern, int textNr, const char* name);

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTableWidget>
 #include <deque>
 #include <filesystem>
@@ -425,6 +426,7 @@ TEST_F(KurvenVerwaltenGuiTest, SnapshotBereicheUndAuswertung) {
     EXPECT_EQ(s.sgSnapShotBereiche->item(0, 1)->text(), "MB10 - MB29");
     EXPECT_EQ(s.sgSnapShotBereiche->item(1, 1)->text(), "DB10.DBB0 - DB10.DBB7");
     EXPECT_EQ(s.lAnzahlBytesGesamt->text().toStdString(), core::SprachTextF(1859, 28));
+    seam.antworten.push_back(core::kIdYes);  // save the changed ranges before closing
     d.accept();
   });
   const std::string bereiche = ordner + "Default.SnapShot";
@@ -470,6 +472,79 @@ TEST_F(KurvenVerwaltenGuiTest, SnapshotBereicheUndAuswertung) {
   });
   EXPECT_EQ(testhilfe::DateiLesen(ordner + "Default.SnapShotVar"),
             "MB12;BYTE;0x33, 51dez;\r\nMD10;DWORD;1069560576dez, 0x3FC03300;\r\n;;;\r\n");
+  SnapShotBereiche().clear();
+}
+
+// Unsaved ranges ask before the dialog closes (Yes saves and closes, No closes and the close still
+// writes the table, Cancel keeps the dialog open with nothing written) and on leaving the range
+// page (Yes saves, No leaves the table unsaved); saved or empty tables ask nothing.
+TEST_F(KurvenVerwaltenGuiTest, UnsavedRangesAskBeforeClosingAndLeavingTheirPage) {
+  auto f = Fenster({{"MB20", 2}});
+  const std::string datei = ordner + "Default.SnapShot";
+  auto neuerBereich = [&](TDlgSnapShotSeiten& s, int start) {
+    antworten.push_back([start](QDialog& dlg) {
+      auto& b = dynamic_cast<TDlgNeuerBereichf&>(dlg);
+      b.cb->setCurrentIndex(2);  // flags
+      b.eStartAdr->setText(QString::number(start));
+      b.eAnzBytes->setText("4");
+      b.accept();
+      return b.result();
+    });
+    s.bBereichNeu->click();
+  };
+  struct Fall {
+    int antwort;
+    bool bleibtOffen;
+  };
+  for (const Fall fall : {Fall{core::kIdYes, false}, Fall{core::kIdNo, false}, Fall{core::kIdCancel, true}}) {
+    SCOPED_TRACE(fall.antwort);
+    std::filesystem::remove(datei);
+    SnapShotBereiche().clear();
+    seam.meldungen.clear();
+    Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+      TDlgSnapShotSeiten& s = d.SnapShotSeiten();
+      neuerBereich(s, 10);
+      ASSERT_TRUE(s.Geaendert());
+      seam.antworten.push_back(fall.antwort);
+      d.reject();
+      EXPECT_EQ(seam.Nummern(), std::vector<int>{1858});
+      EXPECT_EQ(d.isVisible(), fall.bleibtOffen);
+      EXPECT_EQ(std::filesystem::exists(datei), !fall.bleibtOffen);
+      if (fall.bleibtOffen) {
+        EXPECT_TRUE(s.Geaendert());
+        seam.antworten.push_back(core::kIdNo);
+        d.reject();
+      }
+    });
+    ASSERT_TRUE(std::filesystem::exists(datei));
+    EXPECT_EQ(std::filesystem::file_size(datei), 216u) << "the one range is written in every case";
+  }
+
+  // Leaving the range page.
+  SnapShotBereiche().clear();
+  std::filesystem::remove(datei);
+  seam.meldungen.clear();
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    TDlgSnapShotSeiten& s = d.SnapShotSeiten();
+    d.PageControl1->setCurrentWidget(d.tsSnapShot);
+    neuerBereich(s, 10);
+    seam.antworten.push_back(core::kIdNo);
+    d.PageControl1->setCurrentWidget(d.tsSignale);
+    EXPECT_EQ(seam.Nummern(), std::vector<int>{1832});
+    EXPECT_TRUE(s.Geaendert());
+    EXPECT_FALSE(std::filesystem::exists(datei));
+    d.PageControl1->setCurrentWidget(d.tsSnapShot);
+    seam.antworten.push_back(core::kIdYes);
+    d.PageControl1->setCurrentWidget(d.tsNotizen);
+    EXPECT_EQ(seam.Nummern(), (std::vector<int>{1832, 1832}));
+    EXPECT_FALSE(s.Geaendert());
+    EXPECT_EQ(std::filesystem::file_size(datei), 216u);
+    // Saved: neither leaving nor closing asks again.
+    d.PageControl1->setCurrentWidget(d.tsSnapShot);
+    d.PageControl1->setCurrentWidget(d.tsSignale);
+    d.reject();
+    EXPECT_EQ(seam.Nummern(), (std::vector<int>{1832, 1832}));
+  });
   SnapShotBereiche().clear();
 }
 
@@ -559,6 +634,67 @@ TEST_F(KurvenVerwaltenGuiTest, SnapshotSeitenBefehle) {
   EXPECT_EQ(testhilfe::DateiLesen(ordner + "Default.SnapShotVar"),
             "MW12;INT;16320dez;\r\nMD12;FLOAT;1.500000;mitte\r\n;;;\r\n");
   SnapShotBereiche().clear();
+}
+
+// The variable list draws an operand that does not parse on red (typed or read from the file;
+// an empty cell is no fault) and frames the focused cell with three rectangles, black while the
+// list has the focus and silver otherwise.
+TEST_F(KurvenVerwaltenGuiTest, SnapshotVariablenZeigenFehlerUndFokus) {
+  auto f = Fenster({{"MB20", 2}});
+  std::filesystem::create_directories(ordner + "SNAPSHOTS");
+  const auto h = SnapShotBlockKopfKodieren({0, kSnapMerker, 10, 2, 0, 0, 1});
+  std::string datei(h.begin(), h.end());
+  datei += std::string(2, '\0');
+  testhilfe::DateiSchreiben(ordner + "SNAPSHOTS/2001-01-01_00-00-01-0-Bed0-(0).ssbin", datei);
+  testhilfe::DateiSchreiben(ordner + "Default.SnapShotVar", "XY12;;;\r\nMB10;BYTE;;\r\n;;;\r\n");
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    TDlgSnapShotSeiten& s = d.SnapShotSeiten();
+    QTableWidget& l = *s.sgVarsSnapShot;
+    d.PageControl1->setCurrentWidget(d.tsSnapShotAuswerten);
+    auto ungueltig = [&](int z) { return l.item(z, 0)->data(TDlgSnapShotSeiten::kUngueltigRolle).toBool(); };
+    ASSERT_EQ(l.rowCount(), 3);
+    EXPECT_TRUE(ungueltig(0));
+    EXPECT_FALSE(ungueltig(1));
+    EXPECT_FALSE(ungueltig(2)) << "the empty row";
+    // A typed operand that does not parse turns red; mended, it turns white again.
+    l.item(1, 0)->setText("zz 5");
+    EXPECT_TRUE(ungueltig(1));
+    l.item(0, 0)->setText("mb11");
+    EXPECT_FALSE(ungueltig(0));
+
+    auto bild = [&] {
+      QCoreApplication::processEvents();
+      return l.viewport()->grab().toImage();
+    };
+    auto mitteLinks = [&](const QImage& b, int z, int sp) {
+      const QRect r = l.visualItemRect(l.item(z, sp));
+      return b.pixelColor(r.left() + 4, r.center().y());  // right of the frame, left of the text
+    };
+    // Row 1 (red) is not the focused cell; the focused cell (2, 3) gets the frame.
+    l.setCurrentCell(2, 3);
+    l.clearFocus();
+    QImage b = bild();
+    EXPECT_EQ(mitteLinks(b, 1, 0), QColor(0xFF, 0, 0));
+    EXPECT_EQ(mitteLinks(b, 0, 0), QColor(Qt::white));
+    const QRect fokus = l.visualItemRect(l.item(2, 3));
+    for (int n = 0; n < 3; ++n) {
+      EXPECT_EQ(b.pixelColor(fokus.left() + n, fokus.center().y()), QColor(0xC0, 0xC0, 0xC0)) << n;
+    }
+    EXPECT_EQ(b.pixelColor(fokus.left() + 3, fokus.center().y()), QColor(Qt::white));
+    d.activateWindow();
+    QApplication::setActiveWindow(&d);
+    l.setFocus();
+    QTRY_VERIFY(l.hasFocus());
+    b = bild();
+    for (int n = 0; n < 3; ++n) EXPECT_EQ(b.pixelColor(fokus.left() + n, fokus.center().y()), QColor(Qt::black)) << n;
+    // The red cell focused keeps its red inside the frame.
+    l.setCurrentCell(1, 0);
+    b = bild();
+    const QRect rot = l.visualItemRect(l.item(1, 0));
+    EXPECT_EQ(b.pixelColor(rot.left() + 1, rot.center().y()), QColor(Qt::black));
+    EXPECT_EQ(b.pixelColor(rot.left() + 4, rot.center().y()), QColor(0xFF, 0, 0));
+    d.accept();
+  });
 }
 
 TEST_F(KurvenVerwaltenGuiTest, SeveralSignalsTakeColourAndConnectionAtOnce) {
