@@ -8,13 +8,17 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "Brasko.h"
 #include "Einstellungen.h"
 #include "GraScanner.h"
+#include "GraphClass.h"
+#include "Oberflaeche.h"
 #include "Pfade.h"
 #include "Sprachen.h"
 
@@ -716,6 +720,32 @@ std::string DruckTitel(const std::string& operand, std::uint16_t dbNr, const std
   // The minimum and maximum texts bring their own leading blanks.
   t += boolTyp ? " (BOOL)" : min + "," + max;
   return t;
+}
+
+// ---- Minimum and maximum of a printed signal
+
+std::unique_ptr<signale::GraphClass> DruckSignalLaden(const std::string& iniPfad, bool& minMaxGefunden) {
+  minMaxGefunden = false;
+  const std::string basis = std::filesystem::path(iniPfad).stem().string();
+  auto k = std::make_unique<signale::GraphClass>(true, nullptr, false, true, false, false, 0, basis, 0, 0, 0, 0);
+  // IniLaden also fails for a value file it cannot read; only the description file counts here.
+  k->IniLaden(iniPfad);
+  if (k->IniPfad().empty() || !platform::U_DateiVorhanden(k->IniPfad())) return nullptr;
+  minMaxGefunden = k->MinMaxLesen();
+  return k;
+}
+
+bool DruckMinMaxFehlt(const signale::GraphClass& k, bool minMaxGefunden) {
+  return !minMaxGefunden && k.D != signale::kTypBool;
+}
+
+bool DruckMinMaxBerechnen(signale::GraphClass& k) {
+  const bool yAuto = k.YAuto;
+  k.YAuto = true;
+  const bool ok = k.MinMaxBerechnen() && !core::EscGedrueckt() && !core::ProgrammEndeAngefordert();
+  k.YAuto = yAuto;
+  if (ok) k.MinMaxSpeichern();
+  return ok;
 }
 
 // ---- Time axis

@@ -6,8 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace signale {
+class GraphClass;
+}
 
 namespace analyse {
 
@@ -190,6 +195,20 @@ std::string DruckListenText(const std::string& operand, std::uint16_t dbNr, cons
 // maximum texts joined by ",".
 std::string DruckTitel(const std::string& operand, std::uint16_t dbNr, const std::string& symbol,
                        const std::string& einheit, bool boolTyp, const std::string& min, const std::string& max);
+
+// ---- Minimum and maximum of a printed signal
+// A printout scales and titles a signal with the minimum and maximum its description file holds
+// (the whole recording's), not with those of the range the window shows.
+// The signal on its own (no window) as its description file `iniPfad` describes it; null when the
+// file cannot be read. `minMaxGefunden` tells whether the file holds a minimum and a maximum.
+std::unique_ptr<signale::GraphClass> DruckSignalLaden(const std::string& iniPfad, bool& minMaxGefunden);
+// A signal whose file holds none must have them worked out before printing, unless it is a BOOL
+// signal (its scale is fixed).
+bool DruckMinMaxFehlt(const signale::GraphClass& k, bool minMaxGefunden);
+// Works them out from the whole value file, as for an automatic scale whatever the signal's own
+// setting, and writes them to the description file. False when Esc or the program's end stopped
+// the scan or the value file could not be read; nothing is written then.
+bool DruckMinMaxBerechnen(signale::GraphClass& k);
 
 // Cuts a UTF-8 text to at most `n` bytes without splitting a character.
 std::string Kuerzen(const std::string& text, std::size_t n);

@@ -38,6 +38,7 @@
 #include "Einstellungen.h"
 #include "GraphClass.h"
 #include "GraphMalen.h"
+#include "HauptformularForm.h"
 #include "HintergrundLaufGui.h"
 #include "KleineDialogeDlg.h"
 #include "GraphPlattformWidget.h"
@@ -114,6 +115,12 @@ std::vector<DruckKurve> DruckKurvenAusFenster(signale::TMDI_GraphForm& fenster, 
     k->MinMaxTexte(mn, mx);
     d.bit = k->D == 1;
     d.titel = DruckTitel(k->Operand, k->DBNr, k->Symbol, k->Unity, d.bit, mn, mx);
+    d.titelMit = [operand = k->Operand, db = k->DBNr, symbol = k->Symbol, einheit = k->Unity,
+                  bit = d.bit](const std::string& min, const std::string& max) {
+      return DruckTitel(operand, db, symbol, einheit, bit, min, max);
+    };
+    d.iniPfad = k->IniPfad();
+    d.yAuto = k->YAuto;
     d.bit = d.bit || IstBitOperand(k->Kennung);
     if (!k->YAuto) {
       d.minimum = k->YMin;
@@ -162,6 +169,50 @@ std::vector<DruckKurve> DruckKurvenAusFenster(signale::TMDI_GraphForm& fenster, 
     }
   }
   return kurven;
+}
+
+void DruckMinMaxHolen(QWidget* owner, std::vector<DruckKurve>& kurven,
+                      const std::function<void(const std::string&)>& status) {
+  auto zeigen = [&](const std::string& text) {
+    if (status) {
+      status(text);
+    } else if (auto* h = core::HauptForm(); h && h->feldMeldung >= 0) {
+      h->StatusFeldTextSetzen(h->feldMeldung, text);
+    }
+  };
+  // The description files (and the first block of each value file) are read beside the GUI thread.
+  using Signale = std::vector<std::pair<std::unique_ptr<signale::GraphClass>, bool>>;
+  Signale signale = ImHintergrund<Signale>(owner, nullptr, nullptr, [&](const std::function<bool(int)>& weiter) {
+    Signale r;
+    for (const DruckKurve& d : kurven) {
+      bool gefunden = false;
+      std::unique_ptr<signale::GraphClass> k;
+      if (!d.iniPfad.empty() && weiter(0)) k = DruckSignalLaden(d.iniPfad, gefunden);
+      r.emplace_back(std::move(k), gefunden);
+    }
+    return r;
+  });
+  for (std::size_t i = 0; i < signale.size() && i < kurven.size(); ++i) {
+    auto& [k, gefunden] = signale[i];
+    if (!k || core::ProgrammEndeAngefordert()) continue;
+    if (DruckMinMaxFehlt(*k, gefunden)) {
+      zeigen(core::SprachTextF(1822, k->Operand));
+      core::SanduhrAn();
+      gefunden = ImHintergrund<bool>(owner, nullptr, nullptr,
+                                     [&k](const std::function<bool(int)>&) { return DruckMinMaxBerechnen(*k); });
+      zeigen("");
+      core::SanduhrAus();
+    }
+    if (!gefunden) continue;
+    DruckKurve& d = kurven[i];
+    std::string mn, mx;
+    k->MinMaxTexte(mn, mx);
+    if (d.titelMit) d.titel = d.titelMit(mn, mx);
+    if (d.yAuto) {
+      d.minimum = signale::MinimumZahl(*k);
+      d.maximum = MaximumZahl(*k);
+    }
+  }
 }
 
 FussWerte FussWerteAusFenster(signale::TMDI_GraphForm& fenster) {
@@ -770,8 +821,15 @@ std::vector<int> TDlgDruckenForm::Ausgewaehlt() const {
 
 std::unique_ptr<DruckDokument> TDlgDruckenForm::Dokument(std::uint32_t von, std::uint32_t bis) {
   DruckEinstellungen& e = Druckeinstellungen();
-  auto dok = std::make_unique<DruckDokument>(DruckKurvenAusFenster(*fenster_, Ausgewaehlt()), von, bis,
-                                             FussWerteAusFenster(*fenster_), e);
+  std::vector<DruckKurve> kurven = DruckKurvenAusFenster(*fenster_, Ausgewaehlt());
+  std::uint32_t ursprung = 0;
+  if (const signale::GraphClass* k = fenster_->Logik().Daten().ErsteKurve())
+    ursprung = signale::SatzZeitMs(k->StartSekunden(), static_cast<std::uint16_t>(k->StartMs()));
+  const double msProPixel = DruckerMsProPixel(fenster_->Logik().Skala(), *drucker_);
+  FussWerte fuss = FussWerteAusFenster(*fenster_);
+  // Last, as it may wait for a scan of whole value files: nothing of the window is read after it.
+  DruckMinMaxHolen(this, kurven);
+  auto dok = std::make_unique<DruckDokument>(std::move(kurven), von, bis, std::move(fuss), e);
   // The logo: read for every printout; without the file its printing is switched off.
   const std::string logo = platform::PfadFinden(platform::ProgrammOrdner() + "Drucklogo.bmp");
   QImage bild;
@@ -781,9 +839,8 @@ std::unique_ptr<DruckDokument> TDlgDruckenForm::Dokument(std::uint32_t von, std:
   } else {
     dok->LogoSetzen(bild);
   }
-  if (const signale::GraphClass* k = fenster_->Logik().Daten().ErsteKurve())
-    dok->UrsprungSetzen(signale::SatzZeitMs(k->StartSekunden(), static_cast<std::uint16_t>(k->StartMs())));
-  dok->GeometrieVonDrucker(*drucker_, DruckerMsProPixel(fenster_->Logik().Skala(), *drucker_));
+  dok->UrsprungSetzen(ursprung);
+  dok->GeometrieVonDrucker(*drucker_, msProPixel);
   return dok;
 }
 

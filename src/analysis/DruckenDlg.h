@@ -35,6 +35,14 @@ namespace analyse {
 // The printed signals of `fenster` for the selected rows (window order), with their background
 // signals where the window has one in the same band.
 std::vector<DruckKurve> DruckKurvenAusFenster(signale::TMDI_GraphForm& fenster, const std::vector<int>& zeilen);
+// Takes each printed signal's minimum and maximum from its description file into its title and,
+// when it scales automatically, its scale. Where the file holds none (and the signal is no BOOL
+// signal) they are worked out from the whole value file on a thread of its own, with text 1822 and
+// the operand in the main window's message field and the hourglass on, and written to the file.
+// A signal whose file cannot be read, or whose scan Esc stopped, keeps the window's figures.
+// `status` shows the message field's text (empty: the main window's field).
+void DruckMinMaxHolen(QWidget* owner, std::vector<DruckKurve>& kurven,
+                      const std::function<void(const std::string&)>& status = {});
 // Footer values of the window (date and time of now).
 FussWerte FussWerteAusFenster(signale::TMDI_GraphForm& fenster);
 

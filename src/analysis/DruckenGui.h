@@ -44,6 +44,12 @@ struct DruckKurve {
   // A raw value as a number on the band's scale (the window's conversion).
   std::function<double(std::uint32_t)> zahl;
   std::vector<DruckKommentar> kommentare;
+  // The signal's description file, whose minimum and maximum the printout takes (empty: the
+  // figures above stand), whether the band scales automatically, and the title line for a
+  // minimum and a maximum text.
+  std::string iniPfad;
+  bool yAuto = true;
+  std::function<std::string(const std::string& min, const std::string& max)> titelMit;
 };
 
 class DruckDokument {

@@ -182,7 +182,7 @@ bool GraphClass::MinMaxBerechnen() {
   bool abgebrochen = false;
   bool ok = scanner.Durchlaufen([&](const GraSaetze& b) {
     for (std::uint32_t i = 0; i < b.Anzahl(); ++i) {
-      if ((i & 1023u) == 0 && core::EscGedrueckt()) {
+      if ((i & 1023u) == 0 && (core::EscGedrueckt() || core::ProgrammEndeAngefordert())) {
         abgebrochen = true;
         return false;
       }

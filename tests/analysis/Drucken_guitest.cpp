@@ -23,6 +23,7 @@
 #include "Messpunkt.h"
 #include "DruckenDlg.h"
 #include "KleineDialogeDlg.h"
+#include "Profil.h"
 #include "SkriptSeam.h"
 #include "TestUmgebung.h"
 
@@ -342,6 +343,80 @@ TEST_F(DruckenTest, VorschauSeitenImGeladenenBlock) {
   vorschau.ToolButtonDruckenClick();
   EXPECT_TRUE(drucken);
   EXPECT_EQ(vorschau.result(), QDialog::Accepted);
+}
+
+// A printed signal takes its minimum and maximum from its description file. A file that holds
+// none has them worked out from the whole value file first, with text 1822 naming the operand in
+// the message field while the hourglass is on, and written back; a BOOL signal, a file that holds
+// them and a signal with fixed limits are not scanned, or keep their scale.
+TEST_F(DruckenTest, MinMaxAusDerBeschreibungsdateiOderAusDenWerten) {
+  // MW10: 5, 3, 9, 7 (whole file: 3..9), no Min/Max yet.
+  auto satzDatei = [&](const std::string& name, const std::vector<std::uint32_t>& werte) {
+    std::string s(werte.size() * signale::kSatzGroesse, '\0');
+    for (std::size_t i = 0; i < werte.size(); ++i)
+      signale::GraSatzKodieren({kT0 + static_cast<std::uint32_t>(i), 0, werte[i]},
+                               reinterpret_cast<std::uint8_t*>(s.data()) + i * signale::kSatzGroesse);
+    testhilfe::DateiSchreiben(umgebung.Pfad(name + ".GRA"), s);
+    return umgebung.Pfad(name + ".INI");
+  };
+  struct Fall {
+    std::string name;
+    std::string ini;
+    std::vector<std::uint32_t> werte;
+    bool yAuto;
+    bool gescannt;
+    double minimum, maximum;  // expected scale
+    std::string minIni, maxIni;  // expected in the description file afterwards
+  };
+  const std::vector<Fall> faelle = {
+      {"MW10", "D=3\r\nOperand=MW10\r\n", {5, 3, 9, 7}, true, true, 3, 9, "3", "9"},
+      {"MW12", "D=3\r\nOperand=MW12\r\nMin=1\r\nMax=50\r\n", {5, 3, 9, 7}, true, false, 1, 50, "1", "50"},
+      {"M1.0", "D=1\r\nOperand=M1.0\r\n", {0, 1, 0}, true, false, -1, -1, "", ""},
+      // Fixed limits: the file's figures come from the values all the same, the scale stays.
+      {"MW14", "D=3\r\nOperand=MW14\r\nYAuto=0\r\nYMin=0\r\nYMax=100\r\n", {20, 40}, false, true, -1, -1,
+       "20", "40"},
+  };
+  std::vector<DruckKurve> kurven;
+  for (const Fall& f : faelle) {
+    DruckKurve k;
+    k.iniPfad = satzDatei(f.name, f.werte);
+    testhilfe::DateiSchreiben(k.iniPfad, "[INIT]\r\n" + f.ini);
+    k.graPfad = umgebung.Pfad(f.name + ".GRA");
+    k.yAuto = f.yAuto;
+    k.minimum = k.maximum = -1;  // the window's figures
+    k.titelMit = [](const std::string& mn, const std::string& mx) { return "T" + mn + "," + mx; };
+    kurven.push_back(std::move(k));
+  }
+  std::vector<std::string> texte;
+  std::vector<unsigned> sanduhr;
+  QWidget owner;
+  DruckMinMaxHolen(&owner, kurven, [&](const std::string& t) {
+    texte.push_back(t);
+    sanduhr.push_back(core::SanduhrZaehler());
+  });
+  // Two scans, each shown before the hourglass goes on and cleared before it goes off.
+  EXPECT_EQ(texte, (std::vector<std::string>{core::SprachTextF(1822, std::string("MW10")), "",
+                                             core::SprachTextF(1822, std::string("MW14")), ""}));
+  ASSERT_EQ(sanduhr.size(), 4u);
+  EXPECT_EQ(sanduhr[0], 0u);
+  EXPECT_EQ(sanduhr[1], 1u);
+  EXPECT_EQ(core::SanduhrZaehler(), 0u);
+  EXPECT_NE(texte[0].find("MW10"), std::string::npos);
+  for (std::size_t i = 0; i < faelle.size(); ++i) {
+    const Fall& f = faelle[i];
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(kurven[i].minimum, f.minimum);
+    EXPECT_EQ(kurven[i].maximum, f.maximum);
+    EXPECT_EQ(platform::ProfilLesen("INIT", "Min", "", 50, kurven[i].iniPfad), f.minIni);
+    EXPECT_EQ(platform::ProfilLesen("INIT", "Max", "", 50, kurven[i].iniPfad), f.maxIni);
+  }
+  EXPECT_EQ(kurven[0].titel, "T      Min: 3,      Max: 9");
+  EXPECT_EQ(kurven[1].titel, "T      Min: 1,      Max: 50");
+
+  // Now that the file holds them, nothing is scanned again.
+  texte.clear();
+  DruckMinMaxHolen(&owner, kurven, [&](const std::string& t) { texte.push_back(t); });
+  EXPECT_TRUE(texte.empty());
 }
 
 // The preview form takes its size from the main window it was started under: 97 % of its width
