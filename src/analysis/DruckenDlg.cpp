@@ -382,7 +382,18 @@ TDlgDruckVorschau::TDlgDruckVorschau(QWidget* owner, DruckDokument& dok, double 
 TDlgDruckVorschau::~TDlgDruckVorschau() {
   halt_.store(true);
   if (arbeiter_.joinable()) arbeiter_.join();
-  if (sanduhr_) core::SanduhrAus();
+  if (seitenArbeiter_.joinable()) seitenArbeiter_.join();
+  SanduhrSetzen(false);
+}
+
+void TDlgDruckVorschau::SanduhrSetzen(bool an) {
+  if (an == sanduhr_) return;
+  sanduhr_ = an;
+  if (an) {
+    core::SanduhrAn();
+  } else {
+    core::SanduhrAus();
+  }
 }
 
 void TDlgDruckVorschau::showEvent(QShowEvent* e) {
@@ -427,8 +438,7 @@ void TDlgDruckVorschau::VorschauSkalieren() {
 }
 
 void TDlgDruckVorschau::LayoutStarten() {
-  core::SanduhrAn();
-  sanduhr_ = true;
+  SanduhrSetzen(true);
   Fortschritt->setValue(0);
   Fortschritt->show();
   // Only the worker touches the document until it is done; the GUI thread watches its figures.
@@ -444,7 +454,13 @@ void TDlgDruckVorschau::LayoutStarten() {
   });
   takt_ = new QTimer(this);
   takt_->setInterval(20);
-  connect(takt_, &QTimer::timeout, this, &TDlgDruckVorschau::LayoutPruefen);
+  connect(takt_, &QTimer::timeout, this, [this] {
+    if (layoutFertig_) {
+      SeitePruefen();
+    } else {
+      LayoutPruefen();
+    }
+  });
   takt_->start();
 }
 
@@ -453,15 +469,55 @@ void TDlgDruckVorschau::LayoutPruefen() {
   if (!fertig_.load()) return;
   takt_->stop();
   arbeiter_.join();
-  core::SanduhrAus();
-  sanduhr_ = false;
+  SanduhrSetzen(false);
   Fortschritt->hide();
   layoutFertig_ = true;
+  blockEnde_ = dok_.EndeGeladenerSatz();
   seite_ = 0;
   for (QToolButton* b : {ToolButtonPriorPage, ToolButtonNextPage}) b->setEnabled(true);
   SeitenInfoAnzeigen();
+  SeiteAnfordern();
   PaintBox->update();
   if (lesefehler_.load()) core::FehlerMeldungNr(1368);
+}
+
+void TDlgDruckVorschau::SeiteAnfordern() {
+  if (!layoutFertig_ || !skaliert_ || seite_ >= dok_.Seitenanzahl() || bildSeite_ == seite_) return;
+  if (seitenArbeiter_.joinable() || halt_.load()) return;
+  seiteInArbeit_ = seite_;
+  seiteFertig_.store(false);
+  SanduhrSetzen(true);
+  // An image as the surface would be: its size, pixel ratio and resolution, so that the print font
+  // measures as it did when the preview was scaled.
+  const qreal verhaeltnis = PaintBox->devicePixelRatioF();
+  QImage bild(PaintBox->size() * verhaeltnis, QImage::Format_ARGB32_Premultiplied);
+  bild.setDevicePixelRatio(verhaeltnis);
+  bild.setDotsPerMeterX(qRound(PaintBox->logicalDpiX() / 0.0254));
+  bild.setDotsPerMeterY(qRound(PaintBox->logicalDpiY() / 0.0254));
+  bild.fill(Qt::transparent);
+  // Only this worker touches the document while it runs; the GUI thread keeps to its own copies
+  // (blockEnde_, the image shown).
+  seitenArbeiter_ = std::thread([this, seite = seite_, bild = std::move(bild)]() mutable {
+    {
+      QPainter p(&bild);
+      dok_.SeiteZeichnen(p, seite, [this] { return !halt_.load() && !core::ProgrammEndeAngefordert(); });
+    }
+    arbeitsBild_ = std::move(bild);
+    seiteFertig_.store(true);
+  });
+  takt_->start();
+}
+
+void TDlgDruckVorschau::SeitePruefen() {
+  if (!seitenArbeiter_.joinable() || !seiteFertig_.load()) return;
+  seitenArbeiter_.join();
+  seitenBild_ = std::move(arbeitsBild_);
+  bildSeite_ = seiteInArbeit_;
+  takt_->stop();
+  SanduhrSetzen(false);
+  // The user may have paged on meanwhile.
+  SeiteAnfordern();
+  PaintBox->update();
 }
 
 void TDlgDruckVorschau::SeiteMalen(QPainter& p) {
@@ -470,7 +526,7 @@ void TDlgDruckVorschau::SeiteMalen(QPainter& p) {
   const DruckGeometrie& v = vorschauGeo_;
   p.fillRect(QRect(v.druckbar.links, v.druckbar.oben, v.druckbar.Breite(), v.druckbar.Hoehe()), QColor(0xE6, 0xE6, 0xE6));
   p.fillRect(QRect(v.raender.links, v.raender.oben, v.raender.Breite(), v.raender.Hoehe()), Qt::white);
-  if (layoutFertig_ && dok_.Seitenanzahl() > 0) dok_.SeiteZeichnen(p, seite_);
+  if (layoutFertig_ && bildSeite_ == seite_) p.drawImage(0, 0, seitenBild_);
 }
 
 void TDlgDruckVorschau::SeitenInfoAnzeigen() {
@@ -481,6 +537,7 @@ void TDlgDruckVorschau::ToolButtonPriorPageClick() {
   if (!layoutFertig_) return;
   if (seite_ > 0) --seite_;
   SeitenInfoAnzeigen();
+  SeiteAnfordern();
   PaintBox->update();
 }
 
@@ -488,12 +545,13 @@ void TDlgDruckVorschau::ToolButtonNextPageClick() {
   if (!layoutFertig_) return;
   const bool naechste = seite_ + 1 < dok_.Seitenanzahl();
   // The preview shows the pages of the block of records it holds; a page past it is refused.
-  if (naechste && dok_.Seiten()[seite_ + 1].letzterSatz >= dok_.EndeGeladenerSatz()) {
+  if (naechste && dok_.Seiten()[seite_ + 1].letzterSatz >= blockEnde_) {
     core::FehlerMeldungNr(1820);
     return;
   }
   if (naechste) ++seite_;
   SeitenInfoAnzeigen();
+  SeiteAnfordern();
   PaintBox->update();
 }
 

@@ -3,6 +3,7 @@
 // the print preview with its own drawing of one page at a time, and the print run with progress
 // and Esc.
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 #include <atomic>
 #include <memory>
@@ -76,6 +77,9 @@ class TDlgDruckVorschau : public QDialog {
   int AktuelleSeite() const { return seite_; }
   // The layout is made and the pages can be shown.
   bool LayoutFertig() const { return layoutFertig_; }
+  // The current page has been drawn (its records are read beside the GUI thread; until they
+  // are, the preview shows the empty page with the hourglass on).
+  bool SeiteBereit() const { return bildSeite_ == seite_; }
   void ToolButtonPriorPageClick();
   void ToolButtonNextPageClick();
   void ToolButtonDruckenClick();
@@ -101,6 +105,11 @@ class TDlgDruckVorschau : public QDialog {
   void LayoutStarten();
   void LayoutPruefen();
   void SeitenInfoAnzeigen();
+  // Draws the current page into an image on a thread of its own, unless it is drawn or one is
+  // being drawn already (the finished one then asks again for the page shown by then).
+  void SeiteAnfordern();
+  void SeitePruefen();
+  void SanduhrSetzen(bool an);
   DruckDokument& dok_;
   bool* druckGewuenscht_;
   int seite_ = 0;
@@ -119,6 +128,15 @@ class TDlgDruckVorschau : public QDialog {
   std::atomic<bool> lesefehler_{false};  // the layout ended without being stopped: a read failed
   std::atomic<int> prozent_{0};
   QTimer* takt_ = nullptr;
+  // One page at a time: the worker draws page seiteInArbeit_ into arbeitsBild_ and then sets
+  // seiteFertig_; the GUI thread takes the image after joining it.
+  std::thread seitenArbeiter_;
+  std::atomic<bool> seiteFertig_{false};
+  int seiteInArbeit_ = -1;
+  QImage arbeitsBild_;
+  QImage seitenBild_;
+  int bildSeite_ = -1;
+  std::uint32_t blockEnde_ = 0;  // the end of the loaded block, taken when the layout is done
 };
 
 class TDlgDruckenForm : public QDialog {

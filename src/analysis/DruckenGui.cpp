@@ -151,7 +151,7 @@ int DruckDokument::AlleSeitenDrucken(QPrinter& drucker, const std::function<bool
   return gedruckt;
 }
 
-void DruckDokument::SeiteZeichnen(QPainter& p, int seite) {
+void DruckDokument::SeiteZeichnen(QPainter& p, int seite, const std::function<bool()>& weiter) {
   if (seite < 0 || seite >= Seitenanzahl()) return;
   const DruckSeite& s = seiten_[seite];
   if (s.letzterSatz >= endeGeladen_) BlockLaden(s.ersterSatz);
@@ -171,6 +171,7 @@ void DruckDokument::SeiteZeichnen(QPainter& p, int seite) {
   const std::uint32_t start = signale::SatzZeitMs(startSek, startMs);
 
   for (std::uint32_t i = s.erstesSignal; i <= s.letztesSignal && i < kurven_.size(); ++i) {
+    if (weiter && !weiter()) break;
     const DruckKurve& k = kurven_[i];
     const Band& b = baender_[i];
     p.setPen(QPen(Qt::black, 0));

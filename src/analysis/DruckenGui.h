@@ -78,8 +78,8 @@ class DruckDokument {
 
   // Draws page `seite` (0-based) with `p`, which paints on the target of the geometry. When the
   // page reaches past the block of records loaded for it, the block from the page's first record
-  // is taken.
-  void SeiteZeichnen(QPainter& p, int seite);
+  // is taken. `weiter` (may be empty) is asked before each signal; false leaves the rest undrawn.
+  void SeiteZeichnen(QPainter& p, int seite, const std::function<bool()>& weiter = {});
 
   // The block of at most 29999 records of the first signal that a page drawn last was taken
   // from: [ErsterGeladenerSatz, EndeGeladenerSatz). A new layout starts with the block at 0.

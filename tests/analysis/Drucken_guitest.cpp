@@ -419,6 +419,58 @@ TEST_F(DruckenTest, MinMaxAusDerBeschreibungsdateiOderAusDenWerten) {
   EXPECT_TRUE(texte.empty());
 }
 
+// The preview reads and draws a page beside the GUI thread: until the page is drawn the surface
+// shows the empty page with the hourglass on, then the page's title, bands and curve; paging
+// starts the next page the same way, and Esc closes the preview while a page is being drawn.
+TEST_F(DruckenTest, VorschauZeichnetSeitenNebenDerOberflaeche) {
+  DruckKurve k;
+  k.graPfad = Datei("MW0", 20000, 7);
+  k.maximum = 10;
+  DruckDokument dok({k}, 0, 0, {}, DruckEinstellungen{});
+  QPrinter drucker(QPrinter::HighResolution);
+  A4(drucker, umgebung.Pfad("vorschau2.pdf"));
+  dok.GeometrieVonDrucker(drucker, 100.0);
+  // Dark pixels on the surface: only what the page itself draws (text, frame, curve) is dark.
+  auto dunkel = [](QWidget* w) {
+    const QImage b = w->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < b.height(); ++y)
+      for (int x = 0; x < b.width(); ++x) n += qGray(b.pixel(x, y)) < 100;
+    return n;
+  };
+  {
+    TDlgDruckVorschau vorschau(nullptr, dok, 2000.0, 1.0, true, nullptr);
+    vorschau.show();
+    QTRY_VERIFY(vorschau.LayoutFertig());
+    ASSERT_GE(dok.Seitenanzahl(), 3);
+    QTRY_VERIFY(vorschau.SeiteBereit());
+    EXPECT_EQ(core::SanduhrZaehler(), 0u);
+    EXPECT_GT(dunkel(vorschau.PaintBox), 0);
+    // The next page: not drawn before the worker's image has been taken by the event loop.
+    vorschau.ToolButtonNextPageClick();
+    EXPECT_EQ(vorschau.AktuelleSeite(), 1);
+    EXPECT_FALSE(vorschau.SeiteBereit());
+    EXPECT_EQ(core::SanduhrZaehler(), 1u);
+    EXPECT_EQ(dunkel(vorschau.PaintBox), 0);
+    QTRY_VERIFY(vorschau.SeiteBereit());
+    EXPECT_EQ(core::SanduhrZaehler(), 0u);
+    EXPECT_GT(dunkel(vorschau.PaintBox), 0);
+    // Paging twice while a page is drawn ends on the page shown last.
+    vorschau.ToolButtonNextPageClick();
+    vorschau.ToolButtonPriorPageClick();
+    EXPECT_EQ(vorschau.AktuelleSeite(), 1);
+    QTRY_VERIFY(vorschau.SeiteBereit());
+    vorschau.ToolButtonPriorPageClick();
+    EXPECT_FALSE(vorschau.SeiteBereit());
+    // Esc while the page is drawn closes the preview; destroying it waits for the worker.
+    QTest::keyClick(&vorschau, Qt::Key_Escape);
+    EXPECT_FALSE(vorschau.isVisible());
+    EXPECT_EQ(vorschau.result(), QDialog::Rejected);
+  }
+  EXPECT_EQ(core::SanduhrZaehler(), 0u);
+  EXPECT_TRUE(seam.Nummern().empty());
+}
+
 // The preview form takes its size from the main window it was started under: 97 % of its width
 // when the page lies, 97 % of its height when it stands.
 TEST_F(DruckenTest, VorschauFormNachDemHauptfenster) {
