@@ -179,6 +179,7 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
   lHintergrundSignalVerschoben_->hide();
   lHintergrundSignalVerschoben_->installEventFilter(this);
   legendeTimer_ = new QTimer(this);
+  legendeTimer_->setObjectName("legendeTimer");
   legendeTimer_->setSingleShot(true);
   connect(legendeTimer_, &QTimer::timeout, this, &TMDI_GraphForm::MarkenLegendeZeigen);
   SprachWechselAnmelden();

@@ -457,11 +457,15 @@ TEST_F(DauerAufzeichnungTest, RolltTaeglichInEinDatiertesFensterUndZeichnetWeite
   EXPECT_EQ(haupt->Baum().FensterKnoten(erstes->CrvPfad()) >= 0, true);
   const std::string ersteGra = erstes->Logik().Daten().ErsteKurve()->GraPfad();
 
-  // 23:59 with the roll-over at 00:00: nothing happens.
+  // 23:59 with the roll-over at 00:00: nothing happens, though the tick is far past the lock.
   tick += 200000;
   ASSERT_TRUE(Laufen(3000, [&] { return Anzahl(erstes) >= 5; }));
-  QTest::qWait(1000);
+  const std::uint32_t letzterRollover = Rollover().letzterTick;
+  DauerAufzeichnungPruefen(*haupt);
+  QCoreApplication::processEvents();
   EXPECT_EQ(Aufzeichnend(), erstes);
+  EXPECT_EQ(Rollover().letzterTick, letzterRollover);
+  EXPECT_TRUE(erstes->Aufzeichnend());
 
   // 00:00:30 of the next day: the recording rolls over.
   Zeit(2024, 3, 7, 0, 0, 30);

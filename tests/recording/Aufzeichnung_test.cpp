@@ -23,6 +23,7 @@
 #include "TestFenster.h"
 #include "TestSteuerung.h"
 #include "TestUmgebung.h"
+#include "VersetzteUhr.h"
 #include "Verbindungen.h"
 #include "Zyklusgenau.h"
 
@@ -485,6 +486,9 @@ TEST_F(ServerAufzeichnungTest, EscWaehrendDesWiederverbindensGibtStopCode1DerMan
 }
 
 TEST_F(ServerAufzeichnungTest, ServerNeustartWirdUeberbruecktUndDieLueckeMarkiert) {
+  // The samples are stamped by the program's clock: the outage moves it on by 3.5 s (a gap is
+  // above 3 s) instead of lasting that long.
+  testhilfe::VersetzteUhr uhr;
   auto f = FensterMit({"MB1"}, 815);
   f->intervall = 20;
   f->Daten().AufzeichnungsBufferSetzen(500);  // the gap rule looks back 50 samples in the buffer
@@ -497,7 +501,7 @@ TEST_F(ServerAufzeichnungTest, ServerNeustartWirdUeberbruecktUndDieLueckeMarkier
     return f->Daten().Kurve(0)->AnzeigeAnzahl();
   }();
   server.Stoppen();
-  std::this_thread::sleep_for(std::chrono::milliseconds(3500));  // the outage itself is the subject (a gap is above 3 s)
+  uhr.Vorstellen(3500);
   s7test::FakeS7Server neu{240};
   ServerEinrichten(neu);
   ASSERT_TRUE(neu.Starten("127.0.0.1", port));

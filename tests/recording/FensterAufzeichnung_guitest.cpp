@@ -37,6 +37,7 @@
 #include "TestFenster.h"
 #include "TestFensterGui.h"
 #include "TestUmgebung.h"
+#include "VersetzteUhr.h"
 #include "Verbindungen.h"
 #include "VerbindungsDialogeDlg.h"
 
@@ -279,6 +280,9 @@ TEST_F(FensterAufzeichnungTest, SignaleAusDenDialogenWerdenAufgezeichnet) {
 
 TEST_F(FensterAufzeichnungTest, Snap7NeustartWirdUeberbruecktUndDieLueckeMarkiert) {
   if (!s7test::PeersInstalliert()) GTEST_SKIP() << "tests/peers not installed (scripts/peers-install.sh)";
+  // The samples are stamped by the program's clock: the outage moves it on by 3.5 s (a gap is
+  // above 3 s) instead of lasting that long.
+  testhilfe::VersetzteUhr uhr;
   const std::string ip = s7test::EigeneAdresse();
   const std::uint16_t port = s7test::FreierPort(ip);
   auto server = std::make_unique<s7test::KnotenProzess>();
@@ -307,7 +311,7 @@ TEST_F(FensterAufzeichnungTest, Snap7NeustartWirdUeberbruecktUndDieLueckeMarkier
     vorDemAusfall = f.Daten().ErsteKurve()->AnzeigeAnzahl();
   }
   server.reset();  // the server goes away
-  QTest::qWait(3500);  // the outage itself is the subject (a gap is above 3 s)
+  uhr.Vorstellen(3500);
   server = std::make_unique<s7test::KnotenProzess>();
   ASSERT_TRUE(s7test::Snap7ServerStarten(*server, ip, port));
   auto wiederVerbunden = [&] {

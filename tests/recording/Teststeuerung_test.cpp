@@ -50,7 +50,7 @@ class TeststeuerungTest : public testhilfe::ProgrammOrdnerTest {
     ordner_ = fs::temp_directory_path() / ("teststeuerung_" + std::to_string(::getpid()));
     fs::remove_all(ordner_);
     fs::create_directories(ordner_ / "steuerung");
-    ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung"));
+    ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung", true));
     satz_ = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
     satz_.ipAdresse = "127.0.0.1";
     satz_.slot = 2;
@@ -83,22 +83,19 @@ class TeststeuerungTest : public testhilfe::ProgrammOrdnerTest {
     EXPECT_EQ(platform::MPI_ANA_ReadMerkerByte(Verbindung().Handle(), byte, 2, b, &status), 0);
     return static_cast<std::uint16_t>(b[0] << 8 | b[1]);
   }
-  // Waits until the flag word counts on (the cycle runs), at most 5 s.
+  // The controller runs in single-step mode: each check asks for its cycles and reads the flags
+  // once the controller has answered that it ran them.
+  // True when the flag word counts on by one in one cycle.
   bool Zaehlt(std::uint32_t byte) {
     const std::uint16_t a = MerkerWort(byte);
-    for (int i = 0; i < 500; ++i) {
-      if (MerkerWort(byte) != a) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    if (prozess_.Zyklen(1) == 0) return false;
+    return MerkerWort(byte) == static_cast<std::uint16_t>(a + 1);
   }
   // True when MW `byte` stays put while OB1's own counter MW0 runs on by 20 cycles.
   bool StehtWaehrendOB1Laeuft(std::uint32_t byte) {
     const std::uint16_t a = MerkerWort(byte), start = MerkerWort(0);
-    for (int i = 0; i < 500 && static_cast<std::uint16_t>(MerkerWort(0) - start) < 20; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return static_cast<std::uint16_t>(MerkerWort(0) - start) >= 20 && MerkerWort(byte) == a;
+    if (prozess_.Zyklen(20) == 0) return false;
+    return static_cast<std::uint16_t>(MerkerWort(0) - start) == 20 && MerkerWort(byte) == a;
   }
   std::vector<std::uint16_t> Bausteine(std::uint8_t typ) {
     std::vector<std::pair<std::uint8_t, std::uint16_t>> paare(5000);
@@ -180,15 +177,19 @@ TEST_F(TeststeuerungTest, LaedtLaeuftPatchtOB1StelltWiederHerUndBehaeltSeineBaus
     ASSERT_TRUE(v.BetriebszustandLesen(&run));
   } while (run && std::chrono::steady_clock::now() < bis);
   EXPECT_FALSE(run);
+  // Asked for 50 cycles in STOP, the controller answers without running one, and OB1's counter
+  // stays put.
   const std::uint16_t gestoppt = MerkerWort(0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // 50 cycles of the controller
+  const std::uint64_t gelaufen = prozess_.Zyklen(1);
+  ASSERT_GT(gelaufen, 0u);
+  EXPECT_EQ(prozess_.Zyklen(50), gelaufen);
   EXPECT_EQ(MerkerWort(0), gestoppt);
   v.VerbindungAbbauen();
 
   // A new process on the same folder has the program and the state.
   objekt_.reset();
   prozess_.Beenden();
-  ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung"));
+  ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung", true));
   NeuVerbinden();
   ASSERT_TRUE(Verbindung().VerbindungAufbauen(true, true, 1));
   EXPECT_EQ(Bausteine(8), (std::vector<std::uint16_t>{1}));
@@ -307,8 +308,8 @@ TEST_F(TeststeuerungTest, ErzeugtesProgrammLaeuftMitTriggerUndGepatchtemOB1) {
 
   // Start bits: the samples are taken every cycle, committed while the trigger holds.
   ASSERT_TRUE(ZyklusgenauStartBitsSetzen(v, kVars, true));
-  for (int i = 0; i < 1000 && varsWort(118) < 80; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  EXPECT_GE(varsWort(118), 80);
+  ASSERT_GT(prozess_.Zyklen(80), 0u);
+  EXPECT_EQ(varsWort(118), 80);
   EXPECT_EQ(varsWort(116), 50);
   std::uint8_t ergebnis = 0xFF;
   std::uint16_t status = 0;
@@ -319,11 +320,9 @@ TEST_F(TeststeuerungTest, ErzeugtesProgrammLaeuftMitTriggerUndGepatchtemOB1) {
   ASSERT_TRUE(ZyklusgenauStartBitsSetzen(v, kVars, false));
   const std::uint16_t aufrufe = varsWort(118);
   const std::uint16_t start = MerkerWort(0);
-  for (int i = 0; i < 1000 && static_cast<std::uint16_t>(MerkerWort(0) - start) < 20; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // 20 cycles of OB1
-  }
-  EXPECT_GE(static_cast<std::uint16_t>(MerkerWort(0) - start), 20);
-  EXPECT_LE(varsWort(118), aufrufe + 1);  // at most the cycle that ran during the write
+  ASSERT_GT(prozess_.Zyklen(20), 0u);
+  EXPECT_EQ(static_cast<std::uint16_t>(MerkerWort(0) - start), 20);
+  EXPECT_EQ(varsWort(118), aufrufe);
   bool gepatcht = false;
   ASSERT_TRUE(IstOB1Gepatcht(&v, &gepatcht, false));
   EXPECT_TRUE(gepatcht);

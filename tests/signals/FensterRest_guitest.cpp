@@ -212,13 +212,20 @@ TEST_F(FensterRestTest, MarkenSymboleFolgenDerKurveUndEinDruckZeigtDieLegende) {
   EXPECT_EQ(legenden, 0);
   EXPECT_TRUE(Warten([&] { return legenden == 1; }));
 
-  // A double click is the manage-signals command and shows no legend.
+  // A double click is the manage-signals command and shows no legend: the legend's pending
+  // timer, started by the first press, is stopped by the double click.
   QAction* verwalten = g->Aktion("aKurvenVerwalten");
   ASSERT_NE(verwalten, nullptr);
   verwalten->setEnabled(true);
   QSignalSpy ausgeloest(verwalten, &QAction::triggered);
+  auto* legendeTimer = g->findChild<QTimer*>("legendeTimer");
+  ASSERT_NE(legendeTimer, nullptr);
+  QTest::mousePress(achse, Qt::LeftButton, {}, QPoint(links + 400, 8));
+  EXPECT_TRUE(legendeTimer->isActive()) << "a press alone waits to show the legend";
+  QTest::mouseRelease(achse, Qt::LeftButton, {}, QPoint(links + 400, 8));
   QTest::mouseDClick(achse, Qt::LeftButton, {}, QPoint(links + 400, 8));
-  QTest::qWait(QApplication::doubleClickInterval() + 200);
+  EXPECT_FALSE(legendeTimer->isActive());
+  QCoreApplication::processEvents();
   EXPECT_EQ(ausgeloest.count(), 1);
   EXPECT_EQ(legenden, 1);
 }
