@@ -379,6 +379,19 @@ bool ZyklusgenauVorbereitung::OrdnerAnlegen() {
   return true;
 }
 
+bool ZyklusgenauVorbereitung::SicherungAnlegen() {
+  if (!OrdnerAnlegen()) return false;
+  if (!OB1Sichern(v_, Datei("OB1"))) return Komm();
+  // A saved OB1 that already calls a recording is no original to put back later.
+  Mc7Block ob1;
+  if (!Mc7DateiLesen(Datei("OB1"), kMc7VorlageDbMax, &ob1) || OB1TraegtPatchmarken(ob1)) {
+    core::FehlerMeldungNr(kTextOB1SchonGepatcht);
+    DateiLoeschen(Datei("OB1"));
+    return false;
+  }
+  return true;
+}
+
 bool ZyklusgenauVorbereitung::Kopieren(const std::string& vorlage, const std::string& ziel) {
   std::error_code f;
   const std::string quelle = platform::PfadFinden(a_.vorlagenOrdner + vorlage);
@@ -499,17 +512,7 @@ bool ZyklusgenauVorbereitung::Laden() {
 
 bool ZyklusgenauVorbereitung::LadenDynamisch() {
   const bool offline = a_.modus == ModusOfflineAufzeichnung;
-  if (!OrdnerAnlegen()) return false;
-  if (!OB1Sichern(v_, Datei("OB1"))) return Komm();
-  // A saved OB1 that already calls a recording is no original to put back later.
-  {
-    Mc7Block ob1;
-    if (!Mc7DateiLesen(Datei("OB1"), kMc7VorlageDbMax, &ob1) || OB1TraegtPatchmarken(ob1)) {
-      core::FehlerMeldungNr(kTextOB1SchonGepatcht);
-      DateiLoeschen(Datei("OB1"));
-      return false;
-    }
-  }
+  if (!SicherungAnlegen()) return false;
   // The templates under their numbers.
   struct Rolle {
     bool benutzt;
@@ -613,16 +616,7 @@ bool ZyklusgenauVorbereitung::LadenDynamisch() {
 
 bool ZyklusgenauVorbereitung::LadenPermanent() {
   OrdnerLoeschen(SicherungsOrdner());
-  if (!OrdnerAnlegen()) return false;
-  if (!OB1Sichern(v_, Datei("OB1"))) return Komm();
-  {
-    Mc7Block ob1;
-    if (!Mc7DateiLesen(Datei("OB1"), kMc7VorlageDbMax, &ob1) || OB1TraegtPatchmarken(ob1)) {
-      core::FehlerMeldungNr(kTextOB1SchonGepatcht);
-      DateiLoeschen(Datei("OB1"));
-      return false;
-    }
-  }
+  if (!SicherungAnlegen()) return false;
   if (!Kopieren("FC1.MC7", Fc(n_.mainFc)) || !Kopieren("DB1.MC7", Db(n_.varsDb))) return false;
   for (std::uint16_t d : n_.ringDbs) {
     if (!Kopieren("DB10.MC7", Db(d))) return false;

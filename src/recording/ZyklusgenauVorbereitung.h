@@ -133,6 +133,9 @@ class ZyklusgenauVorbereitung {
   bool Gemeinsam();         // steps shared by every mode before the numbers
   bool NummernVergeben();
   bool OrdnerAnlegen();
+  // The backup folder made and the controller's OB1 saved in it; refused (and the copy deleted)
+  // when that OB1 already carries the patch markers.
+  bool SicherungAnlegen();
   bool Kopieren(const std::string& vorlage, const std::string& ziel);
   std::string Datei(const std::string& name) const;
   bool SpeicherPruefen(const std::vector<std::string>& dateien, const std::string& groessterDb);
