@@ -5,27 +5,21 @@
 // connection tests include it. Tests skip with a message when tests/peers/node_modules is not
 // installed (scripts/peers-install.sh installs it; CI does).
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "Kindprozess.h"
 #include "TestUmgebung.h"
-
-extern char** environ;
 
 namespace s7test {
 
@@ -42,88 +36,16 @@ inline bool PeersInstalliert() {
          Vorhanden(o + "node_modules/nodes7/nodeS7.js");
 }
 
-// A node process with its standard input and output on pipes.
-class KnotenProzess {
+// A node process with its standard input and output on pipes; closing its input ends it.
+class KnotenProzess : public testhilfe::Kindprozess {
  public:
-  ~KnotenProzess() { Beenden(); }
+  KnotenProzess() : Kindprozess(Ende::EingabeSchliessen) {}
+  // `args`: the script and its arguments.
   bool Starten(const std::vector<std::string>& args) {
-    int ein[2], aus[2];
-    if (::pipe2(ein, O_CLOEXEC) != 0 || ::pipe2(aus, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, ein[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, aus[1], 1);
-    std::vector<char*> argv;
     std::vector<std::string> alle = {"node"};
     alle.insert(alle.end(), args.begin(), args.end());
-    for (auto& a : alle) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int r = ::posix_spawnp(&pid_, "node", &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(ein[0]);
-    ::close(aus[1]);
-    ein_ = ein[1];
-    aus_ = aus[0];
-    if (r != 0) {
-      pid_ = -1;
-      return false;
-    }
-    return true;
+    return Kindprozess::Starten(std::move(alle), true);
   }
-  // One line of the process's output, waiting at most `ms`.
-  bool ZeileLesen(std::string& zeile, int ms) {
-    const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      if (auto p = puffer_.find('\n'); p != std::string::npos) {
-        zeile = puffer_.substr(0, p);
-        puffer_.erase(0, p + 1);
-        return true;
-      }
-      const auto rest =
-          std::chrono::duration_cast<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
-      if (rest.count() <= 0) return false;
-      pollfd p{aus_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(rest.count())) <= 0) return false;
-      char b[4096];
-      const ssize_t n = ::read(aus_, b, sizeof b);
-      if (n <= 0) return false;
-      puffer_.append(b, static_cast<std::size_t>(n));
-    }
-  }
-  bool ZeileSchreiben(const std::string& zeile) {
-    const std::string z = zeile + "\n";
-    return ::write(ein_, z.data(), z.size()) == static_cast<ssize_t>(z.size());
-  }
-  void Beenden() {
-    if (ein_ >= 0) ::close(ein_);  // the server ends when its input closes
-    ein_ = -1;
-    if (pid_ > 0) {
-      for (int i = 0; i < 300; ++i) {
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-          pid_ = -1;
-          break;
-        }
-        pollfd p{aus_, POLLIN, 0};
-        ::poll(&p, 1, 10);  // output may still come; nothing else to wait on for a child
-        char b[256];
-        if (p.revents & POLLIN) [[maybe_unused]]
-          ssize_t n = ::read(aus_, b, sizeof b);
-      }
-      if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-      }
-    }
-    if (aus_ >= 0) ::close(aus_);
-    aus_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int ein_ = -1;
-  int aus_ = -1;
-  std::string puffer_;
 };
 
 // A loopback address of this process's own, so that test programs running at the same time don't
