@@ -15,6 +15,7 @@
 #include "GraScanner.h"
 #include "Mc7Bausteine.h"
 #include "MpiV2.h"
+#include "OfflineRingSatz.h"
 #include "OfflineAufzeichnung.h"
 #include "Profil.h"
 #include "S7Client.h"
@@ -55,19 +56,10 @@ TEST(OfflineStatus, BitsUndAnzahlAusDemVarsBaustein) {
 }
 
 // Two word signals: records of 10 + 4 bytes; a ring of 40 records (560 bytes); one read takes 10.
-constexpr std::uint32_t kSatz = 14;
-constexpr std::uint32_t kRingBytes = 40 * kSatz;
+using aufzeichnungstest::Datensatz;
+using aufzeichnungstest::kRingBytes;
+using aufzeichnungstest::kSatz;
 const std::vector<std::uint16_t> kRinge = {101, 102, 103};
-
-// Record `n` (counter n, time 2026-03-15 10:mm:ss, values 10n and 10n + 1).
-Bytes Datensatz(std::uint16_t n) {
-  auto bcd = [](int v) { return static_cast<std::uint8_t>((v / 10) << 4 | (v % 10)); };
-  const std::uint16_t a = static_cast<std::uint16_t>(10 * n), b = static_cast<std::uint16_t>(10 * n + 1);
-  return Bytes{static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n), 0x26, 0x03, 0x15, 0x10,
-               bcd(n / 60), bcd(n % 60), 0x00, 0x03,
-               static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b >> 8),
-               static_cast<std::uint8_t>(b)};
-}
 
 class OfflineAbholenTest : public testhilfe::ProgrammOrdnerTest {
  protected:
@@ -113,7 +105,9 @@ class OfflineAbholenTest : public testhilfe::ProgrammOrdnerTest {
       ASSERT_TRUE(c.Verbinden("127.0.0.1", 0, 2, 3000, prozess_.Port()).Ok());
       ASSERT_TRUE(c.BereichSchreiben(platform::s7::kBereichDB, ring, platz * kSatz, d).Ok());
     }
-    if (verbunden) ASSERT_TRUE(v_->VerbindungAufbauen(true, false, 0));
+    if (verbunden) {
+      ASSERT_TRUE(v_->VerbindungAufbauen(true, false, 0));
+    }
   }
   // The values of signal `i` in its value file.
   std::vector<std::uint32_t> Werte(std::uint32_t i) {

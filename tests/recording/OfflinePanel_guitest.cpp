@@ -20,6 +20,7 @@
 #include "KomuThread.h"
 #include "Mc7Bausteine.h"
 #include "MpiV2.h"
+#include "OfflineRingSatz.h"
 #include "OfflineAufzeichnung.h"
 #include "OfflinePanelGui.h"
 #include "Profil.h"
@@ -39,18 +40,9 @@ namespace fs = std::filesystem;
 using namespace aufzeichnung;
 using Bytes = std::vector<std::uint8_t>;
 
-// Two word signals: 14-byte records, rings of 40 records.
-constexpr std::uint32_t kSatz = 14;
-constexpr std::uint32_t kRingBytes = 40 * kSatz;
-
-Bytes Datensatz(std::uint16_t n) {
-  auto bcd = [](int v) { return static_cast<std::uint8_t>((v / 10) << 4 | (v % 10)); };
-  const std::uint16_t a = static_cast<std::uint16_t>(10 * n), b = static_cast<std::uint16_t>(10 * n + 1);
-  return Bytes{static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n), 0x26, 0x03, 0x15, 0x10,
-               bcd(n / 60), bcd(n % 60), 0x00, 0x03,
-               static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b >> 8),
-               static_cast<std::uint8_t>(b)};
-}
+using aufzeichnungstest::Datensatz;
+using aufzeichnungstest::kRingBytes;
+using aufzeichnungstest::kSatz;
 
 class OfflinePanelTest : public testhilfe::ProgrammOrdnerTest {
  protected:

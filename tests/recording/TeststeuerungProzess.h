@@ -1,17 +1,11 @@
 #pragma once
 // The test controller (tests/peers/teststeuerung) as a process of a test: started on a loopback
 // address with its block folder, its standard input on a pipe (closing it ends the process).
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -19,97 +13,48 @@
 #include <utility>
 #include <vector>
 
+#include "Aufzeichnung.h"
 #include "AwlUebersetzer.h"
+#include "Kindprozess.h"
 #include "Mc7Bausteine.h"
 #include "Mc7Datei.h"
 #include "MpiV2.h"
+#include "SkriptSeam.h"
+#include "TestFenster.h"
+#include "TestUmgebung.h"
 #include "VerbindungClass.h"
 #include "Verbindungen.h"
 
-extern char** environ;
-
 namespace aufzeichnungstest {
 
-// The controller process; Starten waits for its "READY <port>" line.
+// The controller process; Starten waits for its "READY <port>" line. SIGTERM ends it: the
+// controller writes its folder on the way out.
 class Steuerungsprozess {
  public:
-  ~Steuerungsprozess() { Beenden(); }
   // With `schritte` the controller runs its cycle only when asked (Zyklen); `weitere` are further
   // arguments ("--passwort", "geheim").
   bool Starten(const std::filesystem::path& ordner, bool schritte = false, const std::vector<std::string>& weitere = {}) {
-    int ein[2], aus[2];
-    if (::pipe2(ein, O_CLOEXEC) != 0 || ::pipe2(aus, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, ein[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, aus[1], 1);
     std::vector<std::string> args = {ZANTRO_TESTSTEUERUNG, "--ordner", ordner.string(), "--ip", "127.0.0.1",
                                       "--port", "0", "--zyklus-ms", "2", "--schritte", schritte ? "1" : "0"};
     args.insert(args.end(), weitere.begin(), weitere.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int r = ::posix_spawn(&pid_, ZANTRO_TESTSTEUERUNG, &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(ein[0]);
-    ::close(aus[1]);
-    ein_ = ein[1];
-    aus_ = aus[0];
-    if (r != 0) {
-      pid_ = -1;
-      return false;
-    }
-    // "READY <port>"
-    gelesen_.clear();
-    const std::string zeile = Zeile();
-    if (zeile.rfind("READY ", 0) != 0) return false;
+    if (!prozess_.Starten(std::move(args), false)) return false;
+    std::string zeile;
+    if (!prozess_.ZeileLesen(zeile, 10000) || zeile.rfind("READY ", 0) != 0) return false;
     port_ = static_cast<std::uint16_t>(std::stoi(zeile.substr(6)));
     return true;
   }
   // Single-step mode: runs n more cycles and waits for the controller's answer; the number of
   // cycles run so far, 0 when it did not answer within 10 s.
   std::uint64_t Zyklen(int n) {
-    const std::string auftrag = "ZYKLUS " + std::to_string(n) + "\n";
-    if (::write(ein_, auftrag.data(), auftrag.size()) != static_cast<ssize_t>(auftrag.size())) return 0;
-    const std::string zeile = Zeile();
+    std::string zeile;
+    if (!prozess_.ZeileSchreiben("ZYKLUS " + std::to_string(n)) || !prozess_.ZeileLesen(zeile, 10000)) return 0;
     return zeile.rfind("ZYKLEN ", 0) == 0 ? std::stoull(zeile.substr(7)) : 0;
   }
-  // SIGTERM and wait: the controller writes its folder on the way out.
-  void Beenden() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int st = 0;
-      ::waitpid(pid_, &st, 0);
-      pid_ = -1;
-    }
-    if (ein_ >= 0) ::close(ein_);
-    if (aus_ >= 0) ::close(aus_);
-    ein_ = aus_ = -1;
-  }
+  void Beenden() { prozess_.Beenden(); }
   std::uint16_t Port() const { return port_; }
 
  private:
-  // The next line of the controller's standard output (without its end), waiting at most 10 s.
-  std::string Zeile() {
-    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (gelesen_.find('\n') == std::string::npos && std::chrono::steady_clock::now() < ende) {
-      pollfd p{aus_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char b[64];
-      const ssize_t n = ::read(aus_, b, sizeof b);
-      if (n <= 0) return {};
-      gelesen_.append(b, static_cast<std::size_t>(n));
-    }
-    const std::size_t nl = gelesen_.find('\n');
-    if (nl == std::string::npos) return {};
-    std::string zeile = gelesen_.substr(0, nl);
-    gelesen_.erase(0, nl + 1);
-    return zeile;
-  }
-
-  std::string gelesen_;
-  pid_t pid_ = -1;
-  int ein_ = -1, aus_ = -1;
+  testhilfe::Kindprozess prozess_{testhilfe::Kindprozess::Ende::Signal};
   std::uint16_t port_ = 0;
 };
 
@@ -173,5 +118,61 @@ inline BausteinListe BausteineAuflisten(plc::VerbindungClass& v) {
   std::sort(paare.begin(), paare.end());
   return paare;
 }
+
+// A test of the program against the test controller in single-step mode. SteuerungEinrichten
+// starts the controller in a fresh temporary folder (its block store in "steuerung"), loads the
+// controller's own OB1, keeps its program as it then stood (vorherOB1_, vorherListe_) and puts the
+// program's connection `id` to it (kind 5, slot 2) in the connection table. Direkt() is a
+// connection of the test's own beside the program's.
+class SteuerungsTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SteuerungEinrichten(const std::string& name, const char* ob1Quelle, std::uint32_t id) {
+    ordner_ = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(ordner_);
+    std::filesystem::create_directories(ordner_ / "steuerung");
+    ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung", true));
+    {
+      plc::VerbindungClass& v = Direkt();
+      const std::string ob1 = (ordner_ / "OB1.MC7").string();
+      ASSERT_TRUE(aufzeichnung::Mc7DateiSchreiben(ob1, Uebersetzen(ob1Quelle)));
+      ASSERT_TRUE(v.BausteinInAGUebertragen(ob1));
+      vorherOB1_ = OB1Hochladen(v);
+      vorherListe_ = BausteineAuflisten(v);
+      v.VerbindungAbbauen();  // the controller serves one client at a time
+    }
+    VerbindungenVorbereiten();
+    plc::VerbindungsDaten* satz = VerbindungAnlegen(plc::WegS7Ethernet, id);
+    ASSERT_NE(satz, nullptr);
+    satz->slot = 2;
+    const std::uint16_t port = prozess_.Port();
+    aufzeichnung::Haken().verbindungAngelegt = [port](plc::VerbindungClass& v) {
+      platform::MPI_V2_RFC1006PortSetzen(v.Handle(), port);
+    };
+  }
+  // Derived fixtures end their recording first, then call this.
+  void TearDown() override {
+    aufzeichnung::Haken() = aufzeichnung::AufzeichnungsHaken{};
+    VerbindungenAufraeumen();
+    direkt_.reset();
+    prozess_.Beenden();
+    std::filesystem::remove_all(ordner_);
+  }
+  // The test's own connection, made (again) on every call.
+  plc::VerbindungClass& Direkt() {
+    if (!direkt_) direkt_ = TeststeuerungsVerbindung(satz_, prozess_.Port());
+    EXPECT_TRUE(direkt_->VerbindungAufbauen(true, true, 1));
+    return *direkt_;
+  }
+  static aufzeichnung::Mc7Block OB1(plc::VerbindungClass& v) { return OB1Hochladen(v); }
+  static BausteinListe Bausteine(plc::VerbindungClass& v) { return BausteineAuflisten(v); }
+
+  testhilfe::SkriptSeam seam_;
+  std::filesystem::path ordner_;
+  Steuerungsprozess prozess_;
+  plc::VerbindungsDaten satz_;
+  std::unique_ptr<plc::VerbindungClass> direkt_;
+  aufzeichnung::Mc7Block vorherOB1_;
+  BausteinListe vorherListe_;
+};
 
 }  // namespace aufzeichnungstest

@@ -48,6 +48,33 @@ class TeststeuerungRing : public testhilfe::ProgrammOrdnerTest {
                   fs::copy_options::overwrite_existing);
     return Pfad(ziel);
   }
+  // The controller's own program (OB1 counting MW 0) loaded, and saved as the preparation saves it;
+  // the path of the saved OB1.
+  std::string EigenesOB1LadenUndSichern() {
+    const std::string ob1 = Pfad("OB1.MC7");
+    EXPECT_TRUE(Mc7DateiSchreiben(
+        ob1, aufzeichnungstest::Uebersetzen("ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nEND_ORGANIZATION_BLOCK\n")));
+    EXPECT_TRUE(v_->BausteinInAGUebertragen(ob1));
+    fs::create_directories(ordner_ / "sicherung");
+    const std::string gesichert = Pfad("sicherung/OB1.MC7");
+    EXPECT_TRUE(OB1Sichern(*v_, gesichert));
+    return gesichert;
+  }
+  // One read of the ring reader from data block `db`: the records its plan names from its
+  // position (a read stops at the ring end), read over S7 and decoded into `a`; false when the
+  // read failed.
+  bool RingEinmalLesen(std::uint16_t db, RingZustand& z, std::uint32_t ringBytes, std::uint32_t satz,
+                       const std::vector<SignalPlatz>& plaetze, std::vector<std::uint32_t>& letzte, RingAuswertung& a) {
+    const RingLesung l = RingLeseplan(static_cast<std::uint32_t>(z.position), ringBytes, satz);
+    z.position = static_cast<std::int32_t>(l.position);
+    std::vector<std::uint8_t> daten(l.anzahl * satz);
+    std::uint16_t status = 0;
+    if (platform::MPI_V2_ReadDBByte(v_->Handle(), l.position, l.anzahl * satz, daten.data(), db, &status) != 0) {
+      return false;
+    }
+    a = RingDatenAuswerten(z, daten, l.anzahl, satz, plaetze, letzte);
+    return true;
+  }
   bool EingaengeSchreiben(std::uint32_t wert) {
     auto var = std::make_unique<platform::StrukturStatusSteuernVariable>();
     plc::VariableInitialisieren(*var);
@@ -84,13 +111,8 @@ TEST_F(TeststeuerungRing, ErzeugtesProgrammNimmtDasEingangsmusterAufUndDerRingle
   const std::uint32_t saetze = 7, ringBytes = saetze * satz;
 
   // The controller's own program, saved; then the blocks as the preparation makes them.
-  const std::string ob1 = Pfad("OB1.MC7");
-  ASSERT_TRUE(Mc7DateiSchreiben(
-      ob1, aufzeichnungstest::Uebersetzen("ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nEND_ORGANIZATION_BLOCK\n")));
-  ASSERT_TRUE(v_->BausteinInAGUebertragen(ob1));
-  fs::create_directories(ordner_ / "sicherung");
-  const std::string gesichert = Pfad("sicherung/OB1.MC7");
-  ASSERT_TRUE(OB1Sichern(*v_, gesichert));
+  const std::string gesichert = EigenesOB1LadenUndSichern();
+  ASSERT_FALSE(HasFailure());
 
   const Mc7Code aufruf = ZyklusgenauAufrufCodeErzeugen(signale, fcs);
   const std::string main = Kopie("MC7", "FC1.MC7", "FC50.MC7");
@@ -142,12 +164,8 @@ TEST_F(TeststeuerungRing, ErzeugtesProgrammNimmtDasEingangsmusterAufUndDerRingle
       ASSERT_EQ(prozess_.Zyklen(1), vorher + n) << "cycle " << n;
     }
     for (int lesung = 0; lesung < 4 && erwartet < n; ++lesung) {  // a read stops at the ring end
-      const RingLesung l = RingLeseplan(static_cast<std::uint32_t>(z.position), ringBytes, satz);
-      z.position = static_cast<std::int32_t>(l.position);
-      std::vector<std::uint8_t> daten(l.anzahl * satz);
-      std::uint16_t status = 0;
-      ASSERT_EQ(platform::MPI_V2_ReadDBByte(v_->Handle(), l.position, l.anzahl * satz, daten.data(), kRing, &status), 0);
-      const RingAuswertung a = RingDatenAuswerten(z, daten, l.anzahl, satz, plaetze, letzte);
+      RingAuswertung a;
+      ASSERT_TRUE(RingEinmalLesen(kRing, z, ringBytes, satz, plaetze, letzte, a));
       ASSERT_FALSE(a.bcdFehler);
       for (const RingAuswertung::Schritt& s : a.schritte) {
         ASSERT_EQ(s.art, RingAuswertung::Art::Werte);
@@ -183,12 +201,8 @@ TEST_F(TeststeuerungRing, PermanentModusFuelltDatenbausteineDieHochgeladenUndQui
   const std::vector<std::uint16_t> datenDBs = {62, 63};
   const std::vector<Mc7Signal> signale = {{"E0.0", 1, 0, 0, 0}, {"EW2", 16, 2, 0, 0}, {"E1.2", 1, 1, 2, 0},
                                           {"ED0", 32, 0, 0, 0}, {"EB1", 8, 1, 0, 0}};
-  fs::create_directories(ordner_ / "sicherung");
-  const std::string ob1 = Pfad("sicherung/OB1.MC7");
-  ASSERT_TRUE(Mc7DateiSchreiben(
-      ob1, aufzeichnungstest::Uebersetzen("ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nEND_ORGANIZATION_BLOCK\n")));
-  ASSERT_TRUE(v_->BausteinInAGUebertragen(ob1));
-  ASSERT_TRUE(OB1Sichern(*v_, ob1));
+  const std::string ob1 = EigenesOB1LadenUndSichern();
+  ASSERT_FALSE(HasFailure());
 
   const PermanentCode code = PermanentCodeErzeugen(kVars, signale);
   const std::string main = Kopie("MC7_2", "FC1.MC7", "FC61.MC7");
@@ -269,12 +283,8 @@ TEST_F(TeststeuerungRing, OfflineFuelltDieRingbausteineNacheinanderUndMeldetSein
   const std::vector<std::uint16_t> breiten = Mc7Breiten(signale);
   const std::vector<SignalPlatz> plaetze = SatzPlaetze(breiten);
   const std::uint32_t satz = kSatzKopf + PackGroesse(breiten), ringBytes = 4 * satz;  // 4 records each
-  fs::create_directories(ordner_ / "sicherung");
-  const std::string ob1 = Pfad("sicherung/OB1.MC7");
-  ASSERT_TRUE(Mc7DateiSchreiben(
-      ob1, aufzeichnungstest::Uebersetzen("ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nEND_ORGANIZATION_BLOCK\n")));
-  ASSERT_TRUE(v_->BausteinInAGUebertragen(ob1));
-  ASSERT_TRUE(OB1Sichern(*v_, ob1));
+  const std::string ob1 = EigenesOB1LadenUndSichern();
+  ASSERT_FALSE(HasFailure());
   const std::string main = Kopie("mc7_off", "FC1.MC7", "FC71.MC7");
   ASSERT_TRUE(MainVorlageAnpassen(main, kMain, kVars, ZyklusgenauAufrufCodeErzeugen(signale, fcs).BigEndian(),
                                   std::vector<std::uint8_t>(8, 0xFF)));
@@ -337,12 +347,9 @@ TEST_F(TeststeuerungRing, OfflineFuelltDieRingbausteineNacheinanderUndMeldetSein
   for (std::uint16_t db : ringDBs) {
     z.position = 0;
     for (int lesung = 0; lesung < 2; ++lesung) {
-      const RingLesung l = RingLeseplan(static_cast<std::uint32_t>(z.position), ringBytes, satz);
-      std::vector<std::uint8_t> daten(l.anzahl * satz);
-      std::uint16_t status = 0;
-      ASSERT_EQ(platform::MPI_V2_ReadDBByte(v_->Handle(), l.position, l.anzahl * satz, daten.data(), db, &status), 0);
-      z.position = static_cast<std::int32_t>(l.position);
-      for (const RingAuswertung::Schritt& s : RingDatenAuswerten(z, daten, l.anzahl, satz, plaetze, letzte).schritte) {
+      RingAuswertung a;
+      ASSERT_TRUE(RingEinmalLesen(db, z, ringBytes, satz, plaetze, letzte, a));
+      for (const RingAuswertung::Schritt& s : a.schritte) {
         const std::uint32_t e = Muster(erwartet++);
         EXPECT_EQ(s.werte, (std::vector<std::uint32_t>{(e >> 16) & 0xFF, (e >> 29) & 1}));
       }

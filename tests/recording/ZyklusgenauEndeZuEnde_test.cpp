@@ -51,49 +51,14 @@ class ModusFenster : public aufzeichnungstest::TestFenster {
   std::uint32_t modus_;
 };
 
-class ZyklusgenauEndeZuEnde : public testhilfe::ProgrammOrdnerTest {
+class ZyklusgenauEndeZuEnde : public aufzeichnungstest::SteuerungsTest {
  protected:
-  void SetUp() override {
-    ordner_ = fs::temp_directory_path() / ("zg_e2e_" + std::to_string(::getpid()));
-    fs::remove_all(ordner_);
-    fs::create_directories(ordner_ / "steuerung");
-    ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung", true));
-    // The controller's own program.
-    {
-      plc::VerbindungClass& v = Direkt();
-      ASSERT_TRUE(Mc7DateiSchreiben((ordner_ / "OB1.MC7").string(), aufzeichnungstest::Uebersetzen(kOB1)));
-      ASSERT_TRUE(v.BausteinInAGUebertragen((ordner_ / "OB1.MC7").string()));
-      vorherOB1_ = OB1(v);
-      vorherListe_ = Bausteine(v);
-      v.VerbindungAbbauen();  // the controller serves one client at a time
-    }
-    aufzeichnungstest::VerbindungenVorbereiten();
-    plc::VerbindungsDaten* satz = aufzeichnungstest::VerbindungAnlegen(plc::WegS7Ethernet, 77);
-    ASSERT_NE(satz, nullptr);
-    satz->slot = 2;
-    const std::uint16_t port = prozess_.Port();
-    Haken().verbindungAngelegt = [port](plc::VerbindungClass& v) {
-      platform::MPI_V2_RFC1006PortSetzen(v.Handle(), port);
-    };
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(SteuerungEinrichten("zg_e2e", kOB1, 77)); }
   void TearDown() override {
     thread_.Beenden();
     VerbindungenFreigeben();
-    Haken() = AufzeichnungsHaken{};
-    aufzeichnungstest::VerbindungenAufraeumen();
-    direkt_.reset();
-    prozess_.Beenden();
-    fs::remove_all(ordner_);
+    SteuerungsTest::TearDown();
   }
-  plc::VerbindungClass& Direkt() {
-    if (!direkt_) {
-      direkt_ = aufzeichnungstest::TeststeuerungsVerbindung(satz_, prozess_.Port());
-    }
-    EXPECT_TRUE(direkt_->VerbindungAufbauen(true, true, 1));
-    return *direkt_;
-  }
-  static Mc7Block OB1(plc::VerbindungClass& v) { return aufzeichnungstest::OB1Hochladen(v); }
-  static Liste Bausteine(plc::VerbindungClass& v) { return aufzeichnungstest::BausteineAuflisten(v); }
   std::string Projekt() const { return (ordner_ / "projekt").string() + "/"; }
 
   // A window of MW0, MB2 and M3.0 in `modus`, its recording prepared (connection made).
@@ -171,15 +136,8 @@ class ZyklusgenauEndeZuEnde : public testhilfe::ProgrammOrdnerTest {
     }
   }
 
-  testhilfe::SkriptSeam seam_;
-  fs::path ordner_;
-  aufzeichnungstest::Steuerungsprozess prozess_;
-  plc::VerbindungsDaten satz_;
-  std::unique_ptr<plc::VerbindungClass> direkt_;
   std::unique_ptr<ModusFenster> fenster_;
   TKomuThread thread_;
-  Mc7Block vorherOB1_;
-  Liste vorherListe_;
 };
 
 TEST_F(ZyklusgenauEndeZuEnde, DynamischNimmtJedenZyklusAufUndStelltDasProgrammWiederHer) {

@@ -41,31 +41,11 @@ using Liste = aufzeichnungstest::BausteinListe;
 const char* kOB1 =
     "ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nL MB 1\nT MB 2\nEND_ORGANIZATION_BLOCK\n";
 
-class VorbereitungsDialogTest : public testhilfe::ProgrammOrdnerTest {
+class VorbereitungsDialogTest : public aufzeichnungstest::SteuerungsTest {
  protected:
   void SetUp() override {
-    steuerung_ = fs::temp_directory_path() / ("zg_dlg_" + std::to_string(::getpid()));
-    fs::remove_all(steuerung_);
-    fs::create_directories(steuerung_);
-    ASSERT_TRUE(prozess_.Starten(steuerung_, true));
-    {
-      plc::VerbindungClass& v = Direkt();
-      const std::string ob1 = (steuerung_ / "OB1.MC7").string();
-      ASSERT_TRUE(Mc7DateiSchreiben(ob1, aufzeichnungstest::Uebersetzen(kOB1)));
-      ASSERT_TRUE(v.BausteinInAGUebertragen(ob1));
-      vorherOB1_ = OB1(v);
-      vorherListe_ = Bausteine(v);
-      v.VerbindungAbbauen();
-    }
-    aufzeichnungstest::VerbindungenVorbereiten();
+    ASSERT_NO_FATAL_FAILURE(SteuerungEinrichten("zg_dlg", kOB1, 77));
     aufzeichnungstest::AufzeichnungAnbinden(thread_);
-    plc::VerbindungsDaten* satz = aufzeichnungstest::VerbindungAnlegen(plc::WegS7Ethernet, 77);
-    ASSERT_NE(satz, nullptr);
-    satz->slot = 2;
-    const std::uint16_t port = prozess_.Port();
-    Haken().verbindungAngelegt = [port](plc::VerbindungClass& v) {
-      platform::MPI_V2_RFC1006PortSetzen(v.Handle(), port);
-    };
     form_ = aufzeichnungstest::FensterOeffnen(umgebung.Pfad("Projekt/Fenster 1/"), {"MW0", "MB2"}, 77);
     QCoreApplication::processEvents();
     fenster_ = FensterAufzeichnungVon(*form_);
@@ -75,36 +55,16 @@ class VorbereitungsDialogTest : public testhilfe::ProgrammOrdnerTest {
   void TearDown() override {
     if (form_ && form_->Logik().Daten().Aufzeichnung()) form_->AufzeichnungStoppen();
     aufzeichnungstest::AufzeichnungAbbauen(form_, thread_);
-    Haken() = AufzeichnungsHaken{};
-    aufzeichnungstest::VerbindungenAufraeumen();
-    direkt_.reset();
-    prozess_.Beenden();
-    fs::remove_all(steuerung_);
+    SteuerungsTest::TearDown();
   }
-  plc::VerbindungClass& Direkt() {
-    if (!direkt_) {
-      direkt_ = aufzeichnungstest::TeststeuerungsVerbindung(satz_, prozess_.Port());
-    }
-    EXPECT_TRUE(direkt_->VerbindungAufbauen(true, true, 1));
-    return *direkt_;
-  }
-  static Mc7Block OB1(plc::VerbindungClass& v) { return aufzeichnungstest::OB1Hochladen(v); }
-  static Liste Bausteine(plc::VerbindungClass& v) { return aufzeichnungstest::BausteineAuflisten(v); }
   std::size_t Gespeichert() {
     auto l = fenster_->Daten().Sperren();
     return fenster_->Daten().ErsteKurve()->AnzeigeAnzahl();
   }
 
-  testhilfe::SkriptSeam seam_;
-  fs::path steuerung_;
-  aufzeichnungstest::Steuerungsprozess prozess_;
-  plc::VerbindungsDaten satz_;
-  std::unique_ptr<plc::VerbindungClass> direkt_;
   TKomuThread thread_;
   std::unique_ptr<signale::TMDI_GraphForm> form_;
   FensterAufzeichnung* fenster_ = nullptr;
-  Mc7Block vorherOB1_;
-  Liste vorherListe_;
 };
 
 TEST_F(VorbereitungsDialogTest, SchnellstartBereitetVorNimmtJedenZyklusAufUndStelltWiederHer) {
@@ -234,7 +194,7 @@ TEST_F(VorbereitungsDialogTest, DerWiederherstellenBefehlDesHauptfensters) {
   // A saved OB1 while the controller's OB1 is its own: nothing to put back.
   seam_.meldungen.clear();
   fs::create_directories(MC7SicherungsPfad(projekt));
-  fs::copy_file(steuerung_ / "OB1.MC7", MC7SicherungsPfad(projekt) + "OB1.MC7");
+  fs::copy_file(ordner_ / "OB1.MC7", MC7SicherungsPfad(projekt) + "OB1.MC7");
   PatchRueckgaengigAusfuehren(form_.get(), projekt);
   EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1097}));
   fs::remove_all(MC7SicherungsPfad(projekt));
