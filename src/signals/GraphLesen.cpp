@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -488,7 +489,7 @@ bool GraphClass::BereichNeuLaden(std::uint32_t bereich, bool minMaxNeu) {
 
 namespace {
 
-// The range rebuild's state while it reads a value file block by block.
+// The range rebuild's state while it cuts a value file into ranges.
 struct BereichsAufbau {
   std::vector<Bereich> neu;
   std::uint32_t ersterSatz = 0;  // first record of the current range
@@ -497,122 +498,272 @@ struct BereichsAufbau {
   std::uint32_t t0 = 0;          // time of the file's first record that is no pause marker
   std::uint32_t grenze = 0;      // a range closes when it holds this many records
   std::uint32_t maxMs = 0;
-};
 
-// One block of records: ranges and the running minimum and maximum of the converted values as T
-// (a value that is not a number never counts). Kept tight: it runs once per record of files of
-// hundreds of megabytes.
-template <class T, class Wandeln>
-void BereicheScannen(BereichsAufbau& a, const std::uint8_t* daten, std::uint32_t n, Wandeln wandeln, T& mn,
-                     T& mx) {
-  std::uint32_t ersterSatz = a.ersterSatz, gesammelt = a.gesammelt, start = a.start;
-  const std::uint32_t t0 = a.t0, grenze = a.grenze, maxMs = a.maxMs;
-  T kleinster = mn, groesster = mx;
-  auto schliessen = [&](std::uint32_t naechsterStart) {
-    a.neu.push_back(Bereich{ersterSatz, gesammelt, start});
+  // The next record of the file. A record that is no pause marker starts a new range when the
+  // current one is full or the record lies outside the range's time (before its start, or more
+  // than maxMs after it); a pause marker only when the range is full to the last record. Once
+  // the table is full the last range takes every record that follows.
+  void Satz(std::uint32_t sek, std::uint16_t ms) {
+    const bool platz = neu.size() + 1 < kMaxBereiche;
+    if (IstPause(sek)) {
+      if (gesammelt > grenze && platz) Schliessen(start);
+    } else {
+      const std::uint32_t t = SatzZeitMs(sek, ms);
+      if ((t - (t0 + start) > maxMs || gesammelt >= grenze) && gesammelt > 0 && platz) Schliessen(t - t0);
+    }
+    ++gesammelt;
+  }
+
+  void Schliessen(std::uint32_t naechsterStart) {
+    neu.push_back(Bereich{ersterSatz, gesammelt, start});
     ersterSatz += gesammelt;
     gesammelt = 0;
     start = naechsterStart;
-  };
-  std::uint32_t i = 0;
-  while (i < n) {
-    // The common case runs without a test of its own per record: records that are no pause
-    // marker, within the range's time and below its record limit.
-    const std::uint32_t basis = t0 + start;
-    const std::uint32_t bisGrenze = gesammelt < grenze ? grenze - gesammelt : 0;
-    const std::uint32_t ende = gesammelt == 0 ? i : i + std::min(n - i, bisGrenze);
-    const std::uint32_t anfang = i;
-    for (const std::uint8_t* p = daten + std::size_t{i} * kSatzGroesse; i < ende; ++i, p += kSatzGroesse) {
-      const std::uint32_t sek = U32Lesen(p);
-      if (IstPause(sek) || SatzZeitMs(sek, U16Lesen(p + 4)) - basis > maxMs) break;
-      const T x = wandeln(U32Lesen(p + 6));
-      if (x < kleinster) kleinster = x;
-      if (x > groesster) groesster = x;
-    }
-    gesammelt += i - anfang;
-    if (i >= n) break;
-    // One record the loop above leaves to this one: a pause marker, a record beyond the time or
-    // count limit, or the first record of a range.
-    const std::uint8_t* p = daten + std::size_t{i} * kSatzGroesse;
+  }
+};
+
+// A record of a stretch that the range cut must take on its own (see ScanStueck).
+struct ScanBruch {
+  std::uint32_t index;  // in the stretch
+  std::uint32_t sekunden;
+  std::uint16_t millisekunden;
+  std::uint32_t zeitDavor;  // time of the record before it in the stretch (the first has none)
+};
+
+// One stretch of a scan, evaluated on its own by any thread: the minimum and maximum of the
+// converted values as T (a value that is not a number never counts) and the records the range
+// cut must take one by one ("breaks"): the stretch's first record, pause markers, the record
+// after a pause marker, and every record whose time lies before that of the record before it.
+// Between two breaks the records are no pause markers and their times do not fall, so the cut
+// takes a run of them at once after comparing its first and last time with the range's.
+template <class T>
+struct ScanStueck {
+  // A stretch with more breaks keeps none: the cut reads it again and takes it record by record.
+  static constexpr std::size_t kMaxBrueche = 512;
+
+  std::uint32_t soll = 0;     // records asked for
+  std::uint32_t gelesen = 0;  // whole records the read brought
+  T mn{}, mx{};
+  std::uint32_t letzteZeit = 0;    // of the stretch's last record
+  bool dicht = false;              // more than kMaxBrueche breaks
+  std::vector<ScanBruch> brueche;  // ascending
+  std::atomic<std::uint64_t> stueck{std::numeric_limits<std::uint64_t>::max()};  // evaluated, once it is
+};
+
+template <class T, class Wandeln>
+void StueckAuswerten(const std::uint8_t* daten, std::uint32_t n, Wandeln wandeln, T mn, T mx,
+                     ScanStueck<T>& s) {
+  s.brueche.clear();
+  s.dicht = false;
+  std::uint32_t vorher = 0;
+  bool vorherPause = true;  // the first record is a break
+  const std::uint8_t* p = daten;
+  for (std::uint32_t i = 0; i < n; ++i, p += kSatzGroesse) {
     const std::uint32_t sek = U32Lesen(p);
-    const bool platz = a.neu.size() + 1 < kMaxBereiche;
-    if (IstPause(sek)) {
-      // A pause marker never starts a range unless the range is full to the last record.
-      if (gesammelt > grenze && platz) schliessen(start);
-      ++gesammelt;
-    } else {
-      const std::uint32_t t = SatzZeitMs(sek, U16Lesen(p + 4));
-      if ((t - basis > maxMs || gesammelt >= grenze) && gesammelt > 0 && platz) schliessen(t - t0);
-      ++gesammelt;
-      const T x = wandeln(U32Lesen(p + 6));
-      if (x < kleinster) kleinster = x;
-      if (x > groesster) groesster = x;
+    const bool pause = IstPause(sek);
+    const std::uint16_t ms = U16Lesen(p + 4);
+    const std::uint32_t t = SatzZeitMs(sek, ms);
+    if (pause || vorherPause || t < vorher) [[unlikely]] {
+      if (s.brueche.size() < ScanStueck<T>::kMaxBrueche) {
+        s.brueche.push_back(ScanBruch{i, sek, ms, vorher});
+      } else {
+        s.dicht = true;
+      }
     }
+    vorher = t;
+    vorherPause = pause;
+    if (!pause) {
+      const T x = wandeln(U32Lesen(p + 6));
+      if (x < mn) mn = x;
+      if (x > mx) mx = x;
+    }
+  }
+  if (s.dicht) s.brueche.clear();
+  s.letzteZeit = vorher;
+  s.mn = mn;
+  s.mx = mx;
+}
+
+// Cuts the records of stretch `s` (file records from `erster` on) into ranges: exactly as
+// `BereichsAufbau::Satz` record by record. Breaks come with their own time; a run between breaks
+// that lies wholly within the current range's time and record limit is taken at once; the few
+// other records (where a range ends within a run) are read from the file one at a time, and
+// where the time limit ends a range within a run, the record that ends it is found by bisection
+// (the times of a run do not fall, so the records within the limit form its beginning).
+// False when the file no longer holds a record it held at the start.
+template <class T>
+bool BereicheSchneiden(BereichsAufbau& a, const ScanStueck<T>& s, std::uint64_t erster, GraScanner& scanner,
+                       std::vector<std::uint8_t>& puffer) {
+  const std::uint32_t n = s.gelesen;
+  if (s.dicht) {
+    puffer.resize(std::size_t{n} * kSatzGroesse);
+    if (scanner.LesenNach(erster, n, puffer.data()) != n) return false;
+    for (const std::uint8_t* p = puffer.data(); p < puffer.data() + puffer.size(); p += kSatzGroesse) {
+      a.Satz(U32Lesen(p), U16Lesen(p + 4));
+    }
+    return true;
+  }
+  constexpr std::uint64_t kRunde = std::uint64_t{1} << 32;  // times wrap around after 2^32 ms
+  // Records read from the file a few hundred at a time: where ranges are short, the next ones
+  // are already there.
+  constexpr std::uint32_t kNachlesen = 256;
+  bool gelesen = true;
+  std::uint32_t da = 0, daAnzahl = 0;  // records [da, da + daAnzahl) of the stretch are in `puffer`
+  auto satz = [&](std::uint32_t i) {
+    if (i < da || i >= da + daAnzahl) {
+      const std::uint32_t soll = std::min(kNachlesen, n - i);
+      puffer.resize(std::size_t{kNachlesen} * kSatzGroesse);
+      da = i;
+      daAnzahl = scanner.LesenNach(erster + i, soll, puffer.data());
+      if (daAnzahl != soll) {
+        gelesen = false;
+        return GraSatz{};
+      }
+    }
+    return GraSatzDekodieren(puffer.data() + std::size_t{i - da} * kSatzGroesse);
+  };
+  auto zeit = [&](std::uint32_t i) {
+    const GraSatz g = satz(i);
+    return SatzZeitMs(g.sekunden, g.millisekunden);
+  };
+  const std::vector<ScanBruch>& brueche = s.brueche;
+  std::size_t b = 0;
+  bool davorBekannt = false;  // the time of record i - 1, which is no pause marker
+  std::uint32_t davor = 0;
+  std::uint32_t i = 0;
+  while (i < n && gelesen) {
+    while (b < brueche.size() && brueche[b].index < i) ++b;
+    const std::uint32_t bruch = b < brueche.size() ? brueche[b].index : n;
+    if (i == bruch) {
+      const ScanBruch& r = brueche[b];
+      a.Satz(r.sekunden, r.millisekunden);
+      davorBekannt = !IstPause(r.sekunden);
+      davor = SatzZeitMs(r.sekunden, r.millisekunden);
+      ++i;
+      continue;
+    }
+    // [i, bruch): no pause markers, times that do not fall from record i - 1 on.
+    if (davorBekannt && a.gesammelt > 0 && a.gesammelt < a.grenze) {
+      // The range takes times from its start to maxMs after it, counted around 2^32 ms: a run
+      // from at or after the start up to the end of that span or of the 32 bits, whichever comes
+      // first; a run from after the wrap-around up to the end of the span.
+      const std::uint32_t basis = a.t0 + a.start;
+      const std::uint64_t oben = std::uint64_t{basis} + a.maxMs;
+      std::uint64_t grenze = kRunde;  // none: record by record
+      if (davor >= basis) {
+        grenze = std::min(oben, kRunde - 1);
+      } else if (oben >= kRunde && davor <= oben - kRunde) {
+        grenze = oben - kRunde;
+      }
+      if (grenze < kRunde) {
+        const std::uint32_t ende = i + std::min(bruch - i, a.grenze - a.gesammelt);
+        const std::uint32_t laufEnde =
+            bruch < n ? brueche[b].zeitDavor : s.letzteZeit;  // of record bruch - 1
+        std::uint32_t bis = ende;
+        if (laufEnde > grenze) {
+          std::uint32_t unten = i, drueber = ende;  // the first beyond the limit lies in [unten, drueber]
+          while (unten < drueber && gelesen) {
+            const std::uint32_t mitte = unten + (drueber - unten) / 2;
+            if (zeit(mitte) > grenze) {
+              drueber = mitte;
+            } else {
+              unten = mitte + 1;
+            }
+          }
+          bis = unten;
+        }
+        if (bis > i && gelesen) {
+          a.gesammelt += bis - i;
+          i = bis;
+          davorBekannt = false;
+          continue;
+        }
+      }
+    }
+    const GraSatz g = satz(i);
+    if (!gelesen) break;
+    a.Satz(g.sekunden, g.millisekunden);
+    davorBekannt = true;
+    davor = SatzZeitMs(g.sekunden, g.millisekunden);
     ++i;
   }
-  a.ersterSatz = ersterSatz;
-  a.gesammelt = gesammelt;
-  a.start = start;
-  mn = kleinster;
-  mx = groesster;
+  return gelesen;
 }
 
 // Reads the file with the conversion of `u`, values kept as T; min and max as doubles (0 when
-// the file holds no value).
+// the file holds no value). The threads of the pool read and evaluate stretches of the file side
+// by side, none waiting for another; whichever thread finds the next stretches in file order
+// evaluated cuts them into ranges. A read that brings fewer records than the file held at the
+// start ends the scan after the records it did bring.
 template <class T, class Typisieren>
 bool BereicheDurchlaufen(GraScanner& scanner, BereichsAufbau& a, const Umrechnung& u, Typisieren typisieren,
                          double& minimum, double& maximum) {
-  T mn = std::numeric_limits<T>::has_infinity ? std::numeric_limits<T>::infinity()
-                                              : std::numeric_limits<T>::max();
-  T mx = std::numeric_limits<T>::has_infinity ? -std::numeric_limits<T>::infinity()
-                                              : std::numeric_limits<T>::lowest();
-  const bool identitaet = u.IstIdentitaet();
-  auto scannen = [&](const std::uint8_t* daten, std::uint32_t n) {
-    if (identitaet) {
-      BereicheScannen<T>(
-          a, daten, n, [&](std::uint32_t v) { return typisieren(v); }, mn, mx);
-    } else {
-      BereicheScannen<T>(
-          a, daten, n, [&](std::uint32_t v) { return typisieren(u.UmrechnenVoll(v)); }, mn, mx);
-    }
-  };
-  // The next block is read while this one is scanned, so that the scan costs little more than
-  // the read. A read that brings fewer records than the file held at the start ends the scan
-  // after the records it did bring.
+  constexpr T kLeerMn = std::numeric_limits<T>::has_infinity ? std::numeric_limits<T>::infinity()
+                                                             : std::numeric_limits<T>::max();
+  constexpr T kLeerMx = std::numeric_limits<T>::has_infinity ? -std::numeric_limits<T>::infinity()
+                                                             : std::numeric_limits<T>::lowest();
+  // Records of one stretch: one read, evaluated while it is still in the processor's cache.
+  constexpr std::uint32_t kStueck = 16384;
+  // Stretches evaluated ahead of the cut at most: bounds what waits to be cut.
+  constexpr unsigned kVorlauf = 128;
   const std::uint64_t gesamt = scanner.SatzAnzahl();
-  const std::uint32_t block = kScanBlockSaetze * 4;
-  auto bloecke = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{block} * kSatzGroesse * 2);
-  std::uint8_t* puffer[2] = {bloecke.get(), bloecke.get() + std::size_t{block} * kSatzGroesse};
-  auto soll = [&](std::uint64_t von) {
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(block, gesamt - von));
-  };
+  const auto stuecke = static_cast<unsigned>(
+      std::min<std::uint64_t>((gesamt + kStueck - 1) / kStueck, std::numeric_limits<unsigned>::max()));
+  const unsigned plaetze = std::min(kVorlauf, stuecke);
+  auto platz = std::make_unique<ScanStueck<T>[]>(plaetze);
+  const bool identitaet = u.IstIdentitaet();
+
+  // Owned by the thread that cuts (one at a time: `schneidet`).
+  T mn = kLeerMn, mx = kLeerMx;
   bool ok = true;
-  std::uint32_t jetzt = scanner.LesenNach(0, soll(0), puffer[0]);
-  std::uint64_t pos = 0;
-  while (pos < gesamt) {
-    const std::uint32_t erwartet = soll(pos);
-    const std::uint64_t weiter = pos + erwartet;
-    std::uint32_t naechste = 0;
-    const bool vorlesen = jetzt == erwartet && weiter < gesamt;
-    const int i = static_cast<int>((pos / block) & 1u);
-    if (vorlesen) {
-      StueckweiseAusfuehren(2, [&](unsigned k) {
-        if (k == 0) {
-          scannen(puffer[i], jetzt);
-        } else {
-          naechste = scanner.LesenNach(weiter, soll(weiter), puffer[1 - i]);
+  std::vector<std::uint8_t> schnittPuffer;
+  std::atomic<std::uint64_t> geschnitten{0};  // stretches cut so far
+  std::atomic<bool> schneidet{false};
+  std::atomic<bool> ende{false};  // a short read ended the scan
+
+  auto bereit = [&](std::uint64_t k) { return k < stuecke && platz[k % plaetze].stueck.load() == k; };
+  auto schneiden = [&] {
+    for (;;) {
+      if (schneidet.exchange(true)) return;  // another thread cuts: it comes to this stretch too
+      for (std::uint64_t k = geschnitten.load(); !ende.load() && bereit(k); k = geschnitten.load()) {
+        const ScanStueck<T>& s = platz[k % plaetze];
+        const bool ganz = BereicheSchneiden(a, s, k * kStueck, scanner, schnittPuffer);
+        // In file order and only when strictly beyond: the value a scan record by record keeps.
+        if (s.mn < mn) mn = s.mn;
+        if (s.mx > mx) mx = s.mx;
+        if (!ganz || s.gelesen != s.soll) {
+          ok = false;
+          ende.store(true);
         }
-      });
+        geschnitten.store(k + 1);
+      }
+      schneidet.store(false);
+      // A stretch finished while the others were being cut, after they were looked at.
+      if (ende.load() || !bereit(geschnitten.load())) return;
+    }
+  };
+
+  StueckweiseAusfuehren(stuecke, [&](unsigned k) {
+    // Stretches are handed out in order: the one that used this place before comes earlier.
+    while (geschnitten.load() + plaetze <= k && !ende.load()) std::this_thread::yield();
+    if (ende.load()) return;
+    thread_local std::unique_ptr<std::uint8_t[]> block;
+    if (!block) block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kStueck} * kSatzGroesse);
+    ScanStueck<T>& s = platz[k % plaetze];
+    const std::uint64_t von = std::uint64_t{k} * kStueck;
+    s.soll = static_cast<std::uint32_t>(std::min<std::uint64_t>(kStueck, gesamt - von));
+    s.gelesen = scanner.LesenNach(von, s.soll, block.get());
+    if (identitaet) {
+      StueckAuswerten<T>(
+          block.get(), s.gelesen, [&](std::uint32_t v) { return typisieren(v); }, kLeerMn, kLeerMx, s);
     } else {
-      scannen(puffer[i], jetzt);
+      StueckAuswerten<T>(
+          block.get(), s.gelesen, [&](std::uint32_t v) { return typisieren(u.UmrechnenVoll(v)); }, kLeerMn,
+          kLeerMx, s);
     }
-    if (jetzt != erwartet) {
-      ok = false;
-      break;
-    }
-    pos = weiter;
-    jetzt = naechste;
-  }
+    s.stueck.store(k);
+    schneiden();
+  });
   if (mn <= mx) {
     minimum = static_cast<double>(mn);
     maximum = static_cast<double>(mx);

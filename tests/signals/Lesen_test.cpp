@@ -2,9 +2,13 @@
 // value texts and statistics over a file.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <optional>
 
 #include "Oberflaeche.h"
 #include "SignalTesthilfe.h"
@@ -305,6 +309,214 @@ TEST_F(Lesen, LeereDateiErgibtEinenLeerenBereich) {
   ASSERT_TRUE(k->BereicheErmitteln(k->GraPfad(), 29999, 86400000, mn, mx));
   EXPECT_EQ(Tabelle(), (std::vector<Bereich>{{0, 0, 0}}));
 }
+
+// The range rebuild reads a file in stretches of 16384 records on several threads and takes
+// runs of records at once; its ranges and extremes must be those of the rules applied record
+// by record. The files put range borders, pause markers, clocks set back, time gaps, the 2^32 ms
+// wrap-around of the times and a partial last record at and around the stretch borders, and one
+// file is longer than the 128 stretches that are evaluated ahead of the cut.
+
+constexpr std::uint32_t kStueck = 16384;
+
+// The ranges and extremes by the rules, one record after the other: a record that is no pause
+// marker starts a new range when the range already holds max - 1 records, or its time lies
+// before the range's start or more than maxMs after it (in 32-bit milliseconds that wrap
+// around); a pause marker only when the range holds more than max - 1 records; starts count
+// from the first record that is no pause marker; once the table holds 100000 ranges the last
+// takes all the rest.
+struct Nachrechnung {
+  std::vector<Bereich> bereiche;
+  double mn = 0, mx = 0;
+};
+
+Nachrechnung Nachrechnen(const std::vector<GraSatz>& saetze, std::uint32_t maxSaetze, std::uint32_t maxMs,
+                         const std::function<std::optional<double>(std::uint32_t)>& wert) {
+  auto zeit = [](const GraSatz& s) {
+    return static_cast<std::uint32_t>(s.sekunden * 1000u + s.millisekunden);
+  };
+  Nachrechnung r;
+  const std::uint32_t voll = std::max<std::uint32_t>(maxSaetze, 2) - 1;
+  std::uint32_t t0 = 0;
+  for (const GraSatz& s : saetze) {
+    if (s.sekunden != kPauseSekunden) {
+      t0 = zeit(s);
+      break;
+    }
+  }
+  std::uint32_t erster = 0, anzahl = 0, start = 0;
+  std::optional<double> mn, mx;
+  for (const GraSatz& s : saetze) {
+    const bool platz = r.bereiche.size() + 1 < signale::kMaxBereiche;
+    bool neu = false;
+    if (s.sekunden == kPauseSekunden) {
+      neu = anzahl > voll && platz;
+    } else {
+      const std::uint32_t seitStart = zeit(s) - (t0 + start);
+      neu = anzahl > 0 && platz && (anzahl >= voll || seitStart > maxMs);
+    }
+    if (neu) {
+      r.bereiche.push_back(Bereich{erster, anzahl, start});
+      erster += anzahl;
+      anzahl = 0;
+      if (s.sekunden != kPauseSekunden) start = zeit(s) - t0;
+    }
+    ++anzahl;
+    if (s.sekunden == kPauseSekunden) continue;
+    if (const auto w = wert(s.wert)) {
+      if (!mn || *w < *mn) mn = *w;
+      if (!mx || *w > *mx) mx = *w;
+    }
+  }
+  if (anzahl > 0) r.bereiche.push_back(Bereich{erster, anzahl, start});
+  r.mn = mn.value_or(0.0);
+  r.mx = mx.value_or(0.0);
+  return r;
+}
+
+struct Ereignis {
+  enum Art { Pause, Sprung } art;
+  std::uint32_t index;
+  std::int64_t ms = 0;  // a jump moves the time of this record and all after it
+};
+
+struct SchnittFall {
+  const char* name;
+  std::uint32_t saetze;
+  std::uint64_t startMs;  // of the first record, since 1970
+  std::vector<Ereignis> ereignisse;
+  std::uint32_t maxSaetze;
+  std::uint32_t maxMs;
+  std::uint32_t typ = signale::kTypDint;
+  std::int32_t shift = 0;
+  std::string anhang;
+};
+
+void PrintTo(const SchnittFall& f, std::ostream* os) { *os << f.name; }
+
+constexpr std::uint64_t kStartMs = std::uint64_t{kBasis} * 1000;
+// 5 s before the 32-bit millisecond times wrap around.
+constexpr std::uint64_t kVorUeberlaufMs = (std::uint64_t{180} << 32) - 5000;
+constexpr std::uint32_t kTag = 86400000;
+
+// Records 10 ms apart with values spread over all bits (FLOATs: numbers, -0, 0 and some that
+// are not a number).
+std::vector<GraSatz> SchnittDatei(const SchnittFall& f) {
+  std::vector<GraSatz> s(f.saetze);
+  std::int64_t t = static_cast<std::int64_t>(f.startMs);
+  std::size_t e = 0;
+  for (std::uint32_t i = 0; i < f.saetze; ++i, t += 10) {
+    bool pause = false;
+    for (; e < f.ereignisse.size() && f.ereignisse[e].index == i; ++e) {
+      if (f.ereignisse[e].art == Ereignis::Pause) pause = true;
+      t += f.ereignisse[e].ms;
+    }
+    std::uint32_t wert = i * 2654435761u;
+    if (f.typ == signale::kTypFloat) {
+      const float x = i % 997 == 5    ? std::nanf("")
+                      : i % 1009 == 7 ? -0.0f
+                                      : static_cast<float>(wert % 200001) - 100000.0f;
+      wert = signale::FloatZuBits(x);
+    }
+    s[i] = pause ? kPause
+                 : GraSatz{static_cast<std::uint32_t>(t / 1000), static_cast<std::uint16_t>(t % 1000), wert};
+  }
+  return s;
+}
+
+// The value as the signal shows it.
+std::function<std::optional<double>(std::uint32_t)> Anzeigewert(const SchnittFall& f) {
+  return [typ = f.typ, shift = f.shift](std::uint32_t v) -> std::optional<double> {
+    switch (typ) {
+      case signale::kTypFloat: {
+        float x;
+        std::memcpy(&x, &v, 4);
+        if (std::isnan(x)) return std::nullopt;
+        return x;
+      }
+      case signale::kTypDword:
+        return static_cast<double>(v);
+      case signale::kTypInt:
+        return static_cast<std::int16_t>(v & 0xFFFFu);
+      default:
+        return static_cast<std::int32_t>(v) >> shift;
+    }
+  };
+}
+
+SchnittFall Fall(const char* name, std::uint32_t saetze, std::uint64_t startMs,
+                 std::vector<Ereignis> ereignisse, std::uint32_t maxSaetze, std::uint32_t maxMs,
+                 std::uint32_t typ = signale::kTypDint, std::int32_t shift = 0, std::string anhang = "") {
+  return SchnittFall{name,  saetze, startMs, std::move(ereignisse), maxSaetze,
+                     maxMs, typ,    shift,   std::move(anhang)};
+}
+
+class BereicheWieNachgerechnet : public Lesen, public ::testing::WithParamInterface<SchnittFall> {};
+
+TEST_P(BereicheWieNachgerechnet, GleicheBereicheUndExtremwerte) {
+  const SchnittFall& f = GetParam();
+  const std::vector<GraSatz> s = SchnittDatei(f);
+  GraphClass* k = MitDatei(s, f.typ, "MD10", f.anhang);
+  k->BitsShift = f.shift;
+  double mn = -1, mx = -1;
+  ASSERT_TRUE(k->BereicheErmitteln(k->GraPfad(), f.maxSaetze, f.maxMs, mn, mx));
+  const Nachrechnung r = Nachrechnen(s, f.maxSaetze, f.maxMs, Anzeigewert(f));
+  const std::vector<Bereich> t = Tabelle();
+  ASSERT_EQ(t.size(), r.bereiche.size());
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    ASSERT_EQ(t[i], r.bereiche[i]) << "range " << i << ": " << t[i].ErsterSatz << " " << t[i].SatzAnzahl
+                                   << " " << t[i].StartMs << " instead of " << r.bereiche[i].ErsterSatz << " "
+                                   << r.bereiche[i].SatzAnzahl << " " << r.bereiche[i].StartMs;
+  }
+  EXPECT_EQ(mn, r.mn);
+  EXPECT_EQ(mx, r.mx);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dateien, BereicheWieNachgerechnet,
+    ::testing::Values(
+        Fall("border on the stretch borders", 3 * kStueck + 7, kStartMs, {}, kStueck + 1, kTag),
+        Fall("border one before", 3 * kStueck + 7, kStartMs, {}, kStueck, kTag),
+        Fall("border one after", 3 * kStueck + 7, kStartMs, {}, kStueck + 2, kTag),
+        Fall("time limit on a stretch border", 3 * kStueck, kStartMs, {}, 100000, 163830),
+        Fall("pauses around stretch borders", 4 * kStueck, kStartMs,
+             {{Ereignis::Pause, 0},
+              {Ereignis::Pause, kStueck - 1},
+              {Ereignis::Pause, kStueck},
+              {Ereignis::Pause, 2 * kStueck - 1},
+              {Ereignis::Pause, 2 * kStueck},
+              {Ereignis::Pause, 2 * kStueck + 1},
+              {Ereignis::Pause, 4 * kStueck - 1}},
+             29999, kTag, signale::kTypInt),
+        // Pause markers where the range holds its last record and more.
+        Fall("pauses in a full range", 3 * kStueck, kStartMs,
+             {{Ereignis::Pause, kStueck - 1}, {Ereignis::Pause, kStueck}, {Ereignis::Pause, kStueck + 1}},
+             kStueck, kTag),
+        Fall("clock set back", 4 * kStueck, kStartMs,
+             {{Ereignis::Sprung, kStueck, -5000},
+              {Ereignis::Sprung, 20000, -1},
+              {Ereignis::Sprung, 2 * kStueck - 1, -20},
+              {Ereignis::Sprung, 3 * kStueck + 1, -3600000}},
+             29999, kTag, signale::kTypDword),
+        Fall("time gaps and a short span", 4 * kStueck, kStartMs,
+             {{Ereignis::Sprung, kStueck - 1, 100},
+              {Ereignis::Sprung, kStueck, 7200000},
+              {Ereignis::Pause, 40000}},
+             100000, 60000, signale::kTypFloat),
+        Fall("times wrap around", 3 * kStueck, kVorUeberlaufMs - 10 * kStueck, {}, 29999, kTag),
+        Fall("times wrap around, short span and clock set back", 3 * kStueck, kVorUeberlaufMs - 10 * kStueck,
+             {{Ereignis::Sprung, kStueck + 501, -3000}}, 100000, 60000),
+        Fall("partial last record", 2 * kStueck + 1, kStartMs, {}, 29999, kTag, signale::kTypDint, 0,
+             std::string("\x01\x02\x03", 3)),
+        Fall("converted values", 2 * kStueck + 3, kStartMs, {}, 29999, kTag, signale::kTypDint, 4),
+        Fall("table full", 100010, kStartMs, {{Ereignis::Pause, kStueck}}, 2, kTag),
+        Fall("more stretches than places", 128 * kStueck + 20000, kStartMs,
+             {{Ereignis::Pause, 128 * kStueck}, {Ereignis::Sprung, 128 * kStueck + 1, -1000}}, 29999, kTag)),
+    [](const ::testing::TestParamInfo<SchnittFall>& i) {
+      std::string n;
+      for (const char* c = i.param.name; *c; ++c)
+        n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return n;
+    });
 
 // ---- bereiche.dat ------------------------------------------------------------------------------
 
