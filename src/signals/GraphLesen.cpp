@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -539,15 +538,15 @@ struct ScanBruch {
 template <class T>
 struct ScanStueck {
   // A stretch with more breaks keeps none: the cut reads it again and takes it record by record.
-  static constexpr std::size_t kMaxBrueche = 512;
+  static constexpr std::size_t kMaxBrueche = 64;
 
   std::uint32_t soll = 0;     // records asked for
   std::uint32_t gelesen = 0;  // whole records the read brought
   T mn{}, mx{};
-  std::uint32_t letzteZeit = 0;    // of the stretch's last record
-  bool dicht = false;              // more than kMaxBrueche breaks
-  std::vector<ScanBruch> brueche;  // ascending
-  std::atomic<std::uint64_t> stueck{std::numeric_limits<std::uint64_t>::max()};  // evaluated, once it is
+  std::uint32_t letzteZeit = 0;     // of the stretch's last record
+  bool dicht = false;               // more than kMaxBrueche breaks
+  std::vector<ScanBruch> brueche;   // ascending
+  std::atomic<bool> fertig{false};  // evaluated
 };
 
 template <class T, class Wandeln>
@@ -704,13 +703,10 @@ bool BereicheDurchlaufen(GraScanner& scanner, BereichsAufbau& a, const Umrechnun
                                                              : std::numeric_limits<T>::lowest();
   // Records of one stretch: one read, evaluated while it is still in the processor's cache.
   constexpr std::uint32_t kStueck = 16384;
-  // Stretches evaluated ahead of the cut at most: bounds what waits to be cut.
-  constexpr unsigned kVorlauf = 128;
   const std::uint64_t gesamt = scanner.SatzAnzahl();
   const auto stuecke = static_cast<unsigned>(
       std::min<std::uint64_t>((gesamt + kStueck - 1) / kStueck, std::numeric_limits<unsigned>::max()));
-  const unsigned plaetze = std::min(kVorlauf, stuecke);
-  auto platz = std::make_unique<ScanStueck<T>[]>(plaetze);
+  auto stueck = std::make_unique<ScanStueck<T>[]>(stuecke);
   const bool identitaet = u.IstIdentitaet();
 
   // Owned by the thread that cuts (one at a time: `schneidet`).
@@ -721,12 +717,12 @@ bool BereicheDurchlaufen(GraScanner& scanner, BereichsAufbau& a, const Umrechnun
   std::atomic<bool> schneidet{false};
   std::atomic<bool> ende{false};  // a short read ended the scan
 
-  auto bereit = [&](std::uint64_t k) { return k < stuecke && platz[k % plaetze].stueck.load() == k; };
+  auto bereit = [&](std::uint64_t k) { return k < stuecke && stueck[k].fertig.load(); };
   auto schneiden = [&] {
     for (;;) {
       if (schneidet.exchange(true)) return;  // another thread cuts: it comes to this stretch too
       for (std::uint64_t k = geschnitten.load(); !ende.load() && bereit(k); k = geschnitten.load()) {
-        const ScanStueck<T>& s = platz[k % plaetze];
+        ScanStueck<T>& s = stueck[k];
         const bool ganz = BereicheSchneiden(a, s, k * kStueck, scanner, schnittPuffer);
         // In file order and only when strictly beyond: the value a scan record by record keeps.
         if (s.mn < mn) mn = s.mn;
@@ -735,6 +731,7 @@ bool BereicheDurchlaufen(GraScanner& scanner, BereichsAufbau& a, const Umrechnun
           ok = false;
           ende.store(true);
         }
+        std::vector<ScanBruch>().swap(s.brueche);
         geschnitten.store(k + 1);
       }
       schneidet.store(false);
@@ -744,12 +741,10 @@ bool BereicheDurchlaufen(GraScanner& scanner, BereichsAufbau& a, const Umrechnun
   };
 
   StueckweiseAusfuehren(stuecke, [&](unsigned k) {
-    // Stretches are handed out in order: the one that used this place before comes earlier.
-    while (geschnitten.load() + plaetze <= k && !ende.load()) std::this_thread::yield();
     if (ende.load()) return;
     thread_local std::unique_ptr<std::uint8_t[]> block;
     if (!block) block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kStueck} * kSatzGroesse);
-    ScanStueck<T>& s = platz[k % plaetze];
+    ScanStueck<T>& s = stueck[k];
     const std::uint64_t von = std::uint64_t{k} * kStueck;
     s.soll = static_cast<std::uint32_t>(std::min<std::uint64_t>(kStueck, gesamt - von));
     s.gelesen = scanner.LesenNach(von, s.soll, block.get());
@@ -761,7 +756,7 @@ bool BereicheDurchlaufen(GraScanner& scanner, BereichsAufbau& a, const Umrechnun
           block.get(), s.gelesen, [&](std::uint32_t v) { return typisieren(u.UmrechnenVoll(v)); }, kLeerMn,
           kLeerMx, s);
     }
-    s.stueck.store(k);
+    s.fertig.store(true);
     schneiden();
   });
   if (mn <= mx) {

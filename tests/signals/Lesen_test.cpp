@@ -313,8 +313,8 @@ TEST_F(Lesen, LeereDateiErgibtEinenLeerenBereich) {
 // The range rebuild reads a file in stretches of 16384 records on several threads and takes
 // runs of records at once; its ranges and extremes must be those of the rules applied record
 // by record. The files put range borders, pause markers, clocks set back, time gaps, the 2^32 ms
-// wrap-around of the times and a partial last record at and around the stretch borders, and one
-// file is longer than the 128 stretches that are evaluated ahead of the cut.
+// wrap-around of the times and a partial last record at and around the stretch borders, and
+// whole stretches full of pause markers and clocks set back.
 
 constexpr std::uint32_t kStueck = 16384;
 
@@ -443,6 +443,15 @@ std::function<std::optional<double>(std::uint32_t)> Anzeigewert(const SchnittFal
   };
 }
 
+// A pause marker every 97 records in the second stretch; in the third the clock goes back by 5 ms
+// every 50 records.
+std::vector<Ereignis> VieleBrueche() {
+  std::vector<Ereignis> e;
+  for (std::uint32_t i = kStueck; i < 2 * kStueck; i += 97) e.push_back({Ereignis::Pause, i});
+  for (std::uint32_t i = 2 * kStueck; i < 3 * kStueck; i += 50) e.push_back({Ereignis::Sprung, i, -15});
+  return e;
+}
+
 SchnittFall Fall(const char* name, std::uint32_t saetze, std::uint64_t startMs,
                  std::vector<Ereignis> ereignisse, std::uint32_t maxSaetze, std::uint32_t maxMs,
                  std::uint32_t typ = signale::kTypDint, std::int32_t shift = 0, std::string anhang = "") {
@@ -509,8 +518,7 @@ INSTANTIATE_TEST_SUITE_P(
              std::string("\x01\x02\x03", 3)),
         Fall("converted values", 2 * kStueck + 3, kStartMs, {}, 29999, kTag, signale::kTypDint, 4),
         Fall("table full", 100010, kStartMs, {{Ereignis::Pause, kStueck}}, 2, kTag),
-        Fall("more stretches than places", 128 * kStueck + 20000, kStartMs,
-             {{Ereignis::Pause, 128 * kStueck}, {Ereignis::Sprung, 128 * kStueck + 1, -1000}}, 29999, kTag)),
+        Fall("stretches full of breaks", 4 * kStueck, kStartMs, VieleBrueche(), 1000, 60000)),
     [](const ::testing::TestParamInfo<SchnittFall>& i) {
       std::string n;
       for (const char* c = i.param.name; *c; ++c)
