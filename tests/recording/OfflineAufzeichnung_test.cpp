@@ -61,14 +61,10 @@ using aufzeichnungstest::kRingBytes;
 using aufzeichnungstest::kSatz;
 const std::vector<std::uint16_t> kRinge = {101, 102, 103};
 
-class OfflineAbholenTest : public testhilfe::ProgrammOrdnerTest {
+class OfflineAbholenTest : public aufzeichnungstest::SteuerungsprozessTest {
  protected:
   void SetUp() override {
-    ordner_ = fs::temp_directory_path() / ("offline_" + std::to_string(::getpid()));
-    fs::remove_all(ordner_);
-    fs::create_directories(ordner_ / "steuerung");
-    ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung"));
-    v_ = aufzeichnungstest::TeststeuerungsVerbindung(satz_, prozess_.Port());
+    ASSERT_NO_FATAL_FAILURE(SteuerungStarten("offline", false));
     ASSERT_TRUE(v_->VerbindungAufbauen(true, false, 0));
     // The ring blocks as the offline start loads them: zero data.
     for (std::uint16_t db : kRinge) {
@@ -85,9 +81,7 @@ class OfflineAbholenTest : public testhilfe::ProgrammOrdnerTest {
   }
   void TearDown() override {
     fenster_.reset();
-    v_.reset();
-    prozess_.Beenden();
-    fs::remove_all(ordner_);
+    SteuerungsprozessTest::TearDown();
   }
   // Writes records von..bis (counters) into ring `ring` from record place `platz` on.
   void Schreiben(std::uint16_t ring, std::uint32_t platz, std::uint16_t von, std::uint16_t bis) {
@@ -148,12 +142,7 @@ class OfflineAbholenTest : public testhilfe::ProgrammOrdnerTest {
     }
   }
 
-  testhilfe::SkriptSeam seam_;
-  fs::path ordner_;
   std::string fensterOrdner_;
-  aufzeichnungstest::Steuerungsprozess prozess_;
-  plc::VerbindungsDaten satz_;
-  std::unique_ptr<plc::VerbindungClass> v_;
   std::unique_ptr<aufzeichnungstest::TestFenster> fenster_;
 };
 

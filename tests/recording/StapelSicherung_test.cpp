@@ -64,20 +64,11 @@ TEST(StapelSicherung, EbeneJedesEintragsKommtVonIhmSelbstOderDemNaechstTieferen)
   }
 }
 
-class StapelTeststeuerung : public testhilfe::ProgrammOrdnerTest {
+class StapelTeststeuerung : public aufzeichnungstest::SteuerungsprozessTest {
  protected:
   void SetUp() override {
-    ordner_ = fs::temp_directory_path() / ("stapel_" + std::to_string(::getpid()));
-    fs::remove_all(ordner_);
-    fs::create_directories(ordner_ / "steuerung");
+    ASSERT_NO_FATAL_FAILURE(SteuerungStarten("stapel", false));
     fs::create_directories(ordner_ / "fenster");
-    ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung"));
-    v_ = aufzeichnungstest::TeststeuerungsVerbindung(satz_, prozess_.Port());
-  }
-  void TearDown() override {
-    v_.reset();
-    prozess_.Beenden();
-    fs::remove_all(ordner_);
   }
   bool Laden(const std::string& name, const std::string& quelle) {
     const std::string pfad = (ordner_ / name).string();
@@ -92,12 +83,6 @@ class StapelTeststeuerung : public testhilfe::ProgrammOrdnerTest {
     }
     return false;
   }
-
-  testhilfe::SkriptSeam seam_;
-  fs::path ordner_;
-  aufzeichnungstest::Steuerungsprozess prozess_;
-  plc::VerbindungsDaten satz_;
-  std::unique_ptr<plc::VerbindungClass> v_;
 };
 
 TEST_F(StapelTeststeuerung, FehlerStopSchreibtBausteinUndUnterbrechungsStapel) {

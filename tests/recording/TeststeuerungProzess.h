@@ -119,18 +119,39 @@ inline BausteinListe BausteineAuflisten(plc::VerbindungClass& v) {
   return paare;
 }
 
-// A test of the program against the test controller in single-step mode. SteuerungEinrichten
-// starts the controller in a fresh temporary folder (its block store in "steuerung"), loads the
-// controller's own OB1, keeps its program as it then stood (vorherOB1_, vorherListe_) and puts the
-// program's connection `id` to it (kind 5, slot 2) in the connection table. Direkt() is a
-// connection of the test's own beside the program's.
-class SteuerungsTest : public testhilfe::ProgrammOrdnerTest {
+// A test with the test controller as a process of its own. SteuerungStarten starts it in a fresh
+// temporary folder `ordner_` (its block store in "steuerung") and makes v_, a connection object of
+// the test's own to it (not yet connected); TearDown ends both and removes the folder.
+class SteuerungsprozessTest : public testhilfe::ProgrammOrdnerTest {
  protected:
-  void SteuerungEinrichten(const std::string& name, const char* ob1Quelle, std::uint32_t id) {
+  void SteuerungStarten(const std::string& name, bool schritte, const std::vector<std::string>& weitere = {}) {
     ordner_ = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(ordner_);
     std::filesystem::create_directories(ordner_ / "steuerung");
-    ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung", true));
+    ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung", schritte, weitere));
+    v_ = TeststeuerungsVerbindung(satz_, prozess_.Port());
+  }
+  void TearDown() override {
+    v_.reset();
+    prozess_.Beenden();
+    std::filesystem::remove_all(ordner_);
+  }
+
+  testhilfe::SkriptSeam seam_;
+  std::filesystem::path ordner_;
+  Steuerungsprozess prozess_;
+  plc::VerbindungsDaten satz_;
+  std::unique_ptr<plc::VerbindungClass> v_;
+};
+
+// A test of the program against the test controller in single-step mode. SteuerungEinrichten
+// starts the controller, loads its own OB1, keeps its program as it then stood (vorherOB1_,
+// vorherListe_) and puts the program's connection `id` to it (kind 5, slot 2) in the connection
+// table. Direkt() is the test's own connection beside the program's.
+class SteuerungsTest : public SteuerungsprozessTest {
+ protected:
+  void SteuerungEinrichten(const std::string& name, const char* ob1Quelle, std::uint32_t id) {
+    ASSERT_NO_FATAL_FAILURE(SteuerungStarten(name, true));
     {
       plc::VerbindungClass& v = Direkt();
       const std::string ob1 = (ordner_ / "OB1.MC7").string();
@@ -153,24 +174,22 @@ class SteuerungsTest : public testhilfe::ProgrammOrdnerTest {
   void TearDown() override {
     aufzeichnung::Haken() = aufzeichnung::AufzeichnungsHaken{};
     VerbindungenAufraeumen();
-    direkt_.reset();
-    prozess_.Beenden();
-    std::filesystem::remove_all(ordner_);
+    SteuerungsprozessTest::TearDown();
   }
   // The test's own connection, made (again) on every call.
   plc::VerbindungClass& Direkt() {
-    if (!direkt_) direkt_ = TeststeuerungsVerbindung(satz_, prozess_.Port());
-    EXPECT_TRUE(direkt_->VerbindungAufbauen(true, true, 1));
-    return *direkt_;
+    EXPECT_TRUE(v_->VerbindungAufbauen(true, true, 1));
+    return *v_;
   }
   static aufzeichnung::Mc7Block OB1(plc::VerbindungClass& v) { return OB1Hochladen(v); }
   static BausteinListe Bausteine(plc::VerbindungClass& v) { return BausteineAuflisten(v); }
+  // The controller's program as it was before the test's recording.
+  void ProgrammWieVorher() {
+    plc::VerbindungClass& v = Direkt();
+    EXPECT_EQ(OB1(v), vorherOB1_);
+    EXPECT_EQ(Bausteine(v), vorherListe_);
+  }
 
-  testhilfe::SkriptSeam seam_;
-  std::filesystem::path ordner_;
-  Steuerungsprozess prozess_;
-  plc::VerbindungsDaten satz_;
-  std::unique_ptr<plc::VerbindungClass> direkt_;
   aufzeichnung::Mc7Block vorherOB1_;
   BausteinListe vorherListe_;
 };

@@ -25,21 +25,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace aufzeichnung;
 
-class TeststeuerungRing : public testhilfe::ProgrammOrdnerTest {
+class TeststeuerungRing : public aufzeichnungstest::SteuerungsprozessTest {
  protected:
   void SetUp() override {
-    ordner_ = fs::temp_directory_path() / ("teststeuerung_ring_" + std::to_string(::getpid()));
-    fs::remove_all(ordner_);
-    fs::create_directories(ordner_ / "steuerung");
-    ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung", true, {"--uhr", "2030-01-02 03:04:05"}));
-    v_ = aufzeichnungstest::TeststeuerungsVerbindung(satz_, prozess_.Port());
+    ASSERT_NO_FATAL_FAILURE(SteuerungStarten("teststeuerung_ring", true, {"--uhr", "2030-01-02 03:04:05"}));
     ASSERT_TRUE(v_->VerbindungAufbauen(true, true, 1));
   }
   void TearDown() override {
     if (v_) v_->VerbindungAbbauen();
-    v_.reset();
-    prozess_.Beenden();
-    fs::remove_all(ordner_);
+    SteuerungsprozessTest::TearDown();
   }
   std::string Pfad(const std::string& name) const { return (ordner_ / name).string(); }
   // The template `name` of `ordner` copied as `ziel` into the test's folder.
@@ -87,12 +81,6 @@ class TeststeuerungRing : public testhilfe::ProgrammOrdnerTest {
     platform::StrukturStatusSteuernVariable* zeiger = var.get();
     return v_->VariablenSteuern(&zeiger, 1);
   }
-
-  testhilfe::SkriptSeam seam_;
-  fs::path ordner_;
-  aufzeichnungstest::Steuerungsprozess prozess_;
-  plc::VerbindungsDaten satz_;
-  std::unique_ptr<plc::VerbindungClass> v_;
 };
 
 // The input pattern of cycle n: ED 0 (EB 0..3).

@@ -44,33 +44,14 @@ using namespace aufzeichnung;
 using aufzeichnungstest::DatenbausteinDatei;
 using aufzeichnungstest::Uebersetzen;
 
-class TeststeuerungTest : public testhilfe::ProgrammOrdnerTest {
+class TeststeuerungTest : public aufzeichnungstest::SteuerungsprozessTest {
  protected:
-  void SetUp() override {
-    ordner_ = fs::temp_directory_path() / ("teststeuerung_" + std::to_string(::getpid()));
-    fs::remove_all(ordner_);
-    fs::create_directories(ordner_ / "steuerung");
-    ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung", true));
-    satz_ = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
-    satz_.ipAdresse = "127.0.0.1";
-    satz_.slot = 2;
-  }
-  void TearDown() override {
-    objekt_.reset();
-    prozess_.Beenden();
-    fs::remove_all(ordner_);
-  }
-  plc::VerbindungClass& Verbindung() {
-    if (!objekt_) {
-      objekt_ = std::make_unique<plc::VerbindungClass>();
-      objekt_->InstanzAnlegen(&satz_);
-      platform::MPI_V2_RFC1006PortSetzen(objekt_->Handle(), prozess_.Port());
-    }
-    return *objekt_;
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(SteuerungStarten("teststeuerung", true)); }
+  plc::VerbindungClass& Verbindung() { return *v_; }
+  // A new connection object to the controller process now running.
   void NeuVerbinden() {
-    objekt_.reset();
-    Verbindung();
+    v_.reset();
+    v_ = aufzeichnungstest::TeststeuerungsVerbindung(satz_, prozess_.Port());
   }
   std::string Datei(const std::string& name, const std::vector<std::uint8_t>& b) {
     const std::string pfad = (ordner_ / name).string();
@@ -107,12 +88,6 @@ class TeststeuerungTest : public testhilfe::ProgrammOrdnerTest {
     }
     return r;
   }
-
-  testhilfe::SkriptSeam seam_;
-  fs::path ordner_;
-  aufzeichnungstest::Steuerungsprozess prozess_;
-  plc::VerbindungsDaten satz_;
-  std::unique_ptr<plc::VerbindungClass> objekt_;
 };
 
 const char* kOB1 = "ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nEND_ORGANIZATION_BLOCK\n";
@@ -187,7 +162,7 @@ TEST_F(TeststeuerungTest, LaedtLaeuftPatchtOB1StelltWiederHerUndBehaeltSeineBaus
   v.VerbindungAbbauen();
 
   // A new process on the same folder has the program and the state.
-  objekt_.reset();
+  v_.reset();
   prozess_.Beenden();
   ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung", true));
   NeuVerbinden();

@@ -107,9 +107,7 @@ class ZyklusgenauEndeZuEnde : public aufzeichnungstest::SteuerungsTest {
   void StoppenUndVergleichen() {
     AufzeichnungStoppen(*fenster_);
     thread_.Beenden();
-    plc::VerbindungClass& v = Direkt();
-    EXPECT_EQ(OB1(v), vorherOB1_);
-    EXPECT_EQ(Bausteine(v), vorherListe_);
+    ProgrammWieVorher();
     EXPECT_FALSE(fs::exists(MC7SicherungsPfad(Projekt())));
   }
   // The three files: MW0 counts on by one from sample to sample, MB2 and M3.0 follow it.
@@ -239,9 +237,7 @@ TEST_F(ZyklusgenauEndeZuEnde, OfflineLaedtStartetUndFuelltSeineRinge) {
   // The fetch is the offline panel's; the program goes back as the discard does it.
   ASSERT_TRUE(OriginalProgrammWiederherstellen(v, Projekt(), true, false, false));
   v.VerbindungAbbauen();
-  plc::VerbindungClass& d = Direkt();
-  EXPECT_EQ(OB1(d), vorherOB1_);
-  EXPECT_EQ(Bausteine(d), vorherListe_);
+  ProgrammWieVorher();
 }
 
 }  // namespace

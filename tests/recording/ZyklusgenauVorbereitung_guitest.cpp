@@ -61,6 +61,17 @@ class VorbereitungsDialogTest : public aufzeichnungstest::SteuerungsTest {
     auto l = fenster_->Daten().Sperren();
     return fenster_->Daten().ErsteKurve()->AnzeigeAnzahl();
   }
+  // At least `mindestens` records in MW0's value file, each counting on by one from the one before.
+  void ZaehlerLueckenlos(std::uint64_t mindestens) {
+    signale::GraLeser l(fenster_->Daten().Kurve(0)->GraPfad());
+    ASSERT_GE(l.SatzAnzahl(), mindestens) << testing::PrintToString(seam_.Nummern());
+    signale::GraSatz a, b;
+    for (std::uint64_t i = 1; i < l.SatzAnzahl(); ++i) {
+      l.SatzLesen(i - 1, a);
+      l.SatzLesen(i, b);
+      EXPECT_EQ(b.wert, (a.wert + 1) & 0xFFFF) << i;
+    }
+  }
 
   TKomuThread thread_;
   std::unique_ptr<signale::TMDI_GraphForm> form_;
@@ -89,18 +100,9 @@ TEST_F(VorbereitungsDialogTest, SchnellstartBereitetVorNimmtJedenZyklusAufUndSte
   }
   form_->AufzeichnungStoppen();
   EXPECT_FALSE(form_->Logik().Daten().Aufzeichnung());
-  plc::VerbindungClass& v = Direkt();
-  EXPECT_EQ(OB1(v), vorherOB1_);
-  EXPECT_EQ(Bausteine(v), vorherListe_);
+  ProgrammWieVorher();
   // MW0 counted on by one in every sample.
-  signale::GraLeser l(fenster_->Daten().Kurve(0)->GraPfad());
-  ASSERT_GE(l.SatzAnzahl(), 16u);
-  signale::GraSatz a, b;
-  for (std::uint64_t i = 1; i < l.SatzAnzahl(); ++i) {
-    l.SatzLesen(i - 1, a);
-    l.SatzLesen(i, b);
-    EXPECT_EQ(b.wert, (a.wert + 1) & 0xFFFF) << i;
-  }
+  ZaehlerLueckenlos(16);
 }
 
 TEST_F(VorbereitungsDialogTest, AbgelehnteBestaetigungLaedtNichts) {
@@ -170,18 +172,9 @@ TEST_F(VorbereitungsDialogTest, OfflineAufzeichnungLaeuftOhneProgrammUndWirdNach
   p->bOfflineAufzeichnungAbolen->click();
   EXPECT_FALSE(form_->OfflinePanelSichtbar());
   EXPECT_FALSE(OfflineAufzeichnungLesen(ordner + "Kurvenfenster.crv").aktiv);
-  plc::VerbindungClass& v = Direkt();
-  EXPECT_EQ(OB1(v), vorherOB1_);
-  EXPECT_EQ(Bausteine(v), vorherListe_);
+  ProgrammWieVorher();
   // MW0 counted on by one in every record: all 50 cycles, none twice.
-  signale::GraLeser l(fenster_->Daten().Kurve(0)->GraPfad());
-  ASSERT_GE(l.SatzAnzahl(), 50u) << testing::PrintToString(seam_.Nummern());
-  signale::GraSatz a, b;
-  for (std::uint64_t i = 1; i < l.SatzAnzahl(); ++i) {
-    l.SatzLesen(i - 1, a);
-    l.SatzLesen(i, b);
-    EXPECT_EQ(b.wert, (a.wert + 1) & 0xFFFF) << i;
-  }
+  ZaehlerLueckenlos(50);
 }
 
 TEST_F(VorbereitungsDialogTest, DerWiederherstellenBefehlDesHauptfensters) {
@@ -215,9 +208,7 @@ TEST_F(VorbereitungsDialogTest, DerWiederherstellenBefehlDesHauptfensters) {
   PatchRueckgaengigAusfuehren(form_.get(), projekt);
   EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1098}));
   EXPECT_FALSE(fs::exists(MC7SicherungsPfad(projekt)));
-  plc::VerbindungClass& v = Direkt();
-  EXPECT_EQ(OB1(v), vorherOB1_);
-  EXPECT_EQ(Bausteine(v), vorherListe_);
+  ProgrammWieVorher();
 }
 
 // Without a connection to the controller the dialog says so, and only what works without one is

@@ -100,14 +100,11 @@ std::string BreitenFC(int n) {
   return "FUNCTION FC" + std::to_string(n) + "\nBEGIN\nBLD 177\nAUF DB 1\nBLD 178\nL DBW 118\nL 1\n+I\nT DBW 118\nEND_FUNCTION\n";
 }
 
-class VorbereitungTest : public testhilfe::ProgrammOrdnerTest {
+class VorbereitungTest : public aufzeichnungstest::SteuerungsprozessTest {
  protected:
   void SetUp() override {
-    ordner_ = fs::temp_directory_path() / ("zgvorb_" + std::to_string(::getpid()));
-    fs::remove_all(ordner_);
-    for (const char* o : {"steuerung", "projekt", "MC7", "MC7_2", "mc7_off"}) fs::create_directories(ordner_ / o);
-    ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung"));
-    v_ = aufzeichnungstest::TeststeuerungsVerbindung(satz_, prozess_.Port());
+    ASSERT_NO_FATAL_FAILURE(SteuerungStarten("zgvorb", false));
+    for (const char* o : {"projekt", "MC7", "MC7_2", "mc7_off"}) fs::create_directories(ordner_ / o);
     ASSERT_TRUE(v_->VerbindungAufbauen(true, true, 1));
     Schreiben(ordner_ / "OB1.MC7", Uebersetzen(kOB1));
     ASSERT_TRUE(v_->BausteinInAGUebertragen((ordner_ / "OB1.MC7").string()));
@@ -127,11 +124,6 @@ class VorbereitungTest : public testhilfe::ProgrammOrdnerTest {
     Schreiben(ordner_ / "MC7_2" / "DB10.MC7", puffer);
     vorherOB1_ = OB1();
     vorherListe_ = Bausteine();
-  }
-  void TearDown() override {
-    v_.reset();
-    prozess_.Beenden();
-    fs::remove_all(ordner_);
   }
   static void Schreiben(const fs::path& p, const Mc7Block& b) { ASSERT_TRUE(Mc7DateiSchreiben(p.string(), b)); }
   Mc7Block OB1() { return aufzeichnungstest::OB1Hochladen(*v_); }
@@ -166,11 +158,6 @@ class VorbereitungTest : public testhilfe::ProgrammOrdnerTest {
     ASSERT_TRUE(v_->BausteinInAGUebertragen((ordner_ / (name + ".MC7")).string()));
   }
 
-  testhilfe::SkriptSeam seam_;
-  fs::path ordner_;
-  aufzeichnungstest::Steuerungsprozess prozess_;
-  plc::VerbindungsDaten satz_;
-  std::unique_ptr<plc::VerbindungClass> v_;
   Mc7Block vorherOB1_;
   Liste vorherListe_;
   std::vector<std::string> zeilen_;
