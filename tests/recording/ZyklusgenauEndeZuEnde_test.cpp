@@ -18,6 +18,7 @@
 #include "AufnahmeStarten.h"
 #include "Aufzeichnung.h"
 #include "AufzeichnungsFenster.h"
+#include "Bedingungen.h"
 #include "Datentypen.h"
 #include "GraDatei.h"
 #include "GraphClass.h"
@@ -28,6 +29,7 @@
 #include "TestFenster.h"
 #include "TestUmgebung.h"
 #include "TeststeuerungProzess.h"
+#include "TriggerEinstellungen.h"
 #include "VerbindungClass.h"
 #include "Verbindungen.h"
 #include "ZyklusgenauVorbereitung.h"
@@ -91,6 +93,7 @@ class ZyklusgenauEndeZuEnde : public aufzeichnungstest::SteuerungsTest {
     auftrag.trigger = a.trigger;
     auftrag.signale = Mc7SignaleAusFenster(fenster_->Daten());
     auftrag.warten = [](std::uint32_t) {};
+    auftrag.bedingungenPruefen = [this](TriggerEinstellungen& t) { return BedingungenLadenUndPruefen(*fenster_, t); };
     auto p = std::make_unique<ZyklusgenauVorbereitung>(std::move(auftrag));
     EXPECT_TRUE(p->Ausfuehren(nullptr)) << testing::PrintToString(seam_.Nummern());
     return p;
@@ -207,6 +210,58 @@ TEST_F(ZyklusgenauEndeZuEnde, PermanentHoltVolleDatenbausteineUndStelltDasProgra
   }
   StoppenUndVergleichen();
   WerteFolgenDemZaehler(66);
+  EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
+}
+
+// With a start condition the controller itself decides per cycle whether a sample is taken: the
+// window's condition FC12 holds while M 3.0, the counter's lowest bit, is set, so exactly every
+// other cycle is recorded and every sample holds an odd count.
+TEST_F(ZyklusgenauEndeZuEnde, DynamischMitStartbedingungNimmtNurDieZyklenAufInDenenSieGilt) {
+  const std::string fo = Projekt() + "Fenster 1/";
+  fs::create_directories(fo);
+  ASSERT_TRUE(BedingungSpeichern(fo, 11, {"U M 3.0", "BEB"}));
+  TriggerFelder felder;
+  felder.startB = true;
+  TriggerSektionSchreiben(fo + "Kurvenfenster.crv", felder);
+  FensterVorbereiten(ModusZyklusgenauDynamisch);
+  ASSERT_TRUE(Aufzeichnung::Instanz().trigger.startB);
+  signale::KurvenfensterEinstellungen e;
+  e.Interval = 0;
+  e.iFCSuchStart = 10;
+  e.iDBSuchStart = 10;
+  auto p = Vorbereiten(ModusZyklusgenauDynamisch, e);
+  ASSERT_TRUE(p);
+  ZyklusgenauLaufzeitUebernehmen(*p, ModusZyklusgenauDynamisch, Projekt());
+  AufzeichnungStarten(*fenster_, thread_);
+  for (int i = 0; i < 200 && Gespeichert() == 0; ++i) {
+    ASSERT_GT(prozess_.Zyklen(1), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GT(Gespeichert(), 0u);
+  // Twenty cycles more: ten of them hold the condition.
+  const std::size_t vorher = Gespeichert();
+  ASSERT_GT(prozess_.Zyklen(20), 0u);
+  ASSERT_TRUE(WartenBis(vorher + 10));
+  StoppenUndVergleichen();
+  std::vector<std::uint32_t> mw, m;
+  for (std::uint32_t k : {0u, 2u}) {
+    signale::GraLeser l(fenster_->Daten().Kurve(k)->GraPfad());
+    for (std::uint64_t i = 0; i < l.SatzAnzahl(); ++i) {
+      signale::GraSatz s;
+      ASSERT_TRUE(l.SatzLesen(i, s));
+      EXPECT_FALSE(signale::IstPause(s.sekunden)) << "record " << i << " of signal " << k;
+      (k == 0 ? mw : m).push_back(s.wert);
+    }
+  }
+  ASSERT_EQ(mw.size(), vorher + 10);
+  ASSERT_EQ(m.size(), mw.size());
+  for (std::size_t i = 0; i < mw.size(); ++i) {
+    EXPECT_EQ(mw[i] & 1, 1u) << "sample " << i;
+    EXPECT_EQ(m[i], 1u) << "sample " << i;
+    if (i > 0) {
+      EXPECT_EQ(mw[i], (mw[i - 1] + 2) & 0xFFFF) << "sample " << i;
+    }
+  }
   EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
 }
 
