@@ -13,6 +13,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include "GraDatei.h"
 #include "GraScanner.h"
 #include "GraphClass.h"
@@ -549,32 +553,120 @@ struct ScanStueck {
   std::atomic<bool> fertig{false};  // evaluated
 };
 
-template <class T, class Wandeln>
+// How the values of a signal compare once typed, for taking eight records at once: as 32-bit
+// integers with or without sign, as the 16-bit integer in their low half, or otherwise (FLOATs,
+// converted values: one record at a time).
+enum class WertArt { Einzeln, Ganz32, Vorzeichenlos32, Ganz16 };
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZANTRO_ACHT_AUF_EINMAL 1
+
+bool AchtAufEinmalMoeglich() {
+  static const bool ja = __builtin_cpu_supports("avx2");
+  return ja;
+}
+
+// Records from i on, eight at a time, as long as none of the eight is a break (see ScanStueck):
+// record i - 1 is no pause marker and lies at time `vorher`, which follows the last record
+// taken. The minimum and maximum of the values taken go into mn and mx. Gives the index of the
+// first record not taken. Reads up to 6 bytes past the last record it takes.
+template <WertArt A, class T>
+__attribute__((target("avx2"))) std::uint32_t AchtAufEinmal(const std::uint8_t* daten, std::uint32_t i,
+                                                            std::uint32_t n, T& mn, T& mx,
+                                                            std::uint32_t& vorher) {
+  static_assert(A != WertArt::Einzeln && sizeof(T) == 4);
+  __m256i kleinste = _mm256_set1_epi32(std::bit_cast<std::int32_t>(mn));
+  __m256i groesste = _mm256_set1_epi32(std::bit_cast<std::int32_t>(mx));
+  __m256i letzte = _mm256_set1_epi32(std::bit_cast<std::int32_t>(vorher));
+  const __m256i tausend = _mm256_set1_epi32(1000);
+  const __m256i untereHaelfte = _mm256_set1_epi32(0xFFFF);
+  const __m256i alleBits = _mm256_set1_epi32(-1);
+  const __m256i davor = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
+  const __m256i achte = _mm256_set1_epi32(7);
+  for (; i + 8 <= n; i += 8) {
+    // Records k and k + 4 side by side in one register (k = 0..3); unpacking gathers the 32-bit
+    // fields 0, 1, 2 of all eight records (seconds; milliseconds and the value's low half; its
+    // high half) into one register each, in record order.
+    const std::uint8_t* p = daten + std::size_t{i} * kSatzGroesse;
+    auto satz = [p](int k) { return reinterpret_cast<const __m128i*>(p + k * kSatzGroesse); };
+    const __m256i y0 = _mm256_loadu2_m128i(satz(4), satz(0));
+    const __m256i y1 = _mm256_loadu2_m128i(satz(5), satz(1));
+    const __m256i y2 = _mm256_loadu2_m128i(satz(6), satz(2));
+    const __m256i y3 = _mm256_loadu2_m128i(satz(7), satz(3));
+    const __m256i a01 = _mm256_unpacklo_epi32(y0, y1), a23 = _mm256_unpacklo_epi32(y2, y3);
+    const __m256i b01 = _mm256_unpackhi_epi32(y0, y1), b23 = _mm256_unpackhi_epi32(y2, y3);
+    const __m256i sek = _mm256_unpacklo_epi64(a01, a23);
+    const __m256i msWert = _mm256_unpackhi_epi64(a01, a23);
+    const __m256i wertHoch = _mm256_unpacklo_epi64(b01, b23);
+    const __m256i t =
+        _mm256_add_epi32(_mm256_mullo_epi32(sek, tausend), _mm256_and_si256(msWert, untereHaelfte));
+    // A pause marker, or a time before the one of the record before it.
+    const __m256i vorige = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(t, davor), letzte, 1);
+    const __m256i steigt = _mm256_cmpeq_epi32(_mm256_max_epu32(t, vorige), t);
+    const __m256i bruch =
+        _mm256_or_si256(_mm256_cmpeq_epi32(sek, alleBits), _mm256_xor_si256(steigt, alleBits));
+    if (!_mm256_testz_si256(bruch, bruch)) break;
+    __m256i wert = _mm256_or_si256(_mm256_srli_epi32(msWert, 16), _mm256_slli_epi32(wertHoch, 16));
+    if constexpr (A == WertArt::Vorzeichenlos32) {
+      kleinste = _mm256_min_epu32(kleinste, wert);
+      groesste = _mm256_max_epu32(groesste, wert);
+    } else {
+      if constexpr (A == WertArt::Ganz16) wert = _mm256_srai_epi32(_mm256_slli_epi32(wert, 16), 16);
+      kleinste = _mm256_min_epi32(kleinste, wert);
+      groesste = _mm256_max_epi32(groesste, wert);
+    }
+    letzte = _mm256_permutevar8x32_epi32(t, achte);
+  }
+  alignas(32) T k[8], g[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(k), kleinste);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(g), groesste);
+  for (int j = 0; j < 8; ++j) {
+    if (k[j] < mn) mn = k[j];
+    if (g[j] > mx) mx = g[j];
+  }
+  vorher = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(letzte));
+  return i;
+}
+#endif
+
+template <WertArt A, class T, class Wandeln>
 void StueckAuswerten(const std::uint8_t* daten, std::uint32_t n, Wandeln wandeln, T mn, T mx,
                      ScanStueck<T>& s) {
   s.brueche.clear();
   s.dicht = false;
   std::uint32_t vorher = 0;
   bool vorherPause = true;  // the first record is a break
-  const std::uint8_t* p = daten;
-  for (std::uint32_t i = 0; i < n; ++i, p += kSatzGroesse) {
-    const std::uint32_t sek = U32Lesen(p);
-    const bool pause = IstPause(sek);
-    const std::uint16_t ms = U16Lesen(p + 4);
-    const std::uint32_t t = SatzZeitMs(sek, ms);
-    if (pause || vorherPause || t < vorher) [[unlikely]] {
-      if (s.brueche.size() < ScanStueck<T>::kMaxBrueche) {
-        s.brueche.push_back(ScanBruch{i, sek, ms, vorher});
-      } else {
-        s.dicht = true;
-      }
+#ifdef ZANTRO_ACHT_AUF_EINMAL
+  const bool acht = A != WertArt::Einzeln && AchtAufEinmalMoeglich();
+#endif
+  std::uint32_t i = 0;
+  while (i < n) {
+#ifdef ZANTRO_ACHT_AUF_EINMAL
+    if constexpr (A != WertArt::Einzeln) {
+      if (acht && !vorherPause) i = AchtAufEinmal<A>(daten, i, n, mn, mx, vorher);
     }
-    vorher = t;
-    vorherPause = pause;
-    if (!pause) {
-      const T x = wandeln(U32Lesen(p + 6));
-      if (x < mn) mn = x;
-      if (x > mx) mx = x;
+#endif
+    // Eight records one at a time: at the end, or where eight at once found a break.
+    const std::uint32_t bis = std::min(n, i + 8);
+    for (const std::uint8_t* p = daten + std::size_t{i} * kSatzGroesse; i < bis; ++i, p += kSatzGroesse) {
+      const std::uint32_t sek = U32Lesen(p);
+      const bool pause = IstPause(sek);
+      const std::uint16_t ms = U16Lesen(p + 4);
+      const std::uint32_t t = SatzZeitMs(sek, ms);
+      if (pause || vorherPause || t < vorher) [[unlikely]] {
+        if (s.brueche.size() < ScanStueck<T>::kMaxBrueche) {
+          s.brueche.push_back(ScanBruch{i, sek, ms, vorher});
+        } else {
+          s.dicht = true;
+        }
+      }
+      vorher = t;
+      vorherPause = pause;
+      if (!pause) {
+        const T x = wandeln(U32Lesen(p + 6));
+        if (x < mn) mn = x;
+        if (x > mx) mx = x;
+      }
     }
   }
   if (s.dicht) s.brueche.clear();
@@ -694,7 +786,7 @@ bool BereicheSchneiden(BereichsAufbau& a, const ScanStueck<T>& s, std::uint64_t 
 // by side, none waiting for another; whichever thread finds the next stretches in file order
 // evaluated cuts them into ranges. A read that brings fewer records than the file held at the
 // start ends the scan after the records it did bring.
-template <class T, class Typisieren>
+template <class T, WertArt A, class Typisieren>
 bool BereicheDurchlaufen(GraScanner& scanner, BereichsAufbau& a, const Umrechnung& u, Typisieren typisieren,
                          double& minimum, double& maximum) {
   constexpr T kLeerMn = std::numeric_limits<T>::has_infinity ? std::numeric_limits<T>::infinity()
@@ -743,16 +835,19 @@ bool BereicheDurchlaufen(GraScanner& scanner, BereichsAufbau& a, const Umrechnun
   StueckweiseAusfuehren(stuecke, [&](unsigned k) {
     if (ende.load()) return;
     thread_local std::unique_ptr<std::uint8_t[]> block;
-    if (!block) block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kStueck} * kSatzGroesse);
+    if (!block) {
+      // 16 bytes more: eight records at once read a little past the last one.
+      block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kStueck} * kSatzGroesse + 16);
+    }
     ScanStueck<T>& s = stueck[k];
     const std::uint64_t von = std::uint64_t{k} * kStueck;
     s.soll = static_cast<std::uint32_t>(std::min<std::uint64_t>(kStueck, gesamt - von));
     s.gelesen = scanner.LesenNach(von, s.soll, block.get());
     if (identitaet) {
-      StueckAuswerten<T>(
+      StueckAuswerten<A>(
           block.get(), s.gelesen, [&](std::uint32_t v) { return typisieren(v); }, kLeerMn, kLeerMx, s);
     } else {
-      StueckAuswerten<T>(
+      StueckAuswerten<WertArt::Einzeln>(
           block.get(), s.gelesen, [&](std::uint32_t v) { return typisieren(u.UmrechnenVoll(v)); }, kLeerMn,
           kLeerMx, s);
     }
@@ -796,21 +891,21 @@ bool GraphClass::BereicheErmitteln(const std::string& pfad, std::uint32_t maxSae
   bool ok = false;
   switch (u.AnzeigeTyp()) {
     case kTypDword:
-      ok = BereicheDurchlaufen<std::uint32_t>(
+      ok = BereicheDurchlaufen<std::uint32_t, WertArt::Vorzeichenlos32>(
           scanner, a, u, [](std::uint32_t v) { return v; }, minimum, maximum);
       break;
     case kTypFloat:
-      ok = BereicheDurchlaufen<float>(
+      ok = BereicheDurchlaufen<float, WertArt::Einzeln>(
           scanner, a, u, [](std::uint32_t v) { return std::bit_cast<float>(v); }, minimum, maximum);
       break;
     case kTypInt:
-      ok = BereicheDurchlaufen<std::int32_t>(
+      ok = BereicheDurchlaufen<std::int32_t, WertArt::Ganz16>(
           scanner, a, u,
           [](std::uint32_t v) { return static_cast<std::int32_t>(static_cast<std::int16_t>(v & 0xFFFFu)); },
           minimum, maximum);
       break;
     default:
-      ok = BereicheDurchlaufen<std::int32_t>(
+      ok = BereicheDurchlaufen<std::int32_t, WertArt::Ganz32>(
           scanner, a, u, [](std::uint32_t v) { return static_cast<std::int32_t>(v); }, minimum, maximum);
       break;
   }

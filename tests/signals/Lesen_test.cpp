@@ -410,14 +410,15 @@ std::vector<GraSatz> SchnittDatei(const SchnittFall& f) {
       if (f.ereignisse[e].art == Ereignis::Pause) pause = true;
       t += f.ereignisse[e].ms;
     }
-    std::uint32_t wert = i * 2654435761u;
+    std::uint32_t wert = i * 2654435761u + 12345u;
     if (f.typ == signale::kTypFloat) {
       const float x = i % 997 == 5    ? std::nanf("")
                       : i % 1009 == 7 ? -0.0f
                                       : static_cast<float>(wert % 200001) - 100000.0f;
       wert = signale::FloatZuBits(x);
     }
-    s[i] = pause ? kPause
+    // A pause marker's value lies beyond all others: it must not count.
+    s[i] = pause ? GraSatz{kPauseSekunden, 0xFFFF, 0x7FFFFFFFu}
                  : GraSatz{static_cast<std::uint32_t>(t / 1000), static_cast<std::uint16_t>(t % 1000), wert};
   }
   return s;
@@ -511,7 +512,9 @@ INSTANTIATE_TEST_SUITE_P(
               {Ereignis::Sprung, kStueck, 7200000},
               {Ereignis::Pause, 40000}},
              100000, 60000, signale::kTypFloat),
-        Fall("times wrap around", 3 * kStueck, kVorUeberlaufMs - 10 * kStueck, {}, 29999, kTag),
+        // The times wrap around at record 16884; pause markers (whose time is 64535) just after.
+        Fall("times wrap around", 3 * kStueck, kVorUeberlaufMs - 10 * kStueck,
+             {{Ereignis::Pause, 16890}, {Ereignis::Pause, 16895}, {Ereignis::Pause, 16911}}, 29999, kTag),
         Fall("times wrap around, short span and clock set back", 3 * kStueck, kVorUeberlaufMs - 10 * kStueck,
              {{Ereignis::Sprung, kStueck + 501, -3000}}, 100000, 60000),
         Fall("partial last record", 2 * kStueck + 1, kStartMs, {}, 29999, kTag, signale::kTypDint, 0,
