@@ -675,6 +675,18 @@ void StueckAuswerten(const std::uint8_t* daten, std::uint32_t n, Wandeln wandeln
   s.mx = mx;
 }
 
+// Records of one stretch of the range rebuild: one read, evaluated while it is still in the
+// processor's cache.
+constexpr std::uint32_t kStueck = 16384;
+
+// The block a thread reads a stretch into, kept for its next one (16 bytes more: eight records
+// at once read a little past the last one).
+std::uint8_t* StueckBlock() {
+  thread_local const auto block =
+      std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kStueck} * kSatzGroesse + 16);
+  return block.get();
+}
+
 // Cuts the records of stretch `s` (file records from `erster` on) into ranges: exactly as
 // `BereichsAufbau::Satz` record by record. Breaks come with their own time; a run between breaks
 // that lies wholly within the current range's time and record limit is taken at once; the few
@@ -793,8 +805,6 @@ bool BereicheDurchlaufen(GraScanner& scanner, BereichsAufbau& a, const Umrechnun
                                                              : std::numeric_limits<T>::max();
   constexpr T kLeerMx = std::numeric_limits<T>::has_infinity ? -std::numeric_limits<T>::infinity()
                                                              : std::numeric_limits<T>::lowest();
-  // Records of one stretch: one read, evaluated while it is still in the processor's cache.
-  constexpr std::uint32_t kStueck = 16384;
   const std::uint64_t gesamt = scanner.SatzAnzahl();
   const auto stuecke = static_cast<unsigned>(
       std::min<std::uint64_t>((gesamt + kStueck - 1) / kStueck, std::numeric_limits<unsigned>::max()));
@@ -834,22 +844,18 @@ bool BereicheDurchlaufen(GraScanner& scanner, BereichsAufbau& a, const Umrechnun
 
   StueckweiseAusfuehren(stuecke, [&](unsigned k) {
     if (ende.load()) return;
-    thread_local std::unique_ptr<std::uint8_t[]> block;
-    if (!block) {
-      // 16 bytes more: eight records at once read a little past the last one.
-      block = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{kStueck} * kSatzGroesse + 16);
-    }
+    std::uint8_t* block = StueckBlock();
     ScanStueck<T>& s = stueck[k];
     const std::uint64_t von = std::uint64_t{k} * kStueck;
     s.soll = static_cast<std::uint32_t>(std::min<std::uint64_t>(kStueck, gesamt - von));
-    s.gelesen = scanner.LesenNach(von, s.soll, block.get());
+    s.gelesen = scanner.LesenNach(von, s.soll, block);
     if (identitaet) {
       StueckAuswerten<A>(
-          block.get(), s.gelesen, [&](std::uint32_t v) { return typisieren(v); }, kLeerMn, kLeerMx, s);
+          block, s.gelesen, [&](std::uint32_t v) { return typisieren(v); }, kLeerMn, kLeerMx, s);
     } else {
       StueckAuswerten<WertArt::Einzeln>(
-          block.get(), s.gelesen, [&](std::uint32_t v) { return typisieren(u.UmrechnenVoll(v)); }, kLeerMn,
-          kLeerMx, s);
+          block, s.gelesen, [&](std::uint32_t v) { return typisieren(u.UmrechnenVoll(v)); }, kLeerMn, kLeerMx,
+          s);
     }
     s.fertig.store(true);
     schneiden();
