@@ -1,8 +1,9 @@
 // Signal data: storing samples against the file work alone (sample by sample for one signal,
 // and read cycle by read cycle for ten signals), loading a range at the end of a large value
 // file against a small one, loading every range of a 200 MB file against pread of the same
-// bytes, and scanning the file (the value-file scanner, rebuilding the ranges) against reading
-// it sequentially, with the file in the page cache and dropped from it first ("Kalt").
+// bytes (also side by side in one iteration), and scanning the file (the value-file scanner,
+// rebuilding the ranges) against reading it sequentially, with the file in the page cache and
+// dropped from it first ("Kalt").
 // The big files are built once per run under /tmp/zantro_signale_bench.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include "GraScanner.h"
 #include "GraphClass.h"
 #include "Messpunkt.h"
+#include "WertedateiBench.h"
 
 namespace {
 
@@ -354,16 +356,32 @@ BENCHMARK(BM_BereichLadenAmEnde)->Arg(100000)->Arg(20000000)->Unit(benchmark::kM
 constexpr std::uint32_t kGross = 20000000;
 constexpr std::int64_t kGrossBytes = std::int64_t{kGross} * 10;
 
+// Every range loaded into the display buffer of `k`, the window's only (so first) signal: its
+// marks are read from Flags.bin too.
+void AlleBereicheLaden(benchmark::State& state, GraphClass* k) {
+  for (std::uint32_t erster = 0; erster < kGross; erster += signale::kMaxLadeSaetze) {
+    if (!k->BereichLaden(k->GraPfad(), erster, signale::kMaxLadeSaetze, true)) state.SkipWithError("load");
+    benchmark::DoNotOptimize(k->AnzeigeAnzahl());
+  }
+}
+
+// The same bytes of the value file read front to back in the same pieces into one buffer.
+void AlleBereichePread(const std::string& gra, std::vector<char>& b) {
+  const int fd = ::open(gra.c_str(), O_RDONLY);
+  std::uint64_t summe = 0;
+  for (std::uint64_t erster = 0; erster < kGross; erster += signale::kMaxLadeSaetze) {
+    const ssize_t r = ::pread(fd, b.data(), b.size(), static_cast<off_t>(erster * 10));
+    summe += static_cast<std::uint64_t>(r);
+  }
+  ::close(fd);
+  benchmark::DoNotOptimize(summe);
+}
+
 void BM_AlleBereicheLaden200MB(benchmark::State& state) {
   const std::string ordner = WertdateiOrdner(kGross);
   FensterDaten fenster(ordner);
   GraphClass* k = fenster.KurveHinzufuegen(Kurve(&fenster, "MW10"));
-  for (auto _ : state) {
-    for (std::uint32_t erster = 0; erster < kGross; erster += signale::kMaxLadeSaetze) {
-      if (!k->BereichLaden(k->GraPfad(), erster, signale::kMaxLadeSaetze, true)) state.SkipWithError("load");
-      benchmark::DoNotOptimize(k->AnzeigeAnzahl());
-    }
-  }
+  for (auto _ : state) AlleBereicheLaden(state, k);
   state.SetBytesProcessed(state.iterations() * kGrossBytes);
 }
 BENCHMARK(BM_AlleBereicheLaden200MB)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -371,19 +389,44 @@ BENCHMARK(BM_AlleBereicheLaden200MB)->Unit(benchmark::kMillisecond)->UseRealTime
 void BM_AlleBereichePread200MB(benchmark::State& state) {
   const std::string gra = WertdateiOrdner(kGross) + "MW10.GRA";
   std::vector<char> b(std::size_t{signale::kMaxLadeSaetze} * 10);
-  for (auto _ : state) {
-    const int fd = ::open(gra.c_str(), O_RDONLY);
-    std::uint64_t summe = 0;
-    for (std::uint64_t erster = 0; erster < kGross; erster += signale::kMaxLadeSaetze) {
-      const ssize_t r = ::pread(fd, b.data(), b.size(), static_cast<off_t>(erster * 10));
-      summe += static_cast<std::uint64_t>(r);
-    }
-    ::close(fd);
-    benchmark::DoNotOptimize(summe);
-  }
+  for (auto _ : state) AlleBereichePread(gra, b);
   state.SetBytesProcessed(state.iterations() * kGrossBytes);
 }
 BENCHMARK(BM_AlleBereichePread200MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both in turns in each iteration, each from the same cache state (so that a busy machine slows
+// both alike); cold: the value file dropped from the page cache before each, and before the
+// loads Flags.bin as well. Counters: the best time of each in ms and the loads' speed relative
+// to pread of the same value-file bytes (goal at least 0.8).
+void AlleBereicheNebeneinander(benchmark::State& state, bool kalt) {
+  const std::string ordner = WertdateiOrdner(kGross);
+  const std::string gra = ordner + "MW10.GRA";
+  FensterDaten fenster(ordner);
+  GraphClass* k = fenster.KurveHinzufuegen(Kurve(&fenster, "MW10"));
+  std::vector<char> b(std::size_t{signale::kMaxLadeSaetze} * 10);
+  using Uhr = std::chrono::steady_clock;
+  double pread = 1e300, laden = 1e300;
+  for (auto _ : state) {
+    if (kalt) bench::AusDemCache(gra);
+    auto t0 = Uhr::now();
+    AlleBereichePread(gra, b);
+    pread = std::min(pread, std::chrono::duration<double, std::milli>(Uhr::now() - t0).count());
+    if (kalt) {
+      bench::AusDemCache(gra);
+      bench::AusDemCache(ordner + "Flags.bin");
+    }
+    t0 = Uhr::now();
+    AlleBereicheLaden(state, k);
+    laden = std::min(laden, std::chrono::duration<double, std::milli>(Uhr::now() - t0).count());
+  }
+  state.counters["Pread_ms"] = pread;
+  state.counters["Laden_ms"] = laden;
+  state.counters["Laden_x"] = pread / laden;
+}
+void BM_AlleBereicheNebeneinander200MB(benchmark::State& state) { AlleBereicheNebeneinander(state, false); }
+void BM_AlleBereicheNebeneinander200MBKalt(benchmark::State& state) { AlleBereicheNebeneinander(state, true); }
+BENCHMARK(BM_AlleBereicheNebeneinander200MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+BENCHMARK(BM_AlleBereicheNebeneinander200MBKalt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // ---- 4. Scanning a 200 MB value file against reading it, warm and cold --------------------
 
