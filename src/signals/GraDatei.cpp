@@ -108,7 +108,7 @@ bool GraLeser::EchterSatzBis(std::uint32_t index, GraSatz& satz, std::uint32_t& 
 }
 
 bool GraDateiKopfLesen(const std::string& pfad, GraKopf& kopf) {
-  GraScanner scanner(pfad, 1);
+  GraScanner scanner(pfad, 1, false);
   return GraDateiKopfLesen(scanner, kopf);
 }
 

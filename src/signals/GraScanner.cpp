@@ -45,7 +45,7 @@ std::size_t AllesLesen(int fd, void* ziel, std::size_t n, std::uint64_t pos) {
   return gelesen;
 }
 
-GraScanner::GraScanner(const std::string& pfad, std::uint32_t blockSaetze)
+GraScanner::GraScanner(const std::string& pfad, std::uint32_t blockSaetze, bool folge)
     : blockSaetze_(blockSaetze == 0 ? 1 : blockSaetze) {
   std::uint64_t groesse = 0;
   fd_ = DateiLesendOeffnen(pfad, groesse);
@@ -53,7 +53,7 @@ GraScanner::GraScanner(const std::string& pfad, std::uint32_t blockSaetze)
   anzahl_ = groesse / kSatzGroesse;
   // The kernel's own read-ahead, widened for a file read front to back, keeps up with a scan.
   // (Asking it for the next blocks explicitly made cold scans several times slower.)
-  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (folge) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 GraScanner::~GraScanner() {

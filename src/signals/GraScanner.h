@@ -65,8 +65,10 @@ class GraScanner {
   static constexpr std::uint64_t kBisEnde = std::numeric_limits<std::uint64_t>::max();
 
   // Opens the file read-only and takes its record count. `blockSaetze` (at least 1) is the most
-  // records one read brings in.
-  explicit GraScanner(const std::string& pfad, std::uint32_t blockSaetze = kScanBlockSaetze);
+  // records one read brings in. `folge`: the file is read front to back, and the kernel is asked
+  // to read further ahead; a scanner for a few places of the file (a range, its ends) saves that
+  // call.
+  explicit GraScanner(const std::string& pfad, std::uint32_t blockSaetze = kScanBlockSaetze, bool folge = true);
   ~GraScanner();
   GraScanner(const GraScanner&) = delete;
   GraScanner& operator=(const GraScanner&) = delete;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -241,41 +242,49 @@ bool GraphClass::GraDateiZeitspanne(const std::string& pfad, std::uint32_t& span
 namespace {
 
 // Decodes the records of a range into display samples in one pass: times relative to (s0, ms0),
-// the marks (none without `marken`), values converted by `wandeln` and typed by `typisieren` for
+// the marks (none without `Marken`), values converted by `wandeln` and typed by `typisieren` for
 // the running minimum and maximum (T). A FLOAT that is not a number takes the previous sample's
-// value (0 before the first record of `p`).
-template <class T, class Wandeln, class Typisieren>
+// value (0 before the first record of `p`). The loop has no branch per record: a pause marker
+// changes the relative time and the extremes by selection, not by a jump.
+template <class T, bool Marken, bool NanPruefen, class Wandeln, class Typisieren>
 void RangeDekodieren(const std::uint8_t* p, std::uint32_t n, const std::uint16_t* marken, Messpunkt* ziel,
-                     std::uint32_t s0, std::uint32_t ms0, Wandeln wandeln, Typisieren typisieren, bool nanPruefen,
+                     std::uint32_t s0, std::uint32_t ms0, Wandeln wandeln, Typisieren typisieren,
                      LaufendesMinMax& mm, std::uint32_t typ) {
-  bool gesetzt = false;
-  T mn{}, mx{};
+  T mn, mx;
+  if constexpr (std::is_floating_point_v<T>) {
+    mn = std::numeric_limits<T>::infinity();
+    mx = -std::numeric_limits<T>::infinity();
+  } else {
+    mn = std::numeric_limits<T>::max();
+    mx = std::numeric_limits<T>::lowest();
+  }
+  std::uint32_t echte = 0;
   std::uint32_t vorher = 0;
   for (std::uint32_t i = 0; i < n; ++i, p += kSatzGroesse) {
     const std::uint32_t sek = U32Lesen(p);
     const std::uint16_t ms = U16Lesen(p + 4);
     std::uint32_t w = wandeln(U32Lesen(p + 6));
+    if constexpr (NanPruefen) {
+      w = std::isnan(std::bit_cast<float>(w)) ? vorher : w;
+      vorher = w;
+    }
+    const bool pause = IstPause(sek);
     Messpunkt& m = ziel[i];
     m.Sekunden = sek;
     m.Millisekunden = ms;
-    m.Marke = marken ? marken[i] : std::uint16_t{kMarkeKeine};
-    const bool pause = IstPause(sek);
-    m.RelZeit = pause ? kKeineRelZeit : RelativeZeit(sek, ms, s0, ms0);
-    if (nanPruefen && std::isnan(std::bit_cast<float>(w))) [[unlikely]]
-      w = vorher;
     m.Wert = w;
-    vorher = w;
-    if (pause) continue;
-    const T x = typisieren(w);
-    if (!gesetzt) {
-      mn = mx = x;
-      gesetzt = true;
+    m.RelZeit = pause ? kKeineRelZeit : RelativeZeit(sek, ms, s0, ms0);
+    if constexpr (Marken) {
+      m.Marke = marken[i];
     } else {
-      mn = x < mn ? x : mn;
-      mx = x > mx ? x : mx;
+      m.Marke = kMarkeKeine;
     }
+    const T x = typisieren(w);
+    mn = !pause && x < mn ? x : mn;
+    mx = !pause && x > mx ? x : mx;
+    echte += pause ? 0u : 1u;
   }
-  if (!gesetzt) return;
+  if (echte == 0) return;
   // Hand the typed extremes to the running statistics in the form it keeps them.
   if constexpr (std::is_same_v<T, float>) {
     mm.Wert(FloatZuBits(mn), typ);
@@ -286,12 +295,20 @@ void RangeDekodieren(const std::uint8_t* p, std::uint32_t n, const std::uint16_t
   }
 }
 
+// Opens the window's Flags.bin read-only; -1 when there is none. The name as the program writes
+// it is tried first: looking for it without regard to case costs a directory lookup each time.
+int MarkenOeffnen(const FensterDaten& fenster) {
+  const int fd = ::open((fenster.Ordner() + "Flags.bin").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  return ::open(fenster.FlagsPfad().c_str(), O_RDONLY | O_CLOEXEC);
+}
+
 }  // namespace
 
 bool GraphClass::BereichLaden(const std::string& pfad, std::uint32_t erster, std::uint32_t anzahl,
                               bool minMaxNeu) {
   FensterDaten::Umbau umbau(fenster_);
-  GraScanner scanner(pfad, 1);
+  GraScanner scanner(pfad, 1, false);
   dateiSatzAnzahl_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(scanner.SatzAnzahl(), 0xFFFFFFFFull));
   anzahl = std::min(anzahl, kMaxLadeSaetze);
   anzeigeAnzahl_ = 0;
@@ -316,13 +333,18 @@ bool GraphClass::BereichLaden(const std::string& pfad, std::uint32_t erster, std
                         LaufendesMinMax& mm) {
     auto laden = [&](auto typisieren, auto tag) {
       using T = decltype(tag);
+      constexpr bool kNan = std::is_same_v<T, float>;
+      auto mitWandeln = [&](auto wandeln) {
+        if (m) {
+          RangeDekodieren<T, true, kNan>(p, n, m, ziel, startSekunden_, startMs_, wandeln, typisieren, mm, typ);
+        } else {
+          RangeDekodieren<T, false, kNan>(p, n, m, ziel, startSekunden_, startMs_, wandeln, typisieren, mm, typ);
+        }
+      };
       if (identitaet) {
-        RangeDekodieren<T>(
-            p, n, m, ziel, startSekunden_, startMs_, [](std::uint32_t v) { return v; }, typisieren, nan, mm, typ);
+        mitWandeln([](std::uint32_t v) { return v; });
       } else {
-        RangeDekodieren<T>(
-            p, n, m, ziel, startSekunden_, startMs_, [&](std::uint32_t v) { return u.UmrechnenVoll(v); },
-            typisieren, nan, mm, typ);
+        mitWandeln([&](std::uint32_t v) { return u.UmrechnenVoll(v); });
       }
     };
     switch (typ) {
@@ -359,7 +381,7 @@ bool GraphClass::BereichLaden(const std::string& pfad, std::uint32_t erster, std
   bool stueckweise = strecken > 1 && TypBekannt(D);
   if (stueckweise) {
     // The marks of the window's first signal, read by each stretch for itself.
-    const int flags = ersteKurve ? ::open(fenster_->FlagsPfad().c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    const int flags = ersteKurve ? MarkenOeffnen(*fenster_) : -1;
     const std::uint32_t laenge = (soll + strecken - 1) / strecken;
     std::vector<LaufendesMinMax> teilMm(strecken);
     std::vector<std::uint32_t> fuehrendNan(strecken, 0);
