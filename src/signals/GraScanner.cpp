@@ -20,8 +20,10 @@ thread_local std::uint32_t tGemerktSaetze = 0;
 
 }  // namespace
 
-int DateiLesendOeffnen(const std::string& pfad, std::uint64_t& groesse) {
-  groesse = 0;
+namespace {
+
+int LesendOeffnen(const std::string& pfad, DateiStand& stand) {
+  stand = DateiStand{};
   const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st {};
@@ -29,7 +31,19 @@ int DateiLesendOeffnen(const std::string& pfad, std::uint64_t& groesse) {
     ::close(fd);
     return -1;
   }
-  groesse = static_cast<std::uint64_t>(st.st_size);
+  stand.geraet = static_cast<std::uint64_t>(st.st_dev);
+  stand.knoten = static_cast<std::uint64_t>(st.st_ino);
+  stand.groesse = static_cast<std::uint64_t>(st.st_size);
+  stand.geaendertNs = std::int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec;
+  return fd;
+}
+
+}  // namespace
+
+int DateiLesendOeffnen(const std::string& pfad, std::uint64_t& groesse) {
+  DateiStand stand;
+  const int fd = LesendOeffnen(pfad, stand);
+  groesse = stand.groesse;
   return fd;
 }
 
@@ -47,10 +61,9 @@ std::size_t AllesLesen(int fd, void* ziel, std::size_t n, std::uint64_t pos) {
 
 GraScanner::GraScanner(const std::string& pfad, std::uint32_t blockSaetze, bool folge)
     : blockSaetze_(blockSaetze == 0 ? 1 : blockSaetze) {
-  std::uint64_t groesse = 0;
-  fd_ = DateiLesendOeffnen(pfad, groesse);
+  fd_ = LesendOeffnen(pfad, stand_);
   if (fd_ < 0) return;
-  anzahl_ = groesse / kSatzGroesse;
+  anzahl_ = stand_.groesse / kSatzGroesse;
   // The kernel's own read-ahead, widened for a file read front to back, keeps up with a scan.
   // (Asking it for the next blocks explicitly made cold scans several times slower.)
   if (folge) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -60,6 +60,16 @@ class GraSaetze {
   std::uint64_t erster_ = 0;
 };
 
+// A file as fstat found it: which file it is, its size and the time of its last change (of content
+// or metadata, to the nanosecond the file system keeps).
+struct DateiStand {
+  std::uint64_t geraet = 0;
+  std::uint64_t knoten = 0;
+  std::uint64_t groesse = 0;
+  std::int64_t geaendertNs = 0;
+  bool operator==(const DateiStand&) const = default;
+};
+
 class GraScanner {
  public:
   static constexpr std::uint64_t kBisEnde = std::numeric_limits<std::uint64_t>::max();
@@ -74,6 +84,8 @@ class GraScanner {
   GraScanner& operator=(const GraScanner&) = delete;
 
   bool Offen() const { return fd_ >= 0; }
+  // The file when it was opened (all 0 when it could not be).
+  const DateiStand& Stand() const { return stand_; }
   // Whole records when the file was opened; 0 when it could not be opened.
   std::uint64_t SatzAnzahl() const { return anzahl_; }
   // A read brought fewer bytes than the file held when it was opened (it was cut meanwhile), or
@@ -121,6 +133,7 @@ class GraScanner {
   GraSaetze LesenIntern(std::uint64_t von, std::uint32_t n);
 
   int fd_ = -1;
+  DateiStand stand_;
   std::uint64_t anzahl_ = 0;
   std::uint64_t position_ = 0;
   std::uint32_t blockSaetze_;

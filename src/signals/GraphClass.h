@@ -28,6 +28,7 @@
 namespace signale {
 
 struct GraKopf;
+class GraScanner;
 
 // Where GraphClass::WertWeitergeben hands a value: the trigger soft controller's operand write
 // (code, width in bits, byte, bit, value). Process-wide; none by default.
@@ -259,6 +260,7 @@ class GraphClass {
   void DauerSetzen(std::uint32_t sekunden, bool erste);  // storing path
   void DauerAusDateiSetzen(std::uint32_t sekunden);      // range loads
   void KopfUebernehmen(const GraKopf& kopf);             // time base of a value file
+  void EndenLesen(GraScanner& scanner);                  // time base and span for a range load
   void MinMaxNachTyp();                                  // the reset values of the statistics
   void YGrenzenAnwenden();
   std::uint32_t LetzteEchteAnzeigeRelZeit() const;
@@ -284,6 +286,16 @@ class GraphClass {
   std::uint32_t letzteRelZeit_ = 0;
   std::uint32_t letzteEchteRelZeit_ = 0;  // of the newest sample that is not a pause marker
   std::uint32_t dateiSatzAnzahl_ = 0;
+  // What the last range load found at the ends of its value file (first record, span), and the
+  // file as it was then (device, inode, size, change time): a load from the same file, unchanged
+  // since, takes them instead of reading them again.
+  struct GemerkteEnden {
+    bool gueltig = false;
+    std::uint64_t geraet = 0, knoten = 0, groesse = 0;
+    std::int64_t geaendertNs = 0;
+    bool hatErsten = false;
+    std::uint32_t sekunden = 0, ms = 0, spanne = 0;
+  } gemerkteEnden_;
   std::uint32_t geschriebeneSaetze_ = 0;  // records in the file after this signal's last flush
   std::uint32_t ersterGeladenerSatz_ = 0;
   std::uint32_t endeGeladenerSatz_ = 0;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -305,6 +306,36 @@ int MarkenOeffnen(const FensterDaten& fenster) {
 
 }  // namespace
 
+void GraphClass::EndenLesen(GraScanner& scanner) {
+  const DateiStand& stand = scanner.Stand();
+  GemerkteEnden& g = gemerkteEnden_;
+  if (!(g.gueltig && g.geraet == stand.geraet && g.knoten == stand.knoten && g.groesse == stand.groesse &&
+        g.geaendertNs == stand.geaendertNs)) {
+    GraKopf kopf;
+    GraDateiKopfLesen(scanner, kopf);
+    g.hatErsten = kopf.hatErsten;
+    g.sekunden = kopf.erster.sekunden;
+    g.ms = kopf.erster.millisekunden;
+    g.spanne = kopf.spanneSekunden;
+    g.geraet = stand.geraet;
+    g.knoten = stand.knoten;
+    g.groesse = stand.groesse;
+    g.geaendertNs = stand.geaendertNs;
+    // Kept only for a file whose last change lies well in the past: a change within the file
+    // system's timestamp step of the one seen could leave size and change time as they were, one
+    // after that moves the change time on.
+    const std::int64_t jetztNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count();
+    g.gueltig = !scanner.Fehler() && jetztNs - stand.geaendertNs > 1'000'000'000;
+  }
+  if (g.hatErsten) {
+    startSekunden_ = g.sekunden;
+    startMs_ = g.ms;
+  }
+  DauerAusDateiSetzen(g.spanne);
+}
+
 bool GraphClass::BereichLaden(const std::string& pfad, std::uint32_t erster, std::uint32_t anzahl,
                               bool minMaxNeu) {
   FensterDaten::Umbau umbau(fenster_);
@@ -319,10 +350,7 @@ bool GraphClass::BereichLaden(const std::string& pfad, std::uint32_t erster, std
   if (!scanner.Offen()) return !DateiGroesse(pfad).has_value();
   if (scanner.SatzAnzahl() == 0) return true;
 
-  GraKopf kopf;
-  GraDateiKopfLesen(scanner, kopf);
-  KopfUebernehmen(kopf);
-  DauerAusDateiSetzen(kopf.spanneSekunden);
+  EndenLesen(scanner);
 
   const Umrechnung u = UmrechnungsDaten();
   const std::uint32_t typ = u.AnzeigeTyp();

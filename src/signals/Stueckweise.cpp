@@ -112,11 +112,10 @@ class Arbeiter {
         neu_.wait(lock, [&] { return ende_ || runde_ != gesehen; });
         --schlafend_;
       }
-      {
-        std::lock_guard lock(m_);
-        if (ende_) return;
-        gesehen = runde_;
-      }
+      // Without the lock: the workers that saw the call would otherwise queue for it one after
+      // the other, and the last would start its stretch late.
+      if (endeSichtbar_.load()) return;
+      gesehen = rundeSichtbar_.load();
       Beitreten();
     }
   }

@@ -239,6 +239,27 @@ INSTANTIATE_TEST_SUITE_P(Typen, LangerBereich,
                                            LangFall{"dint inside", 7, "MD10", 503},
                                            LangFall{"dint to the end", 7, "MD10", 19001}));
 
+// A range load takes the time base and the span from the file as it is at each load: after
+// records were appended, and after the file was written anew with as many records.
+TEST_F(Lesen, BereichLadenNimmtDieEndenDerDateiWieSieJetztIst) {
+  GraphClass* k = MitDatei(Saetze(100, 1000));
+  ASSERT_TRUE(k->BereichLaden(k->GraPfad(), 0, 100, true));
+  EXPECT_EQ(k->DauerSekunden(), 99u);
+  ASSERT_TRUE(k->BereichLaden(k->GraPfad(), 0, 100, true));
+  EXPECT_EQ(k->DauerSekunden(), 99u);
+
+  GraSchreiben(k->GraPfad(), Saetze(150, 1000));
+  ASSERT_TRUE(k->BereichLaden(k->GraPfad(), 0, 100, true));
+  EXPECT_EQ(k->DauerSekunden(), 149u);
+  EXPECT_EQ(k->Anzeigepuffer()[10].RelZeit, 10000u);
+
+  GraSchreiben(k->GraPfad(), Saetze(150, 500, 0, 3000));  // same size, later start, half the step
+  ASSERT_TRUE(k->BereichLaden(k->GraPfad(), 0, 100, true));
+  EXPECT_EQ(k->StartSekunden(), kBasis + 3);
+  EXPECT_EQ(k->DauerSekunden(), 74u);  // 3.0 s .. 77.5 s
+  EXPECT_EQ(k->Anzeigepuffer()[10].RelZeit, 5000u);
+}
+
 TEST_F(Lesen, UnbekannterTypLaedtNicht) {
   GraphClass* k = MitDatei(Saetze(5), 9);
   EXPECT_FALSE(k->BereichLaden(k->GraPfad(), 0, 5, true));
