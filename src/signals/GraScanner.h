@@ -67,7 +67,6 @@ struct DateiStand {
   std::uint64_t knoten = 0;
   std::uint64_t groesse = 0;
   std::int64_t geaendertNs = 0;
-  bool operator==(const DateiStand&) const = default;
 };
 
 class GraScanner {
