@@ -496,17 +496,29 @@ TEST_F(ServerAufzeichnungTest, ServerNeustartWirdUeberbruecktUndDieLueckeMarkier
   AufzeichnungStarten(*f, thread);
   // The gap rule measures against the mean interval of the last 50 samples.
   ASSERT_TRUE(thread.SchritteAbwarten(60, 10000));
-  const std::uint32_t vorher = [&] {
-    auto l = f->Daten().Sperren();
-    return f->Daten().Kurve(0)->AnzeigeAnzahl();
-  }();
   server.Stoppen();
   uhr.Vorstellen(3500);
   s7test::FakeS7Server neu{240};
   ServerEinrichten(neu);
   ASSERT_TRUE(neu.Starten("127.0.0.1", port));
-  const std::uint64_t s = thread.Schritte();
-  ASSERT_TRUE(thread.SchritteAbwarten(s + 5, 10000));
+  // The read cycle notices the outage, reconnects (its system message says so) and records on.
+  auto anzahl = [&] {
+    auto l = f->Daten().Sperren();
+    return f->Daten().Kurve(0)->AnzeigeAnzahl();
+  };
+  const std::string zurueck = core::SprachTextF(1579, "S7-Ethernet", "Presse");
+  bool wiederVerbunden = false;
+  for (int i = 0; i < 500 && !wiederVerbunden; ++i) {
+    f->NachrichtenVerarbeiten();
+    for (const auto& z : f->Meldungen().system.Zeilen()) wiederVerbunden = wiederVerbunden || z.text == zurueck;
+    if (!wiederVerbunden) thread.SchritteAbwarten(thread.Schritte() + 1, 20);
+  }
+  ASSERT_TRUE(wiederVerbunden);
+  const std::uint32_t beimWiederverbinden = anzahl();
+  for (int i = 0; i < 500 && anzahl() < beimWiederverbinden + 5; ++i) {
+    thread.SchritteAbwarten(thread.Schritte() + 1, 20);
+  }
+  ASSERT_GE(anzahl(), beimWiederverbinden + 5) << "the recording goes on after the server is back";
   EXPECT_EQ(Haupt().stopCode->load(), 0);
   Haupt().stopAnforderung->store(true);
   ASSERT_TRUE(TimerBisStopp(*f, 2000));
@@ -524,7 +536,7 @@ TEST_F(ServerAufzeichnungTest, ServerNeustartWirdUeberbruecktUndDieLueckeMarkier
     }
     return r;
   }();
-  ASSERT_GT(saetze.size(), vorher + 3u) << "nothing recorded before the outage is lost";
+  ASSERT_GE(saetze.size(), beimWiederverbinden + 5u) << "nothing recorded before or after the outage is lost";
   bool luecke = false;
   for (std::size_t i = 1; i < saetze.size(); ++i) {
     luecke = luecke || signale::RelativeZeit(saetze[i].sekunden, saetze[i].millisekunden, saetze[i - 1].sekunden,
@@ -535,9 +547,6 @@ TEST_F(ServerAufzeichnungTest, ServerNeustartWirdUeberbruecktUndDieLueckeMarkier
   bool markiert = false;
   for (std::size_t i = 0; i + 1 < marken.size(); i += 2) markiert = markiert || marken[i] == signale::kMarkeLuecke;
   EXPECT_TRUE(markiert) << "the gap carries its mark";
-  bool wieder = false;
-  for (const auto& z : f->Meldungen().system.Zeilen()) wieder = wieder || z.text == core::SprachTextF(1579, "S7-Ethernet", "Presse");
-  EXPECT_TRUE(wieder);
 }
 
 TEST_F(AufzeichnungTest, SpeicherplatzUndDateigroesseBeendenMitIhremCode) {

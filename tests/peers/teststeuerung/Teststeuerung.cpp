@@ -367,7 +367,7 @@ class Teststeuerung {
   // and data blocks out.
   void Zyklus() {
     const auto beginn = std::chrono::steady_clock::now();
-    server_.Gesperrt([&](auto& speicher, auto&) {
+    server_.Gesperrt([&](auto& speicher, auto& bausteine) {
       simulator::SteuerungsKern& k = sps_.Kern();
       const std::size_t abbild = simulator::SteuerungsKern::kProzessabbildGroesse;
       auto rein = [&](std::uint8_t bereich, std::uint8_t* ziel, std::size_t n) {
@@ -394,6 +394,8 @@ class Teststeuerung {
           k.Lesen(simulator::Bereich::Datenbaustein, schluessel.second, 0, static_cast<std::uint32_t>(s.size()), s.data());
         }
       }
+      // In the same hold of the lock: an upload right after the cycle carries what it wrote.
+      DatenKopieren(speicher, bausteine);
     });
     if (!sps_.ImRun()) {  // the engine's watchdog or a programming error stopped it
       server_.ZustandSetzen(kStop);
@@ -442,19 +444,23 @@ class Teststeuerung {
   // The data of every data block into its stored block (with its checksum), so that an upload
   // shows the data as they are, in RUN and in STOP.
   void DatenInBausteine() {
-    server_.Gesperrt([&](auto& speicher, auto& bausteine) {
-      for (auto& [schluessel, s] : speicher) {
-        if (schluessel.first != kDB) continue;
-        auto b = bausteine.find({static_cast<std::uint8_t>(0x0A), schluessel.second});
-        if (b == bausteine.end() || b->second.size() < 36 + s.size() + 10 ||
-            std::equal(s.begin(), s.end(), b->second.begin() + 36)) {
-          continue;
-        }
-        std::copy(s.begin(), s.end(), b->second.begin() + 36);
-        const std::uint16_t summe = platform::stlcomp::Mc7Pruefsumme(b->second.data(), b->second.size());
-        Be16(b->second, b->second.size() - 10, summe);
+    server_.Gesperrt([](auto& speicher, auto& bausteine) { DatenKopieren(speicher, bausteine); });
+  }
+  // The data of each data block into its block image (which uploads serve), with a new checksum;
+  // the caller holds the server's lock.
+  template <typename Speicher, typename Bausteine>
+  static void DatenKopieren(Speicher& speicher, Bausteine& bausteine) {
+    for (auto& [schluessel, s] : speicher) {
+      if (schluessel.first != kDB) continue;
+      auto b = bausteine.find({static_cast<std::uint8_t>(0x0A), schluessel.second});
+      if (b == bausteine.end() || b->second.size() < 36 + s.size() + 10 ||
+          std::equal(s.begin(), s.end(), b->second.begin() + 36)) {
+        continue;
       }
-    });
+      std::copy(s.begin(), s.end(), b->second.begin() + 36);
+      const std::uint16_t summe = platform::stlcomp::Mc7Pruefsumme(b->second.data(), b->second.size());
+      Be16(b->second, b->second.size() - 10, summe);
+    }
   }
 
   fs::path ordner_;
