@@ -161,6 +161,9 @@ void TDlgAsciiExportForm::bExportierenClick() {
   a.zielPfad = daten.Ordner() + kExportDateiName;
   ExportSpracheUebernehmen(a);
 
+  // The field names the file of the last finished export; it names none while this one runs.
+  eExportFile->hide();
+  eExportFile->clear();
   lVorgangAbbrechen->show();
   bAbbuch->setEnabled(false);
   bExportieren->setEnabled(false);
@@ -185,29 +188,39 @@ void TDlgAsciiExportForm::bExportierenClick() {
   bAbbuch->setEnabled(true);
   bExportieren->setEnabled(true);
 
+  // A run that did not finish shows why in the field, so that it never names a file that this
+  // run did not complete.
+  const auto feld = [this](const std::string& text) {
+    eExportFile->setText(QString::fromStdString(text));
+    eExportFile->show();
+  };
   switch (bericht.ergebnis) {
     case ExportErgebnis::Fertig:
       ProgressBar->setValue(100);
-      eExportFile->setText(T(1650) + QString::fromStdString(a.zielPfad));
-      eExportFile->show();
+      feld(core::SprachText(1650) + a.zielPfad);
       core::InfoMeldungNr(1651, a.zielPfad);
       break;
     case ExportErgebnis::Leer:
       break;
     case ExportErgebnis::Abgebrochen:
+      feld(core::SprachText(1652));
       core::InfoMeldungNr(1652);
       break;
     case ExportErgebnis::DateiNichtAngelegt:
+      feld(core::SprachText(1647));
       core::FehlerMeldungNr(1647);
       break;
     case ExportErgebnis::NichtGeoeffnet:
+      feld(core::SprachText(1648));
       core::FehlerMeldungNr(1648);
       core::InfoMeldungNr(1768);
       break;
     case ExportErgebnis::ZuKurz:
+      feld(core::SprachText(1649));
       core::FehlerMeldungNr(1649);
       break;
     case ExportErgebnis::Schreibfehler:
+      feld(core::SprachTextF(9250, a.zielPfad));
       core::FehlerMeldungNr(9250, a.zielPfad);
       break;
   }

@@ -143,11 +143,20 @@ TEST_F(AuswertungGuiTest, ExportFromTheMainWindowCommand) {
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(seam.Nummern().back(), 1651);
 
-  // MW12 holds 60 records where the window's first signal holds 120: said, not cut silently.
+  const QString fertig = QString::fromStdString(core::SprachText(1650) + ordner + analyse::kExportDateiName);
+  dlg->LB->item(0)->setSelected(true);
+  dlg->bExportierenClick();
+  EXPECT_EQ(seam.Nummern().back(), 1651);
+  EXPECT_EQ(dlg->eExportFile->text(), fertig);
+
+  // MW12 holds 60 records where the window's first signal holds 120: said, not cut silently;
+  // the field no longer names the file of the export before.
   dlg->cbAlleMarkieren->setChecked(true);
   dlg->cbAlleMarkierenClick();
   dlg->bExportierenClick();
   EXPECT_EQ(seam.Nummern().back(), 1649);
+  EXPECT_TRUE(dlg->eExportFile->isVisible());
+  EXPECT_EQ(dlg->eExportFile->text().toStdString(), core::SprachText(1649));
 
   // Esc while the export runs stops it (or comes after its end); the dialog stays open.
   dlg->LB->item(1)->setSelected(false);
@@ -160,6 +169,8 @@ TEST_F(AuswertungGuiTest, ExportFromTheMainWindowCommand) {
   EXPECT_TRUE(waehrend);
   EXPECT_TRUE(dlg->isVisible());
   EXPECT_TRUE(seam.Nummern().back() == 1651 || seam.Nummern().back() == 1652) << seam.Nummern().back();
+  EXPECT_EQ(dlg->eExportFile->text(),
+            seam.Nummern().back() == 1651 ? fertig : QString::fromStdString(core::SprachText(1652)));
   dlg->close();
 }
 
