@@ -235,6 +235,7 @@ bool TDlgZyklusGenaueAufzeichnungForm::Vorbereiten() {
   ZyklusgenauLaufzeitUebernehmen(p, fenster_.Modus(), ProjektOrdnerVon(d.Ordner()));
   const double mindestens = fenster_.Modus() == ModusZyklusgenauPermanent ? 50.0 : 5.0;
   if (fenster_.Form().Skalierung() < mindestens) {
+    if (core::HauptForm()) core::HauptForm()->ZeitachseSkalaZeigen(50.0);
     fenster_.Form().SkalierungAnwenden(fenster_.Form().ZeitAmLinkenRand(), 50.0);
   }
   if (fenster_.Modus() == ModusOfflineAufzeichnung) OfflineStarten(p);

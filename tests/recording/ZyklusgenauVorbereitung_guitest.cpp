@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest/QtTest>
@@ -19,6 +20,7 @@
 #include "Aufzeichnung.h"
 #include "FensterAufzeichnungGui.h"
 #include "GraDatei.h"
+#include "HauptformularForm.h"
 #include "KomuThread.h"
 #include "MpiV2.h"
 #include "OfflineAufzeichnung.h"
@@ -192,7 +194,11 @@ TEST_F(VorbereitungsDialogTest, DerWiederherstellenBefehlDesHauptfensters) {
   EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1097}));
   fs::remove_all(MC7SicherungsPfad(projekt));
 
-  // Prepared and loaded, then put back by the command.
+  // Prepared and loaded, then put back by the command. The window's scale was below 5 ms per
+  // pixel: the preparation sets 50, and the main window's scale field shows it.
+  core::THauptForm haupt;
+  form_->SkalierungAnwenden(0, 1.0);
+  ASSERT_LT(form_->Skalierung(), 5.0);
   seam_.meldungen.clear();
   fenster_->ModusSetzen(ModusZyklusgenauDynamisch);
   ASSERT_TRUE(fenster_->Vorbereiten(true));
@@ -204,6 +210,10 @@ TEST_F(VorbereitungsDialogTest, DerWiederherstellenBefehlDesHauptfensters) {
     dlg.bVorgangStartenClick();
     ASSERT_EQ(erfolg, 1) << testing::PrintToString(seam_.Nummern());
   }
+  EXPECT_EQ(form_->Skalierung(), 50.0);
+  auto* feld = haupt.findChild<QLineEdit*>("eZeitachseSkalierung");
+  ASSERT_NE(feld, nullptr);
+  EXPECT_EQ(feld->text(), "50");
   VerbindungenFreigeben();
   PatchRueckgaengigAusfuehren(form_.get(), projekt);
   EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1098}));
