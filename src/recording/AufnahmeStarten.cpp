@@ -215,7 +215,7 @@ int VerbindungsArtPruefen(std::uint32_t modus, bool snapShots, const std::vector
 
 int VerbindungsAnzahlPruefen(std::uint32_t modus, std::size_t gruppen) {
   if (gruppen == 0) return 1314;
-  if (gruppen > 1 && IstZyklusgenau(modus)) return 1315;
+  if (gruppen > 1 && (IstZyklusgenau(modus) || modus == ModusOfflineAufzeichnung)) return 1315;
   return 0;
 }
 

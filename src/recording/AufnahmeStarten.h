@@ -80,7 +80,8 @@ int ZeitZaehlerPruefen(std::uint32_t modus, bool zeitOderZaehler, bool s71200);
 // After the preparation: a cycle-exact mode, snapshots or mode 3 on an S5 or simulator
 // connection (`typen`: the connection kinds of the groups).
 int VerbindungsArtPruefen(std::uint32_t modus, bool snapShots, const std::vector<int>& typen);
-// No connection at all; more than one in a cycle-exact mode.
+// No connection at all; more than one in a cycle-exact mode or in offline recording (the code
+// loaded into the first connection's controller reads every signal there).
 int VerbindungsAnzahlPruefen(std::uint32_t modus, std::size_t gruppen);
 
 // ---- Controller checks before a start ------------------------------------------------------

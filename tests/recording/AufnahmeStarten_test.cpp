@@ -177,7 +177,9 @@ TEST(Ablehnungen, NachModusUndVerbindungsart) {
   EXPECT_EQ(VerbindungsAnzahlPruefen(1, 2), 1315);
   EXPECT_EQ(VerbindungsAnzahlPruefen(2, 3), 1315);
   EXPECT_EQ(VerbindungsAnzahlPruefen(0, 5), 0);
-  EXPECT_EQ(VerbindungsAnzahlPruefen(3, 2), 0);
+  // Offline recording loads its code into the first connection's controller only.
+  EXPECT_EQ(VerbindungsAnzahlPruefen(3, 2), 1315);
+  EXPECT_EQ(VerbindungsAnzahlPruefen(3, 1), 0);
   EXPECT_EQ(VerbindungsAnzahlPruefen(1, 1), 0);
 }
 
