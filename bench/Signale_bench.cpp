@@ -7,6 +7,7 @@
 // The big files are built once per run under /tmp/zantro_signale_bench.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -55,6 +56,17 @@ std::unique_ptr<GraphClass> Kurve(FensterDaten* f, const std::string& operand) {
 }
 
 // ---- 1. Storing 10 million samples --------------------------------------------------------
+
+// Appends `n` bytes to a file with the system calls the storing path makes for each flush of a
+// value file or of Flags.bin: open (write, create), fstat for the end, one pwrite there, close.
+void Anhaengen(const std::string& pfad, const void* daten, std::size_t n) {
+  const int fd = ::open(pfad.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || ::pwrite(fd, daten, n, st.st_size) != static_cast<ssize_t>(n)) {
+    std::abort();
+  }
+  ::close(fd);
+}
 
 constexpr std::uint32_t kSpeicherWerte = 10000000;
 
@@ -115,7 +127,7 @@ std::vector<std::uint32_t> SchreibPlan() {
   return plan;
 }
 
-// The same .GRA and Flags.bin bytes in the same flushes, each file opened ("ab") and closed.
+// The same .GRA and Flags.bin bytes in the same flushes, with the same system calls.
 void NurDateiarbeit10Mio(const std::vector<std::uint32_t>& plan, const std::string& ordner) {
   std::vector<std::uint8_t> saetze(5000 * 10);
   std::vector<std::uint8_t> marken(5000 * 2, 0);
@@ -127,12 +139,8 @@ void NurDateiarbeit10Mio(const std::vector<std::uint32_t>& plan, const std::stri
       Zeit(i, s, ms);
       signale::GraSatzKodieren(signale::GraSatz{s, ms, i & 0xFFFFu}, saetze.data() + j * 10);
     }
-    std::FILE* f = std::fopen((ordner + "MW10.GRA").c_str(), "ab");
-    std::fwrite(saetze.data(), 10, n, f);
-    std::fclose(f);
-    f = std::fopen((ordner + "Flags.bin").c_str(), "ab");
-    std::fwrite(marken.data(), 2, n, f);
-    std::fclose(f);
+    Anhaengen(ordner + "MW10.GRA", saetze.data(), std::size_t{n} * 10);
+    Anhaengen(ordner + "Flags.bin", marken.data(), std::size_t{n} * 2);
   }
 }
 
@@ -226,7 +234,7 @@ std::vector<std::uint32_t> BereichsZyklen() {
 }
 
 // The same records of the ten value files and Flags.bin in the same flushes: each signal every
-// 5000 of its samples and all of them at a new range, each file opened ("ab") and closed.
+// 5000 of its samples and all of them at a new range, with the same system calls.
 void NurDateiarbeitLesezyklen10Mio(const std::string& ordner) {
   const std::vector<std::uint32_t> bereichsZyklen = BereichsZyklen();
   std::vector<std::string> namen;
@@ -239,14 +247,8 @@ void NurDateiarbeitLesezyklen10Mio(const std::string& ordner) {
     const std::string flags = ordner + "Flags.bin";
     std::vector<std::uint32_t> anzahl(kZyklusSignale, 0);
     auto schreiben = [&](std::uint32_t k) {
-      std::FILE* f = std::fopen(pfade[k].c_str(), "ab");
-      std::fwrite(saetze[k].data(), 10, anzahl[k], f);
-      std::fclose(f);
-      if (k == 0) {
-        f = std::fopen(flags.c_str(), "ab");
-        std::fwrite(marken.data(), 2, anzahl[k], f);
-        std::fclose(f);
-      }
+      Anhaengen(pfade[k], saetze[k].data(), std::size_t{anzahl[k]} * 10);
+      if (k == 0) Anhaengen(flags, marken.data(), std::size_t{anzahl[k]} * 2);
       anzahl[k] = 0;
     };
     std::size_t naechsterBereich = 0;

@@ -236,6 +236,8 @@ class GraphClass {
   bool StatistikAufnehmen(std::uint32_t c, std::uint32_t anzeigeTyp, bool erster);
   // The first signal widens the horizontal scroll range to what its display buffer spans.
   void ScrollBereichNachfuehren(FensterDaten& f) const;
+  // The same from the width of the time axis in pixels.
+  static void ScrollBereichAufBreite(FensterDaten& f, double breite);
   // Its long way (restructuring, queue, full buffer, pause marker, no time, first sample): false
   // when the sample goes no further.
   [[gnu::cold, gnu::noinline]] bool SeltenesVorbereiten(std::uint32_t wert, std::uint32_t& sekunden,
@@ -310,6 +312,13 @@ class GraphClass {
   bool einfachNeuester_ = false;        // the newest range is shown
   bool einfachEinBereich_ = false;      // the table holds one range
   bool einfachErste_ = false;           // this is the window's first signal
+  std::uint8_t einfachStatistik_ = 0;   // how a sample counts for minimum and maximum (kStatistik...)
+  // For the first signal while the newest range is shown: the relative time of the first sample
+  // in the display buffer that is not a pause marker (kKeineRelZeit: none yet), and what the
+  // first background signal's display buffer spans (0: nothing); the time axis's width follows
+  // from them.
+  std::uint32_t einfachErsteRelZeit_ = kKeineRelZeit;
+  double einfachHintergrundSpanne_ = 0.0;
   std::string meldungsText_;
   std::uint64_t verworfen_ = 0;
 };

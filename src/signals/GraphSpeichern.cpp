@@ -23,6 +23,10 @@ bool IstZeitOperand(const std::string& operand) {
   return c == 'T' || c == 'Z' || c == 'C';
 }
 
+// How a sample of the short way counts for minimum and maximum: not at all (BOOL keeps 0 and 1),
+// as a signed 32-bit or 16-bit value, or as an unsigned 32-bit one.
+enum : std::uint8_t { kStatistikKeine, kStatistikInt32, kStatistikInt16, kStatistikUInt32 };
+
 // The conversion of a signal that converts something, kept out of the storing path's way.
 [[gnu::noinline]] std::uint32_t Umgerechnet(const GraphClass& k, std::uint32_t v) {
   return k.UmrechnungsDaten().UmrechnenVoll(v);
@@ -48,7 +52,10 @@ void GraphClass::Nachholen(const std::vector<GraphClass*>& kurven, bool kurz) {
 void GraphClass::WertHinzufuegen(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden) {
   if (!fenster_) return;
   auto sperre = fenster_->SperrenZumSpeichern();
-  WertHinzufuegenGesperrt(wert, sekunden, millisekunden);
+  if (fenster_->annahme_.load(std::memory_order_relaxed) && !EinfachAnhaengen(wert, sekunden, millisekunden))
+    [[unlikely]] {
+    AnhaengenVollUndPruefen(wert, sekunden, millisekunden);
+  }
   if (!fenster_->nachzuholen_) return;
   std::vector<GraphClass*> nachholen;
   bool kurz = false;
@@ -64,13 +71,16 @@ void GraphClass::WerteHinzufuegen(FensterDaten& fenster, std::span<const KurvenW
   bool fremde = false;  // signals of another window, stored one by one afterwards
   {
     auto sperre = fenster.SperrenZumSpeichern();
+    const bool annahme = fenster.annahme_.load(std::memory_order_relaxed);  // once per cycle
     for (const KurvenWert& w : werte) {
       if (w.kurve == nullptr) continue;
-      if (w.kurve->fenster_ != &fenster) {
+      GraphClass& k = *w.kurve;
+      if (k.fenster_ != &fenster) {
         fremde = true;
         continue;
       }
-      w.kurve->WertHinzufuegenGesperrt(w.wert, sekunden, millisekunden);
+      if (annahme && !k.EinfachAnhaengen(w.wert, sekunden, millisekunden)) [[unlikely]]
+        k.AnhaengenVollUndPruefen(w.wert, sekunden, millisekunden);
     }
     NachholenUebernehmen(fenster, nachholen, kurz);
   }
@@ -88,9 +98,15 @@ void GraphClass::WerteHinzufuegen(FensterDaten& fenster, std::span<const std::ui
   bool kurz = false;
   {
     auto sperre = fenster.SperrenZumSpeichern();
-    const std::size_t n = std::min(werte.size(), fenster.kurven_.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      fenster.kurven_[i]->WertHinzufuegenGesperrt(werte[i], sekunden, millisekunden);
+    // Whether the window takes samples is read once per cycle, so that a cycle goes into every
+    // value file or into none.
+    if (fenster.annahme_.load(std::memory_order_relaxed)) {
+      const std::size_t n = std::min(werte.size(), fenster.kurven_.size());
+      for (std::size_t i = 0; i < n; ++i) {
+        GraphClass& k = *fenster.kurven_[i];
+        if (!k.EinfachAnhaengen(werte[i], sekunden, millisekunden)) [[unlikely]]
+          k.AnhaengenVollUndPruefen(werte[i], sekunden, millisekunden);
+      }
     }
     NachholenUebernehmen(fenster, nachholen, kurz);
   }
@@ -265,7 +281,10 @@ bool GraphClass::UmrechnungFrei() const {
 }
 
 void GraphClass::ScrollBereichNachfuehren(FensterDaten& f) const {
-  const double breite = ZeitachsenBreite(f.ansicht.msProPixel.load(std::memory_order_relaxed), true);
+  ScrollBereichAufBreite(f, ZeitachsenBreite(f.ansicht.msProPixel.load(std::memory_order_relaxed), true));
+}
+
+void GraphClass::ScrollBereichAufBreite(FensterDaten& f, double breite) {
   const int b = breite >= 2e9 ? 2000000000 : static_cast<int>(breite);
   if (b + 1000 > f.ansicht.horzScrollBereich.load(std::memory_order_relaxed)) {
     f.ansicht.horzScrollBereich.store(b + 1000, std::memory_order_relaxed);
@@ -323,11 +342,39 @@ bool GraphClass::EinfachAnhaengen(std::uint32_t v, std::uint32_t s, std::uint16_
   letzteRelZeit_ = r;
   letzteEchteRelZeit_ = r;
   vorigeZeitMs_ = jetzt;
-  const bool geaendert = StatistikAufnehmen(v, D, false);
+  // Minimum and maximum, as StatistikAufnehmen takes them for the types of the short way.
+  bool geaendert = false;
+  if (einfachStatistik_ == kStatistikUInt32) {
+    if (v > MaxWertU) {
+      MaxWertU = v;
+      geaendert = true;
+    } else if (v < MinWertU) {
+      MinWertU = v;
+      geaendert = true;
+    }
+  } else if (einfachStatistik_ != kStatistikKeine) {
+    const unsigned schieben = einfachStatistik_ == kStatistikInt16 ? 16u : 0u;
+    const std::int32_t w = static_cast<std::int32_t>(v << schieben) >> schieben;
+    if (w > MaxWert) {
+      MaxWert = w;
+      geaendert = true;
+    } else if (w < MinWert) {
+      MinWert = w;
+      geaendert = true;
+    }
+  }
 
   if (einfachErste_) {
     letzter.SatzAnzahl = satzAnzahl;
-    if (einfachNeuester_) ScrollBereichNachfuehren(f);
+    if (einfachNeuester_) {
+      // The width of the time axis as ZeitachsenBreite takes it from the display buffers, from
+      // what the long way found and this sample.
+      if (einfachErsteRelZeit_ == kKeineRelZeit) einfachErsteRelZeit_ = r;
+      double skala = f.ansicht.msProPixel.load(std::memory_order_relaxed);
+      if (!(skala > 0.0)) skala = 0.1;
+      const double d = std::max(static_cast<double>(r - einfachErsteRelZeit_), einfachHintergrundSpanne_);
+      ScrollBereichAufBreite(f, std::max(d / skala + 50.0, 100.0));
+    }
   }
   if (!NeueDaten.load(std::memory_order_relaxed) &&
       (geaendert || (einfachNeuester_ && f.ZeitpunktSichtbar(r)))) {
@@ -359,6 +406,22 @@ void GraphClass::EinfachPruefen() {
   einfachEinBereich_ = bereiche == 1;
   einfachErste_ = f.ErsteKurve() == this;
   einfachSekundeMs_ = dauerSekunden_ * 1000u;
+  einfachStatistik_ = D == kTypBool    ? kStatistikKeine
+                      : D == kTypInt   ? kStatistikInt16
+                      : D == kTypDword ? kStatistikUInt32
+                                       : kStatistikInt32;
+  einfachErsteRelZeit_ = kKeineRelZeit;
+  einfachHintergrundSpanne_ = 0.0;
+  if (einfachErste_ && einfachNeuester_) {
+    einfachErsteRelZeit_ = ErsteEchteAnzeigeRelZeit();
+    if (const GraphClass* h = f.Hintergrundkurve(0)) {
+      const std::uint32_t erste = h->ErsteEchteAnzeigeRelZeit();
+      const std::uint32_t letzte = h->LetzteEchteAnzeigeRelZeit();
+      if (erste != kKeineRelZeit && letzte != kKeineRelZeit) {
+        einfachHintergrundSpanne_ = static_cast<double>(letzte - erste);
+      }
+    }
+  }
   // A changed buffer setting counts from the next sample stored the long way, at the latest the
   // one that starts the next second.
   einfachSchreibGrenze_ = f.AufzeichnungsBuffer();
