@@ -41,13 +41,6 @@ std::string FrischerOrdner(const std::string& name) {
   return o;
 }
 
-// Fails the run when the value file of `k` does not hold `saetze` records.
-void VollstaendigPruefen(benchmark::State& state, const GraphClass& k, std::uint64_t saetze) {
-  if (signale::DateiGroesse(k.GraPfad()).value_or(0) != saetze * 10) {
-    state.SkipWithError("value file incomplete");
-  }
-}
-
 std::unique_ptr<GraphClass> Kurve(FensterDaten* f, const std::string& operand) {
   auto k = std::make_unique<GraphClass>(false, f, false, false, true, false, 15, operand, 0,
                                         signale::kTypWord, 255, 0);
@@ -75,12 +68,33 @@ void Zeit(std::uint32_t i, std::uint32_t& s, std::uint16_t& ms) {
   ms = static_cast<std::uint16_t>(i % 100 * 10);
 }
 
-// Stores the 10 million samples of one signal in the empty folder `ordner`; false when the value
-// file is incomplete afterwards.
-bool Speichern10Mio(const std::string& ordner, std::uint32_t& bereiche) {
-  FensterDaten fenster(ordner);
-  GraphClass* k = fenster.KurveHinzufuegen(Kurve(&fenster, "MW10"));
-  fenster.WerteAnnehmen(true);
+std::string ZyklusOperand(std::uint32_t k) { return "MW" + std::to_string(10 + 2 * k); }
+
+// A window with `signale` signals (MW10, MW12, ...) in a fresh folder that takes samples. It is
+// opened before the time starts and closed after it, as a recording's window is open before its
+// recording starts: what is timed is storing, not allocating and first touching the buffers of a
+// window; the file-work side, likewise, has its buffers before its time starts.
+struct SpeicherFenster {
+  SpeicherFenster(const std::string& name, std::uint32_t signale) : fenster(FrischerOrdner(name)) {
+    for (std::uint32_t k = 0; k < signale; ++k) {
+      kurven.push_back(fenster.KurveHinzufuegen(Kurve(&fenster, ZyklusOperand(k))));
+    }
+    fenster.WerteAnnehmen(true);
+  }
+  // Whether every value file holds `saetze` records.
+  bool Vollstaendig(std::uint64_t saetze) const {
+    for (const GraphClass* k : kurven) {
+      if (signale::DateiGroesse(k->GraPfad()).value_or(0) != saetze * 10) return false;
+    }
+    return true;
+  }
+  FensterDaten fenster;
+  std::vector<GraphClass*> kurven;
+};
+
+// Stores the 10 million samples of one signal sample by sample, the last flush included.
+void Speichern10Mio(SpeicherFenster& w) {
+  GraphClass* k = w.kurven.front();
   for (std::uint32_t i = 0; i < kSpeicherWerte; ++i) {
     std::uint32_t s;
     std::uint16_t ms;
@@ -88,18 +102,19 @@ bool Speichern10Mio(const std::string& ordner, std::uint32_t& bereiche) {
     k->WertHinzufuegen(i & 0xFFFFu, s, ms);
   }
   k->PufferSchreiben();
-  bereiche = fenster.BereichAnzahl();
-  return signale::DateiGroesse(k->GraPfad()).value_or(0) == std::uint64_t{kSpeicherWerte} * 10;
 }
 
 void BM_Speichern10Mio(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    const std::string ordner = FrischerOrdner("speichern");
+    auto w = std::make_unique<SpeicherFenster>("speichern", 1);
     state.ResumeTiming();
-    std::uint32_t bereiche = 0;
-    if (!Speichern10Mio(ordner, bereiche)) state.SkipWithError("value file incomplete");
-    state.counters["Bereiche"] = bereiche;
+    Speichern10Mio(*w);
+    state.PauseTiming();
+    if (!w->Vollstaendig(kSpeicherWerte)) state.SkipWithError("value file incomplete");
+    state.counters["Bereiche"] = w->fenster.BereichAnzahl();
+    w.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_Speichern10Mio)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -127,10 +142,18 @@ std::vector<std::uint32_t> SchreibPlan() {
   return plan;
 }
 
+// The buffers of the file-work side: one record buffer per value file and the marks.
+struct DateiPuffer {
+  explicit DateiPuffer(std::uint32_t dateien)
+      : saetze(dateien, std::vector<std::uint8_t>(5000 * 10, 0)), marken(5000 * 2, 0) {}
+  std::vector<std::vector<std::uint8_t>> saetze;
+  std::vector<std::uint8_t> marken;
+};
+
 // The same .GRA and Flags.bin bytes in the same flushes, with the same system calls.
-void NurDateiarbeit10Mio(const std::vector<std::uint32_t>& plan, const std::string& ordner) {
-  std::vector<std::uint8_t> saetze(5000 * 10);
-  std::vector<std::uint8_t> marken(5000 * 2, 0);
+void NurDateiarbeit10Mio(const std::vector<std::uint32_t>& plan, const std::string& ordner, DateiPuffer& p) {
+  std::vector<std::uint8_t>& saetze = p.saetze[0];
+  const std::vector<std::uint8_t>& marken = p.marken;
   std::uint32_t i = 0;
   for (std::uint32_t n : plan) {
     for (std::uint32_t j = 0; j < n; ++j, ++i) {
@@ -146,32 +169,34 @@ void NurDateiarbeit10Mio(const std::vector<std::uint32_t>& plan, const std::stri
 
 void BM_NurDateiarbeit10Mio(benchmark::State& state) {
   const std::vector<std::uint32_t> plan = SchreibPlan();
+  DateiPuffer puffer(1);
   for (auto _ : state) {
     state.PauseTiming();
     const std::string ordner = FrischerOrdner("datei");
     state.ResumeTiming();
-    NurDateiarbeit10Mio(plan, ordner);
+    NurDateiarbeit10Mio(plan, ordner, puffer);
   }
 }
 BENCHMARK(BM_NurDateiarbeit10Mio)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Both in turns in each iteration (so that a busy machine meets both alike); counters: the best
 // time of each in ms and their ratio (storing / file work; the goal is at most 1.5). The fresh
-// folder of each is made outside the time.
+// folder and the buffers of each (the window, see SpeicherFenster) are made outside the time.
 void BM_SpeichernNebeneinander10Mio(benchmark::State& state) {
   const std::vector<std::uint32_t> plan = SchreibPlan();
+  DateiPuffer puffer(1);
   using Uhr = std::chrono::steady_clock;
   double datei = 1e300, speichern = 1e300;
   for (auto _ : state) {
     const std::string dateiOrdner = FrischerOrdner("datei");
     auto t0 = Uhr::now();
-    NurDateiarbeit10Mio(plan, dateiOrdner);
+    NurDateiarbeit10Mio(plan, dateiOrdner, puffer);
     datei = std::min(datei, std::chrono::duration<double, std::milli>(Uhr::now() - t0).count());
-    const std::string ordner = FrischerOrdner("speichern");
-    std::uint32_t bereiche = 0;
+    auto w = std::make_unique<SpeicherFenster>("speichern", 1);
     t0 = Uhr::now();
-    if (!Speichern10Mio(ordner, bereiche)) state.SkipWithError("value file incomplete");
+    Speichern10Mio(*w);
     speichern = std::min(speichern, std::chrono::duration<double, std::milli>(Uhr::now() - t0).count());
+    if (!w->Vollstaendig(kSpeicherWerte)) state.SkipWithError("value file incomplete");
   }
   state.counters["Datei_ms"] = datei;
   state.counters["Speichern_ms"] = speichern;
@@ -185,42 +210,33 @@ BENCHMARK(BM_SpeichernNebeneinander10Mio)->Unit(benchmark::kMillisecond)->Iterat
 constexpr std::uint32_t kZyklusSignale = 10;
 constexpr std::uint32_t kZyklen = kSpeicherWerte / kZyklusSignale;
 
-std::string ZyklusOperand(std::uint32_t k) { return "MW" + std::to_string(10 + 2 * k); }
 std::uint32_t ZyklusWert(std::uint32_t i, std::uint32_t k) { return (i + 7 * k) & 0xFFFFu; }
 
-// Stores the ten signals' samples cycle by cycle in the empty folder `ordner`; false when a value
-// file is incomplete afterwards.
-bool SpeichernLesezyklen10Mio(const std::string& ordner, std::uint32_t& bereiche) {
-  FensterDaten fenster(ordner);
+// Stores the ten signals' samples cycle by cycle, the last flushes included.
+void SpeichernLesezyklen10Mio(SpeicherFenster& f) {
   std::vector<GraphClass::KurvenWert> werte;
-  for (std::uint32_t k = 0; k < kZyklusSignale; ++k) {
-    werte.push_back({fenster.KurveHinzufuegen(Kurve(&fenster, ZyklusOperand(k))), 0});
-  }
-  fenster.WerteAnnehmen(true);
+  for (GraphClass* k : f.kurven) werte.push_back({k, 0});
   for (std::uint32_t i = 0; i < kZyklen; ++i) {
     std::uint32_t s;
     std::uint16_t ms;
     Zeit(i, s, ms);
     for (std::uint32_t k = 0; k < kZyklusSignale; ++k) werte[k].wert = ZyklusWert(i, k);
-    GraphClass::WerteHinzufuegen(fenster, werte, s, ms);
+    GraphClass::WerteHinzufuegen(f.fenster, werte, s, ms);
   }
-  bool ok = true;
-  for (const auto& w : werte) {
-    w.kurve->PufferSchreiben();
-    ok = ok && signale::DateiGroesse(w.kurve->GraPfad()).value_or(0) == std::uint64_t{kZyklen} * 10;
-  }
-  bereiche = fenster.BereichAnzahl();
-  return ok;
+  for (GraphClass* k : f.kurven) k->PufferSchreiben();
 }
 
 void BM_SpeichernLesezyklen10Mio(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    const std::string ordner = FrischerOrdner("zyklen");
+    auto w = std::make_unique<SpeicherFenster>("zyklen", kZyklusSignale);
     state.ResumeTiming();
-    std::uint32_t bereiche = 0;
-    if (!SpeichernLesezyklen10Mio(ordner, bereiche)) state.SkipWithError("value file incomplete");
-    state.counters["Bereiche"] = bereiche;
+    SpeichernLesezyklen10Mio(*w);
+    state.PauseTiming();
+    if (!w->Vollstaendig(kZyklen)) state.SkipWithError("value file incomplete");
+    state.counters["Bereiche"] = w->fenster.BereichAnzahl();
+    w.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_SpeichernLesezyklen10Mio)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -235,12 +251,12 @@ std::vector<std::uint32_t> BereichsZyklen() {
 
 // The same records of the ten value files and Flags.bin in the same flushes: each signal every
 // 5000 of its samples and all of them at a new range, with the same system calls.
-void NurDateiarbeitLesezyklen10Mio(const std::string& ordner) {
+void NurDateiarbeitLesezyklen10Mio(const std::string& ordner, DateiPuffer& p) {
   const std::vector<std::uint32_t> bereichsZyklen = BereichsZyklen();
   std::vector<std::string> namen;
   for (std::uint32_t k = 0; k < kZyklusSignale; ++k) namen.push_back(ZyklusOperand(k) + ".GRA");
-  std::vector<std::vector<std::uint8_t>> saetze(kZyklusSignale, std::vector<std::uint8_t>(5000 * 10));
-  std::vector<std::uint8_t> marken(5000 * 2, 0);
+  std::vector<std::vector<std::uint8_t>>& saetze = p.saetze;
+  const std::vector<std::uint8_t>& marken = p.marken;
   {
     std::vector<std::string> pfade;
     for (const auto& n : namen) pfade.push_back(ordner + n);
@@ -276,11 +292,12 @@ void NurDateiarbeitLesezyklen10Mio(const std::string& ordner) {
   }
 }
 void BM_NurDateiarbeitLesezyklen10Mio(benchmark::State& state) {
+  DateiPuffer puffer(kZyklusSignale);
   for (auto _ : state) {
     state.PauseTiming();
     const std::string ordner = FrischerOrdner("zyklen_datei");
     state.ResumeTiming();
-    NurDateiarbeitLesezyklen10Mio(ordner);
+    NurDateiarbeitLesezyklen10Mio(ordner, puffer);
   }
 }
 BENCHMARK(BM_NurDateiarbeitLesezyklen10Mio)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -288,17 +305,18 @@ BENCHMARK(BM_NurDateiarbeitLesezyklen10Mio)->Unit(benchmark::kMillisecond)->Iter
 // Both in turns in each iteration, as BM_SpeichernNebeneinander10Mio does for one signal.
 void BM_SpeichernLesezyklenNebeneinander10Mio(benchmark::State& state) {
   using Uhr = std::chrono::steady_clock;
+  DateiPuffer puffer(kZyklusSignale);
   double datei = 1e300, speichern = 1e300;
   for (auto _ : state) {
     const std::string dateiOrdner = FrischerOrdner("zyklen_datei");
     auto t0 = Uhr::now();
-    NurDateiarbeitLesezyklen10Mio(dateiOrdner);
+    NurDateiarbeitLesezyklen10Mio(dateiOrdner, puffer);
     datei = std::min(datei, std::chrono::duration<double, std::milli>(Uhr::now() - t0).count());
-    const std::string ordner = FrischerOrdner("zyklen");
-    std::uint32_t bereiche = 0;
+    auto w = std::make_unique<SpeicherFenster>("zyklen", kZyklusSignale);
     t0 = Uhr::now();
-    if (!SpeichernLesezyklen10Mio(ordner, bereiche)) state.SkipWithError("value file incomplete");
+    SpeichernLesezyklen10Mio(*w);
     speichern = std::min(speichern, std::chrono::duration<double, std::milli>(Uhr::now() - t0).count());
+    if (!w->Vollstaendig(kZyklen)) state.SkipWithError("value file incomplete");
   }
   state.counters["Datei_ms"] = datei;
   state.counters["Speichern_ms"] = speichern;
