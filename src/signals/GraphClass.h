@@ -223,10 +223,18 @@ class GraphClass {
   void Layout(int y);
   void DateinamenAusOperand();
   void WertHinzufuegenGesperrt(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden);
+  // What the short way of every signal of a window shares in one read cycle (lock held).
+  struct EinfachZyklus;
+  // The signals of window `f` from `kurve(i)`, i < n, get werte(i) under the lock held: the short
+  // way where it may, the long one else.
+  template <typename Kurve, typename Wert>
+  static void ZyklusSpeichern(FensterDaten& f, std::size_t n, Kurve kurve, Wert werte, std::uint32_t sekunden,
+                              std::uint16_t millisekunden);
   // The usual sample appended with the least work; false leaves it to AnhaengenVoll, after which
   // EinfachPruefen decides whether the next sample may try the short way.
-  [[gnu::always_inline]] inline bool EinfachAnhaengen(std::uint32_t wert, std::uint32_t sekunden,
-                                                      std::uint16_t millisekunden);
+  [[gnu::always_inline]] inline bool EinfachAnhaengen(const EinfachZyklus& z, std::uint32_t wert);
+  // The first signal's part of it: the range's record count and the scroll range.
+  void EinfachErsteKurve(FensterDaten& f, std::uint32_t relZeit);
   void AnhaengenVoll(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden);
   void EinfachPruefen();
   [[gnu::noinline]] void AnhaengenVollUndPruefen(std::uint32_t wert, std::uint32_t sekunden,
@@ -308,7 +316,10 @@ class GraphClass {
   // einfachStand_; what was found when that was set.
   std::uint64_t einfachStand_ = ~std::uint64_t{0};
   std::uint32_t einfachSekundeMs_ = 0;  // dauerSekunden_ x 1000
-  std::uint32_t einfachSchreibGrenze_ = 0;  // the flush comes at this many samples
+  std::uint32_t einfachStartMs_ = 0;    // SatzZeitMs of the time base (startSekunden_, startMs_)
+  // Samples that may still take the short way before the flush, the full display buffer or the
+  // full newest range while an older one is shown.
+  std::uint32_t einfachRest_ = 0;
   bool einfachNeuester_ = false;        // the newest range is shown
   bool einfachEinBereich_ = false;      // the table holds one range
   bool einfachErste_ = false;           // this is the window's first signal

@@ -49,13 +49,46 @@ void GraphClass::Nachholen(const std::vector<GraphClass*>& kurven, bool kurz) {
   if (kurz) core::FehlerMeldungNr(kTextKurzGeschrieben);
 }
 
+struct GraphClass::EinfachZyklus {
+  std::uint32_t sekunden;
+  std::uint16_t millisekunden;
+  std::uint32_t jetzt;  // SatzZeitMs of the cycle's time
+  std::uint64_t stand;  // the window's lock count
+  bool moeglich;        // the window lets its signals take the short way
+  // What the window decides: no full write buffer or write jam, a sample with a time (not a
+  // pause marker), nobody watching for value texts.
+  void Pruefen(const FensterDaten& f) {
+    stand = f.stand_;
+    moeglich = !(f.schreibVoll_ | f.schreibStau_) && sekunden - 1u < kPauseSekunden - 1u &&
+               !f.beobachten_.load(std::memory_order_relaxed);
+  }
+};
+
+template <typename Kurve, typename Wert>
+void GraphClass::ZyklusSpeichern(FensterDaten& f, std::size_t n, Kurve kurve, Wert werte, std::uint32_t sekunden,
+                                 std::uint16_t millisekunden) {
+  // Whether the window takes samples is read once per cycle, so that a cycle goes into every
+  // value file or into none.
+  if (!f.annahme_.load(std::memory_order_relaxed)) return;
+  EinfachZyklus z{sekunden, millisekunden, SatzZeitMs(sekunden, millisekunden), 0, false};
+  z.Pruefen(f);
+  for (std::size_t i = 0; i < n; ++i) {
+    GraphClass* k = kurve(i);
+    if (k == nullptr) continue;
+    const std::uint32_t v = werte(i);
+    if (z.moeglich && k->EinfachAnhaengen(z, v)) [[likely]]
+      continue;
+    k->AnhaengenVollUndPruefen(v, sekunden, millisekunden);
+    z.Pruefen(f);  // the long way may have flushed, found the disk full or opened a range
+  }
+}
+
 void GraphClass::WertHinzufuegen(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden) {
   if (!fenster_) return;
   auto sperre = fenster_->SperrenZumSpeichern();
-  if (fenster_->annahme_.load(std::memory_order_relaxed) && !EinfachAnhaengen(wert, sekunden, millisekunden))
-    [[unlikely]] {
-    AnhaengenVollUndPruefen(wert, sekunden, millisekunden);
-  }
+  ZyklusSpeichern(
+      *fenster_, 1, [this](std::size_t) { return this; }, [wert](std::size_t) { return wert; }, sekunden,
+      millisekunden);
   if (!fenster_->nachzuholen_) return;
   std::vector<GraphClass*> nachholen;
   bool kurz = false;
@@ -71,17 +104,15 @@ void GraphClass::WerteHinzufuegen(FensterDaten& fenster, std::span<const KurvenW
   bool fremde = false;  // signals of another window, stored one by one afterwards
   {
     auto sperre = fenster.SperrenZumSpeichern();
-    const bool annahme = fenster.annahme_.load(std::memory_order_relaxed);  // once per cycle
-    for (const KurvenWert& w : werte) {
-      if (w.kurve == nullptr) continue;
-      GraphClass& k = *w.kurve;
-      if (k.fenster_ != &fenster) {
-        fremde = true;
-        continue;
-      }
-      if (annahme && !k.EinfachAnhaengen(w.wert, sekunden, millisekunden)) [[unlikely]]
-        k.AnhaengenVollUndPruefen(w.wert, sekunden, millisekunden);
-    }
+    ZyklusSpeichern(
+        fenster, werte.size(),
+        [&](std::size_t i) -> GraphClass* {
+          GraphClass* k = werte[i].kurve;
+          if (k == nullptr || k->fenster_ == &fenster) return k;
+          fremde = true;
+          return nullptr;
+        },
+        [&](std::size_t i) { return werte[i].wert; }, sekunden, millisekunden);
     NachholenUebernehmen(fenster, nachholen, kurz);
   }
   if (!nachholen.empty() || kurz) Nachholen(nachholen, kurz);
@@ -98,16 +129,10 @@ void GraphClass::WerteHinzufuegen(FensterDaten& fenster, std::span<const std::ui
   bool kurz = false;
   {
     auto sperre = fenster.SperrenZumSpeichern();
-    // Whether the window takes samples is read once per cycle, so that a cycle goes into every
-    // value file or into none.
-    if (fenster.annahme_.load(std::memory_order_relaxed)) {
-      const std::size_t n = std::min(werte.size(), fenster.kurven_.size());
-      for (std::size_t i = 0; i < n; ++i) {
-        GraphClass& k = *fenster.kurven_[i];
-        if (!k.EinfachAnhaengen(werte[i], sekunden, millisekunden)) [[unlikely]]
-          k.AnhaengenVollUndPruefen(werte[i], sekunden, millisekunden);
-      }
-    }
+    ZyklusSpeichern(
+        fenster, std::min(werte.size(), fenster.kurven_.size()),
+        [&](std::size_t i) { return fenster.kurven_[i].get(); }, [&](std::size_t i) { return werte[i]; }, sekunden,
+        millisekunden);
     NachholenUebernehmen(fenster, nachholen, kurz);
   }
   if (!nachholen.empty() || kurz) Nachholen(nachholen, kurz);
@@ -292,10 +317,9 @@ void GraphClass::ScrollBereichAufBreite(FensterDaten& f, double breite) {
 }
 
 void GraphClass::WertHinzufuegenGesperrt(std::uint32_t v, std::uint32_t s, std::uint16_t m) {
-  if (!fenster_->annahme_.load(std::memory_order_relaxed)) return;
-  if (EinfachAnhaengen(v, s, m)) [[likely]]
-    return;
-  AnhaengenVollUndPruefen(v, s, m);
+  GraphClass* selbst = this;
+  ZyklusSpeichern(
+      *fenster_, 1, [selbst](std::size_t) { return selbst; }, [v](std::size_t) { return v; }, s, m);
 }
 
 void GraphClass::AnhaengenVollUndPruefen(std::uint32_t v, std::uint32_t s, std::uint16_t m) {
@@ -303,45 +327,34 @@ void GraphClass::AnhaengenVollUndPruefen(std::uint32_t v, std::uint32_t s, std::
   EinfachPruefen();
 }
 
-bool GraphClass::EinfachAnhaengen(std::uint32_t v, std::uint32_t s, std::uint16_t m) {
+bool GraphClass::EinfachAnhaengen(const EinfachZyklus& z, std::uint32_t v) {
   // The usual sample of a running recording is appended with the least work; the long way is
   // taken at least once per second of recording time (the duration moves on). What the last
   // sample stored the long way found (nothing queued or restructuring, a time base, a range table,
   // a signal that converts nothing and scales itself, which range is shown, whether this is the
-  // first signal) holds while no one else took the lock since; what changes from sample to sample
-  // is checked here. Anything else takes the full way, which does the same and more.
-  FensterDaten& f = *fenster_;
-  if (einfachStand_ != f.stand_ || (f.schreibVoll_ | f.schreibStau_) || s - 1u >= kPauseSekunden - 1u ||
-      f.beobachten_.load(std::memory_order_relaxed)) {
+  // first signal, how many samples fit before the flush or a new range) holds while no one else
+  // took the lock since; what changes from sample to sample is checked here. Anything else takes
+  // the full way, which does the same and more.
+  const std::uint32_t r = z.jetzt - einfachStartMs_;  // RelativeZeit to the time base
+  // No flush or new range due, no new second (the duration moves on), no time gap.
+  if (einfachStand_ != z.stand || einfachRest_ == 0 || r - einfachSekundeMs_ >= 1000u ||
+      z.jetzt - vorigeZeitMs_ > 3000u) {
     return false;
   }
+  --einfachRest_;
   const std::uint32_t n = schreibAnzahl_;
-  const std::uint32_t a = anzeigeAnzahl_;
-  const std::uint32_t r = RelativeZeit(s, m, startSekunden_, startMs_);
-  const std::uint32_t jetzt = SatzZeitMs(s, m);
-  // No flush, no new second (the duration moves on), no time gap, no full display buffer.
-  if (n + 1u >= einfachSchreibGrenze_ || r - einfachSekundeMs_ >= 1000u || jetzt - vorigeZeitMs_ > 3000u ||
-      (einfachNeuester_ && a - 1u >= kAnzeigeGroesse - kNeuerBereichReserve - 2u)) {
-    return false;
-  }
-  BereichsTabelle& tab = f.bereiche_;
-  Bereich& letzter = tab.Letzter();
-  const std::uint32_t satzAnzahl =
-      einfachEinBereich_ ? a + 1 : dateiSatzAnzahl_ + n + 1 - letzter.ErsterSatz;
-  // While an older range is shown, the first signal opens a new one when the newest is full.
-  if (einfachErste_ && !einfachNeuester_ && satzAnzahl + kAeltererBereichReserve > kAnzeigeGroesse) return false;
-
-  letzterRohwert_ = v;
-  GraSatzKodieren(GraSatz{s, m, v}, schreibSaetze_.data() + std::size_t{n} * kSatzGroesse);
+  GraSatzKodieren(GraSatz{z.sekunden, z.millisekunden, v}, schreibSaetze_.data() + std::size_t{n} * kSatzGroesse);
   schreibMarken_[n] = kMarkeKeine;
   schreibAnzahl_ = n + 1;
-  if (einfachNeuester_) {
-    anzeige_[a] = Messpunkt{s, m, v, r, kMarkeKeine};
-    anzeigeAnzahl_ = a + 1;
-  }
+  letzterRohwert_ = v;
   letzteRelZeit_ = r;
   letzteEchteRelZeit_ = r;
-  vorigeZeitMs_ = jetzt;
+  vorigeZeitMs_ = z.jetzt;
+  if (einfachNeuester_) {
+    anzeige_[anzeigeAnzahl_] = Messpunkt{z.sekunden, z.millisekunden, v, r, kMarkeKeine};
+    ++anzeigeAnzahl_;
+  }
+
   // Minimum and maximum, as StatistikAufnehmen takes them for the types of the short way.
   bool geaendert = false;
   if (einfachStatistik_ == kStatistikUInt32) {
@@ -364,26 +377,31 @@ bool GraphClass::EinfachAnhaengen(std::uint32_t v, std::uint32_t s, std::uint16_
     }
   }
 
-  if (einfachErste_) {
-    letzter.SatzAnzahl = satzAnzahl;
-    if (einfachNeuester_) {
-      // The width of the time axis as ZeitachsenBreite takes it from the display buffers, from
-      // what the long way found and this sample.
-      if (einfachErsteRelZeit_ == kKeineRelZeit) einfachErsteRelZeit_ = r;
-      double skala = f.ansicht.msProPixel.load(std::memory_order_relaxed);
-      if (!(skala > 0.0)) skala = 0.1;
-      const double d = std::max(static_cast<double>(r - einfachErsteRelZeit_), einfachHintergrundSpanne_);
-      ScrollBereichAufBreite(f, std::max(d / skala + 50.0, 100.0));
-    }
-  }
+  if (einfachErste_) EinfachErsteKurve(*fenster_, r);
   if (!NeueDaten.load(std::memory_order_relaxed) &&
-      (geaendert || (einfachNeuester_ && f.ZeitpunktSichtbar(r)))) {
+      (geaendert || (einfachNeuester_ && fenster_->ZeitpunktSichtbar(r)))) {
     NeueDaten.store(true, std::memory_order_release);
   }
   if (!KomplettNeuZeichnen.load(std::memory_order_relaxed) && (geaendert || anzeigeAnzahl_ < 5)) {
     KomplettNeuZeichnen.store(true, std::memory_order_release);
   }
   return true;
+}
+
+void GraphClass::EinfachErsteKurve(FensterDaten& f, std::uint32_t r) {
+  Bereich& letzter = f.bereiche_.Letzter();
+  // As the long way counts them: the display buffer's samples while the table holds one range (one
+  // more than it held before this sample), else the records since the range's first.
+  letzter.SatzAnzahl = einfachEinBereich_ ? (einfachNeuester_ ? anzeigeAnzahl_ : anzeigeAnzahl_ + 1)
+                                          : dateiSatzAnzahl_ + schreibAnzahl_ - letzter.ErsterSatz;
+  if (!einfachNeuester_) return;
+  // The width of the time axis as ZeitachsenBreite takes it from the display buffers, from what
+  // the long way found and this sample.
+  if (einfachErsteRelZeit_ == kKeineRelZeit) einfachErsteRelZeit_ = r;
+  double skala = f.ansicht.msProPixel.load(std::memory_order_relaxed);
+  if (!(skala > 0.0)) skala = 0.1;
+  const double d = std::max(static_cast<double>(r - einfachErsteRelZeit_), einfachHintergrundSpanne_);
+  ScrollBereichAufBreite(f, std::max(d / skala + 50.0, 100.0));
 }
 
 void GraphClass::EinfachPruefen() {
@@ -402,10 +420,13 @@ void GraphClass::EinfachPruefen() {
                         (D == kTypBool || D == kTypByte || D == kTypWord || D == kTypInt || D == kTypDint ||
                          D == kTypDword);
   einfachStand_ = moeglich ? f.stand_ : f.stand_ - 1;
+  einfachRest_ = 0;
+  if (!moeglich) return;
   einfachNeuester_ = tab.Angezeigt() == bereiche - 1;
   einfachEinBereich_ = bereiche == 1;
   einfachErste_ = f.ErsteKurve() == this;
   einfachSekundeMs_ = dauerSekunden_ * 1000u;
+  einfachStartMs_ = startSekunden_ * 1000u + startMs_;
   einfachStatistik_ = D == kTypBool    ? kStatistikKeine
                       : D == kTypInt   ? kStatistikInt16
                       : D == kTypDword ? kStatistikUInt32
@@ -422,9 +443,28 @@ void GraphClass::EinfachPruefen() {
       }
     }
   }
-  // A changed buffer setting counts from the next sample stored the long way, at the latest the
-  // one that starts the next second.
-  einfachSchreibGrenze_ = f.AufzeichnungsBuffer();
+  // How many samples the short way may take: up to the one that brings the write buffer to the
+  // flush (a changed buffer setting counts from the next sample stored the long way, at the latest
+  // the one that starts the next second); while the newest range is shown, up to the one that
+  // leaves kNeuerBereichReserve + 1 places of the display buffer (the long way opens the new
+  // range); for the first signal while an older range is shown, up to the one that leaves
+  // kAeltererBereichReserve records to the newest range.
+  std::int64_t rest = std::int64_t{f.AufzeichnungsBuffer()} - 1 - schreibAnzahl_;
+  if (einfachNeuester_) {
+    const std::int64_t frei = std::int64_t{kAnzeigeGroesse} - kNeuerBereichReserve - 1 - anzeigeAnzahl_;
+    rest = std::min(rest, anzeigeAnzahl_ == 0 ? std::int64_t{0} : frei);
+  } else if (einfachErste_) {
+    // The newest range's record count with the next sample.
+    const std::uint32_t satz = einfachEinBereich_ ? anzeigeAnzahl_ + 1
+                                                  : dateiSatzAnzahl_ + schreibAnzahl_ + 1 - tab.Letzter().ErsterSatz;
+    const std::uint32_t hoechstens = kAnzeigeGroesse - kAeltererBereichReserve;
+    if (satz > hoechstens) {
+      rest = 0;
+    } else if (!einfachEinBereich_) {
+      rest = std::min<std::int64_t>(rest, hoechstens - satz + 1);
+    }
+  }
+  einfachRest_ = static_cast<std::uint32_t>(std::max<std::int64_t>(rest, 0));
 }
 
 void GraphClass::AnhaengenVoll(std::uint32_t v, std::uint32_t s, std::uint16_t m) {

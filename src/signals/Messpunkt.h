@@ -32,14 +32,21 @@ enum Marke : std::uint16_t {
 };
 
 // One sample in memory. `Wert` is the raw value in the write buffer and the converted value in
-// the display buffer (FLOAT and scaled INT hold the bits of a 32-bit float there).
+// the display buffer (FLOAT and scaled INT hold the bits of a 32-bit float there). The two 16-bit
+// fields come last so that a sample takes 16 bytes (the display buffers are written per sample);
+// the constructor keeps the order of time, value, relative time and mark.
 struct Messpunkt {
-  std::uint32_t Sekunden = 0;       // SekundenZeitstempel; kPauseSekunden for a pause marker
-  std::uint16_t Millisekunden = 0;  // 0..999
-  std::uint32_t Wert = 0;
-  std::uint32_t RelZeit = 0;  // ms since the recording's first sample; kKeineRelZeit = pause
-  std::uint16_t Marke = kMarkeKeine;
+  constexpr Messpunkt(std::uint32_t sekunden = 0, std::uint16_t millisekunden = 0, std::uint32_t wert = 0,
+                      std::uint32_t relZeit = 0, std::uint16_t marke = kMarkeKeine)
+      : Sekunden(sekunden), Wert(wert), RelZeit(relZeit), Millisekunden(millisekunden), Marke(marke) {}
+
+  std::uint32_t Sekunden;       // SekundenZeitstempel; kPauseSekunden for a pause marker
+  std::uint32_t Wert;
+  std::uint32_t RelZeit;        // ms since the recording's first sample; kKeineRelZeit = pause
+  std::uint16_t Millisekunden;  // 0..999
+  std::uint16_t Marke;
 };
+static_assert(sizeof(Messpunkt) == 16);
 
 // One record of a value file.
 struct GraSatz {
