@@ -537,6 +537,7 @@ void TDlgSnapShotSeiten::VariablenZeigen(const std::vector<SnapShotVariable>& ze
       sgVarsSnapShot->setItem(i, s, Zelle(zeilen[static_cast<std::size_t>(i)][static_cast<std::size_t>(s)], s == 0 || s == 3));
     }
     const std::string& operand = zeilen[static_cast<std::size_t>(i)][0];
+    sgVarsSnapShot->item(i, 0)->setData(kVorherRolle, QString::fromStdString(operand));
     if (!operand.empty() && !OperandParst(operand)) sgVarsSnapShot->item(i, 0)->setData(kUngueltigRolle, true);
   }
   fuellen_ = vorher;
@@ -575,8 +576,15 @@ void TDlgSnapShotSeiten::sgVarsSnapShotGeaendert(int zeile, int spalte) {
   if (spalte == 0 && !text.empty()) {
     std::uint16_t code = 0, adresse = 0, breite = 0, db = 0;
     if (core::OperandZerlegen(text, code, adresse, breite, db)) {
+      // The format is chosen anew when there is none or the operand's area or width changed
+      // (IW0 to MW0 gives WORD again, MW0 to MW2 keeps what the user chose).
+      const QTableWidgetItem* zelle = sgVarsSnapShot->item(zeile, 0);
+      const std::string vorher = zelle ? zelle->data(kVorherRolle).toString().toStdString() : std::string();
+      std::uint16_t vorherCode = 0;
+      const bool gleicheArt =
+          !vorher.empty() && core::OperandZerlegen(vorher, vorherCode, adresse, breite, db) && vorherCode == code;
       const auto typen = core::TypenZuBereich(code);
-      if (!typen.empty() && std::find(typen.begin(), typen.end(), z[1]) == typen.end()) z[1] = typen.front();
+      if (!typen.empty() && (z[1].empty() || !gleicheArt)) z[1] = typen.front();
     }
   }
   if (!z[0].empty()) z[2] = SnapShotVariableAuswerten(z[0], z[1], snapShot_);

@@ -124,6 +124,8 @@ class TDlgSnapShotSeiten : public QObject {
   // Set (true) on an operand cell of the variable list whose text does not parse; such cells
   // are drawn on red.
   static constexpr int kUngueltigRolle = Qt::UserRole + 7;
+  // The operand a cell of column 0 showed before it was edited.
+  static constexpr int kVorherRolle = Qt::UserRole + 8;
 
  protected:
   bool eventFilter(QObject* objekt, QEvent* ereignis) override;

@@ -468,6 +468,23 @@ TEST_F(KurvenVerwaltenGuiTest, SnapshotBereicheUndAuswertung) {
     EXPECT_EQ(s.sgVarsSnapShot->item(1, 1)->text(), "DWORD");
     EXPECT_EQ(s.sgVarsSnapShot->item(1, 2)->text(), "1069560576dez, 0x3FC03300");
     EXPECT_EQ(s.sgVarsSnapShot->rowCount(), 3) << "a new empty row at the end";
+    // The format is chosen anew only when the operand's area or width changes.
+    struct Fall {
+      const char* vorher;
+      const char* format;
+      const char* neu;
+      const char* erwartet;
+    };
+    for (const Fall& fall : {Fall{"IW0", "INT", "MW0", "WORD"},      // area changed
+                             Fall{"MW4", "INT", "MW6", "INT"},       // same area and width: kept
+                             Fall{"MW4", "INT", "MD4", "DWORD"},     // width changed
+                             Fall{"MD8", "FLOAT", "MD12", "FLOAT"}}) {
+      s.sgVarsSnapShot->item(2, 0)->setText(fall.vorher);
+      s.sgVarsSnapShot->item(2, 1)->setText(fall.format);
+      s.sgVarsSnapShot->item(2, 0)->setText(fall.neu);
+      EXPECT_EQ(s.sgVarsSnapShot->item(2, 1)->text().toStdString(), fall.erwartet) << fall.vorher << " to " << fall.neu;
+    }
+    s.sgVarsSnapShot->removeRow(2);
     d.accept();
   });
   EXPECT_EQ(testhilfe::DateiLesen(ordner + "Default.SnapShotVar"),
