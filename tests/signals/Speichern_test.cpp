@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <span>
 
@@ -27,6 +29,10 @@ using signaltest::kBasis;
 
 class Speichern : public FensterTest {
  protected:
+  static std::string Inhalt(const std::string& pfad) {
+    std::ifstream d(pfad, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(d), {});
+  }
   // n samples, `schritt` ms apart, from kBasis seconds + `startMs`; value = index.
   void Reihe(GraphClass* k, std::uint32_t n, std::uint32_t schritt = 100, std::uint64_t startMs = 0,
              std::uint32_t wert0 = 0) {
@@ -266,6 +272,94 @@ TEST_F(Speichern, JederWertErreichtDateiUndAnzeigeInSeinerReihenfolge) {
   EXPECT_EQ(k->LetzteRelZeit(), 3499u);
   EXPECT_EQ(k->MinWert, 0);
   EXPECT_EQ(k->MaxWert, 3499 * 3);
+}
+
+// A read cycle's samples stored at once take the short way wherever they may; a watched window
+// (value texts) stores every sample the long way. Both get the same cycles across flushes, the
+// first range border, the border of the newest range while an older one is shown, a flush size
+// and the shown range changed under the lock, a gap and a pause, and end up alike in every file,
+// buffer, count, statistic, range and the scroll range.
+TEST_F(Speichern, LesezyklusKurzerWegGleichtDemLangen) {
+  const std::string ordnerLang = umgebung.Pfad("Projekt/Fenster 2/");
+  std::filesystem::create_directories(ordnerLang);
+  signaltest::ProtokollFenster rueckLang;
+  signale::FensterDaten lang(ordnerLang, &rueckLang);
+  lang.WerteAnnehmen(true);
+  lang.BeobachtenSetzen(true);
+  signale::FensterDaten* fenster2[] = {fenster.get(), &lang};
+  const std::pair<const char*, std::uint32_t> signale[] = {
+      {"MW10", signale::kTypWord}, {"MW12", signale::kTypInt}, {"MD14", signale::kTypDword}};
+  for (signale::FensterDaten* f : fenster2) {
+    f->ansicht.msProPixel = 7.0;
+    for (const auto& [operand, typ] : signale) {
+      auto k = std::make_unique<GraphClass>(false, f, false, false, true, false, 15, operand, 0, typ, 255, 0);
+      k->DateinamenSetzen(operand);
+      f->KurveHinzufuegen(std::move(k));
+    }
+  }
+
+  std::uint64_t t = 0;  // ms since kBasis
+  std::uint32_t zyklus = 0, gespeichert = 0;
+  auto zyklen = [&](std::uint32_t n, std::uint32_t schritt) {
+    for (std::uint32_t i = 0; i < n; ++i, ++zyklus, t += schritt) {
+      // Values that move minimum and maximum now and then, of every width.
+      const std::uint32_t h = zyklus * 2654435761u;
+      const std::uint32_t werte[] = {h >> 20, (h >> 8) & 0xFFFFu, zyklus % 1000 == 999 ? h : h >> 4};
+      for (signale::FensterDaten* f : fenster2) {
+        GraphClass::WerteHinzufuegen(*f, std::span<const std::uint32_t>(werte), kBasis + static_cast<std::uint32_t>(t / 1000),
+                                     static_cast<std::uint16_t>(t % 1000));
+      }
+      ++gespeichert;
+    }
+  };
+  auto unterDerSperre = [&](auto aendern) {
+    for (signale::FensterDaten* f : fenster2) {
+      auto sperre = f->Sperren();
+      aendern(*f);
+    }
+  };
+
+  zyklen(29990, 10);  // the first range opens at 29980
+  ASSERT_EQ(fenster->BereichAnzahl(), 2u);
+  for (signale::FensterDaten* f : fenster2) ASSERT_TRUE(f->BereichLaden(0, true));
+  zyklen(29100, 10);  // the newest range is closed when its count passes 29000
+  ASSERT_EQ(fenster->BereichAnzahl(), 3u);
+  for (signale::FensterDaten* f : fenster2) ASSERT_TRUE(f->BereichLaden(2, true));
+  unterDerSperre([](signale::FensterDaten& f) { f.AufzeichnungsBufferSetzen(700); });
+  zyklen(500, 10);
+  t += 10000;  // a gap
+  zyklen(200, 10);
+  for (signale::FensterDaten* f : fenster2) GraphClass::PausenHinzufuegen(*f);
+  t += 5000;
+  zyklen(3000, 7);
+
+  for (signale::FensterDaten* f : fenster2) {
+    for (std::uint32_t i = 0; i < f->KurvenAnzahl(); ++i) ASSERT_TRUE(f->Kurve(i)->PufferSchreiben());
+  }
+  ASSERT_EQ(fenster->BereichAnzahl(), lang.BereichAnzahl());
+  for (std::uint32_t b = 0; b < lang.BereichAnzahl(); ++b) EXPECT_EQ(fenster->BereichKopie(b), lang.BereichKopie(b)) << b;
+  EXPECT_EQ(fenster->ansicht.horzScrollBereich.load(), lang.ansicht.horzScrollBereich.load());
+  EXPECT_GT(fenster->ansicht.horzScrollBereich.load(), 1000);
+  EXPECT_EQ(FlagsLesenAlle(fenster->FlagsPfad()), FlagsLesenAlle(lang.FlagsPfad()));
+  for (std::uint32_t i = 0; i < lang.KurvenAnzahl(); ++i) {
+    SCOPED_TRACE(signale[i].first);
+    const GraphClass& kurz = *fenster->Kurve(i);
+    const GraphClass& voll = *lang.Kurve(i);
+    EXPECT_EQ(GraLesen(kurz.GraPfad()).size(), gespeichert + 1);  // and the pause marker
+    EXPECT_TRUE(Inhalt(kurz.GraPfad()) == Inhalt(voll.GraPfad()));
+    ASSERT_EQ(kurz.AnzeigeAnzahl(), voll.AnzeigeAnzahl());
+    for (std::uint32_t j = 0; j < voll.AnzeigeAnzahl(); ++j) {
+      const signale::Messpunkt& a = kurz.Anzeigepuffer()[j];
+      const signale::Messpunkt& b = voll.Anzeigepuffer()[j];
+      ASSERT_EQ(std::tie(a.Sekunden, a.Millisekunden, a.Wert, a.RelZeit, a.Marke),
+                std::tie(b.Sekunden, b.Millisekunden, b.Wert, b.RelZeit, b.Marke))
+          << j;
+    }
+    EXPECT_EQ(std::tie(kurz.MinWert, kurz.MaxWert, kurz.MinWertU, kurz.MaxWertU),
+              std::tie(voll.MinWert, voll.MaxWert, voll.MinWertU, voll.MaxWertU));
+    EXPECT_EQ(kurz.LetzteRelZeit(), voll.LetzteRelZeit());
+    EXPECT_EQ(kurz.DauerSekunden(), voll.DauerSekunden());
+  }
 }
 
 // What another thread changes while holding the window's lock counts from the very next sample,
