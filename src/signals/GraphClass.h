@@ -324,6 +324,7 @@ class GraphClass {
   bool einfachEinBereich_ = false;      // the table holds one range
   bool einfachErste_ = false;           // this is the window's first signal
   std::uint8_t einfachStatistik_ = 0;   // how a sample counts for minimum and maximum (kStatistik...)
+  std::uint8_t einfachSchieben_ = 0;    // 16 for an INT: its value is the low 16 bits with their sign
   // For the first signal while the newest range is shown: the relative time of the first sample
   // in the display buffer that is not a pause marker (kKeineRelZeit: none yet), and what the
   // first background signal's display buffer spans (0: nothing); the time axis's width follows

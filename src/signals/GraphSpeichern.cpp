@@ -131,8 +131,8 @@ void GraphClass::WerteHinzufuegen(FensterDaten& fenster, std::span<const std::ui
     auto sperre = fenster.SperrenZumSpeichern();
     ZyklusSpeichern(
         fenster, std::min(werte.size(), fenster.kurven_.size()),
-        [&](std::size_t i) { return fenster.kurven_[i].get(); }, [&](std::size_t i) { return werte[i]; }, sekunden,
-        millisekunden);
+        [kurven = fenster.kurven_.data()](std::size_t i) { return kurven[i].get(); },
+        [w = werte.data()](std::size_t i) { return w[i]; }, sekunden, millisekunden);
     NachholenUebernehmen(fenster, nachholen, kurz);
   }
   if (!nachholen.empty() || kurz) Nachholen(nachholen, kurz);
@@ -366,8 +366,8 @@ bool GraphClass::EinfachAnhaengen(const EinfachZyklus& z, std::uint32_t v) {
       geaendert = true;
     }
   } else if (einfachStatistik_ != kStatistikKeine) {
-    const unsigned schieben = einfachStatistik_ == kStatistikInt16 ? 16u : 0u;
-    const std::int32_t w = static_cast<std::int32_t>(v << schieben) >> schieben;
+    // An INT counts with its low 16 bits and their sign.
+    const std::int32_t w = static_cast<std::int32_t>(v << einfachSchieben_) >> einfachSchieben_;
     if (w > MaxWert) {
       MaxWert = w;
       geaendert = true;
@@ -431,6 +431,7 @@ void GraphClass::EinfachPruefen() {
                       : D == kTypInt   ? kStatistikInt16
                       : D == kTypDword ? kStatistikUInt32
                                        : kStatistikInt32;
+  einfachSchieben_ = einfachStatistik_ == kStatistikInt16 ? 16 : 0;
   einfachErsteRelZeit_ = kKeineRelZeit;
   einfachHintergrundSpanne_ = 0.0;
   if (einfachErste_ && einfachNeuester_) {
