@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <new>
 
+#include "GehalteneDatei.h"
+
 namespace signale {
 
 namespace {
@@ -22,6 +24,15 @@ thread_local std::uint32_t tGemerktSaetze = 0;
 
 namespace {
 
+DateiStand StandAus(const struct stat& st) {
+  DateiStand stand;
+  stand.geraet = static_cast<std::uint64_t>(st.st_dev);
+  stand.knoten = static_cast<std::uint64_t>(st.st_ino);
+  stand.groesse = static_cast<std::uint64_t>(st.st_size);
+  stand.geaendertNs = std::int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec;
+  return stand;
+}
+
 int LesendOeffnen(const std::string& pfad, DateiStand& stand) {
   stand = DateiStand{};
   const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
@@ -31,10 +42,7 @@ int LesendOeffnen(const std::string& pfad, DateiStand& stand) {
     ::close(fd);
     return -1;
   }
-  stand.geraet = static_cast<std::uint64_t>(st.st_dev);
-  stand.knoten = static_cast<std::uint64_t>(st.st_ino);
-  stand.groesse = static_cast<std::uint64_t>(st.st_size);
-  stand.geaendertNs = std::int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec;
+  stand = StandAus(st);
   return fd;
 }
 
@@ -69,8 +77,17 @@ GraScanner::GraScanner(const std::string& pfad, std::uint32_t blockSaetze, bool 
   if (folge) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
+GraScanner::GraScanner(GehalteneDatei& gehalten, const std::string& pfad, std::uint32_t blockSaetze)
+    : blockSaetze_(blockSaetze == 0 ? 1 : blockSaetze) {
+  struct stat st {};
+  fd_ = gehalten.Oeffnen(pfad, st, schliessen_);
+  if (fd_ < 0) return;
+  stand_ = StandAus(st);
+  anzahl_ = stand_.groesse / kSatzGroesse;
+}
+
 GraScanner::~GraScanner() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 && schliessen_) ::close(fd_);
   if (puffer_ && pufferSaetze_ >= tGemerktSaetze && pufferSaetze_ <= kMaxGemerkteSaetze) {
     tGemerkt = std::move(puffer_);
     tGemerktSaetze = pufferSaetze_;

@@ -24,6 +24,8 @@
 
 namespace signale {
 
+class GehalteneDatei;
+
 // Records of one scan block (320 KiB): large enough for the disk, small enough to stay in the
 // processor's cache while the records are decoded.
 inline constexpr std::uint32_t kScanBlockSaetze = 32768;
@@ -78,6 +80,10 @@ class GraScanner {
   // to read further ahead; a scanner for a few places of the file (a range, its ends) saves that
   // call.
   explicit GraScanner(const std::string& pfad, std::uint32_t blockSaetze = kScanBlockSaetze, bool folge = true);
+  // The same through the file `gehalten` holds for `pfad` (see GehalteneDatei.h), for a few
+  // places of a file read again and again (range loads): the kernel's read-ahead carries on from
+  // the read before. No sequential mark.
+  GraScanner(GehalteneDatei& gehalten, const std::string& pfad, std::uint32_t blockSaetze = kScanBlockSaetze);
   ~GraScanner();
   GraScanner(const GraScanner&) = delete;
   GraScanner& operator=(const GraScanner&) = delete;
@@ -132,6 +138,7 @@ class GraScanner {
   GraSaetze LesenIntern(std::uint64_t von, std::uint32_t n);
 
   int fd_ = -1;
+  bool schliessen_ = true;  // fd_ is the scanner's own, not a held one
   DateiStand stand_;
   std::uint64_t anzahl_ = 0;
   std::uint64_t position_ = 0;

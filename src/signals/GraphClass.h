@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "FensterDaten.h"
+#include "GehalteneDatei.h"
 #include "Messpunkt.h"
 #include "Oberflaeche.h"
 #include "Umrechnung.h"
@@ -306,6 +307,10 @@ class GraphClass {
     bool hatErsten = false;
     std::uint32_t sekunden = 0, ms = 0, spanne = 0;
   } gemerkteEnden_;
+  // The value file and (for the window's first signal) Flags.bin, kept open from one range load
+  // to the next so that the kernel's read-ahead carries on.
+  GehalteneDatei graGehalten_;
+  GehalteneDatei markenGehalten_;
   std::uint32_t geschriebeneSaetze_ = 0;  // records in the file after this signal's last flush
   std::uint32_t ersterGeladenerSatz_ = 0;
   std::uint32_t endeGeladenerSatz_ = 0;

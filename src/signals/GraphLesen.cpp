@@ -1,6 +1,7 @@
 // GraphClass: reading value files back (time span, range loads, the range rebuild, lookups),
 // value texts, the y scale and the statistics over a whole file.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -296,12 +297,14 @@ void RangeDekodieren(const std::uint8_t* p, std::uint32_t n, const std::uint16_t
   }
 }
 
-// Opens the window's Flags.bin read-only; -1 when there is none. The name as the program writes
-// it is tried first: looking for it without regard to case costs a directory lookup each time.
-int MarkenOeffnen(const FensterDaten& fenster) {
-  const int fd = ::open((fenster.Ordner() + "Flags.bin").c_str(), O_RDONLY | O_CLOEXEC);
+// Opens the window's Flags.bin read-only through `gehalten`; -1 when there is none. The name as
+// the program writes it is tried first: looking for it without regard to case costs a directory
+// lookup each time.
+int MarkenOeffnen(const FensterDaten& fenster, GehalteneDatei& gehalten, bool& schliessen) {
+  struct stat st {};
+  const int fd = gehalten.Oeffnen(fenster.Ordner() + "Flags.bin", st, schliessen);
   if (fd >= 0 || errno != ENOENT) return fd;
-  return ::open(fenster.FlagsPfad().c_str(), O_RDONLY | O_CLOEXEC);
+  return gehalten.Oeffnen(fenster.FlagsPfad(), st, schliessen);
 }
 
 }  // namespace
@@ -339,7 +342,7 @@ void GraphClass::EndenLesen(GraScanner& scanner) {
 bool GraphClass::BereichLaden(const std::string& pfad, std::uint32_t erster, std::uint32_t anzahl,
                               bool minMaxNeu) {
   FensterDaten::Umbau umbau(fenster_);
-  GraScanner scanner(pfad, 1, false);
+  GraScanner scanner(graGehalten_, pfad, 1);
   dateiSatzAnzahl_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(scanner.SatzAnzahl(), 0xFFFFFFFFull));
   anzahl = std::min(anzahl, kMaxLadeSaetze);
   anzeigeAnzahl_ = 0;
@@ -409,7 +412,8 @@ bool GraphClass::BereichLaden(const std::string& pfad, std::uint32_t erster, std
   bool stueckweise = strecken > 1 && TypBekannt(D);
   if (stueckweise) {
     // The marks of the window's first signal, read by each stretch for itself.
-    const int flags = ersteKurve ? MarkenOeffnen(*fenster_) : -1;
+    bool flagsSchliessen = true;
+    const int flags = ersteKurve ? MarkenOeffnen(*fenster_, markenGehalten_, flagsSchliessen) : -1;
     const std::uint32_t laenge = (soll + strecken - 1) / strecken;
     std::vector<LaufendesMinMax> teilMm(strecken);
     std::vector<std::uint32_t> fuehrendNan(strecken, 0);
@@ -454,7 +458,7 @@ bool GraphClass::BereichLaden(const std::string& pfad, std::uint32_t erster, std
       fuehrendNan[k] = l;
       dekodieren(roh.data() + std::size_t{l} * kSatzGroesse, cnt - l, m ? m + l : nullptr, ziel + l, teilMm[k]);
     });
-    if (flags >= 0) ::close(flags);
+    if (flags >= 0 && flagsSchliessen) ::close(flags);
     if (kurz) {
       stueckweise = false;
     } else {

@@ -3,12 +3,14 @@
 // file is cut under it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "GehalteneDatei.h"
 #include "GraScanner.h"
 #include "SignalTesthilfe.h"
 
@@ -269,6 +271,102 @@ TEST_F(Scanner, SatzindexUndVersatzUeber32Bit) {
   EXPECT_EQ(g.saetze[3].wert, Satz(1).wert);
   EXPECT_EQ(g.saetze[4].wert, Satz(2).wert);
   std::filesystem::remove(Pfad());
+}
+
+// A held file is read through one descriptor from one scanner to the next while the path names
+// it: grown, it shows its new size; replaced under its name, the new file is read and the old
+// one let go; gone, nothing is held and the scanner finds no file.
+TEST_F(Scanner, GehalteneDateiFolgtDemPfad) {
+  using signale::GehalteneDatei;
+  const int vorher = GehalteneDatei::Gehalten();
+  GraSchreiben(Pfad(), Saetze(0, 20));
+  GehalteneDatei h;
+  int fd = -1;
+  {
+    GraScanner s(h, Pfad(), 8);
+    ASSERT_TRUE(s.Offen());
+    EXPECT_EQ(s.SatzAnzahl(), 20u);
+    Gesehen g;
+    EXPECT_TRUE(s.Durchlaufen(std::ref(g)));
+    ASSERT_NO_FATAL_FAILURE(GleichePruefen(g.saetze, 0, 20));
+    ASSERT_TRUE(h.Haelt());
+    EXPECT_EQ(GehalteneDatei::Gehalten(), vorher + 1);
+    struct stat st {};
+    bool schliessen = true;
+    fd = h.Oeffnen(Pfad(), st, schliessen);
+    EXPECT_FALSE(schliessen);
+  }
+  // The scanner left the held descriptor open.
+  EXPECT_EQ(::fcntl(fd, F_GETFD), FD_CLOEXEC);
+
+  Anhaengen(Pfad(), Saetze(20, 33));
+  {
+    GraScanner s(h, Pfad(), 8);
+    EXPECT_EQ(s.SatzAnzahl(), 33u);
+    Gesehen g;
+    EXPECT_TRUE(s.Durchlaufen(std::ref(g), 16));
+    ASSERT_NO_FATAL_FAILURE(GleichePruefen(g.saetze, 16, 33));
+  }
+
+  // Replaced by another file under the same name (written beside it and renamed over it).
+  const std::string neu = umgebung.Pfad("neu.GRA");
+  GraSchreiben(neu, Saetze(100, 105));
+  std::filesystem::rename(neu, Pfad());
+  {
+    GraScanner s(h, Pfad(), 8);
+    ASSERT_TRUE(s.Offen());
+    EXPECT_EQ(s.SatzAnzahl(), 5u);
+    Gesehen g;
+    EXPECT_TRUE(s.Durchlaufen(std::ref(g)));
+    ASSERT_EQ(g.saetze.size(), 5u);
+    EXPECT_EQ(g.saetze[0].wert, Satz(100).wert);
+    EXPECT_EQ(g.saetze[4].wert, Satz(104).wert);
+  }
+  EXPECT_EQ(GehalteneDatei::Gehalten(), vorher + 1);
+
+  std::filesystem::remove(Pfad());
+  {
+    GraScanner s(h, Pfad(), 8);
+    EXPECT_FALSE(s.Offen());
+    EXPECT_EQ(s.SatzAnzahl(), 0u);
+  }
+  EXPECT_FALSE(h.Haelt());
+  EXPECT_EQ(GehalteneDatei::Gehalten(), vorher);
+
+  // A folder is no file to hold.
+  GraScanner ordner(h, umgebung.Pfad(""), 8);
+  EXPECT_FALSE(ordner.Offen());
+  EXPECT_FALSE(h.Haelt());
+}
+
+// Beyond the program's limit a file is opened for the one read and closed after it.
+TEST_F(Scanner, HoechstensSovieleGehalteneDateien) {
+  using signale::GehalteneDatei;
+  GraSchreiben(Pfad(), Saetze(0, 3));
+  const int vorher = GehalteneDatei::Gehalten();
+  std::vector<GehalteneDatei> halter(static_cast<std::size_t>(GehalteneDatei::kMaxGehalten - vorher + 1));
+  struct stat st {};
+  for (std::size_t i = 0; i + 1 < halter.size(); ++i) {
+    bool schliessen = true;
+    ASSERT_GE(halter[i].Oeffnen(Pfad(), st, schliessen), 0);
+    ASSERT_FALSE(schliessen);
+  }
+  EXPECT_EQ(GehalteneDatei::Gehalten(), GehalteneDatei::kMaxGehalten);
+  bool schliessen = false;
+  const int fd = halter.back().Oeffnen(Pfad(), st, schliessen);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(schliessen);
+  EXPECT_FALSE(halter.back().Haelt());
+  ::close(fd);
+  {
+    GraScanner s(halter.back(), Pfad(), 8);
+    EXPECT_EQ(s.SatzAnzahl(), 3u);
+  }
+  EXPECT_EQ(GehalteneDatei::Gehalten(), GehalteneDatei::kMaxGehalten);
+  halter.front().Schliessen();
+  EXPECT_EQ(GehalteneDatei::Gehalten(), GehalteneDatei::kMaxGehalten - 1);
+  halter.clear();
+  EXPECT_EQ(GehalteneDatei::Gehalten(), vorher);
 }
 
 }  // namespace

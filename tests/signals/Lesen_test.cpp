@@ -260,6 +260,51 @@ TEST_F(Lesen, BereichLadenNimmtDieEndenDerDateiWieSieJetztIst) {
   EXPECT_EQ(k->Anzeigepuffer()[10].RelZeit, 5000u);
 }
 
+// The value file and Flags.bin stay open from one range load to the next; every load still reads
+// the files the names stand for at that moment: replaced under their names (written beside them
+// and renamed over them), cut short in place, gone.
+TEST_F(Lesen, LangerBereichLiestDieDateienWieSieJetztSind) {
+  constexpr std::uint32_t kSaetze = 31000;
+  GraphClass* k = MitDatei(Saetze(kSaetze, 10, 0));
+  auto marken = [](std::uint32_t n, char m) {
+    std::string b(std::size_t{n} * 2, '\0');
+    for (std::uint32_t i = 0; i < n; ++i) b[std::size_t{i} * 2] = m;
+    return b;
+  };
+  auto ersetzen = [&](const std::string& pfad, const std::string& inhalt) {
+    testhilfe::DateiSchreiben(pfad + ".neu", inhalt);
+    std::filesystem::rename(pfad + ".neu", pfad);
+  };
+  auto pruefen = [&](std::uint32_t erster, std::uint32_t n, std::uint32_t wert0, std::uint16_t marke,
+                     const char* fall) {
+    ASSERT_TRUE(k->BereichLaden(k->GraPfad(), erster, 29999, true)) << fall;
+    ASSERT_EQ(k->AnzeigeAnzahl(), n) << fall;
+    for (std::uint32_t r = 0; r < n; ++r) {
+      const signale::Messpunkt& m = k->Anzeigepuffer()[r];
+      ASSERT_EQ(m.Wert, wert0 + erster + r) << fall << " record " << r;
+      ASSERT_EQ(m.Marke, marke) << fall << " record " << r;
+      ASSERT_EQ(m.RelZeit, (erster + r) * 10) << fall << " record " << r;
+    }
+  };
+  testhilfe::DateiSchreiben(fenster->FlagsPfad(), marken(kSaetze, 1));
+  ASSERT_NO_FATAL_FAILURE(pruefen(0, 29999, 0, 1, "first load"));
+  ASSERT_NO_FATAL_FAILURE(pruefen(1000, 29999, 0, 1, "the same files again"));
+
+  signaltest::GraSchreiben(k->GraPfad() + ".neu", Saetze(kSaetze, 10, 500000));
+  std::filesystem::rename(k->GraPfad() + ".neu", k->GraPfad());
+  ersetzen(fenster->FlagsPfad(), marken(kSaetze, 3));
+  ASSERT_NO_FATAL_FAILURE(pruefen(0, 29999, 500000, 3, "both replaced"));
+
+  std::filesystem::resize_file(k->GraPfad(), std::uintmax_t{20000} * 10);
+  std::filesystem::remove(fenster->FlagsPfad());
+  ASSERT_NO_FATAL_FAILURE(pruefen(0, 20000, 500000, 0, "value file cut, Flags.bin gone"));
+
+  std::filesystem::remove(k->GraPfad());
+  ASSERT_TRUE(k->BereichLaden(k->GraPfad(), 0, 29999, true));
+  EXPECT_EQ(k->AnzeigeAnzahl(), 0u);
+  EXPECT_EQ(signale::GehalteneDatei::Gehalten(), 0);
+}
+
 TEST_F(Lesen, UnbekannterTypLaedtNicht) {
   GraphClass* k = MitDatei(Saetze(5), 9);
   EXPECT_FALSE(k->BereichLaden(k->GraPfad(), 0, 5, true));
