@@ -3,6 +3,7 @@
 // checks afterwards show that no sample was lost or reordered except those a full queue drops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <thread>
@@ -45,7 +46,7 @@ TEST_F(Nebenlaeufig, SpeichernWaehrendBereicheGeladenUndUmgebautWerden) {
       zweite->WertHinzufuegen(i, s, m);
       if (i % 997 == 0) erste->MarkeSetzen(signale::kMarkeEreignis);
       gespeichert = i + 1;
-      signaltest::VorUeberlaufWarten(*fenster, *erste);
+      signaltest::VorUeberlaufWarten(*fenster, {erste, zweite});
     }
     fertig = true;
   });
@@ -66,10 +67,11 @@ TEST_F(Nebenlaeufig, SpeichernWaehrendBereicheGeladenUndUmgebautWerden) {
     {
       signale::FensterDaten::Umbau umbau(fenster.get());
       umbauOffen = runden.load() + 1;
-      // Wait until the storing thread has put samples into the queue, so that this path runs.
+      // Wait until the storing thread has put samples into a queue, so that this path runs (the
+      // second signal's may still hold samples from before, which the feeder waits on).
       auto wartend = [&] {
         auto sperre = fenster->Sperren();
-        return erste->WarteschlangenAnzahl();
+        return std::max(erste->WarteschlangenAnzahl(), zweite->WarteschlangenAnzahl());
       };
       while (!fertig.load() && wartend() < 20) std::this_thread::yield();
       if (wartend() >= 20) ++mitWarteschlange;

@@ -3,6 +3,7 @@
 // whose answers are recorded, and readers and writers of value files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -95,11 +96,14 @@ inline std::vector<std::uint16_t> FlagsLesenAlle(const std::string& pfad) {
 
 // A real controller delivers more slowly than a test's feeder loop: it holds back before the
 // restructure queue of 499 overflows, so that every sample must arrive.
-inline void VorUeberlaufWarten(signale::FensterDaten& fenster, const signale::GraphClass& erste) {
+inline void VorUeberlaufWarten(signale::FensterDaten& fenster,
+                               std::initializer_list<const signale::GraphClass*> kurven) {
+  // Every signal's queue counts: a signal stored one by one may keep its queue through a short
+  // pause in the restructuring that another signal's next sample already used to empty its own.
   std::uint32_t wartend = 0;
   {
     auto sperre = fenster.Sperren();
-    wartend = erste.WarteschlangenAnzahl();
+    for (const signale::GraphClass* k : kurven) wartend = std::max(wartend, k->WarteschlangenAnzahl());
   }
   if (wartend >= 300) {
     while (fenster.WirdUmgebaut()) std::this_thread::yield();

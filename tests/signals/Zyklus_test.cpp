@@ -290,7 +290,7 @@ TEST_F(Zyklus, ZyklenWaehrendDieOberflaecheUmbaut) {
       GraphClass::WerteHinzufuegen(*fenster, werte, kBasis + static_cast<std::uint32_t>(ms / 1000),
                                    static_cast<std::uint16_t>(ms % 1000));
       if (i % 1001 == 0) erste->MarkeSetzen(signale::kMarkeEreignis);
-      signaltest::VorUeberlaufWarten(*fenster, *erste);
+      signaltest::VorUeberlaufWarten(*fenster, {erste, zweite});
     }
     fertig = true;
   });
