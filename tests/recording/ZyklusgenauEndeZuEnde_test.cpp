@@ -102,6 +102,15 @@ class ZyklusgenauEndeZuEnde : public aufzeichnungstest::SteuerungsTest {
     auto l = fenster_->Daten().Sperren();
     return fenster_->Daten().ErsteKurve()->AnzeigeAnzahl();
   }
+  // The first record comes with the first cycle after the read cycle has set the start bits: one
+  // cycle at a time until it is stored.
+  void ErstenSatzAbwarten() {
+    for (int i = 0; i < 200 && Gespeichert() == 0; ++i) {
+      ASSERT_GT(prozess_.Zyklen(1), 0u);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GT(Gespeichert(), 0u);
+  }
   bool WartenBis(std::size_t n) {
     for (int i = 0; i < 1000 && Gespeichert() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return Gespeichert() >= n;
@@ -173,12 +182,7 @@ TEST_F(ZyklusgenauEndeZuEnde, DynamischNimmtJedenZyklusAufUndStelltDasProgrammWi
   ASSERT_TRUE(aufzeichnend.VerbindungAufbauen(true, true, 1));
   ZyklusgenauLaufzeitUebernehmen(*p, ModusZyklusgenauDynamisch, Projekt());
   AufzeichnungStarten(*fenster_, thread_);
-  // The first record comes with the first cycle after the read cycle has set the start bits.
-  for (int i = 0; i < 200 && Gespeichert() == 0; ++i) {
-    ASSERT_GT(prozess_.Zyklen(1), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_GT(Gespeichert(), 0u);
+  ASSERT_NO_FATAL_FAILURE(ErstenSatzAbwarten());
   // From then on each cycle brings exactly one sample, whatever the pace.
   for (int runde = 0; runde < 8; ++runde) {
     const std::size_t vorher = Gespeichert();
@@ -233,11 +237,7 @@ TEST_F(ZyklusgenauEndeZuEnde, DynamischMitStartbedingungNimmtNurDieZyklenAufInDe
   ASSERT_TRUE(p);
   ZyklusgenauLaufzeitUebernehmen(*p, ModusZyklusgenauDynamisch, Projekt());
   AufzeichnungStarten(*fenster_, thread_);
-  for (int i = 0; i < 200 && Gespeichert() == 0; ++i) {
-    ASSERT_GT(prozess_.Zyklen(1), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_GT(Gespeichert(), 0u);
+  ASSERT_NO_FATAL_FAILURE(ErstenSatzAbwarten());
   // Twenty cycles more: ten of them hold the condition.
   const std::size_t vorher = Gespeichert();
   ASSERT_GT(prozess_.Zyklen(20), 0u);
