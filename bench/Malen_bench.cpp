@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -136,11 +138,40 @@ void BM_MalenDichtJedeBewegung(benchmark::State& state) {
   }
 }
 
+// Side by side in each iteration, so that a busy machine slows both alike: a full redraw at the
+// normal density and at ten times the samples per column, with and without measuring-point dots.
+// Counters: the best time of each in ms and the dense redraw's cost relative to the normal one
+// (goal at most 1.5 with dots).
+void BM_MalenNebeneinander(benchmark::State& state) {
+  Aufbau& a = Gemeinsam();
+  a.plattform->ScrollSetzen(0, 0);
+  double normal[2] = {1e300, 1e300}, dicht[2] = {1e300, 1e300};
+  auto messen = [&](double& best, double probenProPixel, bool messpunkte) {
+    for (std::uint32_t i = 0; i < a.daten->KurvenAnzahl(); ++i) a.daten->Kurve(i)->MP = messpunkte;
+    a.daten->ansicht.msProPixel = Skala(probenProPixel);
+    const auto t0 = std::chrono::steady_clock::now();
+    a.plattform->NeuZeichnen();
+    benchmark::DoNotOptimize(a.plattform->Bild().constBits());
+    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  };
+  for (auto _ : state) {
+    for (int punkte = 0; punkte < 2; ++punkte) {
+      messen(normal[punkte], 1.9, punkte == 1);
+      messen(dicht[punkte], 19.0, punkte == 1);
+    }
+  }
+  state.counters["Normal_ms"] = normal[1];
+  state.counters["Dicht_ms"] = dicht[1];
+  state.counters["Dicht_x"] = dicht[1] / normal[1];
+  state.counters["OhnePunkte_Dicht_x"] = dicht[0] / normal[0];
+}
+
 BENCHMARK(BM_MalenNormal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MalenDicht)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MalenNormalOhnePunkte)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MalenDichtOhnePunkte)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MalenDichtJedeBewegung)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MalenNebeneinander)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 
