@@ -197,7 +197,7 @@ void GraphClass::Zuruecksetzen() {
   SperrGriff sperre;  // the write buffer is the storing thread's too
   if (fenster_) sperre = fenster_->Sperren();
   anzeigeAnzahl_ = 0;
-  schreibAnzahl_ = 0;
+  SchreibAnzahlKuerzen(0);
   startSekunden_ = 0;
   startMs_ = 0;
   dauerSekunden_ = 0;
@@ -220,7 +220,7 @@ void GraphClass::Zuruecksetzen() {
 }
 
 bool GraphClass::SaetzeBehalten(std::uint32_t saetze) {
-  schreibAnzahl_ = 0;
+  SchreibAnzahlKuerzen(0);
   dateiSatzAnzahl_ = std::min(dateiSatzAnzahl_, saetze);
   geschriebeneSaetze_ = std::min(geschriebeneSaetze_, saetze);
   auto kuerzen = [](const std::string& pfad, std::uint64_t laenge) {

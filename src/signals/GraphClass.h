@@ -95,10 +95,16 @@ class GraphClass {
   std::uint16_t Kennung = 0;
 
   // ---- Statistics of the loaded and stored values (by type: the signed pair for BOOL, BYTE,
-  // WORD, INT and DINT, the unsigned pair for DWORD, the floating pair for FLOAT and scaled INT)
-  std::int32_t MinWert = 0, MaxWert = 0;
+  // WORD, INT and DINT, the unsigned pair for DWORD, the floating pair for FLOAT and scaled INT).
+  // They share one cache line with the drawing requests, which the storing path looks at with
+  // them for every sample.
+  alignas(64) std::int32_t MinWert = 0;
+  std::int32_t MaxWert = 0;
   std::uint32_t MinWertU = 0, MaxWertU = 0;
   double MinWertF = 0.0, MaxWertF = 0.0;
+  // Drawing requests set by the storing thread and cleared by the window's timer.
+  std::atomic<bool> NeueDaten{false};
+  std::atomic<bool> KomplettNeuZeichnen{false};
   double YSkalierung = 0.0;          // pixels per value unit
   bool SkalierungGeaendert = false;  // cleared by the next curve drawing
 
@@ -109,10 +115,6 @@ class GraphClass {
   bool OhneZeichenflaeche = false;
   bool Druckmodus = false;
   std::uint32_t ErsterGezeichneterIndex = 0;  // where the next incremental drawing starts
-
-  // Drawing requests set by the storing thread and cleared by the window's timer.
-  std::atomic<bool> NeueDaten{false};
-  std::atomic<bool> KomplettNeuZeichnen{false};
 
   // ---- Description file and names
   bool IniLaden(const std::string& pfad);
@@ -258,6 +260,8 @@ class GraphClass {
   bool WertInWarteschlangeGesperrt(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden);
   void WarteschlangeAbarbeitenGesperrt();
   Flush SchreibVersuch();  // one attempt, lock held
+  // Keeps the last `rest` samples of the write buffer (its first ones from now on), lock held.
+  void SchreibAnzahlKuerzen(std::uint32_t rest);
   // Lock held: one more attempt to write every full write buffer of the window; the window's
   // write jam is set while one stays full.
   static void StauPruefen(FensterDaten& f);
@@ -277,26 +281,54 @@ class GraphClass {
   std::uint32_t LetzteEchteAnzeigeRelZeit() const;
   std::uint32_t ErsteEchteAnzeigeRelZeit() const;
 
-  FensterDaten* fenster_ = nullptr;
+  // What the short way of storing reads and writes for every sample lies in the first two cache
+  // lines of this block, so that a sample touches few lines besides its buffers' and the
+  // statistics' one.
+  alignas(64) FensterDaten* fenster_ = nullptr;
+  // The short way (lock held): allowed while the window's lock count equals einfachStand_.
+  std::uint64_t einfachStand_ = ~std::uint64_t{0};
+  std::vector<Messpunkt> anzeige_;
+  std::vector<std::uint8_t> schreibSaetze_;  // the write buffer as .GRA records, 5000 x 10
+  // Samples that may still take the short way before the flush, the full display buffer or the
+  // full newest range while an older one is shown.
+  std::uint32_t einfachRest_ = 0;
+  // What the long way found when it set einfachStand_:
+  std::uint32_t einfachSekundeMs_ = 0;  // dauerSekunden_ x 1000
+  std::uint32_t einfachStartMs_ = 0;    // SatzZeitMs of the time base (startSekunden_, startMs_)
+  std::uint32_t vorigeZeitMs_ = 0;      // time of the newest stored sample (gap check)
+  std::uint32_t schreibAnzahl_ = 0;
+  std::uint32_t anzeigeAnzahl_ = 0;
+  std::uint32_t letzterRohwert_ = 0;
+  std::uint32_t letzteRelZeit_ = 0;
+  std::uint32_t letzteEchteRelZeit_ = 0;  // of the newest sample that is not a pause marker
+  bool einfachNeuester_ = false;          // the newest range is shown
+  bool einfachEinBereich_ = false;        // the table holds one range
+  bool einfachErste_ = false;             // this is the window's first signal
+  std::uint8_t einfachStatistik_ = 0;     // how a sample counts for minimum and maximum (kStatistik...)
+  std::uint8_t einfachSchieben_ = 0;      // 16 for an INT: its value is the low 16 bits with their sign
+  // For the first signal while the newest range is shown: the relative time of the first sample
+  // in the display buffer that is not a pause marker (kKeineRelZeit: none yet), and what the
+  // first background signal's display buffer spans (0: nothing); the time axis's width follows
+  // from them.
+  std::uint32_t einfachErsteRelZeit_ = kKeineRelZeit;
+  double einfachHintergrundSpanne_ = 0.0;
+  std::uint32_t dateiSatzAnzahl_ = 0;
+
+  // The write buffer's marks. Every entry from schreibAnzahl_ on is kMarkeKeine, so that a sample
+  // stored leaves its mark as it is; schreibMarkenBelegt_: an entry below schreibAnzahl_ may hold
+  // another mark (the flush clears what it wrote only then).
+  std::vector<std::uint16_t> schreibMarken_;
+  bool schreibMarkenBelegt_ = false;
   std::string iniPfad_;
   std::string graPfad_;
-  std::vector<Messpunkt> anzeige_;
-  std::vector<std::uint8_t> schreibSaetze_;   // the write buffer as .GRA records, 5000 x 10
-  std::vector<std::uint16_t> schreibMarken_;  // their marks
-  std::uint32_t vorigeZeitMs_ = 0;            // time of the newest stored sample (gap check)
-  bool vorigePause_ = true;                   // the newest stored sample is a pause marker
+  bool vorigePause_ = true;  // the newest stored sample is a pause marker
   std::vector<WarteEintrag> warteschlange_;
-  std::uint32_t anzeigeAnzahl_ = 0;
-  std::uint32_t schreibAnzahl_ = 0;
   std::uint32_t warteAnzahl_ = 0;
   std::uint32_t dauerSekunden_ = 0;
   mutable std::string dauerText_;  // SekundenZuDauerText of dauerTextSekunden_
   mutable std::uint32_t dauerTextSekunden_ = 0;
   std::uint32_t startSekunden_ = 0;
   std::uint32_t startMs_ = 0;
-  std::uint32_t letzteRelZeit_ = 0;
-  std::uint32_t letzteEchteRelZeit_ = 0;  // of the newest sample that is not a pause marker
-  std::uint32_t dateiSatzAnzahl_ = 0;
   // What the last range load found at the ends of its value file (first record, span), and the
   // file as it was then (device, inode, size, change time): a load from the same file, unchanged
   // since, takes them instead of reading them again.
@@ -314,28 +346,8 @@ class GraphClass {
   std::uint32_t geschriebeneSaetze_ = 0;  // records in the file after this signal's last flush
   std::uint32_t ersterGeladenerSatz_ = 0;
   std::uint32_t endeGeladenerSatz_ = 0;
-  std::uint32_t letzterRohwert_ = 0;
   bool pauseGespeichert_ = false;
   bool letzterInAnzeige_ = false;  // the newest sample went into the display buffer
-  // The short way of storing (lock held): allowed while the window's lock count equals
-  // einfachStand_; what was found when that was set.
-  std::uint64_t einfachStand_ = ~std::uint64_t{0};
-  std::uint32_t einfachSekundeMs_ = 0;  // dauerSekunden_ x 1000
-  std::uint32_t einfachStartMs_ = 0;    // SatzZeitMs of the time base (startSekunden_, startMs_)
-  // Samples that may still take the short way before the flush, the full display buffer or the
-  // full newest range while an older one is shown.
-  std::uint32_t einfachRest_ = 0;
-  bool einfachNeuester_ = false;        // the newest range is shown
-  bool einfachEinBereich_ = false;      // the table holds one range
-  bool einfachErste_ = false;           // this is the window's first signal
-  std::uint8_t einfachStatistik_ = 0;   // how a sample counts for minimum and maximum (kStatistik...)
-  std::uint8_t einfachSchieben_ = 0;    // 16 for an INT: its value is the low 16 bits with their sign
-  // For the first signal while the newest range is shown: the relative time of the first sample
-  // in the display buffer that is not a pause marker (kKeineRelZeit: none yet), and what the
-  // first background signal's display buffer spans (0: nothing); the time axis's width follows
-  // from them.
-  std::uint32_t einfachErsteRelZeit_ = kKeineRelZeit;
-  double einfachHintergrundSpanne_ = 0.0;
   std::string meldungsText_;
   std::uint64_t verworfen_ = 0;
 };

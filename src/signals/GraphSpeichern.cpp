@@ -194,6 +194,7 @@ void GraphClass::MarkeSetzenGesperrt(std::uint16_t marke) {
   }
   if (schreibAnzahl_ > 0) {
     schreibMarken_[schreibAnzahl_ - 1] = marke;
+    schreibMarkenBelegt_ = true;
   } else if (IstErsteKurve() && geschriebeneSaetze_ > 0) {
     // Already written: put the mark on the record's entry in Flags.bin.
     FlagSetzen(fenster_->FlagsPfad(), geschriebeneSaetze_ - 1, marke);
@@ -343,8 +344,8 @@ bool GraphClass::EinfachAnhaengen(const EinfachZyklus& z, std::uint32_t v) {
   }
   --einfachRest_;
   const std::uint32_t n = schreibAnzahl_;
+  // Its mark is kMarkeKeine already (see schreibMarken_).
   GraSatzKodieren(GraSatz{z.sekunden, z.millisekunden, v}, schreibSaetze_.data() + std::size_t{n} * kSatzGroesse);
-  schreibMarken_[n] = kMarkeKeine;
   schreibAnzahl_ = n + 1;
   letzterRohwert_ = v;
   letzteRelZeit_ = r;
@@ -486,7 +487,6 @@ void GraphClass::AnhaengenVoll(std::uint32_t v, std::uint32_t s, std::uint16_t m
 
   const std::uint32_t r = pause ? kKeineRelZeit : RelativeZeit(s, m, startSekunden_, startMs_);
   GraSatzKodieren(GraSatz{s, m, v}, schreibSaetze_.data() + std::size_t{schreibAnzahl_} * kSatzGroesse);
-  schreibMarken_[schreibAnzahl_] = kMarkeKeine;
   letzteRelZeit_ = r;
 
   // Most signals convert nothing; only the others pay for the conversion.
@@ -609,6 +609,7 @@ void GraphClass::LueckenPruefen(std::uint32_t letzte) {
   if (letzte <= std::uint64_t{20} * mittel) return;
   schreibMarken_[n - 1] = kMarkeLuecke;
   schreibMarken_[n - 2] = kMarkeLuecke;
+  schreibMarkenBelegt_ = true;
   if (!letzterInAnzeige_) return;
   int markiert = 0;
   for (std::uint32_t i = anzeigeAnzahl_; i > 0 && markiert < 2; --i) {
@@ -667,9 +668,8 @@ GraphClass::Flush GraphClass::SchreibVersuch() {
     const std::uint32_t von = n - rest;
     std::memmove(schreibSaetze_.data(), schreibSaetze_.data() + std::size_t{von} * kSatzGroesse,
                  std::size_t{rest} * kSatzGroesse);
-    std::copy(schreibMarken_.begin() + von, schreibMarken_.begin() + n, schreibMarken_.begin());
   }
-  schreibAnzahl_ = rest;
+  SchreibAnzahlKuerzen(rest);
   const std::uint64_t gesamt = e.saetzeVorher + e.geschrieben;
   dateiSatzAnzahl_ = gesamt > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(gesamt);
   geschriebeneSaetze_ = dateiSatzAnzahl_;
@@ -688,6 +688,16 @@ GraphClass::Flush GraphClass::SchreibVersuch() {
     if (!wartet) fenster_->kurzGemeldet_ = false;
   }
   return Flush::Ok;
+}
+
+void GraphClass::SchreibAnzahlKuerzen(std::uint32_t rest) {
+  const std::uint32_t n = schreibAnzahl_;
+  schreibAnzahl_ = rest;
+  // Marks other than kMarkeKeine are rare: only then are they moved and cleared.
+  if (!schreibMarkenBelegt_) return;
+  std::copy(schreibMarken_.begin() + (n - rest), schreibMarken_.begin() + n, schreibMarken_.begin());
+  std::fill(schreibMarken_.begin() + rest, schreibMarken_.begin() + n, kMarkeKeine);
+  schreibMarkenBelegt_ = rest > 0;
 }
 
 void GraphClass::SchreibFehlerMelden() {

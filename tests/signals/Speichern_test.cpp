@@ -607,6 +607,33 @@ TEST_F(ImSchritt, AngleichenSchneidetAufDieGemeinsameSatzzahl) {
   EXPECT_EQ(Groesse(fenster->Kurve(0)->GraPfad()), vorher);
 }
 
+// Marks set between samples without one reach Flags.bin at their own records, also when a flush
+// falls short and the samples it left move to the front of the write buffer: record 7's mark moves
+// with it, and the places it and the written samples leave hold no mark for the samples after.
+TEST_F(Speichern, MarkenErreichenFlagsBeiIhremSatzAuchNachKurzemSchreiben) {
+  testhilfe::SkriptSeam seam;
+  fenster->AufzeichnungsBufferSetzen(10);
+  GraphClass* k = Neu("MW10", 3);
+  Platte platte({65});  // the first flush: 6 records and half of a seventh
+  Reihe(k, 3);
+  k->MarkeSetzen(signale::kMarkeEreignis);  // on record 2
+  Reihe(k, 5, 100, 300, 3);
+  k->MarkeSetzen(signale::kMarkeStop);  // on record 7
+  Reihe(k, 2, 100, 800, 8);               // record 9 flushes 0..5
+  ASSERT_EQ(k->SchreibAnzahl(), 4u);
+  EXPECT_EQ(k->SchreibEintrag(1).Marke, signale::kMarkeStop);
+  Reihe(k, 10, 100, 1000, 10);  // record 15 flushes 6..15
+  ASSERT_EQ(k->SchreibAnzahl(), 4u);
+  for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(k->SchreibEintrag(i).Marke, 0) << i;
+  ASSERT_TRUE(k->PufferSchreiben());
+  std::vector<std::uint16_t> erwartet(20, 0);
+  erwartet[2] = signale::kMarkeEreignis;
+  erwartet[7] = signale::kMarkeStop;
+  EXPECT_EQ(FlagsLesenAlle(fenster->FlagsPfad()), erwartet);
+  EXPECT_EQ(GraLesen(k->GraPfad()).size(), 20u);
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1559});
+}
+
 TEST_F(Speichern, FlagsBleibtImSchrittMitDerErstenWertdatei) {
   fenster->AufzeichnungsBufferSetzen(10);
   GraphClass* k = Neu("MW10", 3);
@@ -629,6 +656,7 @@ TEST_F(Speichern, WerteLoeschenLeertAllesUndFlagsBeginntNeu) {
   fenster->AufzeichnungsBufferSetzen(10);
   GraphClass* k = Neu("MW10", 3);
   Reihe(k, 25);
+  k->MarkeSetzen(signale::kMarkeEreignis);  // on a sample still in the write buffer
   fenster->WerteLoeschen({k->GraPfad()});
   EXPECT_FALSE(signale::DateiGroesse(k->GraPfad()).has_value());
   EXPECT_FALSE(signale::DateiGroesse(fenster->FlagsPfad()).has_value());
@@ -638,7 +666,7 @@ TEST_F(Speichern, WerteLoeschenLeertAllesUndFlagsBeginntNeu) {
   EXPECT_EQ(fenster->BereichAnzahl(), 1u);
   Reihe(k, 10, 100, 90000);
   EXPECT_EQ(GraLesen(k->GraPfad()).size(), 10u);
-  EXPECT_EQ(FlagsLesenAlle(fenster->FlagsPfad()).size(), 10u);
+  EXPECT_EQ(FlagsLesenAlle(fenster->FlagsPfad()), std::vector<std::uint16_t>(10, 0));
   EXPECT_EQ(k->Anzeigepuffer()[0].RelZeit, 0u);
 }
 
