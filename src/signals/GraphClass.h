@@ -37,6 +37,11 @@ using OperandSchreibenZiel = void (*)(std::uint16_t kennung, std::uint16_t breit
                                       std::uint16_t bit, std::uint32_t wert);
 void WertWeitergebenZielSetzen(OperandSchreibenZiel ziel);
 
+// Range loads decode eight records at once with the processor's vector instructions (AVX2) where
+// it has them; false makes them take every record on its own. Both ways give the same display
+// buffer; the switch is there to compare them.
+void VektorDekodierenErlauben(bool ja);
+
 // Bit width of an operand code: 1, 8, 16, 32, or 0 for codes without a width.
 std::uint16_t KennungBitBreite(std::uint16_t kennung);
 

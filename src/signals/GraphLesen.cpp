@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -243,12 +244,144 @@ bool GraphClass::GraDateiZeitspanne(const std::string& pfad, std::uint32_t& span
 
 namespace {
 
+// How the values of a range compare once typed, for decoding eight records at once: as 32-bit
+// integers with or without sign, as the 16-bit integer in their low half, or as floats; converted
+// values other than by identity are decoded one at a time.
+enum class VektorArt { Keine, Ganz32, Vorzeichenlos32, Ganz16, Gleitkomma };
+
+template <VektorArt A>
+using Art = std::integral_constant<VektorArt, A>;
+
+std::atomic<bool> gVektorErlaubt{true};
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZANTRO_VEKTOR_DEKODIEREN 1
+
+bool Avx2Vorhanden() {
+  static const bool ja = __builtin_cpu_supports("avx2");
+  return ja;
+}
+
+static_assert(offsetof(Messpunkt, Sekunden) == 0 && offsetof(Messpunkt, Wert) == 4 &&
+              offsetof(Messpunkt, RelZeit) == 8 && offsetof(Messpunkt, Millisekunden) == 12 &&
+              offsetof(Messpunkt, Marke) == 14);
+
+// Decodes records from i on eight at a time into ziel as RangeDekodieren does, as long as another
+// record follows the eight (the last of the eight is read with 16 bytes, 6 of them the next
+// record's). The minimum and maximum of the typed values of the records that are no pause
+// markers go into mn and mx, their count into `echte`. FLOATs: a group of eight holding a value
+// that is not a number or a zero is left to the caller (a NaN takes the value before it, and
+// which zero is the extreme depends on the order of -0 and +0), and so is everything after it.
+// Gives the index of the first record not decoded.
+template <VektorArt A, bool Marken, class T>
+__attribute__((target("avx2"))) std::uint32_t AchtDekodieren(const std::uint8_t* daten, std::uint32_t i,
+                                                             std::uint32_t n, const std::uint16_t* marken,
+                                                             Messpunkt* ziel, std::uint32_t s0, std::uint32_t ms0,
+                                                             T& mn, T& mx, std::uint32_t& echte) {
+  static_assert(A != VektorArt::Keine && sizeof(T) == 4);
+  const __m256i sek0 = _mm256_set1_epi32(static_cast<std::int32_t>(s0));
+  const __m256i millis0 = _mm256_set1_epi32(static_cast<std::int32_t>(ms0));
+  const __m256i tausend = _mm256_set1_epi32(1000);
+  const __m256i untereHaelfte = _mm256_set1_epi32(0xFFFF);
+  const __m256i alleBits = _mm256_set1_epi32(-1);
+  // What a pause marker counts as for the minimum and the maximum: nothing.
+  __m256i kleinsteLeer, groessteLeer;
+  if constexpr (A == VektorArt::Gleitkomma) {
+    kleinsteLeer = _mm256_castps_si256(_mm256_set1_ps(std::numeric_limits<float>::infinity()));
+    groessteLeer = _mm256_castps_si256(_mm256_set1_ps(-std::numeric_limits<float>::infinity()));
+  } else if constexpr (A == VektorArt::Vorzeichenlos32) {
+    kleinsteLeer = alleBits;
+    groessteLeer = _mm256_setzero_si256();
+  } else {
+    kleinsteLeer = _mm256_set1_epi32(std::numeric_limits<std::int32_t>::max());
+    groessteLeer = _mm256_set1_epi32(std::numeric_limits<std::int32_t>::min());
+  }
+  __m256i kleinste = kleinsteLeer, groesste = groessteLeer;
+  std::uint32_t pausen = 0, start = i;
+  for (; i + 8 < n; i += 8) {
+    // Records k and k + 4 side by side in one register (k = 0..3); unpacking gathers the 32-bit
+    // fields 0, 1, 2 of all eight records (seconds; milliseconds and the value's low half; its
+    // high half) into one register each, in record order.
+    const std::uint8_t* p = daten + std::size_t{i} * kSatzGroesse;
+    auto satz = [p](int k) { return reinterpret_cast<const __m128i*>(p + k * kSatzGroesse); };
+    const __m256i y0 = _mm256_loadu2_m128i(satz(4), satz(0));
+    const __m256i y1 = _mm256_loadu2_m128i(satz(5), satz(1));
+    const __m256i y2 = _mm256_loadu2_m128i(satz(6), satz(2));
+    const __m256i y3 = _mm256_loadu2_m128i(satz(7), satz(3));
+    const __m256i a01 = _mm256_unpacklo_epi32(y0, y1), a23 = _mm256_unpacklo_epi32(y2, y3);
+    const __m256i b01 = _mm256_unpackhi_epi32(y0, y1), b23 = _mm256_unpackhi_epi32(y2, y3);
+    const __m256i sek = _mm256_unpacklo_epi64(a01, a23);
+    const __m256i msWert = _mm256_unpackhi_epi64(a01, a23);
+    const __m256i wertHoch = _mm256_unpacklo_epi64(b01, b23);
+    const __m256i wert = _mm256_or_si256(_mm256_srli_epi32(msWert, 16), _mm256_slli_epi32(wertHoch, 16));
+    if constexpr (A == VektorArt::Gleitkomma) {
+      const __m256 f = _mm256_castsi256_ps(wert);
+      const __m256 weg = _mm256_or_ps(_mm256_cmp_ps(f, f, _CMP_UNORD_Q),
+                                      _mm256_cmp_ps(f, _mm256_setzero_ps(), _CMP_EQ_OQ));
+      if (!_mm256_testz_ps(weg, weg)) break;
+    }
+    const __m256i ms = _mm256_and_si256(msWert, untereHaelfte);
+    const __m256i pause = _mm256_cmpeq_epi32(sek, alleBits);
+    const __m256i rel = _mm256_or_si256(
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(sek, sek0), tausend), _mm256_sub_epi32(ms, millis0)),
+        pause);
+    __m256i msMarke = ms;
+    if constexpr (Marken) {
+      const __m256i m = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(marken + i)));
+      msMarke = _mm256_or_si256(ms, _mm256_slli_epi32(m, 16));
+    }
+    // {seconds, value, relative time, milliseconds | mark << 16} of each record: records k and
+    // k + 4 in register k, then two records to a store in record order.
+    const __m256i swLo = _mm256_unpacklo_epi32(sek, wert), swHi = _mm256_unpackhi_epi32(sek, wert);
+    const __m256i rmLo = _mm256_unpacklo_epi32(rel, msMarke), rmHi = _mm256_unpackhi_epi32(rel, msMarke);
+    const __m256i r0 = _mm256_unpacklo_epi64(swLo, rmLo), r1 = _mm256_unpackhi_epi64(swLo, rmLo);
+    const __m256i r2 = _mm256_unpacklo_epi64(swHi, rmHi), r3 = _mm256_unpackhi_epi64(swHi, rmHi);
+    auto* z = reinterpret_cast<__m256i*>(ziel + i);
+    _mm256_storeu_si256(z, _mm256_permute2x128_si256(r0, r1, 0x20));
+    _mm256_storeu_si256(z + 1, _mm256_permute2x128_si256(r2, r3, 0x20));
+    _mm256_storeu_si256(z + 2, _mm256_permute2x128_si256(r0, r1, 0x31));
+    _mm256_storeu_si256(z + 3, _mm256_permute2x128_si256(r2, r3, 0x31));
+
+    pausen += static_cast<std::uint32_t>(std::popcount(static_cast<unsigned>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(pause)))));
+    if constexpr (A == VektorArt::Gleitkomma) {
+      const __m256 f = _mm256_castsi256_ps(wert);
+      kleinste = _mm256_castps_si256(_mm256_min_ps(
+          _mm256_castsi256_ps(kleinste), _mm256_blendv_ps(f, _mm256_castsi256_ps(kleinsteLeer), _mm256_castsi256_ps(pause))));
+      groesste = _mm256_castps_si256(_mm256_max_ps(
+          _mm256_castsi256_ps(groesste), _mm256_blendv_ps(f, _mm256_castsi256_ps(groessteLeer), _mm256_castsi256_ps(pause))));
+    } else if constexpr (A == VektorArt::Vorzeichenlos32) {
+      kleinste = _mm256_min_epu32(kleinste, _mm256_or_si256(wert, pause));
+      groesste = _mm256_max_epu32(groesste, _mm256_andnot_si256(pause, wert));
+    } else {
+      __m256i x = wert;
+      if constexpr (A == VektorArt::Ganz16) x = _mm256_srai_epi32(_mm256_slli_epi32(wert, 16), 16);
+      kleinste = _mm256_min_epi32(kleinste, _mm256_blendv_epi8(x, kleinsteLeer, pause));
+      groesste = _mm256_max_epi32(groesste, _mm256_blendv_epi8(x, groessteLeer, pause));
+    }
+  }
+  const std::uint32_t echteHier = i - start - pausen;
+  if (echteHier > 0) {
+    alignas(32) T k[8], g[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(k), kleinste);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(g), groesste);
+    for (int j = 0; j < 8; ++j) {
+      if (k[j] < mn) mn = k[j];
+      if (g[j] > mx) mx = g[j];
+    }
+    echte += echteHier;
+  }
+  return i;
+}
+#endif
+
 // Decodes the records of a range into display samples in one pass: times relative to (s0, ms0),
 // the marks (none without `Marken`), values converted by `wandeln` and typed by `typisieren` for
 // the running minimum and maximum (T). A FLOAT that is not a number takes the previous sample's
 // value (0 before the first record of `p`). The loop has no branch per record: a pause marker
-// changes the relative time and the extremes by selection, not by a jump.
-template <class T, bool Marken, bool NanPruefen, class Wandeln, class Typisieren>
+// changes the relative time and the extremes by selection, not by a jump. With A other than
+// Keine (values as they are in the file) and AVX2 at hand, eight records are taken at once.
+template <class T, bool Marken, bool NanPruefen, VektorArt A = VektorArt::Keine, class Wandeln, class Typisieren>
 void RangeDekodieren(const std::uint8_t* p, std::uint32_t n, const std::uint16_t* marken, Messpunkt* ziel,
                      std::uint32_t s0, std::uint32_t ms0, Wandeln wandeln, Typisieren typisieren,
                      LaufendesMinMax& mm, std::uint32_t typ) {
@@ -262,30 +395,48 @@ void RangeDekodieren(const std::uint8_t* p, std::uint32_t n, const std::uint16_t
   }
   std::uint32_t echte = 0;
   std::uint32_t vorher = 0;
-  for (std::uint32_t i = 0; i < n; ++i, p += kSatzGroesse) {
-    const std::uint32_t sek = U32Lesen(p);
-    const std::uint16_t ms = U16Lesen(p + 4);
-    std::uint32_t w = wandeln(U32Lesen(p + 6));
-    if constexpr (NanPruefen) {
-      w = std::isnan(std::bit_cast<float>(w)) ? vorher : w;
-      vorher = w;
+  std::uint32_t i = 0;
+  // Records [i, bis) one at a time.
+  auto einzeln = [&](std::uint32_t bis) {
+    for (const std::uint8_t* q = p + std::size_t{i} * kSatzGroesse; i < bis; ++i, q += kSatzGroesse) {
+      const std::uint32_t sek = U32Lesen(q);
+      const std::uint16_t ms = U16Lesen(q + 4);
+      std::uint32_t w = wandeln(U32Lesen(q + 6));
+      if constexpr (NanPruefen) {
+        w = std::isnan(std::bit_cast<float>(w)) ? vorher : w;
+        vorher = w;
+      }
+      const bool pause = IstPause(sek);
+      Messpunkt& m = ziel[i];
+      m.Sekunden = sek;
+      m.Millisekunden = ms;
+      m.Wert = w;
+      m.RelZeit = pause ? kKeineRelZeit : RelativeZeit(sek, ms, s0, ms0);
+      if constexpr (Marken) {
+        m.Marke = marken[i];
+      } else {
+        m.Marke = kMarkeKeine;
+      }
+      const T x = typisieren(w);
+      mn = !pause && x < mn ? x : mn;
+      mx = !pause && x > mx ? x : mx;
+      echte += pause ? 0u : 1u;
     }
-    const bool pause = IstPause(sek);
-    Messpunkt& m = ziel[i];
-    m.Sekunden = sek;
-    m.Millisekunden = ms;
-    m.Wert = w;
-    m.RelZeit = pause ? kKeineRelZeit : RelativeZeit(sek, ms, s0, ms0);
-    if constexpr (Marken) {
-      m.Marke = marken[i];
-    } else {
-      m.Marke = kMarkeKeine;
+  };
+#ifdef ZANTRO_VEKTOR_DEKODIEREN
+  if constexpr (A != VektorArt::Keine) {
+    if (Avx2Vorhanden() && gVektorErlaubt.load(std::memory_order_relaxed)) {
+      while (i + 8 < n) {
+        const std::uint32_t j = AchtDekodieren<A, Marken>(p, i, n, marken, ziel, s0, ms0, mn, mx, echte);
+        if (j > i) vorher = ziel[j - 1].Wert;
+        i = j;
+        // A group the vector way leaves to single records.
+        if (i + 8 < n) einzeln(i + 8);
+      }
     }
-    const T x = typisieren(w);
-    mn = !pause && x < mn ? x : mn;
-    mx = !pause && x > mx ? x : mx;
-    echte += pause ? 0u : 1u;
   }
+#endif
+  einzeln(n);
   if (echte == 0) return;
   // Hand the typed extremes to the running statistics in the form it keeps them.
   if constexpr (std::is_same_v<T, float>) {
@@ -308,6 +459,8 @@ int MarkenOeffnen(const FensterDaten& fenster, GehalteneDatei& gehalten, bool& s
 }
 
 }  // namespace
+
+void VektorDekodierenErlauben(bool ja) { gVektorErlaubt.store(ja, std::memory_order_relaxed); }
 
 void GraphClass::EndenLesen(GraScanner& scanner) {
   const DateiStand& stand = scanner.Stand();
@@ -362,35 +515,38 @@ bool GraphClass::BereichLaden(const std::string& pfad, std::uint32_t erster, std
   // Decodes n records at p into ziel with the marks m (or none) into mm.
   auto dekodieren = [&](const std::uint8_t* p, std::uint32_t n, const std::uint16_t* m, Messpunkt* ziel,
                         LaufendesMinMax& mm) {
-    auto laden = [&](auto typisieren, auto tag) {
+    // `art`: how values as they are in the file compare (see VektorArt).
+    auto laden = [&](auto typisieren, auto tag, auto art) {
       using T = decltype(tag);
       constexpr bool kNan = std::is_same_v<T, float>;
-      auto mitWandeln = [&](auto wandeln) {
+      auto mitWandeln = [&](auto wandeln, auto vektor) {
+        constexpr VektorArt A = decltype(vektor)::value;
         if (m) {
-          RangeDekodieren<T, true, kNan>(p, n, m, ziel, startSekunden_, startMs_, wandeln, typisieren, mm, typ);
+          RangeDekodieren<T, true, kNan, A>(p, n, m, ziel, startSekunden_, startMs_, wandeln, typisieren, mm, typ);
         } else {
-          RangeDekodieren<T, false, kNan>(p, n, m, ziel, startSekunden_, startMs_, wandeln, typisieren, mm, typ);
+          RangeDekodieren<T, false, kNan, A>(p, n, m, ziel, startSekunden_, startMs_, wandeln, typisieren, mm, typ);
         }
       };
       if (identitaet) {
-        mitWandeln([](std::uint32_t v) { return v; });
+        mitWandeln([](std::uint32_t v) { return v; }, art);
       } else {
-        mitWandeln([&](std::uint32_t v) { return u.UmrechnenVoll(v); });
+        mitWandeln([&](std::uint32_t v) { return u.UmrechnenVoll(v); }, Art<VektorArt::Keine>{});
       }
     };
     switch (typ) {
       case kTypDword:
-        laden([](std::uint32_t v) { return v; }, std::uint32_t{});
+        laden([](std::uint32_t v) { return v; }, std::uint32_t{}, Art<VektorArt::Vorzeichenlos32>{});
         break;
       case kTypFloat:
-        laden([](std::uint32_t v) { return std::bit_cast<float>(v); }, float{});
+        laden([](std::uint32_t v) { return std::bit_cast<float>(v); }, float{}, Art<VektorArt::Gleitkomma>{});
         break;
       case kTypInt:
         laden([](std::uint32_t v) { return static_cast<std::int32_t>(static_cast<std::int16_t>(v & 0xFFFFu)); },
-              std::int32_t{});
+              std::int32_t{}, Art<VektorArt::Ganz16>{});
         break;
       default:
-        laden([](std::uint32_t v) { return static_cast<std::int32_t>(v); }, std::int32_t{});
+        laden([](std::uint32_t v) { return static_cast<std::int32_t>(v); }, std::int32_t{},
+              Art<VektorArt::Ganz32>{});
         break;
     }
   };

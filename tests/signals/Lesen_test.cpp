@@ -2,6 +2,8 @@
 // value texts and statistics over a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -238,6 +240,131 @@ INSTANTIATE_TEST_SUITE_P(Typen, LangerBereich,
                                            LangFall{"float to the end", 5, "MD20", 19001},
                                            LangFall{"dint inside", 7, "MD10", 503},
                                            LangFall{"dint to the end", 7, "MD10", 19001}));
+
+// Range loads decode eight records at once where the processor can, and record by record
+// elsewhere; both must give the display buffer and the extremes a plain walk over the records
+// gives. The file holds pause markers inside, at the ends of and filling a group of eight,
+// FLOATs that are not a number or zeros of either sign, INTs whose high half is not their sign,
+// DWORDs above 2^31 and negative DINTs; Flags.bin ends inside the last ranges. The counts leave
+// part of a group, and the long ranges are cut into stretches.
+struct VektorFall {
+  const char* name;
+  std::uint32_t typ;
+  const char* operand;
+  std::uint32_t erster;
+  std::uint32_t anzahl;
+  bool ersteKurve;     // the window's first signal: marks from Flags.bin
+  bool nullen = false;  // FLOATs: positive but for -0 and then +0 at the same place of a group
+};
+
+class VektorUndEinzeln : public Lesen, public ::testing::WithParamInterface<VektorFall> {
+ protected:
+  void TearDown() override {
+    signale::VektorDekodierenErlauben(true);
+    Lesen::TearDown();
+  }
+};
+
+TEST_P(VektorUndEinzeln, GebenWasDieSaetzeSagen) {
+  const VektorFall& f = GetParam();
+  constexpr std::uint32_t kSaetze = 31000;
+  constexpr std::uint32_t kMarken = kSaetze - 7;
+  const bool gleitkomma = f.typ == 5;
+  std::vector<GraSatz> s = Saetze(kSaetze, 10);
+  for (std::uint32_t i = 0; i < kSaetze; ++i) {
+    const std::uint32_t r = i - f.erster;
+    if (gleitkomma && f.nullen) {
+      s[i].wert = signale::FloatZuBits(r == 3 ? -0.0f : r == 27 ? 0.0f : 1.0f + static_cast<float>(i % 50));
+    } else if (gleitkomma) {
+      float x = static_cast<float>(i % 1000) * 0.25f;  // 0 is the minimum: its sign counts
+      if (i % 13 == 5 || i % 400 == 8) x = std::nanf("");
+      if (i % 101 == 7) x = -0.0f;
+      if (i % 103 == 9) x = 0.0f;
+      s[i].wert = signale::FloatZuBits(x);
+    } else if (f.typ == 3) {
+      s[i].wert = (i * 40503u) & 0xFFFFu;
+    } else {
+      s[i].wert = i * 0x9E3779B1u;  // every bit pattern, the sign of either half set or not
+    }
+    if (i % 37 == 36 || (r >= 16 && r < 24) || r + 1 == f.anzahl) s[i] = GraSatz{kPauseSekunden, 0xFFFF, s[i].wert};
+  }
+  if (gleitkomma && f.erster == 0) s[f.erster].wert = signale::FloatZuBits(std::nanf(""));
+  if (!f.ersteKurve) MitDatei(Saetze(3), 7, "MD30");
+  GraphClass* k = MitDatei(s, f.typ, f.operand);
+  std::string flags(std::size_t{kMarken} * 2, '\0');
+  for (std::uint32_t i = 0; i < kMarken; ++i) flags[std::size_t{i} * 2] = static_cast<char>(1 + i % 7);
+  testhilfe::DateiSchreiben(fenster->FlagsPfad(), flags);
+
+  // What the records say, taken one after the other (the first of two equal extremes stays,
+  // which decides between -0 and +0).
+  const std::uint32_t n = std::min({f.anzahl, 29999u, kSaetze - f.erster});
+  std::vector<signale::Messpunkt> erwartet;
+  std::int32_t mn = std::numeric_limits<std::int32_t>::max(), mx = std::numeric_limits<std::int32_t>::min();
+  std::uint32_t mnU = 0xFFFFFFFFu, mxU = 0;
+  float mnF = std::numeric_limits<float>::infinity(), mxF = -mnF;
+  std::uint32_t vorher = 0;
+  for (std::uint32_t i = f.erster; i < f.erster + n; ++i) {
+    std::uint32_t w = s[i].wert;
+    if (gleitkomma && std::isnan(signale::BitsZuFloat(w))) w = vorher;
+    vorher = w;
+    const bool pause = s[i].sekunden == kPauseSekunden;
+    const std::uint16_t marke = f.ersteKurve && i < kMarken ? static_cast<std::uint16_t>(1 + i % 7) : 0;
+    erwartet.emplace_back(s[i].sekunden, s[i].millisekunden, w, pause ? signale::kKeineRelZeit : i * 10, marke);
+    if (pause) continue;
+    const auto ganz = f.typ == 6 ? std::int32_t{static_cast<std::int16_t>(w & 0xFFFFu)} : static_cast<std::int32_t>(w);
+    if (ganz < mn) mn = ganz;
+    if (ganz > mx) mx = ganz;
+    if (w < mnU) mnU = w;
+    if (w > mxU) mxU = w;
+    if (signale::BitsZuFloat(w) < mnF) mnF = signale::BitsZuFloat(w);
+    if (signale::BitsZuFloat(w) > mxF) mxF = signale::BitsZuFloat(w);
+  }
+
+  for (bool vektor : {true, false}) {
+    SCOPED_TRACE(std::string(f.name) + (vektor ? ", eight at once where possible" : ", record by record"));
+    signale::VektorDekodierenErlauben(vektor);
+    ASSERT_TRUE(k->BereichLaden(k->GraPfad(), f.erster, f.anzahl, true));
+    ASSERT_EQ(k->AnzeigeAnzahl(), n);
+    for (std::uint32_t r = 0; r < n; ++r) {
+      const signale::Messpunkt& a = k->Anzeigepuffer()[r];
+      const signale::Messpunkt& e = erwartet[r];
+      ASSERT_EQ(a.Sekunden, e.Sekunden) << "record " << r;
+      ASSERT_EQ(a.Millisekunden, e.Millisekunden) << "record " << r;
+      ASSERT_EQ(a.Wert, e.Wert) << "record " << r;
+      ASSERT_EQ(a.RelZeit, e.RelZeit) << "record " << r;
+      ASSERT_EQ(a.Marke, e.Marke) << "record " << r;
+    }
+    switch (f.typ) {
+      case 4:
+        EXPECT_EQ(k->MinWertU, mnU);
+        EXPECT_EQ(k->MaxWertU, mxU);
+        break;
+      case 5:
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(k->MinWertF), std::bit_cast<std::uint64_t>(double{mnF}));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(k->MaxWertF), std::bit_cast<std::uint64_t>(double{mxF}));
+        break;
+      default:
+        EXPECT_EQ(k->MinWert, mn);
+        EXPECT_EQ(k->MaxWert, mx);
+        break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, VektorUndEinzeln,
+    ::testing::Values(VektorFall{"int, fewer than a group", 6, "MW4", 3, 5, true},
+                      VektorFall{"int, one group with no record after it", 6, "MW4", 3, 8, true},
+                      VektorFall{"dword, one group and one", 4, "MD10", 1, 9, false},
+                      VektorFall{"dint from a pause marker", 7, "MD10", 36, 41, true},
+                      VektorFall{"float, short", 5, "MD20", 7, 203, true},
+                      VektorFall{"word in stretches", 3, "MW4", 11, 8195, true},
+                      VektorFall{"int, longest range, no marks", 6, "MW4", 100, 29999, false},
+                      VektorFall{"float, longest range", 5, "MD20", 0, 29999, true},
+                      VektorFall{"float, no marks", 5, "MD20", 10, 20003, false},
+                      VektorFall{"float, -0 is the first minimum", 5, "MD20", 40, 64, true, true},
+                      VektorFall{"dword past the end of Flags.bin", 4, "MD10", 18655, 29999, true},
+                      VektorFall{"dint to the end of the file", 7, "MD10", 21003, 29999, true}));
 
 // A range load takes the time base and the span from the file as it is at each load: after
 // records were appended, and after the file was written anew with as many records.
