@@ -458,6 +458,17 @@ int MarkenOeffnen(const FensterDaten& fenster, GehalteneDatei& gehalten, bool& s
   return gehalten.Oeffnen(fenster.FlagsPfad(), st, schliessen);
 }
 
+// The marks of records [erster, erster + n) from Flags.bin open as `fd` (-1: there is none) into
+// `ziel`; records Flags.bin holds no whole entry for have none.
+void MarkenLesen(int fd, std::uint64_t erster, std::uint32_t n, std::uint16_t* ziel) {
+  std::size_t ist = 0;
+  if (fd >= 0) ist = AllesLesen(fd, ziel, std::size_t{n} * kMarkenGroesse, erster * kMarkenGroesse) / kMarkenGroesse;
+  std::fill(ziel + ist, ziel + n, std::uint16_t{kMarkeKeine});
+  if constexpr (std::endian::native != std::endian::little) {
+    for (std::size_t i = 0; i < ist; ++i) ziel[i] = U16Lesen(reinterpret_cast<const std::uint8_t*>(ziel + i));
+  }
+}
+
 }  // namespace
 
 void VektorDekodierenErlauben(bool ja) { gVektorErlaubt.store(ja, std::memory_order_relaxed); }
@@ -555,7 +566,6 @@ bool GraphClass::BereichLaden(const std::string& pfad, std::uint32_t erster, std
   };
   const bool ersteKurve = IstErsteKurve();
   LaufendesMinMax mm;
-  std::vector<std::uint16_t> marken;
   std::uint32_t n = 0;
 
   // A long range is read and decoded in stretches on several threads, each straight from the
@@ -587,19 +597,8 @@ bool GraphClass::BereichLaden(const std::string& pfad, std::uint32_t erster, std
       const std::uint16_t* m = nullptr;
       if (ersteKurve) {
         thread_local std::vector<std::uint16_t> mk;
-        mk.resize(cnt);
-        std::size_t ist = 0;
-        if (flags >= 0) {
-          ist = AllesLesen(flags, mk.data(), std::size_t{cnt} * kMarkenGroesse,
-                           (std::uint64_t{erster} + von) * kMarkenGroesse) /
-                kMarkenGroesse;
-        }
-        std::fill(mk.begin() + static_cast<std::ptrdiff_t>(ist), mk.end(), std::uint16_t{kMarkeKeine});
-        if constexpr (std::endian::native != std::endian::little) {
-          for (std::size_t i = 0; i < ist; ++i) {
-            mk[i] = U16Lesen(reinterpret_cast<const std::uint8_t*>(mk.data() + i));
-          }
-        }
+        if (mk.size() < cnt) mk.resize(cnt);
+        MarkenLesen(flags, std::uint64_t{erster} + von, cnt, mk.data());
         m = mk.data();
       }
       Messpunkt* ziel = anzeige_.data() + von;
@@ -640,11 +639,17 @@ bool GraphClass::BereichLaden(const std::string& pfad, std::uint32_t erster, std
     if (n == 0 && scanner.Fehler()) return false;
     if (n > 0 && !TypBekannt(D)) return false;
     // The marks of the window's first signal (none where Flags.bin holds no entry).
+    const std::uint16_t* m = nullptr;
     if (n > 0 && ersteKurve) {
-      marken.resize(n);
-      FlagsLesen(fenster_->FlagsPfad(), erster, n, marken.data());
+      bool flagsSchliessen = true;
+      const int flags = MarkenOeffnen(*fenster_, markenGehalten_, flagsSchliessen);
+      thread_local std::vector<std::uint16_t> marken;
+      if (marken.size() < n) marken.resize(n);
+      MarkenLesen(flags, erster, n, marken.data());
+      if (flags >= 0 && flagsSchliessen) ::close(flags);
+      m = marken.data();
     }
-    dekodieren(b.Daten(), n, marken.empty() ? nullptr : marken.data(), anzeige_.data(), mm);
+    dekodieren(b.Daten(), n, m, anzeige_.data(), mm);
   }
   anzeigeAnzahl_ = n;
 

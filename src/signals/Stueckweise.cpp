@@ -11,6 +11,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace signale {
 
@@ -26,10 +29,25 @@ inline void Kurz() {
 // loads come in quick succession, and waking a sleeping thread costs more than a stretch.
 constexpr auto kWachBleiben = std::chrono::microseconds(200);
 
+// Processors this process may run on: those of its affinity mask (a container or `taskset` may
+// allow fewer than the machine has), else all of them. Workers beyond that would only take turns
+// with the calling thread on the same processors, and their waiting spins would steal its time.
+unsigned NutzbareKerne() {
+#if defined(__linux__)
+  cpu_set_t menge;
+  CPU_ZERO(&menge);
+  if (::sched_getaffinity(0, sizeof menge, &menge) == 0) {
+    const int n = CPU_COUNT(&menge);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+#endif
+  return std::thread::hardware_concurrency();
+}
+
 class Arbeiter {
  public:
   Arbeiter() {
-    const unsigned kerne = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const unsigned kerne = std::clamp(NutzbareKerne(), 1u, 4u);
     for (unsigned i = 1; i < kerne; ++i) threads_.emplace_back([this] { Schleife(); });
   }
   ~Arbeiter() {
