@@ -220,23 +220,24 @@ class FensterDaten {
   std::string ordner_;
   FensterRueckmeldung standard_;
   FensterRueckmeldung* rueckmeldung_;
-  mutable std::mutex mutex_;
+  // The lock and what the storing path looks at once per sample or read cycle, in one cache line.
+  alignas(64) mutable std::mutex mutex_;
   mutable std::uint64_t stand_ = 0;  // guarded by mutex_: holds outside the storing path, see Sperren
-  std::uint32_t umbauTiefe_ = 0;  // guarded by mutex_
+  std::uint32_t umbauTiefe_ = 0;     // guarded by mutex_
+  bool schreibVoll_ = false;         // guarded by mutex_: a write buffer stayed full
+  bool schreibStau_ = false;         // guarded by mutex_: this cycle's samples are dropped
+  bool nachzuholen_ = false;         // guarded by mutex_: nachholen_ or kurzGeschrieben_ is set
+  bool kurzGeschrieben_ = false;     // guarded by mutex_
+  bool kurzGemeldet_ = false;        // guarded by mutex_: the box of this spell is out
+  std::atomic<bool> annahme_{false};
+  std::atomic<bool> beobachten_{false};
   std::vector<std::unique_ptr<GraphClass>> kurven_;
   std::vector<std::unique_ptr<GraphClass>> hintergrund_;
   BereichsTabelle bereiche_;
   std::vector<GraphClass*> nachholen_;      // guarded by mutex_
-  bool kurzGeschrieben_ = false;            // guarded by mutex_
-  bool kurzGemeldet_ = false;               // guarded by mutex_: the box of this spell is out
-  bool schreibVoll_ = false;                // guarded by mutex_: a write buffer stayed full
-  bool schreibStau_ = false;                // guarded by mutex_: this cycle's samples are dropped
-  bool nachzuholen_ = false;                // guarded by mutex_: one of the two above is set
   const std::atomic<int>* globalerBuffer_;  // the global setting iAufzeichnungsBuffer
 
-  std::atomic<bool> annahme_{false};
   std::atomic<bool> aufzeichnung_{false};
-  std::atomic<bool> beobachten_{false};
   std::atomic<bool> ladend_{false};
   std::atomic<std::uint32_t> modus_{0};
   std::atomic<std::uint32_t> bufferVorgabe_{0};

@@ -294,9 +294,9 @@ class GraphClass {
   std::uint64_t einfachStand_ = ~std::uint64_t{0};
   std::vector<Messpunkt> anzeige_;
   std::vector<std::uint8_t> schreibSaetze_;  // the write buffer as .GRA records, 5000 x 10
-  // Samples that may still take the short way before the flush, the full display buffer or the
-  // full newest range while an older one is shown.
-  std::uint32_t einfachRest_ = 0;
+  // The write buffer's count up to which samples may take the short way: the samples left before
+  // the flush, the full display buffer or the full newest range while an older one is shown.
+  std::uint32_t einfachSchreibEnde_ = 0;
   // What the long way found when it set einfachStand_:
   std::uint32_t einfachSekundeMs_ = 0;  // dauerSekunden_ x 1000
   std::uint32_t einfachStartMs_ = 0;    // SatzZeitMs of the time base (startSekunden_, startMs_)

@@ -338,12 +338,11 @@ bool GraphClass::EinfachAnhaengen(const EinfachZyklus& z, std::uint32_t v) {
   // the full way, which does the same and more.
   const std::uint32_t r = z.jetzt - einfachStartMs_;  // RelativeZeit to the time base
   // No flush or new range due, no new second (the duration moves on), no time gap.
-  if (einfachStand_ != z.stand || einfachRest_ == 0 || r - einfachSekundeMs_ >= 1000u ||
+  const std::uint32_t n = schreibAnzahl_;
+  if (einfachStand_ != z.stand || n >= einfachSchreibEnde_ || r - einfachSekundeMs_ >= 1000u ||
       z.jetzt - vorigeZeitMs_ > 3000u) {
     return false;
   }
-  --einfachRest_;
-  const std::uint32_t n = schreibAnzahl_;
   // Its mark is kMarkeKeine already (see schreibMarken_).
   GraSatzKodieren(GraSatz{z.sekunden, z.millisekunden, v}, schreibSaetze_.data() + std::size_t{n} * kSatzGroesse);
   schreibAnzahl_ = n + 1;
@@ -421,7 +420,7 @@ void GraphClass::EinfachPruefen() {
                         (D == kTypBool || D == kTypByte || D == kTypWord || D == kTypInt || D == kTypDint ||
                          D == kTypDword);
   einfachStand_ = moeglich ? f.stand_ : f.stand_ - 1;
-  einfachRest_ = 0;
+  einfachSchreibEnde_ = 0;
   if (!moeglich) return;
   einfachNeuester_ = tab.Angezeigt() == bereiche - 1;
   einfachEinBereich_ = bereiche == 1;
@@ -466,7 +465,7 @@ void GraphClass::EinfachPruefen() {
       rest = std::min<std::int64_t>(rest, hoechstens - satz + 1);
     }
   }
-  einfachRest_ = static_cast<std::uint32_t>(std::max<std::int64_t>(rest, 0));
+  einfachSchreibEnde_ = schreibAnzahl_ + static_cast<std::uint32_t>(std::max<std::int64_t>(rest, 0));
 }
 
 void GraphClass::AnhaengenVoll(std::uint32_t v, std::uint32_t s, std::uint16_t m) {
