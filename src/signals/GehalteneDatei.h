@@ -4,6 +4,8 @@
 // other find the next range already on its way in, as a file read front to back does. Opened
 // anew for every range, each read starts read-ahead from scratch and waits for the disk.
 //
+// A file opened anew is marked for sequential reading (a wider read-ahead window).
+//
 // The descriptor is let go when the path names another file (or none), when the holder ends,
 // or by `Schliessen()`. The whole program holds at most `kMaxGehalten` at once; beyond that a
 // file is opened for the one read and closed after it, as before.

@@ -82,7 +82,7 @@ class GraScanner {
   explicit GraScanner(const std::string& pfad, std::uint32_t blockSaetze = kScanBlockSaetze, bool folge = true);
   // The same through the file `gehalten` holds for `pfad` (see GehalteneDatei.h), for a few
   // places of a file read again and again (range loads): the kernel's read-ahead carries on from
-  // the read before. No sequential mark.
+  // the read before. The held file carries the sequential mark GehalteneDatei gives it.
   GraScanner(GehalteneDatei& gehalten, const std::string& pfad, std::uint32_t blockSaetze = kScanBlockSaetze);
   ~GraScanner();
   GraScanner(const GraScanner&) = delete;
