@@ -182,6 +182,9 @@ BENCHMARK(BM_NurDateiarbeit10Mio)->Unit(benchmark::kMillisecond)->Iterations(3)-
 // Both in turns in each iteration (so that a busy machine meets both alike); counters: the best
 // time of each in ms and their ratio (storing / file work; the goal is at most 1.5). The fresh
 // folder and the buffers of each (the window, see SpeicherFenster) are made outside the time.
+// This process runs on one thread, and glibc takes and releases a mutex without atomic
+// operations while a process has never had a second one: the window's lock, taken once per sample
+// here, costs less than in the program, whose GUI and communication threads always exist.
 void BM_SpeichernNebeneinander10Mio(benchmark::State& state) {
   const std::vector<std::uint32_t> plan = SchreibPlan();
   DateiPuffer puffer(1);
