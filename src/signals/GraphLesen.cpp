@@ -266,6 +266,25 @@ static_assert(offsetof(Messpunkt, Sekunden) == 0 && offsetof(Messpunkt, Wert) ==
               offsetof(Messpunkt, RelZeit) == 8 && offsetof(Messpunkt, Millisekunden) == 12 &&
               offsetof(Messpunkt, Marke) == 14);
 
+// The 32-bit fields of eight records at p, each field of all eight in one register in record
+// order: the seconds; the milliseconds with the value's low half above them; the value's high
+// half (with the next record's first bytes above it). Reads 6 bytes past the eighth record.
+struct AchtSaetze {
+  __m256i sek, msWert, wertHoch;
+};
+
+__attribute__((target("avx2"), always_inline)) inline AchtSaetze AchtSaetzeLaden(const std::uint8_t* p) {
+  // Records k and k + 4 side by side in one register (k = 0..3); unpacking gathers the fields.
+  auto satz = [p](int k) { return reinterpret_cast<const __m128i*>(p + k * kSatzGroesse); };
+  const __m256i y0 = _mm256_loadu2_m128i(satz(4), satz(0));
+  const __m256i y1 = _mm256_loadu2_m128i(satz(5), satz(1));
+  const __m256i y2 = _mm256_loadu2_m128i(satz(6), satz(2));
+  const __m256i y3 = _mm256_loadu2_m128i(satz(7), satz(3));
+  const __m256i a01 = _mm256_unpacklo_epi32(y0, y1), a23 = _mm256_unpacklo_epi32(y2, y3);
+  const __m256i b01 = _mm256_unpackhi_epi32(y0, y1), b23 = _mm256_unpackhi_epi32(y2, y3);
+  return {_mm256_unpacklo_epi64(a01, a23), _mm256_unpackhi_epi64(a01, a23), _mm256_unpacklo_epi64(b01, b23)};
+}
+
 // Decodes records from i on eight at a time into ziel as RangeDekodieren does, as long as another
 // record follows the eight (the last of the eight is read with 16 bytes, 6 of them the next
 // record's). The minimum and maximum of the typed values of the records that are no pause
@@ -299,20 +318,8 @@ __attribute__((target("avx2"))) std::uint32_t AchtDekodieren(const std::uint8_t*
   __m256i kleinste = kleinsteLeer, groesste = groessteLeer;
   std::uint32_t pausen = 0, start = i;
   for (; i + 8 < n; i += 8) {
-    // Records k and k + 4 side by side in one register (k = 0..3); unpacking gathers the 32-bit
-    // fields 0, 1, 2 of all eight records (seconds; milliseconds and the value's low half; its
-    // high half) into one register each, in record order.
-    const std::uint8_t* p = daten + std::size_t{i} * kSatzGroesse;
-    auto satz = [p](int k) { return reinterpret_cast<const __m128i*>(p + k * kSatzGroesse); };
-    const __m256i y0 = _mm256_loadu2_m128i(satz(4), satz(0));
-    const __m256i y1 = _mm256_loadu2_m128i(satz(5), satz(1));
-    const __m256i y2 = _mm256_loadu2_m128i(satz(6), satz(2));
-    const __m256i y3 = _mm256_loadu2_m128i(satz(7), satz(3));
-    const __m256i a01 = _mm256_unpacklo_epi32(y0, y1), a23 = _mm256_unpacklo_epi32(y2, y3);
-    const __m256i b01 = _mm256_unpackhi_epi32(y0, y1), b23 = _mm256_unpackhi_epi32(y2, y3);
-    const __m256i sek = _mm256_unpacklo_epi64(a01, a23);
-    const __m256i msWert = _mm256_unpackhi_epi64(a01, a23);
-    const __m256i wertHoch = _mm256_unpacklo_epi64(b01, b23);
+    const AchtSaetze a = AchtSaetzeLaden(daten + std::size_t{i} * kSatzGroesse);
+    const __m256i sek = a.sek, msWert = a.msWert, wertHoch = a.wertHoch;
     const __m256i wert = _mm256_or_si256(_mm256_srli_epi32(msWert, 16), _mm256_slli_epi32(wertHoch, 16));
     if constexpr (A == VektorArt::Gleitkomma) {
       const __m256 f = _mm256_castsi256_ps(wert);
@@ -799,20 +806,8 @@ __attribute__((target("avx2"))) std::uint32_t AchtAufEinmal(const std::uint8_t* 
   const __m256i davor = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
   const __m256i achte = _mm256_set1_epi32(7);
   for (; i + 8 <= n; i += 8) {
-    // Records k and k + 4 side by side in one register (k = 0..3); unpacking gathers the 32-bit
-    // fields 0, 1, 2 of all eight records (seconds; milliseconds and the value's low half; its
-    // high half) into one register each, in record order.
-    const std::uint8_t* p = daten + std::size_t{i} * kSatzGroesse;
-    auto satz = [p](int k) { return reinterpret_cast<const __m128i*>(p + k * kSatzGroesse); };
-    const __m256i y0 = _mm256_loadu2_m128i(satz(4), satz(0));
-    const __m256i y1 = _mm256_loadu2_m128i(satz(5), satz(1));
-    const __m256i y2 = _mm256_loadu2_m128i(satz(6), satz(2));
-    const __m256i y3 = _mm256_loadu2_m128i(satz(7), satz(3));
-    const __m256i a01 = _mm256_unpacklo_epi32(y0, y1), a23 = _mm256_unpacklo_epi32(y2, y3);
-    const __m256i b01 = _mm256_unpackhi_epi32(y0, y1), b23 = _mm256_unpackhi_epi32(y2, y3);
-    const __m256i sek = _mm256_unpacklo_epi64(a01, a23);
-    const __m256i msWert = _mm256_unpackhi_epi64(a01, a23);
-    const __m256i wertHoch = _mm256_unpacklo_epi64(b01, b23);
+    const AchtSaetze a = AchtSaetzeLaden(daten + std::size_t{i} * kSatzGroesse);
+    const __m256i sek = a.sek, msWert = a.msWert, wertHoch = a.wertHoch;
     const __m256i t =
         _mm256_add_epi32(_mm256_mullo_epi32(sek, tausend), _mm256_and_si256(msWert, untereHaelfte));
     // A pause marker, or a time before the one of the record before it.
