@@ -285,6 +285,19 @@ __attribute__((target("avx2"), always_inline)) inline AchtSaetze AchtSaetzeLaden
   return {_mm256_unpacklo_epi64(a01, a23), _mm256_unpackhi_epi64(a01, a23), _mm256_unpacklo_epi64(b01, b23)};
 }
 
+// Takes the eight lanes of the running extremes (typed as T) into mn and mx.
+template <class T>
+__attribute__((target("avx2"), always_inline)) inline void AchtExtremeNehmen(__m256i kleinste, __m256i groesste, T& mn,
+                                                                              T& mx) {
+  alignas(32) T k[8], g[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(k), kleinste);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(g), groesste);
+  for (int j = 0; j < 8; ++j) {
+    if (k[j] < mn) mn = k[j];
+    if (g[j] > mx) mx = g[j];
+  }
+}
+
 // Decodes records from i on eight at a time into ziel as RangeDekodieren does, as long as another
 // record follows the eight (the last of the eight is read with 16 bytes, 6 of them the next
 // record's). The minimum and maximum of the typed values of the records that are no pause
@@ -369,13 +382,7 @@ __attribute__((target("avx2"))) std::uint32_t AchtDekodieren(const std::uint8_t*
   }
   const std::uint32_t echteHier = i - start - pausen;
   if (echteHier > 0) {
-    alignas(32) T k[8], g[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(k), kleinste);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(g), groesste);
-    for (int j = 0; j < 8; ++j) {
-      if (k[j] < mn) mn = k[j];
-      if (g[j] > mx) mx = g[j];
-    }
+    AchtExtremeNehmen(kleinste, groesste, mn, mx);
     echte += echteHier;
   }
   return i;
@@ -827,13 +834,7 @@ __attribute__((target("avx2"))) std::uint32_t AchtAufEinmal(const std::uint8_t* 
     }
     letzte = _mm256_permutevar8x32_epi32(t, achte);
   }
-  alignas(32) T k[8], g[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(k), kleinste);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(g), groesste);
-  for (int j = 0; j < 8; ++j) {
-    if (k[j] < mn) mn = k[j];
-    if (g[j] > mx) mx = g[j];
-  }
+  AchtExtremeNehmen(kleinste, groesste, mn, mx);
   vorher = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(letzte));
   return i;
 }
