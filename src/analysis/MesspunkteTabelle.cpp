@@ -69,7 +69,8 @@ std::string MesspunkteTabelle::Zelle(std::uint32_t zeile, int spalte) const {
       if (pause) return "Trigger=0";
       std::uint16_t tag, monat, jahr, stunde, minute, sekunde;
       core::SekundenZuDatum(s.sekunden, tag, monat, jahr, stunde, minute, sekunde);
-      std::snprintf(puffer, sizeof puffer, "%02d.%02d.%02d %02d:%02d:%02d.%d", tag, monat, jahr - 2000, stunde,
+      // The milliseconds take three digits as in the text export: 5 ms after the second is ".005".
+      std::snprintf(puffer, sizeof puffer, "%02d.%02d.%02d %02d:%02d:%02d.%03d", tag, monat, jahr - 2000, stunde,
                     minute, sekunde, static_cast<int>(s.millisekunden));
       return puffer;
     }

@@ -61,21 +61,25 @@ TEST_F(MesspunkteTabelleTest, ColumnsOfARecordedStretch) {
              {t, 5, 0x0000FFFF},            // INT -1, 5 ms after the full second
              {signale::kPauseSekunden, 0, 0},
              {t + 2, 505, 0x12348000},      // -32768 from the low 16 bits
-             {t + 3, 0, 7}});
+             {t + 3, 0, 7},
+             {t + 28, 55, 8}});              // 55 ms after the second
   analyse::MesspunkteTabelle tab;
   ASSERT_TRUE(tab.Laden(pfad_, {1, 50}, analyse::TabellenWertTyp(6, false)));
   EXPECT_TRUE(tab.Kurz());
-  ASSERT_EQ(tab.Zeilen(), 4u);
+  ASSERT_EQ(tab.Zeilen(), 5u);
 
   EXPECT_EQ(tab.Zelle(0, 0), "0");
   EXPECT_EQ(tab.Zelle(3, 0), "3");
   EXPECT_EQ(tab.Zelle(3, 1), "45");
-  EXPECT_EQ(tab.Zelle(0, 2), "05.03.12 14:12:23.5");
+  // The milliseconds always take three digits, else 5 ms would read as half a second.
+  EXPECT_EQ(tab.Zelle(0, 2), "05.03.12 14:12:23.005");
   EXPECT_EQ(tab.Zelle(1, 2), "Trigger=0");
   EXPECT_EQ(tab.Zelle(2, 2), "05.03.12 14:12:25.505");
   EXPECT_EQ(tab.Zelle(0, 3), core::DauerText(0));
   EXPECT_EQ(tab.Zelle(2, 3), core::DauerText(2500));
   EXPECT_EQ(tab.Zelle(3, 3), core::DauerText(2995));
+  EXPECT_EQ(tab.Zelle(3, 2), "05.03.12 14:12:26.000");
+  EXPECT_EQ(tab.Zelle(4, 2), "05.03.12 14:12:51.055");
   EXPECT_EQ(tab.Zelle(0, 4), "-");
   EXPECT_EQ(tab.Zelle(1, 4), "Trigger=0");
   EXPECT_EQ(tab.Zelle(2, 4), core::DauerText(2500));  // since the last record before the pause
