@@ -22,13 +22,14 @@ void TBeschriftungPlattformWin::NeuZeichnen() {
   if (width() <= 0 || height() <= 0) return;
   if (bild_.size() != size()) bild_ = QImage(size(), QImage::Format_RGB32);
   bild_.fill(Qt::white);
+  wertFlaechen_.clear();
   FensterDaten& d = plattform_.Daten();
   const MalParameter p = plattform_.Parameter();  // takes the lock itself
   {
     auto sperre = d.Sperren();
     for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) {
       GraphClass* k = d.Kurve(i);
-      TitelZeichnen(bild_, *k, p, true, k == plattform_.SelektierteKurve());
+      wertFlaechen_[k] = TitelZeichnen(bild_, *k, p, true, k == plattform_.SelektierteKurve());
     }
   }
   update();
@@ -46,7 +47,8 @@ void TBeschriftungPlattformWin::WertTextZeichnen(std::uint32_t kurve, std::uint3
     QPainter painter(&bild_);
     painter.setFont(BeschriftungsSchrift());
     painter.setBrush(FarbeZuQColor(kButtonFace));
-    WertBeschriftungZeichnen(painter, *k, p, index);
+    QRect& flaeche = wertFlaechen_[k];
+    flaeche = WertBeschriftungZeichnen(painter, *k, p, index, flaeche);
   }
   update();
 }
@@ -62,7 +64,9 @@ void TBeschriftungPlattformWin::WerteAmZeitCursorZeichnen() {
     painter.setBrush(FarbeZuQColor(kButtonFace));
     for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) {
       const GraphClass* k = d.Kurve(i);
-      if (k->Visible) WertBeschriftungZeichnen(painter, *k, p, 0);
+      if (!k->Visible) continue;
+      QRect& flaeche = wertFlaechen_[k];
+      flaeche = WertBeschriftungZeichnen(painter, *k, p, 0, flaeche);
     }
   }
   update();

@@ -4,11 +4,14 @@
 // by a click, opened by a double click and reordered by dragging a title onto another one. It
 // follows the surface's vertical scroll position and shares its context menu.
 #include <QImage>
+#include <QRect>
 #include <QWidget>
 #include <cstdint>
+#include <unordered_map>
 
 namespace signale {
 
+class GraphClass;
 class TGraphPlattformWin;
 
 class TBeschriftungPlattformWin : public QWidget {
@@ -50,6 +53,8 @@ class TBeschriftungPlattformWin : public QWidget {
 
   TGraphPlattformWin& plattform_;
   QImage bild_;
+  // Per signal the area its value read-out covers in the image now; the next read-out clears it.
+  std::unordered_map<const GraphClass*, QRect> wertFlaechen_;
   int quelle_ = -1;  // drag source, -1 = none
   bool ziehen_ = false;
   int mausDownX_ = 0, mausDownY_ = 0;

@@ -159,14 +159,16 @@ int HintergrundIndex(const GraphClass& k) {
 }
 }  // namespace
 
-void WertBeschriftungZeichnen(QPainter& painter, const GraphClass& k, const MalParameter& p,
-                              std::uint32_t index) {
-  if (k.Hintergrund || k.OhneZeichenflaeche || p.druck) return;
+QRect WertBeschriftungZeichnen(QPainter& painter, const GraphClass& k, const MalParameter& p,
+                               std::uint32_t index, const QRect& vorher) {
+  if (k.Hintergrund || k.OhneZeichenflaeche || p.druck) return {};
   const bool istBool = k.AnzeigeTyp() == kTypBool;
-  if (istBool && k.IstKlein()) return;
+  if (istBool && k.IstKlein()) return {};
   const QFontMetrics fm(painter.font());
   const int h = fm.height();
-  core::Rechteck I = k.TitelInnenRechteck;
+  core::Rechteck T = k.TitelRechteck, I = k.TitelInnenRechteck;
+  T.top -= p.vertScroll;
+  T.bottom -= p.vertScroll;
   I.top -= p.vertScroll;
   I.bottom -= p.vertScroll;
   int y = I.top + (I.bottom - I.top) / 2 - 2 * h + 1;
@@ -174,12 +176,12 @@ void WertBeschriftungZeichnen(QPainter& painter, const GraphClass& k, const MalP
   y += h;
   const QColor grund = painter.brush().color();
   const bool klein = k.IstKlein();
-  // FillRect-style: right and bottom edges left out.
-  if (klein) {
-    painter.fillRect(QRect(QPoint(I.left, y), QPoint(I.left + 70 - 1, y + 15 - 1)), grund);
-  } else {
-    painter.fillRect(QRect(QPoint(I.left + 60, y), QPoint(I.right - 1, y + 15 - 1)), grund);
-  }
+  // The read-out stays inside the title column: below the striped bar, inside the frame and the
+  // selection frame, so that clearing it never touches them.
+  const QRect innen(QPoint(T.left + 3, T.top + 18), QPoint(T.right - 4, T.bottom - 4));
+  // FillRect-style box: right and bottom edges left out.
+  QRect flaeche = klein ? QRect(QPoint(I.left, y), QPoint(I.left + 70 - 1, y + 15 - 1))
+                        : QRect(QPoint(I.left + 60, y), QPoint(I.right - 1, y + 15 - 1));
   std::string text = index == 0 ? WertTextAmZeitCursor(k, p) : k.WertText(index);
   const int hi = HintergrundIndex(k);
   if (hi >= 0) {
@@ -188,19 +190,31 @@ void WertBeschriftungZeichnen(QPainter& painter, const GraphClass& k, const MalP
     text = text + " (" + t2 + ")";
   }
   const QString q = QString::fromStdString(text);
+  const QString einheit = klein ? QString() : QString::fromStdString(k.Unity);
+  const QPoint wertPos = klein ? QPoint(I.left, y + fm.ascent()) : QPoint(I.right - fm.horizontalAdvance(q), y + fm.ascent());
+  const QPoint einheitPos(I.right - fm.horizontalAdvance(einheit), y + h + fm.ascent());
+  // What the texts really cover: a glyph may reach past its advance, and the smoothed edges lie
+  // in the pixel beside it.
+  auto bedeckt = [&fm](const QString& t, QPoint pos) {
+    return t.isEmpty() ? QRect() : fm.boundingRect(t).translated(pos).adjusted(-1, -1, 1, 1);
+  };
+  flaeche |= bedeckt(q, wertPos);
+  flaeche |= bedeckt(einheit, einheitPos);
+  flaeche &= innen;
+  // The previous read-out goes as a whole, also where it reached further than this one.
+  painter.fillRect(flaeche | (vorher & innen), grund);
+  painter.save();
+  painter.setClipRect(innen);
   painter.setPen(Qt::black);
-  if (klein) {
-    painter.drawText(I.left, y + fm.ascent(), q);
-  } else {
-    painter.drawText(I.right - fm.horizontalAdvance(q), y + fm.ascent(), q);
-    const QString einheit = QString::fromStdString(k.Unity);
-    painter.drawText(I.right - fm.horizontalAdvance(einheit), y + h + fm.ascent(), einheit);
-  }
+  painter.drawText(wertPos, q);
+  if (!einheit.isEmpty()) painter.drawText(einheitPos, einheit);
+  painter.restore();
+  return flaeche;
 }
 
-void TitelZeichnen(QImage& strip, const GraphClass& k, const MalParameter& p, bool loeschen,
-                   bool selektiert) {
-  if (!k.Visible || k.Hintergrund || k.OhneZeichenflaeche || p.druck || p.ladend) return;
+QRect TitelZeichnen(QImage& strip, const GraphClass& k, const MalParameter& p, bool loeschen,
+                    bool selektiert) {
+  if (!k.Visible || k.Hintergrund || k.OhneZeichenflaeche || p.druck || p.ladend) return {};
   core::Rechteck T = k.TitelRechteck, I = k.TitelInnenRechteck;
   T.top -= p.vertScroll;
   T.bottom -= p.vertScroll;
@@ -216,7 +230,7 @@ void TitelZeichnen(QImage& strip, const GraphClass& k, const MalParameter& p, bo
     z.Fuellen(T.left + 1, T.top + 1, T.right - 1, T.bottom - 1, kButtonFace);
   }
   painter.setBrush(flaeche);
-  WertBeschriftungZeichnen(painter, k, p, 0);
+  const QRect wert = WertBeschriftungZeichnen(painter, k, p, 0);
   const QFontMetrics fm(painter.font());
   const bool istBool = k.AnzeigeTyp() == kTypBool;
   painter.setPen(Qt::black);
@@ -263,6 +277,7 @@ void TitelZeichnen(QImage& strip, const GraphClass& k, const MalParameter& p, bo
     painter.drawText(c - km.horizontalAdvance(q1) / 2, T.top + km.ascent(), q1);
     painter.drawText(c - km.horizontalAdvance(q2) / 2, T.top + km.height() - 2 + km.ascent(), q2);
   }
+  return wert;
 }
 
 QPixmap MarkenBild(std::uint16_t marke) {

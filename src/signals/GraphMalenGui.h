@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPixmap>
+#include <QRect>
 #include <cstdint>
 #include <string>
 
@@ -70,11 +71,13 @@ void RasterZeichnen(QImage& bild, const GraphClass& k, const MalParameter& p, bo
 KurvenErgebnis GraphZeichnen(QImage& bild, GraphClass& k, const MalParameter& p, std::uint32_t start,
                              bool komplett, std::vector<MarkenSymbol>* marken);
 // Title column of `k` on the label strip image (rows moved up by the vertical scroll);
-// `selektiert` draws the selection frame.
-void TitelZeichnen(QImage& strip, const GraphClass& k, const MalParameter& p, bool loeschen, bool selektiert);
-// Value read-out box: `index` 0 = at the time cursor.
-void WertBeschriftungZeichnen(QPainter& painter, const GraphClass& k, const MalParameter& p,
-                              std::uint32_t index);
+// `selektiert` draws the selection frame. Returns the area its value read-out covers.
+QRect TitelZeichnen(QImage& strip, const GraphClass& k, const MalParameter& p, bool loeschen, bool selektiert);
+// Value read-out box: `index` 0 = at the time cursor. Clears the read-out's box, the area the
+// texts take and `vorher` (the area the read-out drawn before covered), then draws it; returns the
+// area this read-out covers (smoothed glyph edges included), which the next one has to clear.
+QRect WertBeschriftungZeichnen(QPainter& painter, const GraphClass& k, const MalParameter& p,
+                               std::uint32_t index, const QRect& vorher = QRect());
 // The text of the title ("DB%d." operand "(n)" ,"symbol").
 std::string TitelText(const GraphClass& k);
 // The picture of a mark (gap, event, back in RUN, STOP, overflow); null for others. 16 x 16.

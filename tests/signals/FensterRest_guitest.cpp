@@ -449,6 +449,52 @@ TEST_F(FensterRestTest, ZeitcursorZiehenZeigtDieGespeichertenWerte) {
   maus(QEvent::MouseButtonRelease, 512, Qt::LeftButton, Qt::NoButton);
 }
 
+// A dragged cursor redraws only the read-outs; what it leaves must be what a full redraw of the
+// strip draws, pixel for pixel: a narrow value after a wide one leaves nothing of the wide one
+// (not even the smoothed edge of its last glyph), and the unit below it is not drawn over itself.
+TEST_F(FensterRestTest, AblesewertNachDemZiehenWieNachEinemNeuzeichnen) {
+  FensterAnlegen("A", {"MW2"}, 400);
+  // Wide and narrow values in turns of 5 s: 38888 (shown signed as -26648), then 7, then 20000.
+  std::vector<GraSatz> s = signaltest::GraLesen(projekt + "A/MW2.GRA");
+  const std::uint32_t werte[] = {38888, 7, 20000, 1};
+  for (std::size_t i = 0; i < s.size(); ++i) s[i].wert = werte[i / 50 % 4];
+  signaltest::GraSchreiben(projekt + "A/MW2.GRA", s);
+  testhilfe::DateiSchreiben(projekt + "A/MW2.INI",
+                            "[INIT]\r\nD=3\r\nOperand=MW2\r\nColor=255\r\nUnity=mm/s\r\n");
+  HauptOeffnen();
+  TMDI_GraphForm* g = Laden("A");
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->Logik().Skala(), 30.0);
+  TGraphPlattformWin* fl = g->Plattform();
+  TBeschriftungPlattformWin* strip = g->Beschriftung();
+  auto maus = [&](QEvent::Type art, int x, Qt::MouseButton knopf, Qt::MouseButtons gedrueckt) {
+    QMouseEvent e(art, QPointF(x, 40), fl->mapToGlobal(QPointF(x, 40)), knopf, gedrueckt, Qt::NoModifier);
+    QApplication::sendEvent(fl, &e);
+  };
+  // The surface's pixel x (cursor middle) shows the time (x - 25) x 30 ms: 5 s lie 167 pixels on.
+  int x = fl->ZeitCursorLinks() + 2;
+  maus(QEvent::MouseButtonPress, x, Qt::LeftButton, Qt::LeftButton);
+  ASSERT_TRUE(fl->ZeitCursorGegriffen());
+  for (int ziel : {25 + 100, 25 + 200, 25 + 300, 25 + 400, 25 + 500, 25 + 350, 25 + 120}) {
+    SCOPED_TRACE(ziel);
+    // Through every column on the way, as a real drag goes.
+    for (const int schritt = ziel > x ? 1 : -1; x != ziel;) {
+      x += schritt;
+      maus(QEvent::MouseMove, x, Qt::NoButton, Qt::LeftButton);
+    }
+    const QImage gezogen = strip->grab().toImage();
+    strip->NeuZeichnen();
+    const QImage neu = strip->grab().toImage();
+    ASSERT_EQ(gezogen.size(), neu.size());
+    int abweichend = 0;
+    for (int py = 0; py < neu.height(); ++py) {
+      for (int px = 0; px < neu.width(); ++px) abweichend += gezogen.pixel(px, py) != neu.pixel(px, py);
+    }
+    EXPECT_EQ(abweichend, 0);
+  }
+  maus(QEvent::MouseButtonRelease, x, Qt::LeftButton, Qt::NoButton);
+}
+
 // The surface's context menu and the file dialogs' filters speak the chosen language.
 TEST_F(FensterRestTest, KontextmenueUndDateifilterInDerGewaehltenSprache) {
   FensterAnlegen("A", {"MW2"}, 300);
