@@ -875,7 +875,10 @@ KurvenErgebnis KurveZeichnen(MalZiel& ziel, GraphClass& k, const MalParameter& p
 }
 
 std::string WertAnPosition(const GraphClass& k, int x, const MalParameter& p) {
-  const std::uint32_t ms = ZeitAnPixel(x, p);
+  return WertZurZeit(k, ZeitAnPixel(x, p), p);
+}
+
+std::string WertZurZeit(const GraphClass& k, std::uint32_t ms, const MalParameter& p) {
   const std::uint32_t n = k.AnzeigeAnzahl();
   const Messpunkt* puf = k.Anzeigepuffer();
   // Samples are in time order (pause markers carry the largest time); find the last sample not
@@ -891,6 +894,7 @@ std::string WertAnPosition(const GraphClass& k, int x, const MalParameter& p) {
 }
 
 std::string WertTextAmZeitCursor(const GraphClass& k, const MalParameter& p) {
+  if (p.zeitCursorZielGesetzt) return WertZurZeit(k, p.zeitCursorZielMs, p);
   const int xc = p.zeitCursorLinks + kCursorBreite / 2 - k.KurvenInnenRechteck.left + p.horzScroll;
   if (xc < 0 && !p.beobachten) return kKeinWertText;
   return WertAnPosition(k, xc, p);

@@ -44,6 +44,10 @@ struct MalParameter {
   bool beobachten = false;  // observe mode
   bool ladend = false;      // the window loads its signals
   int zeitCursorLinks = 5;  // left of the time cursor's 5-pixel column
+  // The time a go-to put the cursor on (relative ms), while the cursor has not moved since: the
+  // read-outs show the value at that time rather than at the start of the cursor's pixel.
+  bool zeitCursorZielGesetzt = false;
+  std::uint32_t zeitCursorZielMs = 0;
   // Colours (0x00BBGGRR)
   std::uint32_t signalHintergrund = 0x00EBEBEB;
   std::uint32_t raster = 0x00C8C8C8;
@@ -58,6 +62,21 @@ struct MalParameter {
   // Every move goes to the target as it comes (no merging per column): the reference picture
   // that tests and the benchmark compare with.
   bool jedeBewegung = false;
+};
+
+// The time a go-to put the time cursor on, with the view it placed it in: it stands for the
+// cursor's time while the cursor, the scroll position, the scale and the shown range stay as they
+// were.
+struct ZeitCursorZiel {
+  std::uint32_t ms = 0;
+  int links = 0;
+  int horzScroll = 0;
+  double msProPixel = 0.0;
+  std::uint32_t bereichStartMs = 0;
+  bool Gilt(int zeitCursorLinks, int scroll, double skala, std::uint32_t bereichStart) const {
+    return zeitCursorLinks == links && scroll == horzScroll && skala == msProPixel &&
+           bereichStart == bereichStartMs;
+  }
 };
 
 // A mark icon collected by the first signal's curve: mark (index of its picture) and x on the
@@ -119,9 +138,12 @@ void YBegrenzen(const GraphClass& k, const MalParameter& p, int* y);
 // the first display sample at that time or the last one before it whose successor lies after
 // it; "         * " when none (empty in observe mode).
 std::string WertAnPosition(const GraphClass& k, int x, const MalParameter& p);
+// The same for the relative time `ms`.
+std::string WertZurZeit(const GraphClass& k, std::uint32_t ms, const MalParameter& p);
 inline const char* kKeinWertText = "         * ";
 
-// The value read-out's text at the time cursor: xc = cursor left + 2 - 25 + scroll.
+// The value read-out's text at the time cursor: xc = cursor left + 2 - 25 + scroll, or at the
+// time a go-to put the cursor on while it has not moved since.
 std::string WertTextAmZeitCursor(const GraphClass& k, const MalParameter& p);
 
 // ---- Gestures of the surface

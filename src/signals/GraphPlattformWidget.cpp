@@ -193,6 +193,10 @@ MalParameter TGraphPlattformWin::ParameterGesperrt() const {
   p.beobachten = daten_.Beobachten();
   p.ladend = daten_.Ladend();
   p.zeitCursorLinks = zeitCursorLinks_;
+  if (zeitCursorZiel_ && zeitCursorZiel_->Gilt(zeitCursorLinks_, p.horzScroll, p.msProPixel, p.bereichStartMs)) {
+    p.zeitCursorZielGesetzt = true;
+    p.zeitCursorZielMs = zeitCursorZiel_->ms;
+  }
   const core::GlobaleEinstellungen& g = core::Globals();
   p.signalHintergrund = g.SignalHintergrund;
   p.raster = g.Raster;
@@ -329,6 +333,7 @@ void TGraphPlattformWin::resizeEvent(QResizeEvent*) {
 // ---- Cursors ---------------------------------------------------------------------------------
 
 void TGraphPlattformWin::SetZeitCursor(int links) {
+  if (links != zeitCursorLinks_) zeitCursorZiel_.reset();
   zeitCursorLinks_ = links;
   update();
 }

@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -98,6 +99,9 @@ class TGraphPlattformWin : public QWidget {
   // columns; the middle is left + 2)
   void SetZeitCursor(int links);
   int ZeitCursorLinks() const { return zeitCursorLinks_; }
+  // The time a go-to put the cursor on (the window's KurvenfensterLogik::CursorZiel); the
+  // read-outs show the value at that time while it holds. Moving the cursor drops it.
+  void ZeitCursorZielSetzen(std::optional<ZeitCursorZiel> ziel) { zeitCursorZiel_ = ziel; }
   void ZeitCursorSichtbarSetzen(bool an);
   bool ZeitCursorSichtbar() const { return zeitCursorSichtbar_; }
   // The blink phase the window's timer toggles (grey instead of the cursor colour).
@@ -224,6 +228,7 @@ class TGraphPlattformWin : public QWidget {
   bool skalaFeldAktiv_ = true;
 
   int zeitCursorLinks_ = 5;
+  std::optional<ZeitCursorZiel> zeitCursorZiel_;
   bool zeitCursorSichtbar_ = true;
   bool zeitCursorBlink_ = false;
   int diffCursorLinks_ = 0;

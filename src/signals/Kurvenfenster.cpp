@@ -1092,8 +1092,22 @@ void KurvenfensterLogik::HorzSchritt(int pixel) {
 }
 
 std::uint32_t KurvenfensterLogik::ZeitAmZeitCursor() const {
+  if (const auto ziel = CursorZiel()) return ziel->ms;
   return ZeitAmZeitCursorRechnen(zeitCursorLinks, zeitCursorBreite, HorzScroll(), Skala(),
                                  daten_->KurvenAnzahl() > 0 ? BereichStart() : 0);
+}
+
+std::optional<ZeitCursorZiel> KurvenfensterLogik::CursorZiel() const {
+  if (!cursorZiel_ || daten_->KurvenAnzahl() == 0 ||
+      !cursorZiel_->Gilt(zeitCursorLinks, HorzScroll(), Skala(), BereichStart())) {
+    return std::nullopt;
+  }
+  return cursorZiel_;
+}
+
+void KurvenfensterLogik::ZeitCursorBewegt(int links) {
+  zeitCursorLinks = links;
+  cursorZiel_.reset();
 }
 
 std::uint32_t KurvenfensterLogik::ZeitAmDifferenzCursor() const {
@@ -1192,9 +1206,15 @@ bool KurvenfensterLogik::GeheZuZeitpunktIntern(bool erzwingen, std::uint32_t t, 
     const int s = px < 101 ? 0 : px - 100;
     if (s < HorzBereich()) HorzScrollSetzen(s);
   }
-  const int x =
-      static_cast<int>(static_cast<double>(t) / Skala() - static_cast<double>(r) / Skala() - HorzScroll());
-  if (cursor) zeitCursorLinks = erste->KurvenInnenRechteck.left + x - 3;
+  // The pixel that shows t: the curve draws a sample at trunc((t - R) / scale) - scroll.
+  const int x = static_cast<int>(std::trunc((static_cast<double>(t) - static_cast<double>(r)) / Skala())) -
+                HorzScroll();
+  if (cursor) {
+    // The cursor's middle column stands on that pixel, and the read-outs show the value at t
+    // itself (not at the start of the pixel) until the cursor or the view moves.
+    zeitCursorLinks = erste->KurvenInnenRechteck.left + x - zeitCursorBreite / 2;
+    cursorZiel_ = ZeitCursorZiel{t, zeitCursorLinks, HorzScroll(), Skala(), r};
+  }
   anzeige_->HinweisePositionieren();
   anzeige_->FlaechenNeuZeichnen();
   anzeige_->ZeitachsenNeuZeichnen();

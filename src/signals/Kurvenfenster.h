@@ -16,6 +16,7 @@
 
 #include "FensterDaten.h"
 #include "GraphClass.h"
+#include "GraphMalen.h"
 #include "SignalDialogLogik.h"
 
 namespace signale {
@@ -302,7 +303,13 @@ class KurvenfensterLogik {
   void SeiteZurueck();
   // Arrow keys: +/- 10 pixels (50 with Ctrl), not below 0.
   void HorzSchritt(int pixel);
+  // The time at the time cursor; after a go-to that placed the cursor, the go-to's target until
+  // the cursor or the view moves.
   std::uint32_t ZeitAmZeitCursor() const;
+  // The go-to's target while it still stands for the cursor's time.
+  std::optional<ZeitCursorZiel> CursorZiel() const;
+  // The user moved the time cursor to `links`.
+  void ZeitCursorBewegt(int links);
   std::uint32_t ZeitAmDifferenzCursor() const;
   std::string ZeitpunktAlsText(std::uint32_t relMs, bool nurUhrzeit) const;
   bool ZeitpunktSichtbar(std::uint32_t relMs) const;
@@ -348,6 +355,8 @@ class KurvenfensterLogik {
   std::uint32_t letzterSprung_ = 0;
   bool sprungGemacht_ = false;
   std::function<std::uint32_t()> tick_;
+  // Where the last go-to placed the time cursor (see CursorZiel).
+  std::optional<ZeitCursorZiel> cursorZiel_;
 };
 
 }  // namespace signale

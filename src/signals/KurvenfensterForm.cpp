@@ -231,7 +231,7 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
   });
 
   connect(plattform_, &TGraphPlattformWin::zeitCursorBewegt, this, [this](int links) {
-    logik_->zeitCursorLinks = links;
+    logik_->ZeitCursorBewegt(links);
     ZeitachsenNeuZeichnen();
     beschriftung_->WerteAmZeitCursorZeichnen();
   });
@@ -733,6 +733,7 @@ void TMDI_GraphForm::AnsichtUebernehmen() {
   plattform_->ScrollSetzen(logik_->HorzScroll(), logik_->vertScroll);
   plattform_->BeschriftungsBreiteSetzen(beschriftung_->width());
   plattform_->SetZeitCursor(logik_->zeitCursorLinks);
+  plattform_->ZeitCursorZielSetzen(logik_->CursorZiel());
   plattform_->SelektierteKurveSetzen(logik_->Selektiert());
   ansichtLaeuft_ = false;
   HintergrundLabelAktualisieren();

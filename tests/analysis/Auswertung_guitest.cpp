@@ -44,6 +44,10 @@
 #include "SkriptSeam.h"
 #include "Zeitstempel.h"
 #include "Druck.h"
+#include "GraphMalenGui.h"
+#include "BeschriftungPlattformWidget.h"
+#include <QPainter>
+#include <QMouseEvent>
 #include "DruckenDlg.h"
 #include <QDateEdit>
 #include <QLabel>
@@ -69,12 +73,9 @@ class AuswertungGuiTest : public testhilfe::ProgrammOrdnerTest {
     ASSERT_EQ(core::ProjektAnlegen(ablage, "Anlage", projektDatei), core::AnlegeErgebnis::Ok);
     ordner = platform::U_FilenameVonPfadEntfernen(projektDatei) + "Fenster 1/";
     fs::create_directories(ordner);
-    signaltest::WortKurveSchreiben(ordner, "MW10", 120);
-    signaltest::WortKurveSchreiben(ordner, "MW12", 60, 1000);
     const std::string crv = ordner + core::kKurvenfensterDatei;
     testhilfe::DateiSchreiben(crv, "[INIT]\r\nCreateTicks=10\r\n");
-    platform::ProfilSchreiben("ORDER", "0", "MW10", crv);
-    platform::ProfilSchreiben("ORDER", "1", "MW12", crv);
+    KurvenSchreiben(crv);
     ASSERT_NO_FATAL_FAILURE(signaltest::HauptfensterZeigen(haupt, projektDatei));
     ASSERT_TRUE(haupt->KurvenfensterLaden(crv));
     core::Kurvenfenster* f = nullptr;
@@ -94,6 +95,14 @@ class AuswertungGuiTest : public testhilfe::ProgrammOrdnerTest {
     }
     core::ProgrammHakenSetzen({});
     signale::AuswertungsHakenSetzen({});
+  }
+
+  // The window's signals: MW10 (120 records) and MW12 (60 records), 100 ms apart.
+  virtual void KurvenSchreiben(const std::string& crv) {
+    signaltest::WortKurveSchreiben(ordner, "MW10", 120);
+    signaltest::WortKurveSchreiben(ordner, "MW12", 60, 1000);
+    platform::ProfilSchreiben("ORDER", "0", "MW10", crv);
+    platform::ProfilSchreiben("ORDER", "1", "MW12", crv);
   }
 
   template <class D>
@@ -291,6 +300,105 @@ TEST_F(AuswertungGuiTest, SearchDialogFindsValuesTimesAndConditions) {
   EXPECT_EQ(wert, "MW12,2,1005");
   ASSERT_TRUE(core::ProjektEinstellungLesen("Multisuche2", wert));
   EXPECT_EQ(wert, "-");
+}
+
+// A bit that becomes 1 at 996 ms: M1.0 sampled every 12 ms, 0 up to 984 ms, 1 from record 83
+// (996 ms) to record 99, 0 again after.
+class TrefferAmZielGuiTest : public AuswertungGuiTest {
+ protected:
+  void KurvenSchreiben(const std::string& crv) override {
+    testhilfe::DateiSchreiben(ordner + "M1.0.INI", "[INIT]\r\nD=1\r\nOperand=M1.0\r\nColor=255\r\n");
+    std::vector<signale::GraSatz> s(400);
+    for (std::uint32_t i = 0; i < s.size(); ++i) {
+      const std::uint32_t t = i * 12;
+      s[i] = {signaltest::kBasis + t / 1000, static_cast<std::uint16_t>(t % 1000), i >= 83 && i < 100 ? 1u : 0u};
+    }
+    signaltest::GraSchreiben(ordner + "M1.0.GRA", s);
+    platform::ProfilSchreiben("ORDER", "0", "M1.0", crv);
+  }
+
+  // After a go-to to 996 ms: the pixel under the cursor's middle column shows 996 ms, and every
+  // read-out shows the value at 996 ms, the 1 of record 83: the label strip's read-out, the time
+  // at the cursor and the main window's cursor panel.
+  void ZielPruefen(double skala) {
+    signale::TGraphPlattformWin* fl = fenster->Plattform();
+    auto& logik = fenster->Logik();
+    const int spalte = fl->ZeitCursorLinks() + 2 - 25 + logik.HorzScroll();
+    EXPECT_LE(spalte * skala, 996.0);
+    EXPECT_GT((spalte + 1) * skala, 996.0);
+
+    signale::GraphClass* k = logik.Daten().Kurve(0);
+    ASSERT_GE(k->AnzeigeAnzahl(), 84u);
+    ASSERT_EQ(k->Anzeigepuffer()[83].RelZeit, 996u);
+    ASSERT_EQ(k->Anzeigepuffer()[82].RelZeit, 984u);
+    ASSERT_NE(k->WertText(83), k->WertText(82));
+    EXPECT_EQ(signale::WertTextAmZeitCursor(*k, fl->Parameter()), k->WertText(83));
+    // The strip shows it: drawing the read-out of record 83 over the strip changes nothing.
+    QImage erwartet = fenster->Beschriftung()->Bild().copy();
+    {
+      QPainter painter(&erwartet);
+      painter.setFont(signale::BeschriftungsSchrift());
+      painter.setBrush(signale::FarbeZuQColor(signale::kButtonFace));
+      signale::WertBeschriftungZeichnen(painter, *k, fl->Parameter(), 83);
+    }
+    EXPECT_EQ(fenster->Beschriftung()->Bild(), erwartet);
+    EXPECT_EQ(logik.ZeitAmZeitCursor(), 996u);
+    haupt->CursorAnzeigeAktualisieren();
+    auto* relativ = haupt->findChild<QLabel*>("lCursorPosRelativ");
+    ASSERT_NE(relativ, nullptr);
+    EXPECT_EQ(relativ->text().toStdString(), core::DauerText(996));
+  }
+
+  // Drags the time cursor by `pixel` with the mouse.
+  void CursorZiehen(int pixel) {
+    signale::TGraphPlattformWin* fl = fenster->Plattform();
+    auto maus = [fl](QEvent::Type art, int x, Qt::MouseButton knopf, Qt::MouseButtons gedrueckt) {
+      QMouseEvent e(art, QPointF(x, 40), fl->mapToGlobal(QPointF(x, 40)), knopf, gedrueckt, Qt::NoModifier);
+      QApplication::sendEvent(fl, &e);
+    };
+    const int x = fl->ZeitCursorLinks() + 2;
+    maus(QEvent::MouseButtonPress, x, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_TRUE(fl->ZeitCursorGegriffen());
+    maus(QEvent::MouseMove, x + pixel, Qt::NoButton, Qt::LeftButton);
+    maus(QEvent::MouseButtonRelease, x + pixel, Qt::LeftButton, Qt::NoButton);
+  }
+};
+
+TEST_F(TrefferAmZielGuiTest, SuchtrefferUndTabellenzeileStehenUnterDemCursor) {
+  fenster->Logik().SelektiertSetzen(fenster->Logik().Daten().Kurve(0));
+  fenster->Aktion("aGeheZuZeitangabe")->trigger();
+  auto* dlg = fenster->findChild<analyse::TDlgGeheZuZeitangabeForm*>();
+  ASSERT_NE(dlg, nullptr);
+  signale::GraphClass* m10 = fenster->Logik().Daten().Kurve(0);
+  signale::TDlgKurvenEigenschaftenForm eigenschaften(fenster, m10, false);
+  analyse::TDlgMesspunkteTabelleForm tabelle(&eigenschaften, *m10);
+  ASSERT_EQ(tabelle.Modell()->rowCount(), 400);
+
+  for (const double skala : {1.0, 3.3, 5.0, 30.0, 200.0}) {
+    SCOPED_TRACE(skala);
+    fenster->SkalierungAnwenden(0, skala);
+    ASSERT_DOUBLE_EQ(fenster->Logik().Skala(), skala);
+
+    // The value search: M1.0 = 1 from the first record.
+    dlg->PageControl->setCurrentWidget(dlg->tsGeheZuWert);
+    dlg->eMesswert->setText("1");
+    dlg->cbSingleVergleich->setCurrentIndex(analyse::kGleich);
+    dlg->rbGesamtsuche->setChecked(true);
+    dlg->bOkClick();
+    ASSERT_NO_FATAL_FAILURE(ZielPruefen(skala));
+
+    // Dragging the cursor ends it: the read-outs follow the cursor's pixel again.
+    CursorZiehen(3);
+    EXPECT_FALSE(fenster->Plattform()->Parameter().zeitCursorZielGesetzt);
+    EXPECT_FALSE(fenster->Logik().CursorZiel().has_value());
+    EXPECT_NE(fenster->Logik().ZeitAmZeitCursor(), 996u);
+
+    // The table's row of record 83.
+    tabelle.sg->selectRow(83);
+    tabelle.bGeheZuMesspunktClick();
+    ASSERT_NO_FATAL_FAILURE(ZielPruefen(skala));
+    CursorZiehen(-3);
+  }
 }
 
 }  // namespace

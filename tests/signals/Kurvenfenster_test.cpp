@@ -369,9 +369,15 @@ TEST_F(KurvenfensterTest, GeheZuZeitpunktLaedtDenBereichUndSetztDenCursor) {
   EXPECT_EQ(f->Daten().AngezeigterBereich(), 1u);
   const int px = static_cast<int>((400000 - r) / 30.0);
   EXPECT_EQ(f->HorzScroll(), px - 100);
-  EXPECT_EQ(f->zeitCursorLinks, 25 + 100 - 3);
-  // The cursor's middle column shows the target less two pixels.
-  EXPECT_EQ(f->ZeitAmZeitCursor(), r + static_cast<std::uint32_t>((px - 2) * 30.0));
+  // The cursor's middle column (left + 2) stands on the target's pixel, and the time at the
+  // cursor is the target itself until the cursor moves.
+  EXPECT_EQ(f->zeitCursorLinks, 25 + 100 - 2);
+  EXPECT_EQ(f->ZeitAmZeitCursor(), 400000u);
+  // Moved one pixel right, the time is that of the column left of the middle again.
+  f->ZeitCursorBewegt(f->zeitCursorLinks + 1);
+  EXPECT_EQ(f->ZeitAmZeitCursor(), r + static_cast<std::uint32_t>(px * 30.0));
+  f->ZeitCursorBewegt(f->zeitCursorLinks - 1);
+  EXPECT_EQ(f->ZeitAmZeitCursor(), r + static_cast<std::uint32_t>((px - 1) * 30.0)) << "moved back: no target";
   // Close to the range start: scroll 0.
   ASSERT_TRUE(f->GeheZuZeitpunkt(false, r + 500, true, true));
   EXPECT_EQ(f->HorzScroll(), 0);
