@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -21,6 +22,7 @@
 #include "Brasko.h"
 #include "HauptformularForm.h"
 #include "KleineDialogeDlg.h"
+#include "MenueKuerzelGui.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
 #include "Programmstart.h"
@@ -58,6 +60,7 @@ struct FensterEintrag {
   const char* name;
   int textNr;
   bool trennerDavor;
+  int taste = 0;  // its key; it reaches the bound window's command wherever the focus is
 };
 constexpr FensterEintrag kFensterEintraege[] = {
     {"Kurvenfenster_EigenschaftenSelKurve", 1023, false},
@@ -70,8 +73,8 @@ constexpr FensterEintrag kFensterEintraege[] = {
     {"Kurvenfenster_PriorBereich", 1034, false},
     {"Kurvenfenster_NextBereich", 1033, false},
     {"Kurvenfenster_LastBereich", 1035, false},
-    {"Kurvenfenster_Seitezurueck", 1053, false},
-    {"Kurvenfenster_Seitevor", 1052, false},
+    {"Kurvenfenster_Seitezurueck", 1053, false, Qt::Key_F11},
+    {"Kurvenfenster_Seitevor", 1052, false, Qt::Key_F12},
     {"Kurvenfenster_GeheZuZeitangabe", 1041, true},
     {"Kurvenfenster_GeheZuDatum", 1025, false},
     {"Kurvenfenster_SucheMesswert", 1026, false},
@@ -139,6 +142,7 @@ void THauptForm::MenuesAnlegen() {
     if (haken_.textExport) haken_.textExport(*this);
   });
   auto* aKurvenfensterDrucken = Befehl("aKurvenfensterDrucken", 1598);
+  aKurvenfensterDrucken->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   auto* aSymbolikdateiImportieren = Befehl("aSymbolikdateiImportieren", 1051);
   aBeenden_ = Befehl("aBeenden", 1018, [this] { close(); });
 
@@ -195,6 +199,10 @@ void THauptForm::MenuesAnlegen() {
     info.exec();
     panelBigLogo_->setVisible(logo && !projektOffen_);
   });
+  // F5 redraws the active signal window; no menu entry of its own, the window binds it.
+  auto* aAnzeigeAktualisieren = Befehl("Kurvenfenster_AnzeigeAktualisieren", 0);
+  aAnzeigeAktualisieren->setShortcut(QKeySequence(Qt::Key_F5));
+  addAction(aAnzeigeAktualisieren);
   auto* aHilfeHandbuchAnzeigen = Befehl("aHilfeHandbuchAnzeigen", 1143, [this] { HandbuchAnzeigen(); });
   auto* aFAQ = Befehl("aFAQ", 1050);
   auto* aHilfeOstrane = Befehl("aHilfeOstrane", 1141);
@@ -255,6 +263,7 @@ void THauptForm::MenuesAnlegen() {
     if (e.trennerDavor) m->addSeparator();
     auto* a = Befehl(e.name, e.textNr);
     a->setCheckable(Umschaltbar(e.name));
+    if (e.taste) a->setShortcut(QKeySequence(e.taste));
     m->addAction(a);
     if (std::string_view(e.name) == "Kurvenfenster_SymboleEditieren") {
       // Emptying and deleting signals sit in their own submenu.
@@ -425,6 +434,10 @@ void THauptForm::TexteSetzen() {
   LogoZentrieren();
   TitelAktualisieren();
   FenstermenueAktualisieren();
+  // The access keys: the full menu first, whose entries are a superset of the short one's.
+  MenueLeisteKuerzelSetzen(menueOffen_);
+  MenueLeisteKuerzelSetzen(menueGeschlossen_);
+  MenueKuerzelSetzen(popup_);
 }
 
 void THauptForm::SpracheWaehlen(int id) {

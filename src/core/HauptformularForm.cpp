@@ -27,6 +27,7 @@
 #include "Dateihilfen.h"
 #include "Einstellungen.h"
 #include "KleineDialogeDlg.h"
+#include "MenueKuerzelGui.h"
 #include "OberflaecheGui.h"
 #include "Pfade.h"
 #include "ProjektOeffnenDlg.h"
@@ -904,7 +905,7 @@ void THauptForm::FenstermenueAktualisieren() {
   }
   fensterListeTrenner_->setVisible(!offeneFenster_.empty());
   for (auto* f : offeneFenster_) {
-    auto* a = menuFenster_->addAction(Q(f->Name()));
+    auto* a = menuFenster_->addAction(AlsBeschriftung(Q(f->Name())));
     a->setData(1111);
     connect(a, &QAction::triggered, this, [this, f] {
       if (std::find(offeneFenster_.begin(), offeneFenster_.end(), f) != offeneFenster_.end()) {
@@ -912,6 +913,7 @@ void THauptForm::FenstermenueAktualisieren() {
       }
     });
   }
+  MenueKuerzelSetzen(menuFenster_);
 }
 
 // ---- Closing -----------------------------------------------------------------------------------

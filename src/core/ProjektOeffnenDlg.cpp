@@ -17,6 +17,7 @@
 #include "Brasko.h"
 #include "Dateihilfen.h"
 #include "Einstellungen.h"
+#include "MenueKuerzelGui.h"
 #include "Oberflaeche.h"
 #include "Profil.h"
 #include "ProjektArchiv.h"
@@ -113,6 +114,7 @@ TDlgProjektOeffnenForm::TDlgProjektOeffnenForm(QWidget* owner, ProjektDialogPart
   neu->setObjectName("PopUpProjektAlsNeuKennzeichnen");
   auto* alt = popup->addAction(T(1668), this, [this] { Kennzeichnen(false); });
   alt->setObjectName("PopUpProjektAlsAltKennzeichnen");
+  MenueKuerzelSetzen(popup);
 
   connect(bNeuesProjekt, &QPushButton::clicked, this, &TDlgProjektOeffnenForm::bNeuesProjektClick);
   connect(bLoeschen, &QPushButton::clicked, this, &TDlgProjektOeffnenForm::bLoeschenClick);

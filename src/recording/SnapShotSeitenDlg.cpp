@@ -24,6 +24,7 @@
 
 #include "Datentypen.h"
 #include "DialogTeileWidget.h"
+#include "MenueKuerzelGui.h"
 #include "Zeitstempel.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
@@ -276,6 +277,7 @@ TDlgSnapShotSeiten::TDlgSnapShotSeiten(QWidget* bereichSeite, QWidget* auswertSe
     QAction* gehe = menue.addAction(T(1003));
     gehe->setObjectName("PopUpGeheZuSnapshot");
     connect(gehe, &QAction::triggered, this, [this, zeile] { GeheZuSnapshot(zeile); });
+    core::MenueKuerzelSetzen(&menue);
     menue.exec(sgSnapShotFileListe->viewport()->mapToGlobal(wo));
   });
   a->addWidget(gbSnapAuswerten1);
@@ -743,7 +745,7 @@ void TDlgSnapShotSeiten::VarsPopup(const QPoint& wo) {
     // Only the formats that fit the operand.
     menue.setObjectName("PopUpFormate");
     for (const std::string& f : PassendeFormate(zeile)) {
-      QAction* a = menue.addAction(Q(f));
+      QAction* a = menue.addAction(core::AlsBeschriftung(Q(f)));
       connect(a, &QAction::triggered, this, [this, zeile, f] { FormatSetzen(zeile, f); });
     }
     if (menue.actions().isEmpty()) return;
@@ -766,6 +768,7 @@ void TDlgSnapShotSeiten::VarsPopup(const QPoint& wo) {
     eintrag(1850, "PopUpZeileEinfuegen", &TDlgSnapShotSeiten::ZeileEinfuegen);
     eintrag(1851, "PopUpZelleLoeschen", &TDlgSnapShotSeiten::ZelleLoeschen);
   }
+  core::MenueKuerzelSetzen(&menue);
   menue.exec(sgVarsSnapShot->viewport()->mapToGlobal(wo));
 }
 

@@ -16,6 +16,7 @@
 #include "FensterDaten.h"
 #include "GraphClass.h"
 #include "GraphMalenGui.h"
+#include "MenueKuerzelGui.h"
 #include "MyLabelWidget.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
@@ -161,6 +162,8 @@ void TGraphPlattformWin::SpracheSetzen() {
   };
   setzen(menue_, kMenue, std::size(kMenue));
   setzen(labelMenue_, kLabelMenue, std::size(kLabelMenue));
+  core::MenueKuerzelSetzen(menue_);
+  core::MenueKuerzelSetzen(labelMenue_);
 }
 
 // ---- View state ------------------------------------------------------------------------------
@@ -495,7 +498,9 @@ void TGraphPlattformWin::MenueVorbereiten() {
   a("PopupEinfuegen")->setEnabled(frei);
   menueIndex_ = KurveAnPosition(mausY_);
   if (menueIndex_ >= 0) {
-    const std::string titel = TitelText(*daten_.Kurve(static_cast<std::uint32_t>(menueIndex_)));
+    // The signal's title is a name: a '&' in it shows as itself.
+    const std::string titel = core::AlsBeschriftung(
+        QString::fromStdString(TitelText(*daten_.Kurve(static_cast<std::uint32_t>(menueIndex_))))).toStdString();
     QAction* eig = a("PopupEigenschaften");
     eig->setVisible(true);
     eig->setText(QString::fromStdString(core::SprachTextF(1135, titel)));
@@ -508,6 +513,7 @@ void TGraphPlattformWin::MenueVorbereiten() {
   GeheZuFreigeben();
   a("PopUpDifferenzCursorZeigen")->setVisible(!diffCursorSichtbar_);
   a("PopUpDifferenzCursorVerbergen")->setVisible(diffCursorSichtbar_);
+  core::MenueKuerzelSetzen(menue_);
 }
 
 void TGraphPlattformWin::contextMenuEvent(QContextMenuEvent* e) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QKeySequence>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -28,6 +29,7 @@
 #include "HauptformularForm.h"
 #include "KleineDialogeDlg.h"
 #include "KurvenEigenschaftenDlg.h"
+#include "MenueKuerzel.h"
 #include "MyLabelWidget.h"
 #include "NeueKurveDlg.h"
 #include "Oberflaeche.h"
@@ -125,6 +127,7 @@ constexpr Paar kPaare[] = {
     {"Kurvenfenster_AnwenderMeldungenAnzeigen", "aAnwenderMeldungenAnzeigen"},
     {"Kurvenfenster_TriggerMeldungenAnzeigen", "aTriggerMeldungenAnzeigen"},
     {"Kurvenfenster_SymboleEditieren", "aSymboleEditieren"},
+    {"Kurvenfenster_AnzeigeAktualisieren", "aAnzeigeAktualisieren"},
 };
 
 KurvenfensterErweiterungFabrik& ErweiterungsFabrik() {
@@ -197,6 +200,10 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
   raster->setColumnStretch(1, 1);
 
   AktionenAnlegen();
+  // Inside the main window its menu items carry the keys of these commands and reach the active
+  // window's command wherever the focus is in the main window; keys of the window's own would
+  // compete with them. A window of its own has them itself.
+  if (!bereich) EigeneTastenSetzen();
   AktionsTexteUebernehmen();
 
   connect(horz_, &QScrollBar::valueChanged, this, [this](int v) {
@@ -354,11 +361,11 @@ void TMDI_GraphForm::AktionenAnlegen() {
   neu("aSeiteVor", "Nächste Seite anzeigen", [this] {
     logik_->SeiteVor();
     AnsichtUebernehmen();
-  })->setShortcut(Qt::Key_F12);
+  });
   neu("aSeiteZurueck", "Vorherige Seite anzeigen", [this] {
     logik_->SeiteZurueck();
     AnsichtUebernehmen();
-  })->setShortcut(Qt::Key_F11);
+  });
   neu(
       "aSignalBeobachten", "Kurvensignal beobachten",
       [this] {
@@ -419,7 +426,7 @@ void TMDI_GraphForm::AktionenAnlegen() {
   neu(
       "aZeitmessung", "Skallierung ändern bzw. Zeitmessung", [] {}, true)
       ->setChecked(true);
-  neu("aAnzeigeAktualisieren", "", [this] { FlaechenNeuZeichnen(); })->setShortcut(Qt::Key_F5);
+  neu("aAnzeigeAktualisieren", "", [this] { FlaechenNeuZeichnen(); });
   neu("aNeueKurveErstellen", "Neue Kurve erstellen", [this] { NeueKurvenErstellen(); });
   neu(
       "aAufzeichnungStarten", "Aufzeichnung starten",
@@ -454,6 +461,16 @@ void TMDI_GraphForm::AktionenAnlegen() {
       [this] { KurveEigenschaftenBearbeiten(logik_->Selektiert()); });
   neu("aSymboleEditieren", "Symbole editieren", [this] { SymboleEditierenBefehl(*this); });
   // The scale change and its arithmetic are the drawing surface's "standard time axis" too.
+}
+
+void TMDI_GraphForm::EigeneTastenSetzen() {
+  const std::pair<const char*, QKeySequence> tasten[] = {
+      {"aDrucken", QKeySequence(Qt::CTRL | Qt::Key_P)},
+      {"aSeiteVor", QKeySequence(Qt::Key_F12)},
+      {"aSeiteZurueck", QKeySequence(Qt::Key_F11)},
+      {"aAnzeigeAktualisieren", QKeySequence(Qt::Key_F5)},
+  };
+  for (const auto& [name, taste] : tasten) aktionen_[name]->setShortcut(taste);
 }
 
 QAction* TMDI_GraphForm::Aktion(const std::string& name) const {
@@ -540,7 +557,8 @@ void TMDI_GraphForm::AktionsTexteUebernehmen() {
     QAction* eigene = Aktion(q.aktion);
     auto* quelle = haupt->findChild<QAction*>(q.haupt);
     if (!eigene || !quelle) continue;
-    eigene->setText(quelle->text());
+    // The menu's access key belongs to the menu item only.
+    eigene->setText(core::KuerzelEntfernen(quelle->text()));
     if (q.hinweis) eigene->setToolTip(quelle->toolTip());
   }
 }

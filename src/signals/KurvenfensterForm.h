@@ -199,6 +199,8 @@ class TMDI_GraphForm : public QWidget,
 
  private:
   void AktionenAnlegen();
+  // Ctrl+P, F12, F11 and F5 on the window's own commands (a window outside the main window).
+  void EigeneTastenSetzen();
   void AnsichtUebernehmen();  // logic view state -> widgets
   // The recording's drawing step of the timer: new samples, bands whose scale changed, titles.
   void NeueWerteZeichnen();

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QColorDialog>
 #include <QTextCursor>
+#include <QTreeWidget>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <filesystem>
@@ -48,6 +49,8 @@
 #include "BeschriftungPlattformWidget.h"
 #include <QPainter>
 #include <QMouseEvent>
+#include <QSignalSpy>
+#include "ModalWaechter.h"
 #include "DruckenDlg.h"
 #include <QDateEdit>
 #include <QLabel>
@@ -300,6 +303,42 @@ TEST_F(AuswertungGuiTest, SearchDialogFindsValuesTimesAndConditions) {
   EXPECT_EQ(wert, "MW12,2,1005");
   ASSERT_TRUE(core::ProjektEinstellungLesen("Multisuche2", wert));
   EXPECT_EQ(wert, "-");
+}
+
+// The window's keys reach its commands while the main window is the active window, wherever its
+// focus is: in the project tree or in the active signal window's label strip. Ctrl+P opens the
+// print dialog (which the test cancels).
+TEST_F(AuswertungGuiTest, TastenErreichenDasAktiveFensterUeberallImHauptfenster) {
+  struct Fall {
+    int taste;
+    Qt::KeyboardModifiers mit;
+    const char* aktion;
+  };
+  const Fall faelle[] = {
+      {Qt::Key_P, Qt::ControlModifier, "aDrucken"},
+      {Qt::Key_F12, Qt::NoModifier, "aSeiteVor"},
+      {Qt::Key_F11, Qt::NoModifier, "aSeiteZurueck"},
+      {Qt::Key_F5, Qt::NoModifier, "aAnzeigeAktualisieren"},
+  };
+  for (QWidget* fokus : {static_cast<QWidget*>(haupt->BaumAnsicht()), static_cast<QWidget*>(fenster->Beschriftung())}) {
+    for (const Fall& f : faelle) {
+      SCOPED_TRACE(fokus->metaObject()->className() + std::string(" ") + f.aktion);
+      haupt->activateWindow();  // the print dialog took the activation with it
+      ASSERT_TRUE(QTest::qWaitForWindowActive(haupt.get()));
+      ASSERT_EQ(haupt->AktivesKurvenfenster(), fenster);
+      fokus->setFocus();
+      ASSERT_EQ(QApplication::focusWidget(), fokus);
+      QSignalSpy ausgeloest(fenster->Aktion(f.aktion), &QAction::triggered);
+      std::string dialog;
+      testhilfe::ModalWaechter waechter([&dialog](QDialog* d) {
+        dialog = d->metaObject()->className();
+        d->reject();
+      });
+      QTest::keyClick(fokus, static_cast<Qt::Key>(f.taste), f.mit);
+      EXPECT_EQ(ausgeloest.count(), 1);
+      EXPECT_EQ(dialog, std::string(f.aktion) == "aDrucken" ? "analyse::TDlgDruckenForm" : "");
+    }
+  }
 }
 
 // A bit that becomes 1 at 996 ms: M1.0 sampled every 12 ms, 0 up to 984 ms, 1 from record 83

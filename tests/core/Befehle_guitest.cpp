@@ -24,6 +24,7 @@
 #include "Befehle.h"
 #include "Einstellungen.h"
 #include "HauptformularForm.h"
+#include "MenueKuerzel.h"
 #include "ModalWaechter.h"
 #include "Projekte.h"
 #include "Protokoll.h"
@@ -335,14 +336,15 @@ TEST_F(BefehleTest, LanguageMenuSwitchesEveryCaption) {
     for (bool offen : {false, true}) {
       form->HauptmenueUmschalten(offen);
       for (auto* a : form->menuBar()->actions()) {
-        EXPECT_EQ(a->text().toStdString().substr(0, 1), std::string(1, kennung))
+        EXPECT_EQ(core::KuerzelEntfernen(a->text()).toStdString().substr(0, 1), std::string(1, kennung))
             << a->objectName().toStdString();
       }
     }
     form->HauptmenueUmschalten(true);
     for (auto* a : AlleAktionen(*form)) {
       std::string name = a->objectName().toStdString();
-      std::string text = a->text().toStdString();
+      // The captions as the language gives them, without the menu's access keys.
+      std::string text = core::KuerzelEntfernen(a->text()).toStdString();
       if (a->data().toInt() == 1111) {
         EXPECT_EQ(text, "W");  // the window list keeps the windows' names
       } else if (festeNamen.count(name)) {
@@ -354,7 +356,7 @@ TEST_F(BefehleTest, LanguageMenuSwitchesEveryCaption) {
     }
     for (auto* m : form->findChildren<QMenu*>()) {
       if (m->objectName().isEmpty()) continue;  // Qt's own menus
-      EXPECT_EQ(m->title().toStdString().substr(0, 1), std::string(1, kennung))
+      EXPECT_EQ(core::KuerzelEntfernen(m->title()).toStdString().substr(0, 1), std::string(1, kennung))
           << m->objectName().toStdString();
     }
   }

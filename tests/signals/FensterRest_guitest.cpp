@@ -14,6 +14,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -27,6 +29,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "AuswertungsHakenGui.h"
 #include "BeschriftungAendernDlg.h"
@@ -39,6 +42,7 @@
 #include "HintergrundVerschiebenDlg.h"
 #include "KurvenfensterForm.h"
 #include "MarkenLegendeDlg.h"
+#include "MenueKuerzel.h"
 #include "MyLabelWidget.h"
 #include "Messpunkt.h"
 #include "Profil.h"
@@ -263,7 +267,7 @@ TEST_F(FensterRestTest, BeschriftungenFolgenDemSprachwechsel) {
       SCOPED_TRACE(std::string(sprache) + " " + z.aktion);
       QAction* a = g->Aktion(z.aktion);
       ASSERT_NE(a, nullptr);
-      EXPECT_EQ(a->text(), haupt->findChild<QAction*>(z.haupt)->text());
+      EXPECT_EQ(a->text(), core::KuerzelEntfernen(haupt->findChild<QAction*>(z.haupt)->text()));
       EXPECT_EQ(a->text(), T(z.nr));
       if (z.hinweis) {
         EXPECT_EQ(a->toolTip(), T(z.nr));
@@ -271,7 +275,7 @@ TEST_F(FensterRestTest, BeschriftungenFolgenDemSprachwechsel) {
     }
     EXPECT_EQ(knopf->toolTip(), T(2024));
     EXPECT_EQ(hinzufuegen->text(), T(1913));
-    EXPECT_EQ(beschriftung->text(), T(1129));
+    EXPECT_EQ(core::KuerzelEntfernen(beschriftung->text()), T(1129));
   };
   pruefen("English");
   const QString englisch = T(1033);
@@ -286,6 +290,61 @@ TEST_F(FensterRestTest, BeschriftungenFolgenDemSprachwechsel) {
   haupt->SpracheWaehlen(2);
   QCoreApplication::processEvents();
   pruefen("English again");
+}
+
+// Each entry of `eintraege` (separators and entries without a caption aside) has an access key,
+// and no two of them have the same one.
+void KuerzelPruefen(const QList<QAction*>& eintraege, const std::string& wo) {
+  std::map<int, QString> vergeben;
+  for (QAction* a : eintraege) {
+    if (a->isSeparator() || a->text().isEmpty()) continue;
+    const QKeySequence taste = QKeySequence::mnemonic(a->text());
+    EXPECT_FALSE(taste.isEmpty()) << wo << ": " << a->text().toStdString();
+    if (taste.isEmpty()) continue;
+    const auto [it, neu] = vergeben.emplace(taste[0].toCombined(), a->text());
+    EXPECT_TRUE(neu) << wo << ": " << a->text().toStdString() << " and " << it->second.toStdString();
+  }
+}
+
+// The menu bar's menus, and every menu of the main window and its signal windows.
+void AlleMenuesPruefen(core::THauptForm& haupt, const std::string& wo) {
+  KuerzelPruefen(haupt.menuBar()->actions(), wo + " menu bar");
+  for (QMenu* m : haupt.findChildren<QMenu*>()) {
+    KuerzelPruefen(m->actions(), wo + " " + m->objectName().toStdString() + " " + m->title().toStdString());
+  }
+}
+
+// Every menu entry gets an access key of its own in all five languages, in the menu bar with
+// and without a project, the menus and submenus, the window list (a '&' of a window name shows
+// as itself), and the tree's and the drawing surface's context menus.
+TEST_F(FensterRestTest, JederMenuepunktHatEinEigenesKuerzelInJederSprache) {
+  FensterAnlegen("A&B", {"MW2"}, 300);
+  FensterAnlegen("C", {"MW2"}, 300);
+  HauptOeffnen();
+  ASSERT_NE(Laden("C"), nullptr);
+  TMDI_GraphForm* g = Laden("A&B");
+  ASSERT_NE(g, nullptr);
+  for (int sprache = core::kDeutsch; sprache <= core::kEspanol; ++sprache) {
+    SCOPED_TRACE(sprache);
+    haupt->SpracheWaehlen(sprache);
+    QCoreApplication::processEvents();  // the windows take their texts from a posted event
+    ASSERT_EQ(core::AktuelleSprache(), sprache);
+    g->Plattform()->MausYSetzen(40);  // over the signal: its items name it
+    g->Plattform()->MenueVorbereiten();
+    AlleMenuesPruefen(*haupt, "open");
+    QStringList fenster;
+    for (QAction* a : haupt->findChild<QMenu*>("Menu_Fenster")->actions()) {
+      if (a->data().toInt() == 1111) fenster.push_back(core::KuerzelEntfernen(a->text()));
+    }
+    EXPECT_EQ(fenster, QStringList({"C", "A&B"}));
+  }
+  ASSERT_TRUE(haupt->ProjektSchliessen());
+  for (int sprache = core::kDeutsch; sprache <= core::kEspanol; ++sprache) {
+    SCOPED_TRACE(sprache);
+    haupt->SpracheWaehlen(sprache);
+    ASSERT_EQ(haupt->menuBar()->objectName(), "MenuWennPrjGeschlossen");
+    AlleMenuesPruefen(*haupt, "closed");
+  }
 }
 
 // ---- Background shift label -----------------------------------------------------------------------
@@ -533,11 +592,13 @@ TEST_F(FensterRestTest, KontextmenueUndDateifilterInDerGewaehltenSprache) {
       ASSERT_NE(punkt(name), nullptr);
       auto* a = haupt->findChild<QAction*>(QString::fromLatin1(haupt_aktion));
       ASSERT_NE(a, nullptr);
-      EXPECT_EQ(punkt(name)->text(), a->text());
+      EXPECT_EQ(core::KuerzelEntfernen(punkt(name)->text()), core::KuerzelEntfernen(a->text()));
     }
-    EXPECT_EQ(punkt("PopUpNeueBeschriftung")->text(), T(1129));
+    EXPECT_EQ(core::KuerzelEntfernen(punkt("PopUpNeueBeschriftung")->text()), T(1129));
     for (const char* deutsch : {"Neue Kurve erstellen", "Kurven verwalten", "Gehe zu ...", "Kurveninhalt loeschen"}) {
-      for (QAction* a : menue->findChildren<QAction*>()) EXPECT_NE(a->text(), QString::fromUtf8(deutsch));
+      for (QAction* a : menue->findChildren<QAction*>()) {
+        EXPECT_NE(core::KuerzelEntfernen(a->text()), QString::fromUtf8(deutsch));
+      }
     }
     // Commands without a dialog are disabled: the search and go to a label while the analysis
     // library has not bound their dialogs.

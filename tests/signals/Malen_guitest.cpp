@@ -14,6 +14,7 @@
 #include "Einstellungen.h"
 #include "GraphMalenGui.h"
 #include "GraphPlattformWidget.h"
+#include "MenueKuerzel.h"
 #include "MyLabelWidget.h"
 #include "SignalTesthilfe.h"
 #include "SkriptSeam.h"
@@ -291,7 +292,7 @@ TEST_F(PlattformTest, ContextMenuFollowsTheSignalUnderTheMouse) {
   QAction* eig = plattform->KontextMenue()->findChild<QAction*>("PopupEigenschaften");
   ASSERT_NE(eig, nullptr);
   EXPECT_TRUE(eig->isVisible());
-  EXPECT_EQ(eig->text().toStdString(), core::SprachTextF(1135, std::string("MW2")));
+  EXPECT_EQ(core::KuerzelEntfernen(eig->text()).toStdString(), core::SprachTextF(1135, std::string("MW2")));
   plattform->MausYSetzen(300);
   plattform->MenueVorbereiten();
   EXPECT_FALSE(eig->isVisible());
