@@ -515,6 +515,11 @@ void THauptForm::ProjektOeffnenErzeugen(bool neuesProjekt) {
   partner.ablageOrdnerSetzen = [this](const std::string& o) { AblageOrdnerSetzen(o); };
   partner.offeneProjektDatei = [this] { return projektDatei_; };
   partner.oeffnen = [this](const std::string& d) { return ProjektOeffnen(d); };
+  partner.offeneFensterSpeichern = [this] {
+    // What closing writes, without closing: a recording window goes on recording (its value
+    // files are the communication thread's and stay untouched here).
+    for (Kurvenfenster* f : offeneFenster_) f->EinstellungenSpeichern();
+  };
   TDlgProjektOeffnenForm dlg(this, partner, neuesProjekt);
   dlg.exec();
 }

@@ -54,7 +54,9 @@ class Kurvenfenster {
   // Reads the window's settings and loads its signals; `fortschritt(i)` after each signal.
   virtual bool Laden(const std::vector<KurvenEintrag>& kurven,
                      const std::function<void(int)>& fortschritt) = 0;
-  // Writes the window's settings file.
+  // Writes the window's settings file (a signal window also its labels and its signals'
+  // description files, as closing does). Value files are not touched, so it may run while the
+  // window records.
   virtual void EinstellungenSpeichern() = 0;
   // Recording state as far as the main window needs it.
   virtual bool Aufzeichnend() const = 0;

@@ -279,6 +279,12 @@ void TDlgProjektOeffnenForm::bZIPSpeichernClick() {
   if (datei.empty() || !ArchivSpeichernFreigeben(datei)) return;
   std::string archiv = ArchivDateiWaehlen(true);
   if (archiv.empty()) return;
+  // The open project's windows keep settings in memory (symbols, labels, the scale) that reach
+  // their files only when they close: the archive is to hold them.
+  if (partner_.offeneFensterSpeichern && partner_.offeneProjektDatei &&
+      TextGleich(partner_.offeneProjektDatei(), datei)) {
+    partner_.offeneFensterSpeichern();
+  }
   ArbeitsMeldung(2004);
   ArchivSpeichern(datei, archiv);
   ArbeitsMeldungEnde();

@@ -23,6 +23,9 @@ struct ProjektDialogPartner {
   std::function<void(const std::string&)> ablageOrdnerSetzen;
   std::function<std::string()> offeneProjektDatei;
   std::function<bool(const std::string&)> oeffnen;
+  // Writes the settings and description files of the open project's windows as closing them
+  // would, without closing them (before the open project is packed into an archive). May be null.
+  std::function<void()> offeneFensterSpeichern;
 };
 
 class TDlgProjektOeffnenForm : public QDialog {

@@ -254,6 +254,12 @@ void FensterAufzeichnung::AufzeichnungStartenOderStoppen() {
     core::FehlerMeldungNr(1155);
     return;
   }
+  // An offline recording that waits to be fetched is fetched or discarded first: a new
+  // recording would overwrite it.
+  if (form_.OfflinePanelSichtbar() || OfflineAufzeichnungLesen(CrvPfad()).aktiv) {
+    core::FehlerMeldungNr(1901);
+    return;
+  }
   if (StartDialog()) StartDialog()(*this);
 }
 

@@ -246,6 +246,12 @@ void TDlgKurvenVerwalten::SignalSeiteErzeugen() {
   connect(bNachUntenVerschieben, &QPushButton::clicked, this, [this] { bNachUntenVerschiebenClick(); });
   connect(bMehrfachBearbeiten, &QPushButton::clicked, this, [this] { bMehrfachBearbeitenClick(); });
   connect(cbAlleMarkieren, &QCheckBox::clicked, this, [this] { cbAlleMarkierenClick(); });
+  // A selection of fewer rows made in the list clears "Select all", so that the box never claims
+  // a selection the commands do not get.
+  connect(sg->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (listeFuellen_ || alleMarkierenLaeuft_ || !cbAlleMarkieren->isChecked()) return;
+    if (static_cast<int>(MarkierteZeilen().size()) != sg->rowCount()) cbAlleMarkieren->setChecked(false);
+  });
   connect(sg, &QTableWidget::cellDoubleClicked, this, [this](int z, int s) { sgDoppelKlick(z, s); });
   connect(sg, &QTableWidget::currentCellChanged, this, [this](int z) {
     if (z >= 0) aktuelleZeile_ = z;
@@ -446,12 +452,14 @@ void TDlgKurvenVerwalten::SignalListeFuellen() {
   const signale::FensterDaten& d = fenster_.Logik().Daten();
   sg->setRowCount(static_cast<int>(d.KurvenAnzahl()));
   for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) ZeileFuellen(static_cast<int>(i), *d.Kurve(i));
-  listeFuellen_ = false;
   if (zeile >= 0 && zeile < sg->rowCount()) {
     sg->setCurrentCell(zeile, 0);
   } else if (sg->rowCount() > 0) {
     sg->setCurrentCell(sg->rowCount() - 1, 0);
   }
+  // While "Select all" is checked, the filled list has all its rows selected again.
+  if (cbAlleMarkieren && cbAlleMarkieren->isChecked()) AlleZeilenMarkieren();
+  listeFuellen_ = false;
 }
 
 void TDlgKurvenVerwalten::bNeuClick() {
@@ -544,9 +552,17 @@ void TDlgKurvenVerwalten::bMehrfachBearbeitenClick() {
   if (plc::DialogModal(dlg) == QDialog::Accepted) SignalListeFuellen();
 }
 
+void TDlgKurvenVerwalten::AlleZeilenMarkieren() {
+  // Every signal row over all columns, whatever the list's selection mode makes of selectAll().
+  if (sg->rowCount() == 0) return;
+  alleMarkierenLaeuft_ = true;
+  sg->setRangeSelected(QTableWidgetSelectionRange(0, 0, sg->rowCount() - 1, sg->columnCount() - 1), true);
+  alleMarkierenLaeuft_ = false;
+}
+
 void TDlgKurvenVerwalten::cbAlleMarkierenClick() {
   if (cbAlleMarkieren->isChecked()) {
-    sg->selectAll();
+    AlleZeilenMarkieren();
   } else {
     sg->clearSelection();
     if (sg->rowCount() > 0) sg->setCurrentCell(0, 0);

@@ -75,6 +75,8 @@ class TDlgKurvenVerwalten : public QDialog {
   // The signal of a list row (null for none) and the rows of the selection, top first.
   signale::GraphClass* KurveInZeile(int zeile) const;
   std::vector<int> MarkierteZeilen() const;
+  // Selects every signal row (the state "Select all" stands for).
+  void AlleZeilenMarkieren();
 
   QTabWidget* PageControl1 = nullptr;
   QWidget* tsSignale = nullptr;
@@ -120,6 +122,7 @@ class TDlgKurvenVerwalten : public QDialog {
   QWidget* letzteSeite_ = nullptr;  // the page shown before the last change
   bool seitenWechselLaeuft_ = false;
   bool listeFuellen_ = false;  // set while the list is filled (no edits taken over)
+  bool alleMarkierenLaeuft_ = false;  // set while "Select all" selects the rows
   int aktuelleZeile_ = 0;      // the list's current row at the last selection
 };
 

@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Abbruch.h"
 #include "Brasko.h"
 #include "Dateihilfen.h"
 #include "Einstellungen.h"
 #include "GraDatei.h"
+#include "HintergrundArbeit.h"
+#include "KurveUebernehmen.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
 #include "Profil.h"
@@ -205,15 +208,18 @@ std::vector<HinweisEintrag> HinweiseLesen(const std::string& crv) {
     const std::string k = "Hint" + std::to_string(i);
     std::string w = platform::ProfilLesen("HINTS", k.c_str(), "", core::kIniPufferGroesse, crv);
     if (w.empty()) break;
+    // Four numbers, each ended by a separator; the rest of the line is the text, which may
+    // hold the separator itself.
     std::vector<std::string> teile;
     std::size_t von = 0;
-    for (;;) {
-      std::size_t p = w.find(kTrenner, von);
-      teile.push_back(w.substr(von, p == std::string::npos ? std::string::npos : p - von));
+    while (teile.size() < 4) {
+      const std::size_t p = w.find(kTrenner, von);
       if (p == std::string::npos) break;
+      teile.push_back(w.substr(von, p - von));
       von = p + std::char_traits<char>::length(kTrenner);
     }
-    if (teile.size() < 5) break;
+    if (teile.size() < 4) break;
+    teile.push_back(w.substr(von));
     HinweisEintrag h;
     h.zeitMs = Zahl(teile[0]) - static_cast<std::uint32_t>(offset);
     h.top = TextZuInt(teile[1]);
@@ -468,20 +474,83 @@ bool KurvenfensterLogik::Laden(const std::vector<std::string>& iniPfade,
   return true;
 }
 
-bool KurvenfensterLogik::WerteDateiLaden(const std::string& graPfad) {
+namespace {
+
+// True when `pfad` names a file directly inside the folder `ordner`: by name (case ignored), or
+// because its folder is the same folder on disk (another spelling, a link).
+bool DateiImOrdner(const std::string& ordner, const std::string& pfad) {
+  if (PfadImOrdner(ordner, pfad)) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(std::filesystem::path(pfad).parent_path(), ordner, ec) && !ec;
+}
+
+}  // namespace
+
+bool KurvenfensterLogik::WerteDateiLaden(const std::string& graPfad, const LangeArbeit& ausfuehren) {
   if (Aufzeichnend()) return false;
-  const std::string ini = platform::PfadFinden(EndungErsetzen(graPfad, ".INI"));
+  std::string ini = platform::PfadFinden(EndungErsetzen(graPfad, ".INI"));
   if (!platform::U_DateiVorhanden(ini)) {
     core::FehlerMeldungNr(9002, ini);
     return false;
   }
   if (KurveNachPfad(ini)) return false;
-  if (daten_->KurvenAnzahl() + 1 >= 100) {
-    core::FehlerMeldungNr(1063, 99);
+  // A signal of another folder would not come back with the window: its files are copied in.
+  GraphClass* ersetzt = nullptr;
+  if (!DateiImOrdner(Ordner(), ini)) {
+    const std::string name = OhneEndung(platform::U_GetFilenameVonPfad(ini));
+    const std::string zielIni = platform::PfadFinden(Ordner() + name + ".INI");
+    const std::string zielGra = platform::PfadFinden(EndungErsetzen(zielIni, ".GRA"));
+    ersetzt = KurveNachPfad(zielIni);
+    const bool belegt = ersetzt || platform::U_DateiVorhanden(zielIni) || platform::U_DateiVorhanden(zielGra);
+    if (belegt && core::JaNeinFrageNr(9004, name, Name()) != core::kIdYes) return false;
+    if (!ersetzt && daten_->KurvenAnzahl() + 1 >= kMaxKurven + 1) {
+      core::FehlerMeldungNr(1063, static_cast<int>(kMaxKurven));
+      return false;
+    }
+    const std::string quellGra = platform::PfadFinden(EndungErsetzen(ini, ".GRA"));
+    auto kopieren = [&](std::atomic<int>& prozent) {
+      return KurvenDateienKopieren(ini, quellGra, zielIni, zielGra, [&](int p) {
+        prozent.store(p);
+        return !platform::AbbruchAngefordert();
+      });
+    };
+    bool ok = false;
+    if (ausfuehren) {
+      ok = ausfuehren(kopieren);
+    } else {
+      std::atomic<int> prozent{0};
+      core::ImHintergrund([&] { ok = kopieren(prozent); });
+    }
+    if (!ok) {
+      core::FehlerMeldungNr(9005, name, Name());
+      return false;
+    }
+    ini = zielIni;
+  } else if (daten_->KurvenAnzahl() + 1 >= kMaxKurven + 1) {
+    core::FehlerMeldungNr(1063, static_cast<int>(kMaxKurven));
     return false;
   }
+  // The signal whose files were overwritten gives its place to the new one (a background
+  // signal of that place stays with it).
+  int platz = -1;
+  for (std::uint32_t i = 0; ersetzt && i < daten_->KurvenAnzahl(); ++i) {
+    if (daten_->Kurve(i) == ersetzt) platz = static_cast<int>(i);
+  }
   if (!KurveLaden(ini)) return false;
+  if (platz >= 0) {
+    GraphClass* neu = daten_->Kurve(daten_->KurvenAnzahl() - 1);
+    daten_->KurveVerschieben(static_cast<std::uint32_t>(platz), daten_->KurvenAnzahl() - 1);
+    auto weg = daten_->KurveEntnehmen(static_cast<std::uint32_t>(platz) + 1);
+    if (selektiert_ == weg.get()) selektiert_ = neu;
+    weg.reset();
+  }
   KurvenAnordnen();
+  // The window's ranges follow its first signal (the load above checked them against its new
+  // value file): when that one was replaced, the shown range is loaded again for all signals.
+  if (platz == 0) BereichLaden(std::min(daten_->AngezeigterBereich(), daten_->BereichAnzahl() - 1), true);
+  std::vector<std::string> namen;
+  for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) namen.push_back(KurvenBasisName(*daten_->Kurve(i)));
+  ReihenfolgeSchreiben(crvPfad_, namen);
   return true;
 }
 
@@ -494,19 +563,16 @@ GraphClass* KurvenfensterLogik::KurveNachPfad(const std::string& iniPfad) const 
 }
 
 bool KurvenfensterLogik::KurveLaden(const std::string& iniPfad) {
-  const bool hintergrund = iniPfad.find(kHintergrundOrdner) != std::string::npos;
+  // A background signal is one whose file lies in this window's own background folder; the
+  // names of the folders above the window (project, plant) have no say in it.
+  const bool hintergrund = PfadImOrdner(HintergrundPfad(), iniPfad);
   const std::string gra = platform::PfadFinden(EndungErsetzen(iniPfad, ".GRA"));
   const int typ = KurvenIniDatentypLesen(iniPfad);
   const int db = KurvenIniDBNrLesen(iniPfad);
   int klein = KurvenIniKleinLesen(iniPfad);
-  if (hintergrund) {
-    std::string vorne = iniPfad;
-    const std::string teil = std::string(kHintergrundOrdner) + "/";
-    std::size_t p = vorne.find(teil);
-    if (p != std::string::npos) vorne.erase(p, teil.size());
-    klein = KurvenIniKleinLesen(vorne);
-  }
-  const std::string name = OhneEndung(platform::U_GetFilenameVonPfad(iniPfad));
+  const std::string datei = platform::U_GetFilenameVonPfad(iniPfad);
+  if (hintergrund) klein = KurvenIniKleinLesen(Ordner() + datei);
+  const std::string name = OhneEndung(datei);
   GraphClass* k = KurveAnlegen(name, static_cast<std::uint16_t>(db), true, klein != 0, typ, hintergrund);
   if (!k) return false;
   k->SetMesspunkte(true);

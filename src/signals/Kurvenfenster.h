@@ -7,6 +7,7 @@
 // The window (KurvenfensterForm) owns one KurvenfensterLogik and mirrors its view state into the
 // drawing surface; the logic asks the window for repaints and beeps through KurvenfensterAnzeige.
 // Everything here runs on the GUI thread; samples reach the signals through FensterDaten.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -227,11 +228,19 @@ class KurvenfensterLogik {
   void KurveSelektieren(int index, bool rueckwaertsZuerst);
   GraphClass* Selektiert() const { return selektiert_; }
   int SelektiertIndex() const;
+  // Runs work that may take long (copying a signal's files): `arbeit(prozent)` reports its
+  // progress 0..100 through `prozent` and returns its result. The window hands it to a worker
+  // with a progress window; without one it runs through core::ImHintergrund.
+  using LangeArbeit = std::function<bool(const std::function<bool(std::atomic<int>& prozent)>& arbeit)>;
   // The signal of a value file joins the window: its description file (the same name with
-  // ".INI") is loaded as a foreground signal and the bands are laid out again. Nothing while
-  // the window records or when the window has that signal already; error 9002 without a
-  // description file, 1063 at 99 signals.
-  bool WerteDateiLaden(const std::string& graPfad);
+  // ".INI") is loaded as a foreground signal, the bands are laid out again and [ORDER] names it.
+  // A signal from another folder is copied into the window folder first (description and value
+  // file, through `ausfuehren`), so that it comes back when the window opens again; when the
+  // window folder has a signal of that name, question 9004 asks before it is overwritten (a
+  // signal of that name in the window is then replaced in its place). Nothing while the window
+  // records or when the window has that very file already; error 9002 without a description
+  // file, 1063 at 99 signals, 9005 when the copy fails.
+  bool WerteDateiLaden(const std::string& graPfad, const LangeArbeit& ausfuehren = {});
   // The signal whose description file is `iniPfad` (case ignored); null when none.
   GraphClass* KurveNachPfad(const std::string& iniPfad) const;
   void SelektiertSetzen(GraphClass* k) { selektiert_ = k; }

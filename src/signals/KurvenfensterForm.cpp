@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -27,6 +28,7 @@
 #include "GraphMalenGui.h"
 #include "GraphPlattformWidget.h"
 #include "HauptformularForm.h"
+#include "HintergrundArbeit.h"
 #include "KleineDialogeDlg.h"
 #include "KurvenEigenschaftenDlg.h"
 #include "MenueKuerzel.h"
@@ -1057,7 +1059,30 @@ bool TMDI_GraphForm::KurveSelektierenNachPfad(const std::string& iniPfad) {
 }
 
 bool TMDI_GraphForm::WerteDateiLaden(const std::string& graPfad) {
-  if (!logik_->WerteDateiLaden(graPfad)) return false;
+  // Copying a large value file from another folder runs beside the GUI thread, with its progress.
+  const std::string name = platform::U_GetFilenameVonPfad(graPfad);
+  auto mitFortschritt = [this, &name](const std::function<bool(std::atomic<int>&)>& arbeit) {
+    std::atomic<int> prozent{0};
+    auto* dlg = new core::TDlgFortschrittForm(this, core::SprachTextF(9006, name), 0, 100);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<core::TDlgFortschrittForm> anzeige(dlg);
+    QTimer takt;
+    takt.setInterval(100);
+    connect(&takt, &QTimer::timeout, this, [&] {
+      if (anzeige) anzeige->FortschrittSetzen(prozent.load());
+    });
+    dlg->show();
+    takt.start();
+    bool ok = false;
+    core::ImHintergrund([&] { ok = arbeit(prozent); });
+    takt.stop();
+    if (anzeige) anzeige->close();
+    return ok;
+  };
+  plattform_->BeschriftungsPositionenSpeichern();
+  if (!logik_->WerteDateiLaden(graPfad, mitFortschritt)) return false;
+  plattform_->BeschriftungsPositionenWiederherstellen();
+  plattform_->SelektierteKurveSetzen(logik_->Selektiert());
   logik_->HorzBereichNeu();
   KurvenGeaendert();
   AnsichtUebernehmen();

@@ -714,6 +714,69 @@ TEST_F(KurvenVerwaltenGuiTest, SnapshotVariablenZeigenFehlerUndFokus) {
   });
 }
 
+// "Select all" selects every signal row, so that "Edit several" changes every signal; the rows
+// stay selected while the box is checked, also when the list is filled again after an edit.
+// The user works the dialog with the mouse.
+TEST_F(KurvenVerwaltenGuiTest, SelectAllThenEditSeveralChangesEverySignal) {
+  plc::VerbindungsTabelleLeeren();
+  for (auto [name, id] : {std::pair{"Presse", 111u}, std::pair{"Linie 2", 222u}}) {
+    plc::VerbindungsDaten v = plc::NeueVerbindungsDaten(name, 5);
+    v.connectionId = id;
+    ASSERT_TRUE(plc::VerbindungAnhaengen(v));
+  }
+  auto f = Fenster({{"MB20", 2}, {"MW30", 4}, {"MD40", 5}, {"M1.0", 1}});
+  const auto& daten = f->Logik().Daten();
+  const std::uint32_t neu = 0x00302010;
+  auto mehrfach = [&](TDlgKurvenVerwalten& d, std::function<void(signale::TDlgMehrereGraphenEditForm&)> aendern) {
+    antworten.push_back([aendern](QDialog& dlg) {
+      auto& m = dynamic_cast<signale::TDlgMehrereGraphenEditForm&>(dlg);
+      m.show();
+      aendern(m);
+      m.bOk->click();
+      return m.result();
+    });
+    QTest::mouseClick(d.bMehrfachBearbeiten, Qt::LeftButton);
+    EXPECT_TRUE(antworten.empty());
+  };
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTest::mouseClick(d.sg->viewport(), Qt::LeftButton, {}, d.sg->visualItemRect(d.sg->item(2, 1)).center());
+    EXPECT_EQ(d.MarkierteZeilen(), std::vector<int>{2});
+    QTest::mouseClick(d.cbAlleMarkieren, Qt::LeftButton);
+    ASSERT_TRUE(d.cbAlleMarkieren->isChecked());
+    EXPECT_EQ(d.MarkierteZeilen(), (std::vector<int>{0, 1, 2, 3}));
+    // A colour for all four.
+    mehrfach(d, [this](signale::TDlgMehrereGraphenEditForm& m) {
+      antworten.push_front([](QDialog& farbe) {
+        static_cast<QColorDialog&>(farbe).setCurrentColor(QColor(0x10, 0x20, 0x30));
+        return static_cast<int>(QDialog::Accepted);
+      });
+      m.PanelFarbeClick();
+    });
+    for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(daten.Kurve(i)->Color, neu) << i;
+    // The list shows the edit; the box still says all rows, and so does the selection.
+    EXPECT_TRUE(d.cbAlleMarkieren->isChecked());
+    EXPECT_EQ(d.MarkierteZeilen(), (std::vector<int>{0, 1, 2, 3}));
+    // Then a connection for all four.
+    mehrfach(d, [](signale::TDlgMehrereGraphenEditForm& m) {
+      m.cbVerbindung->setCurrentIndex(1);
+      m.cbVerbindungUebernehmen->setChecked(true);
+    });
+    EXPECT_EQ(Spalte(d, 5), (std::vector<QString>{"Linie 2", "Linie 2", "Linie 2", "Linie 2"}));
+    // A click on one row selects that row only, and the box no longer claims all.
+    QTest::mouseClick(d.sg->viewport(), Qt::LeftButton, {}, d.sg->visualItemRect(d.sg->item(1, 0)).center());
+    EXPECT_EQ(d.MarkierteZeilen(), std::vector<int>{1});
+    EXPECT_FALSE(d.cbAlleMarkieren->isChecked());
+    d.accept();
+  });
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(daten.Kurve(i)->Color, neu) << i;
+    EXPECT_EQ(daten.Kurve(i)->ConnectionID, 222u) << i;
+  }
+  plc::VerbindungsTabelleLeeren();
+}
+
 TEST_F(KurvenVerwaltenGuiTest, SeveralSignalsTakeColourAndConnectionAtOnce) {
   plc::VerbindungsTabelleLeeren();
   for (auto [name, id] : {std::pair{"Presse", 111u}, std::pair{"Linie 2", 222u}}) {

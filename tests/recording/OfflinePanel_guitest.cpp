@@ -160,14 +160,26 @@ TEST_F(OfflinePanelTest, VerwerfenNachFrageLaesstDieDatenInDerSteuerung) {
   ASSERT_TRUE(aufzeichnungstest::Laufen(10000, [&] { return p->isVisible(); }));
   // Without VARS block the state cannot be read.
   ASSERT_TRUE(aufzeichnungstest::Laufen(10000, [&] { return p->lFehlerGetZustandOffline->isVisible(); }));
+  // While the recording waits, no new one starts: the start command refuses without its dialog.
+  int startDialoge = 0;
+  StartDialogSetzen([&](FensterAufzeichnung&) { ++startDialoge; });
+  form->Aktion("aAufzeichnungStarten")->trigger();
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1901});
+  EXPECT_EQ(startDialoge, 0);
   seam.antworten.push_back(core::kIdNo);
   p->bOfflineAufzeichnungVerwerfen->click();
   EXPECT_TRUE(form->OfflinePanelSichtbar());
+  form->Aktion("aAufzeichnungStarten")->trigger();
+  EXPECT_EQ(startDialoge, 0);
   seam.antworten.push_back(core::kIdYes);
   p->bOfflineAufzeichnungVerwerfen->click();
   EXPECT_FALSE(form->OfflinePanelSichtbar());
   EXPECT_FALSE(OfflineAufzeichnungLesen(ordner + "Kurvenfenster.crv").aktiv);
-  EXPECT_EQ(seam.Nummern(), (std::vector<int>{1904, 1904}));
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{1901, 1904, 1901, 1904}));
+  // Discarded, the window starts again.
+  form->Aktion("aAufzeichnungStarten")->trigger();
+  EXPECT_EQ(startDialoge, 1);
+  StartDialogSetzen({});
 }
 
 }  // namespace

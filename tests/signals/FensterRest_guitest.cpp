@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -43,9 +44,12 @@
 #include "KurvenfensterForm.h"
 #include "MarkenLegendeDlg.h"
 #include "MenueKuerzel.h"
+#include "ModalWaechter.h"
 #include "MyLabelWidget.h"
 #include "Messpunkt.h"
 #include "Profil.h"
+#include "ProjektArchiv.h"
+#include "ProjektOeffnenDlg.h"
 #include "Projekte.h"
 #include "SignalGuiHilfe.h"
 #include "SignalTesthilfe.h"
@@ -625,10 +629,14 @@ TEST_F(FensterRestTest, KontextmenueUndDateifilterInDerGewaehltenSprache) {
   }
 }
 
-// aKurveLaden: the value file chosen joins the active window with its description file.
+// aKurveLaden: the value file chosen joins the active window with its description file. One of
+// another folder is copied into the window folder, so that it is there when the window opens
+// again; the other folder keeps its files.
 TEST_F(FensterRestTest, KurveLadenBringtDieGewaehlteWertedateiInsAktiveFenster) {
   FensterAnlegen("A", {"MW2"}, 300);
-  FensterAnlegen("B", {"MW8"}, 300);
+  FensterAnlegen("B", {"MW8"}, 250);
+  const std::string quellGra = testhilfe::DateiLesen(projekt + "B/MW8.GRA");
+  const std::string quellIni = testhilfe::DateiLesen(projekt + "B/MW8.INI");
   HauptOeffnen();
   TMDI_GraphForm* g = Laden("A");
   ASSERT_NE(g, nullptr);
@@ -639,8 +647,134 @@ TEST_F(FensterRestTest, KurveLadenBringtDieGewaehlteWertedateiInsAktiveFenster) 
   haupt->findChild<QAction*>("aKurveLaden")->trigger();
   ASSERT_EQ(g->Logik().Daten().KurvenAnzahl(), 2u);
   EXPECT_EQ(g->Logik().Daten().Kurve(1)->Operand, "MW8");
-  EXPECT_EQ(g->Logik().Daten().Kurve(1)->AnzeigeAnzahl(), 300u);
+  EXPECT_EQ(g->Logik().Daten().Kurve(1)->AnzeigeAnzahl(), 250u);
+  EXPECT_EQ(g->Logik().Daten().Kurve(1)->IniPfad(), projekt + "A/MW8.INI");
   EXPECT_TRUE(seam.Nummern().empty());
+  EXPECT_TRUE(testhilfe::DateiLesen(projekt + "A/MW8.GRA") == quellGra);
+  EXPECT_EQ(testhilfe::DateiLesen(projekt + "A/MW8.INI"), quellIni);
+  EXPECT_TRUE(testhilfe::DateiLesen(projekt + "B/MW8.GRA") == quellGra);
+  for (const auto& e : fs::directory_iterator(projekt + "A")) {
+    EXPECT_NE(e.path().filename().string().front(), '.') << "left behind: " << e.path();
+  }
+  EXPECT_EQ(platform::ProfilLesen("ORDER", "1", "", 100, projekt + "A/" + core::kKurvenfensterDatei), "MW8");
+
+  // Closed and opened again, the window shows the signal with its values.
+  haupt->AlleKurvenfensterSchliessen();
+  g = Laden("A");
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->Logik().Daten().KurvenAnzahl(), 2u);
+  EXPECT_EQ(g->Logik().Daten().Kurve(1)->Operand, "MW8");
+  EXPECT_EQ(g->Logik().Daten().Kurve(1)->AnzeigeAnzahl(), 250u);
+  EXPECT_TRUE(seam.Nummern().empty());
+}
+
+// A signal of the same name in the window folder is overwritten only after a Yes; it keeps its
+// place in the window. A copy that fails loads nothing and leaves no file behind.
+TEST_F(FensterRestTest, KurveLadenFragtVorDemUeberschreibenUndLaesstNachFehlernNichtsZurueck) {
+  FensterAnlegen("A", {"MW2", "MW4"}, 300);
+  FensterAnlegen("B", {"MW2", "MW6"}, 120);
+  const std::string altGra = testhilfe::DateiLesen(projekt + "A/MW2.GRA");
+  HauptOeffnen();
+  TMDI_GraphForm* g = Laden("A");
+  ASSERT_NE(g, nullptr);
+  std::string gewaehlt;
+  haupt->dateiWaehlen = [&](const QString&, const QString&, const QString&) {
+    return QString::fromStdString(gewaehlt);
+  };
+  auto& d = g->Logik().Daten();
+
+  // No: nothing changes.
+  gewaehlt = projekt + "B/MW2.GRA";
+  seam.antworten = {core::kIdNo};
+  haupt->findChild<QAction*>("aKurveLaden")->trigger();
+  ASSERT_EQ(seam.Nummern(), std::vector<int>{9004});
+  EXPECT_EQ(seam.meldungen.back().text, core::SprachTextF(9004, std::string("MW2"), std::string("A")));
+  EXPECT_EQ(d.KurvenAnzahl(), 2u);
+  EXPECT_EQ(d.Kurve(0)->AnzeigeAnzahl(), 300u);
+  EXPECT_TRUE(testhilfe::DateiLesen(projekt + "A/MW2.GRA") == altGra);
+
+  // Yes: the window's MW2 has B's values, in its old place, and keeps them after reopening.
+  seam.antworten = {core::kIdYes};
+  haupt->findChild<QAction*>("aKurveLaden")->trigger();
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{9004, 9004}));
+  ASSERT_EQ(d.KurvenAnzahl(), 2u);
+  EXPECT_EQ(d.Kurve(0)->Operand, "MW2");
+  EXPECT_EQ(d.Kurve(0)->AnzeigeAnzahl(), 120u);
+  EXPECT_EQ(d.Kurve(1)->Operand, "MW4");
+  EXPECT_EQ(d.Kurve(0)->KurvenRechteck.top, 15);
+  EXPECT_TRUE(testhilfe::DateiLesen(projekt + "A/MW2.GRA") == testhilfe::DateiLesen(projekt + "B/MW2.GRA"));
+  haupt->AlleKurvenfensterSchliessen();
+  g = Laden("A");
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->Logik().Daten().KurvenAnzahl(), 2u);
+  EXPECT_EQ(g->Logik().Daten().Kurve(0)->AnzeigeAnzahl(), 120u);
+
+  // The value file cannot take its place (a folder holds its name): error 9005, no signal, no
+  // description file and no temporary file in the window folder.
+  fs::create_directories(projekt + "A/MW6.GRA");
+  gewaehlt = projekt + "B/MW6.GRA";
+  seam.antworten = {core::kIdYes};
+  haupt->findChild<QAction*>("aKurveLaden")->trigger();
+  EXPECT_EQ(seam.Nummern().back(), 9005);
+  EXPECT_EQ(g->Logik().Daten().KurvenAnzahl(), 2u);
+  EXPECT_FALSE(fs::exists(projekt + "A/MW6.INI"));
+  for (const auto& e : fs::directory_iterator(projekt + "A")) {
+    EXPECT_NE(e.path().filename().string().front(), '.') << "left behind: " << e.path();
+  }
+}
+
+// Packing the open project into an archive first writes what its windows hold in memory (the
+// symbols the symbol editor applied, new labels) as closing them would; the windows stay open and
+// a recording window goes on recording.
+TEST_F(FensterRestTest, ArchivDesOffenenProjektsNimmtDieUngespeichertenFenstereinstellungenMit) {
+  FensterAnlegen("A", {"MW2", "MW4"}, 300);
+  HauptOeffnen();
+  TMDI_GraphForm* g = Laden("A");
+  ASSERT_NE(g, nullptr);
+  {
+    auto sperre = g->Logik().Daten().Sperren();
+    g->Logik().Daten().Kurve(0)->Symbol = "Pumpendruck";
+    g->Logik().Daten().Kurve(1)->Symbol = "Drehzahl";
+  }
+  TMyLabel* l = g->Plattform()->NeueBeschriftung(120, 40);
+  ASSERT_NE(l, nullptr);
+  l->TextZuweisen("Ventil offen");
+  g->Logik().Daten().AufzeichnungSetzen(true);
+  const std::string vorher = testhilfe::DateiLesen(projekt + "A/MW2.GRA");
+
+  const std::string archiv = umgebung.Pfad("Sicherung.ANA_ZIP");
+  seam.antworten = {core::kIdYes};
+  std::string klasse;
+  {
+    testhilfe::ModalWaechter projektDialog([&](QDialog* d) {
+      auto* p = dynamic_cast<core::TDlgProjektOeffnenForm*>(d);
+      ASSERT_NE(p, nullptr);
+      p->ProjektListeFuellen(datei);
+      testhilfe::ModalWaechter dateiDialog([&](QDialog* f) {
+        klasse = f->metaObject()->className();
+        static_cast<QFileDialog*>(f)->selectFile(QString::fromStdString(archiv));
+        f->accept();
+      });
+      p->bZIPSpeichern->click();
+      d->reject();
+    });
+    haupt->findChild<QAction*>("aProjektOeffnenErzeugen")->trigger();
+    EXPECT_EQ(projektDialog.klasse, "core::TDlgProjektOeffnenForm");
+  }
+  EXPECT_EQ(klasse, "QFileDialog");
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{2002, 2005}));
+  ASSERT_TRUE(fs::exists(archiv));
+  EXPECT_TRUE(haupt->FensterOffen(projekt + "A/" + core::kKurvenfensterDatei, nullptr));
+  EXPECT_TRUE(g->Logik().Aufzeichnend());
+  EXPECT_TRUE(testhilfe::DateiLesen(projekt + "A/MW2.GRA") == vorher);
+
+  const std::string entpackt = umgebung.Pfad("Entpackt/");
+  ASSERT_TRUE(core::ProjektEntzippen(archiv, entpackt, true));
+  const std::string a = entpackt + platform::U_GetFilenameVonPfad(projekt.substr(0, projekt.size() - 1)) + "/A/";
+  EXPECT_EQ(platform::ProfilLesen("INIT", "Symbol", "", 100, a + "MW2.INI"), "Pumpendruck");
+  EXPECT_EQ(platform::ProfilLesen("INIT", "Symbol", "", 100, a + "MW4.INI"), "Drehzahl");
+  const std::string hinweis = platform::ProfilLesen("HINTS", "Hint0", "", 300, a + core::kKurvenfensterDatei);
+  EXPECT_NE(hinweis.find("Ventil offen"), std::string::npos) << hinweis;
 }
 
 // A comment label's text and colours through its dialog (double click, or its menu item).

@@ -166,6 +166,28 @@ TEST_F(KurvenfensterTest, HinweiseStoppenAmErstenFehlerhaftenUndNehmenDenVersatz
   EXPECT_EQ(z[1].text, "zweiter");
 }
 
+// A label's text may hold the separator itself: the text is everything after the fourth one.
+TEST_F(KurvenfensterTest, HinweistextMitParagraphenzeichenBleibtGanz) {
+  const std::vector<std::string> texte = {"\u00A7", "a\u00A7b", "\u00A7\u00A7\u00A7\u00A7\u00A7",
+                                          "Absatz \u00A7 3 und \u00A7 4 gelten", "ende\u00A7"};
+  std::vector<HinweisEintrag> h;
+  for (std::size_t i = 0; i < texte.size(); ++i) {
+    h.push_back({static_cast<std::uint32_t>(1000 * i), static_cast<std::int32_t>(20 + i), 1, 2, texte[i]});
+  }
+  HinweiseSchreiben(crv, h);
+  const auto z = HinweiseLesen(crv);
+  ASSERT_EQ(z.size(), texte.size());
+  for (std::size_t i = 0; i < texte.size(); ++i) {
+    EXPECT_EQ(z[i].text, texte[i]) << i;
+    EXPECT_EQ(z[i].zeitMs, 1000 * i) << i;
+    EXPECT_EQ(z[i].top, static_cast<std::int32_t>(20 + i)) << i;
+    EXPECT_EQ(z[i].schriftFarbe, 1u) << i;
+    EXPECT_EQ(z[i].farbe, 2u) << i;
+  }
+  // In the file the sign is the one byte of Windows-1252, as the separators are.
+  EXPECT_NE(DateiLesen(crv).find("Hint1=1000\xA7" "21\xA7" "1\xA7" "2\xA7" "a\xA7" "b\r\n"), std::string::npos);
+}
+
 // ---- Time arithmetic --------------------------------------------------------------------------
 
 TEST(KurvenfensterZeit, CursorZeiten) {
@@ -432,6 +454,34 @@ TEST_F(KurvenfensterTest, NamenAusserhalbDesOrdnersWerdenNichtGeladen) {
   EXPECT_FALSE(NameImOrdner("../Fremd/MW4.INI"));
   EXPECT_FALSE(NameImOrdner(".."));
   EXPECT_TRUE(NameImOrdner("DB10_DBW4(2).INI"));
+}
+
+// Folders above the window whose names hold the background folder's name change nothing: the
+// window's signals are its signals, and only its own background folder holds background signals.
+TEST_F(KurvenfensterTest, HintergrundsignaleNurAusDemEigenenHintergrundordner) {
+  ordner = umgebung.Pfad("my_background_plant/Linie_background_/Fenster 1/");
+  crv = ordner + "Kurvenfenster.crv";
+  const std::string hg = ordner + "_background_/";
+  std::filesystem::create_directories(hg);
+  Signal("MW2", 3, 100);
+  Signal("MW4", 3, 100);
+  for (const char* datei : {"MW2.INI", "MW2.GRA", "MW4.INI", "MW4.GRA"}) {
+    std::filesystem::copy_file(ordner + datei, hg + datei);
+  }
+  // The foreground MW4 is small; its background signal takes the size from it.
+  DateiSchreiben(ordner + "MW4.INI", "[INIT]\r\nD=3\r\nSmall=1\r\nOperand=MW4\r\n");
+  auto f = Oeffnen({"MW2", "MW4"});
+  const auto& d = f->Daten();
+  ASSERT_EQ(d.KurvenAnzahl(), 2u);
+  ASSERT_EQ(d.HintergrundAnzahl(), 2u);
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    EXPECT_FALSE(d.Kurve(i)->Hintergrund) << i;
+    EXPECT_EQ(d.Kurve(i)->AnzeigeAnzahl(), 100u) << i;
+    EXPECT_TRUE(d.Hintergrundkurve(i)->Hintergrund) << i;
+  }
+  EXPECT_FALSE(d.Hintergrundkurve(0)->Small);
+  EXPECT_TRUE(d.Hintergrundkurve(1)->Small);
+  EXPECT_TRUE(seam.Nummern().empty());
 }
 
 TEST_F(KurvenfensterTest, LoeschenWaehrendDerAufzeichnungWirdAbgelehnt) {
