@@ -965,6 +965,7 @@ const std::vector<TextNummer>& TextNummern() {
       {9152, ""},
       {9153, "dsd"},
       {9154, "ds"},
+      {9155, "sss"},
       {9170, "dd"},
       {9171, "dd"},
       {9172, "d"},
