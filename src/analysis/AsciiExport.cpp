@@ -1,6 +1,10 @@
 #include "AsciiExport.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -49,19 +53,23 @@ class SatzStrom {
 
 // The export file, written by a thread of its own so that formatting the next lines and writing
 // the last ones overlap: two buffers take turns, one filled through a cursor while the writer
-// writes the other. A failed write is kept until the end.
+// writes the other. A failed write is kept until the end; nothing is written after it.
+//
+// The file counts the line ends (LF) among the bytes the system took from each write: a line
+// counts as written once its last byte reached the file, however the bytes were cut into buffers.
 class AusgabeDatei {
  public:
   static constexpr std::size_t kPufferGroesse = 1 << 20;
 
   // `reserve`: how far a caller may fill past the flush size before the next Leeren.
-  AusgabeDatei(const std::string& pfad, std::size_t reserve) : datei_(std::fopen(pfad.c_str(), "wb")) {
+  AusgabeDatei(const std::string& pfad, std::size_t reserve, ExportSchreibGrenze grenze)
+      : fd_(::open(pfad.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)), grenze_(std::move(grenze)) {
     for (auto& p : puffer_) p.resize(kPufferGroesse + reserve);
     ende_ = puffer_[0].data();
-    if (datei_) schreiber_ = std::thread([this] { Schreiben(); });
+    if (fd_ >= 0) schreiber_ = std::thread([this] { Schreiben(); });
   }
   ~AusgabeDatei() { Schliessen(); }
-  bool Offen() const { return datei_ != nullptr; }
+  bool Offen() const { return fd_ >= 0; }
   char*& Cursor() { return ende_; }
   // Hands the filled buffer to the writer once it holds the flush size (always with `immer`).
   void Leeren(bool immer = false) {
@@ -80,7 +88,7 @@ class AusgabeDatei {
   }
   // Writes what is left and closes; false when anything could not be written.
   bool Schliessen() {
-    if (!datei_) return !fehler_;
+    if (fd_ < 0) return !fehler_;
     Leeren(true);
     {
       std::unique_lock<std::mutex> sperre(m_);
@@ -89,11 +97,12 @@ class AusgabeDatei {
     }
     arbeit_.notify_one();
     schreiber_.join();
-    if (std::fflush(datei_) != 0) fehler_ = true;
-    if (std::fclose(datei_) != 0) fehler_ = true;
-    datei_ = nullptr;
+    if (::close(fd_) != 0) fehler_ = true;
+    fd_ = -1;
     return !fehler_;
   }
+  // The line ends that reached the file (valid once it is closed).
+  std::uint64_t ZeilenEnden() const { return zeilenEnden_; }
 
  private:
   void Schreiben() {
@@ -103,16 +112,34 @@ class AusgabeDatei {
       if (auftragLaenge_ == 0) return;
       const std::vector<char>& p = puffer_[auftrag_];
       const std::size_t n = auftragLaenge_;
+      const bool schonFehler = fehler_;
       sperre.unlock();
-      const bool ok = std::fwrite(p.data(), 1, n, datei_) == n;
+      const bool ok = !schonFehler && Alles(p.data(), n);
       sperre.lock();
       if (!ok) fehler_ = true;
       auftragLaenge_ = 0;
       frei_.notify_one();
     }
   }
+  // Writes n bytes; false when the system took fewer. Counts the line ends of what it took.
+  bool Alles(const char* p, std::size_t n) {
+    while (n > 0) {
+      std::size_t versuch = n;
+      if (grenze_) versuch = std::min(n, grenze_(n));
+      if (versuch == 0) return false;
+      const ssize_t w = ::write(fd_, p, versuch);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      const auto k = static_cast<std::size_t>(w);
+      zeilenEnden_ += static_cast<std::uint64_t>(std::count(p, p + k, '\n'));
+      p += k;
+      n -= k;
+    }
+    return true;
+  }
 
-  std::FILE* datei_;
+  int fd_;
+  ExportSchreibGrenze grenze_;
   std::vector<char> puffer_[2];
   int aktiv_ = 0;
   char* ende_ = nullptr;
@@ -122,6 +149,7 @@ class AusgabeDatei {
   std::size_t auftragLaenge_ = 0;  // 0: the writer is idle
   bool ende_Gewuenscht_ = false;
   bool fehler_ = false;  // written by the writer under m_, read after it has ended
+  std::uint64_t zeilenEnden_ = 0;  // the writer's; read after it has ended
   std::thread schreiber_;
 };
 
@@ -224,7 +252,7 @@ ExportBericht AsciiExportSchreiben(const ExportAuftrag& a, const std::function<b
   // A line never needs more than this; the buffer keeps that much room past its flush size.
   const std::size_t maxZeile = 2 * 40 + a.signale.size() * (kMaxWertText + 4) + 8;
   const std::string kopfText = platform::Utf8ZuCp1252(kopf);
-  AusgabeDatei aus(a.zielPfad, std::max(maxZeile, kopfText.size()));
+  AusgabeDatei aus(a.zielPfad, std::max(maxZeile, kopfText.size()), a.schreibGrenze);
   if (!aus.Offen()) return bericht;
   std::memcpy(aus.Cursor(), kopfText.data(), kopfText.size());
   aus.Cursor() += kopfText.size();
@@ -320,12 +348,16 @@ ExportBericht AsciiExportSchreiben(const ExportAuftrag& a, const std::function<b
     if (ergebnis != ExportErgebnis::Fertig) break;
     *p++ = '\r';
     *p++ = '\n';
-    ++bericht.zeilen;
     aus.Leeren();
   }
   if (!aus.Schliessen() && ergebnis != ExportErgebnis::NichtGeoeffnet && ergebnis != ExportErgebnis::ZuKurz) {
     ergebnis = ExportErgebnis::Schreibfehler;
   }
+  // The record lines that reached the file: its line ends less those of the header (no field of a
+  // record line holds an LF: numbers, dates, "Trigger=0", and a delimiter and separator from
+  // single-line fields).
+  const auto kopfEnden = static_cast<std::uint64_t>(std::count(kopfText.begin(), kopfText.end(), '\n'));
+  bericht.zeilen = aus.ZeilenEnden() > kopfEnden ? aus.ZeilenEnden() - kopfEnden : 0;
   bericht.ergebnis = ergebnis;
   return bericht;
 }

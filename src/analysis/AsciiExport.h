@@ -49,6 +49,10 @@ enum class ExportErgebnis {
   Schreibfehler,      // the export file could not be written completely (disk full)
 };
 
+// Of the bytes one write wants to put into the export file, how many the disk takes; fewer fail
+// the write, as a full disk does (tests).
+using ExportSchreibGrenze = std::function<std::size_t(std::size_t bytes)>;
+
 struct ExportAuftrag {
   std::string zielPfad;
   std::vector<ExportSignal> signale;  // in list order; the first gives date and time
@@ -56,11 +60,14 @@ struct ExportAuftrag {
   bool deutsch = false;               // date form "dd.mm.yyyy", else "yyyy-mm-dd"
   std::string kopfDatum, kopfZeit;    // the header's two column titles (UTF-8)
   std::uint64_t satzAnzahl = 0;       // R: the record count of the window's first signal
+  ExportSchreibGrenze schreibGrenze;  // empty: the disk takes what it can
 };
 
 struct ExportBericht {
   ExportErgebnis ergebnis = ExportErgebnis::DateiNichtAngelegt;
-  std::uint64_t zeilen = 0;  // record lines written
+  // Record lines whose every byte reached the file (the header not counted); lines formatted
+  // but lost with a failed write do not count.
+  std::uint64_t zeilen = 0;
   int signal = -1;           // the signal a value file failure concerns
 };
 

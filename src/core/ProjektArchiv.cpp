@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -116,9 +118,21 @@ bool EintragIstKeineDatei(zip_t* za, zip_uint64_t i) {
   return art != 0 && art != S_IFREG && art != S_IFDIR;
 }
 
+// What an unpacking made, so that a refused archive can take it away again: the files and folders
+// in the order they were made.
+struct Angelegt {
+  std::vector<fs::path> pfade;
+  bool behalten = false;
+  ~Angelegt() {
+    if (behalten) return;
+    std::error_code ec;
+    for (auto it = pfade.rbegin(); it != pfade.rend(); ++it) fs::remove(*it, ec);
+  }
+};
+
 // Creates the folders of `relativ` below `basis` one by one; an existing part must be a real
 // folder (a link there could lead elsewhere).
-bool OrdnerAnlegen(const fs::path& basis, const fs::path& relativ) {
+bool OrdnerAnlegen(const fs::path& basis, const fs::path& relativ, Angelegt& angelegt) {
   fs::path p = basis;
   for (const auto& teil : relativ) {
     p /= teil;
@@ -129,24 +143,33 @@ bool OrdnerAnlegen(const fs::path& basis, const fs::path& relativ) {
       continue;
     }
     if (!fs::create_directory(p, ec) || ec) return false;
+    angelegt.pfade.push_back(p);
   }
   return true;
 }
 
-bool DateiAuspacken(zip_t* za, zip_uint64_t i, const fs::path& ziel) {
+// Writes entry `i` to `ziel`, at most the size the entry declares: an entry that holds more is
+// damaged (its declared size is what the space check counted).
+bool DateiAuspacken(zip_t* za, zip_uint64_t i, const fs::path& ziel, Angelegt& angelegt) {
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(za, i, 0, &st) != 0) return false;
+  if (zip_stat_index(za, i, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) return false;
   std::unique_ptr<zip_file_t, ZipDateiSchliesser> datei(zip_fopen_index(za, i, 0));
   if (!datei) return false;
+  std::error_code ec;
+  const bool neu = !fs::exists(fs::symlink_status(ziel, ec));
   FdSchliesser fd{::open(ziel.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)};
   if (fd.fd < 0) return false;
+  if (neu) angelegt.pfade.push_back(ziel);
   std::vector<char> puffer(1 << 16);
   zip_uint64_t gesamt = 0;
   for (;;) {
-    zip_int64_t n = zip_fread(datei.get(), puffer.data(), puffer.size());
+    // One byte more than the entry may still hold shows an entry that holds more.
+    const zip_uint64_t erlaubt = st.size - gesamt + 1;
+    zip_int64_t n = zip_fread(datei.get(), puffer.data(), std::min<zip_uint64_t>(puffer.size(), erlaubt));
     if (n < 0) return false;
     if (n == 0) break;
+    if (static_cast<zip_uint64_t>(n) > st.size - gesamt) return false;
     const char* p = puffer.data();
     zip_int64_t rest = n;
     while (rest > 0) {
@@ -157,7 +180,7 @@ bool DateiAuspacken(zip_t* za, zip_uint64_t i, const fs::path& ziel) {
     }
     gesamt += static_cast<zip_uint64_t>(n);
   }
-  if ((st.valid & ZIP_STAT_SIZE) != 0 && gesamt != st.size) return false;
+  if (gesamt != st.size) return false;
   if (::close(fd.fd) != 0) {
     fd.fd = -1;
     return false;
@@ -171,35 +194,90 @@ bool DateiAuspacken(zip_t* za, zip_uint64_t i, const fs::path& ziel) {
   return true;
 }
 
-bool Entpacken(const std::string& archivPfad, const fs::path& ziel) {
+enum class EntpackErgebnis { Ok, Beschaedigt, ZuWenigPlatz };
+
+struct PlatzBedarf {
+  std::uint64_t noetig = 0;  // the sum of the entries' declared sizes
+  std::uint64_t frei = 0;    // the drive's free bytes
+};
+
+std::optional<std::uint64_t> FreierPlatzLesen(const std::string& ordner, const FreierPlatzFunktion& freierPlatz) {
+  if (freierPlatz) return freierPlatz(ordner);
+  std::string text;
+  std::uint64_t bytes = 0;
+  if (!FreierSpeicherText(ordner, text, bytes)) return std::nullopt;
+  return bytes;
+}
+
+EntpackErgebnis Entpacken(const std::string& archivPfad, const fs::path& ziel, const FreierPlatzFunktion& freierPlatz,
+                          PlatzBedarf& bedarf) {
   int fehler = 0;
   ZipArchiv za(zip_open(platform::PfadFinden(archivPfad).c_str(), ZIP_RDONLY, &fehler));
-  if (!za) return false;
+  if (!za) return EntpackErgebnis::Beschaedigt;
   zip_int64_t anzahl = zip_get_num_entries(za.get(), 0);
-  if (anzahl < 0) return false;
-  // Every entry is checked before anything is written.
+  if (anzahl < 0) return EntpackErgebnis::Beschaedigt;
+  // Every entry is checked before anything is written, and the sizes they declare are added up.
   std::vector<std::string> namen;
+  std::uint64_t summe = 0;
   for (zip_int64_t i = 0; i < anzahl; ++i) {
     const char* name = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
     std::string sicher;
-    if (name == nullptr || !EintragsNameSicher(name, sicher)) return false;
-    if (EintragIstKeineDatei(za.get(), static_cast<zip_uint64_t>(i))) return false;
+    if (name == nullptr || !EintragsNameSicher(name, sicher)) return EntpackErgebnis::Beschaedigt;
+    if (EintragIstKeineDatei(za.get(), static_cast<zip_uint64_t>(i))) return EntpackErgebnis::Beschaedigt;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
+      return EntpackErgebnis::Beschaedigt;
+    }
+    summe = st.size > UINT64_MAX - summe ? UINT64_MAX : summe + st.size;
     namen.push_back(sicher);
   }
+  // The space a recording keeps is not for archives.
+  if (const auto frei = FreierPlatzLesen(ziel.string(), freierPlatz)) {
+    const std::uint64_t nutzbar = *frei > kArchivPlatzReserve ? *frei - kArchivPlatzReserve : 0;
+    if (summe > nutzbar) {
+      bedarf = {summe, *frei};
+      return EntpackErgebnis::ZuWenigPlatz;
+    }
+  }
+  Angelegt angelegt;
   std::error_code ec;
-  fs::create_directories(ziel, ec);
-  if (!fs::is_directory(fs::symlink_status(ziel, ec))) return false;
+  // The target's missing folders are made one by one, so that a refusal can take them away again.
+  fs::path basis = ziel;
+  fs::path fehlend;
+  while (!basis.empty() && !fs::exists(fs::symlink_status(basis, ec)) && basis.has_relative_path()) {
+    fehlend = basis.filename() / fehlend;
+    basis = basis.parent_path();
+  }
+  if (!fehlend.empty() && !OrdnerAnlegen(basis, fehlend, angelegt)) return EntpackErgebnis::Beschaedigt;
+  if (!fs::is_directory(fs::symlink_status(ziel, ec))) return EntpackErgebnis::Beschaedigt;
   for (zip_int64_t i = 0; i < anzahl; ++i) {
     const std::string& name = namen[static_cast<std::size_t>(i)];
     fs::path relativ(name);
-    if (name.back() == '/') {
-      if (!OrdnerAnlegen(ziel, relativ.parent_path())) return false;
-      continue;
+    if (!OrdnerAnlegen(ziel, relativ.parent_path(), angelegt)) return EntpackErgebnis::Beschaedigt;
+    if (name.back() == '/') continue;
+    if (!DateiAuspacken(za.get(), static_cast<zip_uint64_t>(i), ziel / relativ, angelegt)) {
+      return EntpackErgebnis::Beschaedigt;
     }
-    if (!OrdnerAnlegen(ziel, relativ.parent_path())) return false;
-    if (!DateiAuspacken(za.get(), static_cast<zip_uint64_t>(i), ziel / relativ)) return false;
   }
-  return true;
+  angelegt.behalten = true;
+  return EntpackErgebnis::Ok;
+}
+
+// A size as the space message shows it: "1.5 GB", "200.0 MB", "12.0 KB", "100 Bytes".
+std::string PlatzText(std::uint64_t bytes) {
+  const double b = static_cast<double>(bytes);
+  char text[64];
+  if (bytes < 1024) {
+    std::snprintf(text, sizeof text, "%llu Bytes", static_cast<unsigned long long>(bytes));
+  } else if (bytes < 1048576) {
+    std::snprintf(text, sizeof text, "%.1f KB", b / 1024.0);
+  } else if (bytes < 1073741824) {
+    std::snprintf(text, sizeof text, "%.1f MB", b / 1048576.0);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f GB", b / 1073741824.0);
+  }
+  return text;
 }
 
 }  // namespace
@@ -242,12 +320,18 @@ bool ProjektZippen(const std::string& projektOrdner, const std::string& archivPf
   return false;
 }
 
-bool ProjektEntzippen(const std::string& archivPfad, const std::string& zielOrdner, bool fehlerMelden) {
+bool ProjektEntzippen(const std::string& archivPfad, const std::string& zielOrdner, bool fehlerMelden,
+                      const FreierPlatzFunktion& freierPlatz) {
   SanduhrAn();
-  bool ok = Entpacken(archivPfad, fs::path(OhneSchraegstrich(zielOrdner)));
+  PlatzBedarf bedarf;
+  const EntpackErgebnis e = Entpacken(archivPfad, fs::path(OhneSchraegstrich(zielOrdner)), freierPlatz, bedarf);
   SanduhrAus();
-  if (!ok && fehlerMelden) FehlerMeldungNr(1995);
-  return ok;
+  if (e == EntpackErgebnis::ZuWenigPlatz && fehlerMelden) {
+    FehlerMeldungNr(9155, PlatzText(bedarf.noetig), PlatzText(bedarf.frei), PlatzText(kArchivPlatzReserve));
+  } else if (e != EntpackErgebnis::Ok && fehlerMelden) {
+    FehlerMeldungNr(1995);
+  }
+  return e == EntpackErgebnis::Ok;
 }
 
 bool NichtAsciiNameImOrdner(const std::string& ordner) {
@@ -319,7 +403,8 @@ bool ArchivSpeichern(const std::string& projektDatei, const std::string& archivP
   return ok;
 }
 
-ArchivLadeErgebnis ArchivLaden(const std::string& archivPfad, const std::string& ablageOrdner) {
+ArchivLadeErgebnis ArchivLaden(const std::string& archivPfad, const std::string& ablageOrdner,
+                               const FreierPlatzFunktion& freierPlatz) {
   ArchivLadeErgebnis ergebnis;
   std::error_code ec;
   if (!fs::is_regular_file(platform::PfadFinden(archivPfad), ec)) return ergebnis;
@@ -327,7 +412,7 @@ ArchivLadeErgebnis ArchivLaden(const std::string& archivPfad, const std::string&
   fs::path temp(ablage + kArchivTempOrdner);
   // A leftover of an interrupted load goes first.
   if (fs::exists(fs::symlink_status(temp, ec))) VerzeichnisLoeschen(temp.string(), false);
-  if (!ProjektEntzippen(archivPfad, temp.string(), true)) {
+  if (!ProjektEntzippen(archivPfad, temp.string(), true, freierPlatz)) {
     VerzeichnisLoeschen(temp.string(), false);
     return ergebnis;
   }

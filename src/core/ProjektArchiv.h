@@ -4,6 +4,8 @@
 // Unpacking writes nothing outside its target folder: entries that climb out ("..") or are
 // absolute, links and special files make the whole archive count as damaged.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace core {
@@ -23,11 +25,22 @@ inline constexpr const char* kArchivTempOrdner = "ZIP-TEMP-000001";
 bool ProjektZippen(const std::string& projektOrdner, const std::string& archivPfad, bool relativerOrdner,
                    bool extraOption, bool fehlerMelden);
 
+// The room a recording keeps free on its drive: an archive is unpacked only into what lies beyond it.
+inline constexpr std::uint64_t kArchivPlatzReserve = 200ull * 1024 * 1024;
+// The bytes free for the user on the drive of `ordner` (a folder not made yet: that of its nearest
+// existing parent); nothing when it cannot be told. Empty: the file system's own figure.
+using FreierPlatzFunktion = std::function<std::optional<std::uint64_t>(const std::string& ordner)>;
+
 // Unpacks `archivPfad` into `zielOrdner` (created when missing) with the hourglass on. False, and
 // text 1995 when `fehlerMelden` is set, when the archive cannot be read, holds an entry that would
 // land outside the target (absolute, a drive letter, "..") or a link or special file (then nothing
-// is written), or a file cannot be written.
-bool ProjektEntzippen(const std::string& archivPfad, const std::string& zielOrdner, bool fehlerMelden);
+// is written), an entry holds more bytes than it declares (never more than declared are written),
+// or a file cannot be written. When the sizes the entries declare add up to more than the target
+// drive's free space less kArchivPlatzReserve, nothing is written and the text is 9155 (needed,
+// free, reserve). A refused archive leaves nothing behind: what it wrote is removed again, and the
+// target folder too when this call made it.
+bool ProjektEntzippen(const std::string& archivPfad, const std::string& zielOrdner, bool fehlerMelden,
+                      const FreierPlatzFunktion& freierPlatz = {});
 
 // True when the name of an entry directly inside `ordner` holds a character outside ASCII (the
 // names are UTF-8; umlauts and ß are the usual ones). Deeper levels are not looked at.
@@ -61,6 +74,7 @@ struct ArchivLadeErgebnis {
   std::string projektOrdner;
   std::string projektDatei;
 };
-ArchivLadeErgebnis ArchivLaden(const std::string& archivPfad, const std::string& ablageOrdner);
+ArchivLadeErgebnis ArchivLaden(const std::string& archivPfad, const std::string& ablageOrdner,
+                               const FreierPlatzFunktion& freierPlatz = {});
 
 }  // namespace core

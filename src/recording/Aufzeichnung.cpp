@@ -372,6 +372,12 @@ void AufzeichnungStoppen(AufzeichnungsFenster& f) {
   // The abort request ends every loop of the step.
   Fortschritt(f, core::SprachText(1164));
   if (thread) thread->AbbruchSetzen(true);
+  // An SMS under way gets a second to finish; one not sent by then stays queued and is sent after
+  // the stop (a modem that keeps talking could hold its dialogue far longer).
+  if (TKomuModem* modem = Modem(); modem && modem->Sendet()) {
+    Fortschritt(f, core::SprachText(1186));
+    hintergrund([modem] { modem->SendenAbwarten(kSmsAbwartenMs); });
+  }
   // The activity field runs down.
   Fortschritt(f, core::SprachText(1166));
   // Wait for the running step.

@@ -147,7 +147,23 @@ TKomuModem::TKomuModem(Umgebung u) : u_(std::move(u)), schlange_(u_.warteschlang
 
 TKomuModem::~TKomuModem() { Beenden(); }
 
+void TKomuModem::SendetSetzen(bool sendet) {
+  {
+    std::lock_guard<std::mutex> l(sendetSperre_);
+    sendet_.store(sendet);
+  }
+  sendetWechsel_.notify_all();
+}
+
+bool TKomuModem::SendenAbwarten(std::uint32_t ms) {
+  std::unique_lock<std::mutex> l(sendetSperre_);
+  return sendetWechsel_.wait_for(l, std::chrono::milliseconds(ms), [this] { return !sendet_.load(); });
+}
+
 void TKomuModem::Beenden() {
+  schluss_.store(true);
+  schlange_->Wecken();
+  SendenAbwarten(kSmsAbwartenMs);
   ende_.store(true);
   u_.uhr->Wecken();
   schlange_->Wecken();
@@ -167,7 +183,7 @@ void TKomuModem::Beenden() {
 bool TKomuModem::DirektSenden(SmsDirektAuftrag auftrag) {
   {
     std::lock_guard<std::mutex> l(direktSperre_);
-    if (direkt_ || ende_.load()) return false;
+    if (direkt_ || schluss_.load()) return false;
     direkt_ = std::move(auftrag);
   }
   schlange_->Wecken();
@@ -223,17 +239,17 @@ void TKomuModem::Aufgeben(int textNr) {
 }
 
 void TKomuModem::Execute() {
-  while (!ende_.load()) {
+  while (!ende_.load() && !schluss_.load()) {
     std::optional<SmsDirektAuftrag> d;
     {
       std::lock_guard<std::mutex> l(direktSperre_);
       d.swap(direkt_);
     }
     if (d) {
-      sendet_.store(true);
+      SendetSetzen(true);
       const int ergebnis = Senden(d->einstellungen, ZielnummerBereinigen(d->einstellungen.zielrufnummer),
                                   d->einstellungen.nachricht, d->protokoll);
-      sendet_.store(false);
+      SendetSetzen(false);
       if (d->fertig) d->fertig(ergebnis);
       continue;
     }
@@ -251,13 +267,13 @@ void TKomuModem::Execute() {
       continue;
     }
     if (std::optional<SmsAuftrag> a = schlange_->Vorderster()) {
-      sendet_.store(true);
+      SendetSetzen(true);
       AuftragSenden(*a);
-      sendet_.store(false);
+      SendetSetzen(false);
       continue;
     }
     schlange_->Warten(kLeerlaufMs, [this] {
-      if (ende_.load()) return true;
+      if (ende_.load() || schluss_.load()) return true;
       std::lock_guard<std::mutex> l(direktSperre_);
       return direkt_.has_value();
     });

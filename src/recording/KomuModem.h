@@ -47,6 +47,9 @@ struct SmsBericht {
 inline constexpr int kSmsWarteschlangePlaetze = 20;
 inline constexpr int kSmsMaxFehlschlaege = 5;
 inline constexpr std::uint32_t kSmsPauseMs = 60000;
+// How long the stop of a recording and the end of the program wait for an SMS under way (real
+// time). A modem that keeps talking could hold the dialogue much longer.
+inline constexpr std::uint32_t kSmsAbwartenMs = 1000;
 
 // The process-wide queue. Filled on the communication thread, drained on the modem thread; one
 // lock guards it.
@@ -109,7 +112,7 @@ class TKomuModem {
   struct Umgebung {
     // The queue to drain (empty: the process-wide one).
     SmsWarteschlange* warteschlange = nullptr;
-    // A new port for each dialogue, created on the modem thread (empty: QSerialPort).
+    // A new port for each dialogue, created on the modem thread (empty: the system's terminal device).
     std::function<std::unique_ptr<platform::SeriellerPort>()> portAnlegen;
     // The clock of every wait (empty: the system's).
     std::unique_ptr<ModemUhr> uhr;
@@ -129,12 +132,15 @@ class TKomuModem {
   TKomuModem(const TKomuModem&) = delete;
   TKomuModem& operator=(const TKomuModem&) = delete;
 
-  // Asks the thread to end (a dialogue under way gives up), joins it and reports what is still
-  // queued as not sent.
+  // Ends the thread: a dialogue under way gets kSmsAbwartenMs to finish and then gives up between
+  // two bytes; no new one starts. Joins the thread and reports what is still queued as not sent.
   void Beenden();
   bool Laeuft() const { return thread_.joinable(); }
   // True while a dialogue with the modem runs.
   bool Sendet() const { return sendet_.load(); }
+  // Waits at most `ms` (real time) while a dialogue runs; true when none runs any more. The
+  // dialogue is not disturbed: what it has not sent by then stays queued.
+  bool SendenAbwarten(std::uint32_t ms);
   // Runs a direct send on the thread once it is free; false when one is pending already.
   bool DirektSenden(SmsDirektAuftrag auftrag);
   bool DirektAnstehend() const;
@@ -149,8 +155,13 @@ class TKomuModem {
 
   Umgebung u_;
   SmsWarteschlange* schlange_;
-  std::atomic<bool> ende_{false};
+  void SendetSetzen(bool sendet);
+
+  std::atomic<bool> ende_{false};     // the dialogue under way gives up
+  std::atomic<bool> schluss_{false};  // no new dialogue starts
   std::atomic<bool> sendet_{false};
+  std::mutex sendetSperre_;  // with sendetWechsel_: the end of a dialogue for SendenAbwarten
+  std::condition_variable sendetWechsel_;
   mutable std::mutex direktSperre_;  // guards direkt_
   std::optional<SmsDirektAuftrag> direkt_;
   std::thread thread_;

@@ -1,5 +1,6 @@
 #include "SMS.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -16,7 +17,6 @@ namespace aufzeichnung {
 namespace {
 
 constexpr std::uint32_t kLeseScheibeMs = 100;     // one wait of the port for a byte
-constexpr std::uint32_t kByteZeitlimitMs = 2000;  // a byte that takes longer ends the answer
 constexpr std::uint32_t kLeerPauseMs = 2000;      // the pause after an empty answer
 constexpr std::uint32_t kLangesWartenMs = 30000;  // the wait for the answer to a send
 constexpr int kModem21Versuche = 20;              // reads of the final answer of modem 21
@@ -64,31 +64,44 @@ bool StringSenden(SmsDialogUmgebung& u, const std::string& text, bool cr) {
   return true;
 }
 
-bool ByteLesenMitTimeout(platform::SeriellerPort& port, ModemUhr& uhr, std::uint8_t& b,
+// One byte within `ms` (read in slices); false when none came or the dialogue is to give up.
+bool ByteLesenMitTimeout(platform::SeriellerPort& port, ModemUhr& uhr, std::uint8_t& b, std::uint32_t ms,
                          const std::function<bool()>& abbrechen) {
   const std::uint32_t start = uhr.JetztMs();
   for (;;) {
-    if (port.ByteLesen(b, uhr.LeseScheibe(kLeseScheibeMs))) return true;
-    uhr.LeseScheibeVerstrichen(kLeseScheibeMs);
-    if (uhr.JetztMs() - start >= kByteZeitlimitMs || (abbrechen && abbrechen())) return false;
+    if (abbrechen && abbrechen()) return false;
+    const std::uint32_t vergangen = uhr.JetztMs() - start;
+    if (vergangen >= ms) return false;
+    const std::uint32_t scheibe = std::min(kLeseScheibeMs, ms - vergangen);
+    if (port.ByteLesen(b, uhr.LeseScheibe(scheibe))) return true;
+    uhr.LeseScheibeVerstrichen(scheibe);
   }
 }
 
 // One answer without CR and LF, as text (the devices answer in Windows-1252).
-std::string Antwort(SmsDialogUmgebung& u) {
-  std::string a = AntwortLesen(*u.port, *u.uhr, u.abbrechen);
+std::string Antwort(SmsDialogUmgebung& u, std::uint32_t maxMs = kAntwortMaxMs) {
+  std::string a = AntwortLesen(*u.port, *u.uhr, u.abbrechen, maxMs);
   ZeilenendenEntfernen(a);
   return platform::Cp1252ZuUtf8(a);
 }
 
-// Answers until one is not empty, with a pause after each empty one, for at most `maxMs`.
+// Milliseconds left of a wait of `maxMs` that began at `start` (0 when it is over).
+std::uint32_t Rest(ModemUhr& uhr, std::uint32_t start, std::uint32_t maxMs) {
+  const std::uint32_t vergangen = uhr.JetztMs() - start;
+  return vergangen < maxMs ? maxMs - vergangen : 0;
+}
+
+// Answers until one is not empty, with a pause after each empty one; the whole wait ends at most
+// `maxMs` after it began (a modem that keeps talking cannot stretch it).
 std::string AntwortAbwarten(SmsDialogUmgebung& u, std::uint32_t maxMs) {
   const std::uint32_t start = u.uhr->JetztMs();
   for (;;) {
-    std::string a = Antwort(u);
+    std::string a = Antwort(u, std::min(kAntwortMaxMs, Rest(*u.uhr, start, maxMs)));
     if (!a.empty() || Abbruch(u)) return a;
-    u.uhr->Schlafen(kLeerPauseMs);
-    if (u.uhr->JetztMs() - start >= maxMs || Abbruch(u)) return {};
+    const std::uint32_t rest = Rest(*u.uhr, start, maxMs);
+    if (rest == 0) return {};
+    u.uhr->Schlafen(std::min(kLeerPauseMs, rest));
+    if (Rest(*u.uhr, start, maxMs) == 0 || Abbruch(u)) return {};
   }
 }
 
@@ -232,10 +245,14 @@ int SmsNummernPruefen(const SmsEinstellungen& e, std::string* feld, bool mitZiel
   return 0;
 }
 
-std::string AntwortLesen(platform::SeriellerPort& port, ModemUhr& uhr, const std::function<bool()>& abbrechen) {
+std::string AntwortLesen(platform::SeriellerPort& port, ModemUhr& uhr, const std::function<bool()>& abbrechen,
+                         std::uint32_t maxMs) {
   std::string a;
+  const std::uint32_t start = uhr.JetztMs();
   std::uint8_t b = 0;
-  while (ByteLesenMitTimeout(port, uhr, b, abbrechen)) {
+  while (a.size() < kAntwortMaxBytes) {
+    const std::uint32_t vergangen = uhr.JetztMs() - start;
+    if (vergangen >= maxMs || !ByteLesenMitTimeout(port, uhr, b, maxMs - vergangen, abbrechen)) break;
     if (b == 0) break;
     a += static_cast<char>(b);
     if (a.size() >= 4 && a.compare(a.size() - 4, 4, "OK\r\n") == 0) break;
@@ -283,13 +300,13 @@ int SMSSenden(SmsDialogUmgebung& u, int modem, int dienst, const std::string& la
     gesendet = true;
     // The device confirms the delivery later; the SMS counts as sent either way.
     const std::uint32_t start = u.uhr->JetztMs();
-    while (!Abbruch(u) && u.uhr->JetztMs() - start < kLangesWartenMs) {
-      const std::string a = Antwort(u);
+    for (std::uint32_t rest; !Abbruch(u) && (rest = Rest(*u.uhr, start, kLangesWartenMs)) > 0;) {
+      const std::string a = Antwort(u, std::min(kAntwortMaxMs, rest));
       if (!a.empty()) {
         Protokoll(u, a);
         if (a.find("SMS OK") != std::string::npos) break;
-      } else {
-        u.uhr->Schlafen(kLeerPauseMs);
+      } else if ((rest = Rest(*u.uhr, start, kLangesWartenMs)) > 0) {
+        u.uhr->Schlafen(std::min(kLeerPauseMs, rest));
       }
     }
   } else if (ok && modem == kModemComtime336) {

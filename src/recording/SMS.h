@@ -112,8 +112,15 @@ struct SmsDialogUmgebung {
 int SMSSenden(SmsDialogUmgebung& u, int modem, int dienst, const std::string& land, const std::string& ort,
               const std::string& eigeneNummer, const std::string& ziel, const std::string& nachricht);
 
-// Reads one answer: bytes until the text ends in "OK" CR LF, a byte does not come within 2000 ms
-// (read in 100 ms slices), a 0 byte arrives or `abbrechen` says so. Empty when nothing came.
-std::string AntwortLesen(platform::SeriellerPort& port, ModemUhr& uhr, const std::function<bool()>& abbrechen = {});
+// One answer ends at most this long after its read began, or with this many bytes, so that a
+// modem that keeps sending (noise, a flood, RING after RING) cannot hold the dialogue.
+inline constexpr std::uint32_t kAntwortMaxMs = 2000;
+inline constexpr std::size_t kAntwortMaxBytes = 256;
+
+// Reads one answer: bytes (waited for in 100 ms slices) until the text ends in "OK" CR LF, a 0 byte
+// arrives, `maxMs` have passed since the read began, `kAntwortMaxBytes` came or `abbrechen` says
+// so (asked between bytes and slices). Empty when nothing came.
+std::string AntwortLesen(platform::SeriellerPort& port, ModemUhr& uhr, const std::function<bool()>& abbrechen = {},
+                         std::uint32_t maxMs = kAntwortMaxMs);
 
 }  // namespace aufzeichnung

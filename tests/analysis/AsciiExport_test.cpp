@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,60 @@ TEST_F(AsciiExportTest, FailuresAreReportedAndKeepWhatWasWritten) {
     EXPECT_EQ(AsciiExportSchreiben(a, {}).ergebnis, ExportErgebnis::Leer);
     EXPECT_EQ(testhilfe::DateiLesen(a.zielPfad), "\"Date\";\"Time\";\"MW10\";\"MW12\";\"DB5.DBD4 'Z\xe4hler'\";\"MD20\"\r\n");
   }
+}
+
+// A disk that takes `bytes` bytes of the export and then no more.
+analyse::ExportSchreibGrenze VolleDisk(std::size_t bytes) {
+  auto rest = std::make_shared<std::size_t>(bytes);
+  return [rest](std::size_t n) {
+    const std::size_t k = std::min(n, *rest);
+    *rest -= k;
+    return k;
+  };
+}
+
+// The count of lines is what reached the file: a line whose last byte was lost does not count.
+TEST_F(AsciiExportTest, AFullDiskCountsOnlyTheLinesThatReachedTheFile) {
+  ASSERT_TRUE(core::SpracheLaden("English", core::kEnglish));
+  // The English golden file: the header and four record lines, each ending in CR LF.
+  const std::string golden = testhilfe::DateiLesen(testhilfe::QuellOrdner() + "/tests/analysis/golden/export_en.csv");
+  std::vector<std::size_t> enden;  // the offset after each line's LF
+  for (std::size_t i = 0; i < golden.size(); ++i) {
+    if (golden[i] == '\n') enden.push_back(i + 1);
+  }
+  ASSERT_EQ(enden.size(), 5u);
+  struct Fall {
+    const char* name;
+    std::size_t bytes;
+    std::uint64_t zeilen;
+  };
+  const Fall faelle[] = {
+      {"nothing", 0, 0},
+      {"the header but its LF", enden[0] - 1, 0},
+      {"the header", enden[0], 0},
+      {"two lines and half the third", (enden[2] + enden[3]) / 2, 2},
+      {"three lines but the last LF", enden[3] - 1, 2},
+      {"three lines", enden[3], 3},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    ExportAuftrag a = Auftrag();
+    a.schreibGrenze = VolleDisk(f.bytes);
+    const auto b = AsciiExportSchreiben(a, {});
+    EXPECT_EQ(b.ergebnis, ExportErgebnis::Schreibfehler);
+    EXPECT_EQ(b.zeilen, f.zeilen);
+    EXPECT_EQ(testhilfe::DateiLesen(a.zielPfad), golden.substr(0, f.bytes)) << "what the disk took stays";
+  }
+  // All of it fits: every line counts.
+  ExportAuftrag a = Auftrag();
+  a.schreibGrenze = VolleDisk(golden.size());
+  const auto b = AsciiExportSchreiben(a, {});
+  EXPECT_EQ(b.ergebnis, ExportErgebnis::Fertig);
+  EXPECT_EQ(b.zeilen, 4u);
+  // A device that takes nothing at all.
+  a = Auftrag();
+  a.zielPfad = "/dev/full";
+  EXPECT_EQ(AsciiExportSchreiben(a, {}).zeilen, 0u);
 }
 
 TEST(AsciiExportWerte, ValueTextsByType) {

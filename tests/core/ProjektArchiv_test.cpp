@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "ProjektArchiv.h"
 #include "Projekte.h"
 #include "SkriptSeam.h"
+#include "Sprachen.h"
 #include "TestUmgebung.h"
 
 using namespace core;
@@ -41,7 +43,8 @@ std::map<std::string, std::string> Inhalt(const fs::path& ordner) {
 // Writes an archive with the given entries; a name ending in '/' is a folder. `link` entries are
 // stored as Unix symbolic links pointing at their content.
 void ArchivBauen(const std::string& pfad, const std::vector<std::pair<std::string, std::string>>& eintraege,
-                 const std::vector<std::pair<std::string, std::string>>& links = {}) {
+                 const std::vector<std::pair<std::string, std::string>>& links = {},
+                 zip_int32_t methode = ZIP_CM_DEFAULT) {
   int fehler = 0;
   zip_t* za = zip_open(pfad.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &fehler);
   ASSERT_NE(za, nullptr);
@@ -55,7 +58,9 @@ void ArchivBauen(const std::string& pfad, const std::vector<std::pair<std::strin
     if (!name.empty() && name.back() == '/') {
       ASSERT_GE(zip_dir_add(za, name.c_str(), ZIP_FL_ENC_RAW), 0) << name;
     } else {
-      ASSERT_GE(datei(name, text), 0) << name;
+      const zip_int64_t i = datei(name, text);
+      ASSERT_GE(i, 0) << name;
+      ASSERT_EQ(zip_set_file_compression(za, static_cast<zip_uint64_t>(i), methode, 0), 0) << name;
     }
   }
   for (const auto& [name, ziel] : links) {
@@ -191,6 +196,100 @@ TEST_F(ProjektArchivTest, HostileArchivesWriteNothingOutsideTheirTarget) {
     std::string ziel = umgebung.Pfad("Ziel/");
     EXPECT_FALSE(ProjektEntzippen(archiv, ziel, false)) << f.name;
     EXPECT_TRUE(!fs::exists(ziel) || fs::is_empty(ziel)) << f.name;
+    fs::remove_all(ziel);
+  }
+}
+
+// The free space an archive may fill is what the drive has beyond the room a recording keeps; the
+// sizes the entries declare are added up before anything is written.
+TEST_F(ProjektArchivTest, ArchiveLargerThanTheFreeSpaceIsRefusedBeforeAnythingIsWritten) {
+  // 8 MiB of zeros pack into a few kilobytes; with the project file the entries declare 8 MiB + 5.
+  const std::uint64_t noetig = 8ull * 1024 * 1024 + 5;
+  const std::string archiv = umgebung.Pfad("Plant.ANA_ZIP");
+  ArchivBauen(archiv, {{"Plant/", ""}, {"Plant/Plant.ZA7", "[PRJ]"}, {"Plant/Flags.bin", std::string(8 << 20, '\0')}});
+  ASSERT_LT(fs::file_size(archiv), 1u << 20);
+  struct Fall {
+    const char* name;
+    std::uint64_t frei;
+    bool geladen;
+  } faelle[] = {
+      {"one byte short", kArchivPlatzReserve + noetig - 1, false},
+      {"less than the reserve", 100ull * 1024 * 1024, false},
+      {"exactly enough", kArchivPlatzReserve + noetig, true},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    seam.meldungen.clear();
+    std::vector<std::string> gefragt;
+    const FreierPlatzFunktion frei = [&](const std::string& ordner) -> std::optional<std::uint64_t> {
+      gefragt.push_back(ordner);
+      return f.frei;
+    };
+    const auto vorher = Inhalt(umgebung.Ordner());
+    const ArchivLadeErgebnis e = ArchivLaden(archiv, ablage, frei);
+    EXPECT_EQ(e.ok, f.geladen);
+    ASSERT_FALSE(gefragt.empty());
+    EXPECT_EQ(gefragt.front().rfind(ablage, 0), 0u) << "the drive of the target: " << gefragt.front();
+    if (f.geladen) {
+      EXPECT_TRUE(seam.meldungen.empty());
+      EXPECT_EQ(fs::file_size(e.projektOrdner + "Flags.bin"), 8u << 20);
+      fs::remove_all(e.projektOrdner);
+      continue;
+    }
+    ASSERT_EQ(seam.Nummern(), std::vector<int>{9155});
+    EXPECT_EQ(seam.meldungen[0].text,
+              SprachTextF(9155, std::string("8.0 MB"), std::string(f.frei < kArchivPlatzReserve ? "100.0 MB" : "208.0 MB"),
+                          std::string("200.0 MB")));
+    EXPECT_EQ(Inhalt(umgebung.Ordner()), vorher) << "nothing written";
+    // Unpacked straight into a folder, nothing is made at all.
+    const std::string ziel = umgebung.Pfad("Ziel/Tief/");
+    EXPECT_FALSE(ProjektEntzippen(archiv, ziel, false, frei));
+    EXPECT_FALSE(fs::exists(umgebung.Pfad("Ziel")));
+  }
+}
+
+// Patches the uncompressed size that the local and the central header of entry `name` declare.
+void GroesseAendern(const std::string& archiv, const std::string& name, std::uint32_t groesse) {
+  std::string z = DateiLesen(archiv);
+  auto setzen = [&](std::size_t at) {
+    for (int k = 0; k < 4; ++k) z[at + k] = static_cast<char>((groesse >> (8 * k)) & 0xFF);
+  };
+  int gefunden = 0;
+  for (std::size_t i = 0; i + 46 < z.size(); ++i) {
+    if (z.compare(i, 4, "PK\x03\x04") == 0 && z.compare(i + 30, name.size(), name) == 0) {
+      setzen(i + 22);
+      ++gefunden;
+    } else if (z.compare(i, 4, "PK\x01\x02") == 0 && z.compare(i + 46, name.size(), name) == 0) {
+      setzen(i + 24);
+      ++gefunden;
+    }
+  }
+  ASSERT_EQ(gefunden, 2) << "local and central header";
+  DateiSchreiben(archiv, z);
+}
+
+// An entry that holds more than it declares is damaged: no more than the declared bytes are
+// written, the archive is refused, and what it wrote so far goes again.
+TEST_F(ProjektArchivTest, EntryHoldingMoreThanItDeclaresIsRefusedAndLeavesNothing) {
+  for (auto [name, methode] : {std::pair{"stored", ZIP_CM_STORE}, std::pair{"deflated", ZIP_CM_DEFLATE}}) {
+    SCOPED_TRACE(name);
+    seam.meldungen.clear();
+    const std::string archiv = umgebung.Pfad("Plant.ANA_ZIP");
+    ArchivBauen(archiv, {{"Plant/", ""}, {"Plant/Plant.ZA7", "[PRJ]"}, {"Plant/Flags.bin", std::string(300000, 'z')}},
+                {}, methode);
+    GroesseAendern(archiv, "Plant/Flags.bin", 1000);
+    const std::string ziel = umgebung.Pfad("Ziel/");
+    EXPECT_FALSE(ProjektEntzippen(archiv, ziel, true));
+    EXPECT_EQ(seam.Nummern(), std::vector<int>{1995});
+    EXPECT_FALSE(fs::exists(ziel)) << "no partial folder or file";
+    const auto vorher = Inhalt(umgebung.Ordner());
+    EXPECT_FALSE(ArchivLaden(archiv, ablage).ok);
+    EXPECT_EQ(Inhalt(umgebung.Ordner()), vorher);
+    // Into a folder that was there: it stays, without what the archive wrote.
+    fs::create_directories(ziel);
+    DateiSchreiben(ziel + "eigen.txt", "mine");
+    EXPECT_FALSE(ProjektEntzippen(archiv, ziel, false));
+    EXPECT_EQ(Inhalt(ziel), (std::map<std::string, std::string>{{"eigen.txt", "mine"}}));
     fs::remove_all(ziel);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -13,8 +14,10 @@
 #include "GraDatei.h"
 #include "GraphClass.h"
 #include "KommTransport.h"
+#include "KomuModem.h"
 #include "KomuThread.h"
 #include "Meldungen.h"
+#include "ModemPeer.h"
 #include "Oberflaeche.h"
 #include "Profil.h"
 #include "Protokoll.h"
@@ -339,6 +342,73 @@ TEST_F(AufzeichnungTest, SimulatorAufzeichnungMit100msBisZumStopp) {
   EXPECT_NE(sys.find(core::SprachText(1162)), std::string::npos) << sys;
   EXPECT_NE(sys.find(core::SprachText(1171)), std::string::npos) << sys;
   EXPECT_EQ(f->gespeichert, 1);
+}
+
+// The stop waits for an SMS under way, at most a second: one that a modem finishes quickly is sent
+// and reported before the stop returns; one that a modem keeps busy stays queued for later.
+TEST_F(AufzeichnungTest, DerStoppWartetHoechstensEineSekundeAufDieSmsImVersand) {
+  using testhilfe::ModemPeer;
+  struct Fall {
+    const char* name;
+    ModemPeer::Skript skript;
+    bool gesendet;
+  };
+  const Fall faelle[] = {
+      // Each answer 40 ms late: the five commands take about 200 ms.
+      {"quick",
+       [](const std::string& b) -> std::vector<ModemPeer::Teil> {
+         if (b.rfind("AT*A", 0) == 0) return {{40, "\r\nOK\r\n\r\nSMS OK\r\n"}};
+         return {{40, "\r\nOK\r\n"}};
+       },
+       true},
+      // A byte every 10 ms from the first command on: the dialogue goes on for seconds.
+      {"babbling", ModemPeer::Immer({{"ATE", {{10, "#", true}}}}), false},
+  };
+  Verbindung(plc::WegS7Simulator, 4711);
+  platform::simulator::SimulatorBearbeiten([](platform::simulator::SteuerungsKern&) {});
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    ModemPeer peer(fall.skript);
+    peer.Eintragen(umgebung.Ordner(), 1);
+    ModemPort().com.store(1);
+    SmsWarteschlange q;
+    std::mutex m;
+    std::vector<int> berichte;
+    TKomuModem::Umgebung u;
+    u.warteschlange = &q;
+    u.uhr = std::make_unique<testhilfe::TestModemUhr>();
+    u.einstellungen = [] {
+      SmsEinstellungen e;
+      e.modem = kModemComtimeEco;
+      return e;
+    };
+    u.melden = [&](const SmsBericht& b) {
+      std::lock_guard<std::mutex> l(m);
+      berichte.push_back(b.textNr);
+    };
+    auto modem = std::make_unique<TKomuModem>(std::move(u));
+    ModemSetzen(modem.get());
+
+    auto f = FensterMit({"MB10"}, 4711);
+    ASSERT_TRUE(AufzeichnungVorbereiten(*f, true));
+    AufzeichnungStarten(*f, thread);
+    ASSERT_TRUE(thread.SchritteAbwarten(2, 5000));
+    ASSERT_TRUE(q.Einreihen(f.get(), EreignisSMS, "Target=0171;Message=Pump down"));
+    ASSERT_TRUE(peer.BefehleAbwarten(1)) << "the SMS is under way";
+    const auto start = std::chrono::steady_clock::now();
+    AufzeichnungStoppen(*f);
+    const auto dauer = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(f->Daten().Aufzeichnung());
+    EXPECT_LT(dauer, std::chrono::seconds(3));
+    {
+      std::lock_guard<std::mutex> l(m);
+      EXPECT_EQ(berichte, fall.gesendet ? std::vector<int>{1567} : std::vector<int>{});
+    }
+    EXPECT_EQ(q.Wartend(), fall.gesendet ? 0u : 1u);
+    EXPECT_TRUE(modem->Laeuft());
+    ModemSetzen(nullptr);
+    modem.reset();
+  }
 }
 
 // A scan-exact recording on a fake monotonic clock: each read takes the time the test gives it

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ModemPeer.h"
@@ -190,6 +193,38 @@ TEST_F(KomuModemTest, EndingTheProgramReportsWhatStillWaits) {
   EXPECT_TRUE(Nummern().empty() || Nummern() == std::vector<int>{1570}) << "never reported as sent";
   const std::string protokoll = testhilfe::DateiLesen(core::FehlerProtokollPfad());
   EXPECT_NE(protokoll.find(core::SprachTextF(9154, 2, std::string("0172"))), std::string::npos);
+}
+
+TEST_F(KomuModemTest, EndingTheProgramWhileTheModemKeepsSendingTakesAboutASecond) {
+  // A byte every 10 ms: no read slice stays empty, and no answer ends before its 256 bytes.
+  auto peer = std::make_unique<ModemPeer>(ModemPeer::Immer({{"ATE", {{10, "#", true}}}}));
+  ASSERT_TRUE(q.Einreihen(nullptr, EreignisSMS, "Target=0171;Message=x"));
+  Starten(peer.get());
+  ASSERT_TRUE(peer->BefehleAbwarten(1));
+  std::mutex m;
+  std::condition_variable c;
+  bool fertig = false;
+  const auto start = std::chrono::steady_clock::now();
+  std::thread ende([&] {
+    modem_->Beenden();
+    std::lock_guard<std::mutex> l(m);
+    fertig = true;
+    c.notify_all();
+  });
+  bool rechtzeitig = false;
+  {
+    std::unique_lock<std::mutex> l(m);
+    rechtzeitig = c.wait_for(l, std::chrono::seconds(20), [&] { return fertig; });
+  }
+  const auto dauer = std::chrono::steady_clock::now() - start;
+  if (!rechtzeitig) peer.reset();  // the dialogue fails without its peer, and the thread ends
+  ende.join();
+  ASSERT_TRUE(rechtzeitig) << "the end waited for a dialogue that does not end";
+  // A second for the SMS under way, then it gives up between two bytes.
+  EXPECT_LT(dauer, std::chrono::seconds(3));
+  for (int nr : Nummern()) EXPECT_NE(nr, 1567);
+  const std::string protokoll = testhilfe::DateiLesen(core::FehlerProtokollPfad());
+  EXPECT_NE(protokoll.find(core::SprachTextF(9154, 1, std::string("0171"))), std::string::npos);
 }
 
 TEST_F(KomuModemTest, DirectSendRunsOnTheThreadAndLogsTheDialogue) {

@@ -2,9 +2,11 @@
 // A scripted modem on the far end of a pseudo-terminal (both ends raw): it takes the commands that
 // end in CR and answers each from a script, in pieces that may come late. Tests point the modem's
 // COM port at Pfad() through the global settings' [SerialPorts] mapping.
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,9 +26,13 @@ namespace testhilfe {
 class ModemPeer {
  public:
   // One piece of an answer: its bytes, sent `verzoegerungMs` (real time) after the previous piece.
+  // An endless piece is sent again and again, `verzoegerungMs` apart (0: as fast as the line takes
+  // it), until the peer ends or another endless piece takes its place; the peer keeps taking
+  // commands meanwhile (a modem that floods, babbles or rings).
   struct Teil {
     int verzoegerungMs = 0;
     std::string bytes;
+    bool endlos = false;
   };
   // The answer to one command (the bytes before its CR).
   using Skript = std::function<std::vector<Teil>(const std::string& befehl)>;
@@ -70,11 +76,52 @@ class ModemPeer {
   }
 
  private:
+  using Zeit = std::chrono::steady_clock;
+
+  // Writes all bytes (the master end is non-blocking), unless the peer ends first.
+  void AllesSchreiben(const std::string& bytes) {
+    std::size_t n = 0;
+    while (n < bytes.size() && !ende_) {
+      const ssize_t w = ::write(pty_.Master(), bytes.data() + n, bytes.size() - n);
+      if (w > 0) {
+        n += static_cast<std::size_t>(w);
+        continue;
+      }
+      pollfd p{pty_.Master(), POLLOUT, 0};
+      ::poll(&p, 1, 20);
+    }
+  }
+
   void Schleife() {
+    ::fcntl(pty_.Master(), F_SETFL, ::fcntl(pty_.Master(), F_GETFL) | O_NONBLOCK);
     std::string zeile;
+    std::string dauer;  // the endless piece ("" none)
+    int dauerAbstandMs = 0;
+    std::size_t dauerPos = 0;  // how much of the piece's current round is out
+    Zeit::time_point dauerNaechste{};
     while (!ende_) {
-      pollfd p{pty_.Master(), POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
+      int warten = 20;
+      bool schreiben = false;
+      if (!dauer.empty()) {
+        const auto jetzt = Zeit::now();
+        if (jetzt >= dauerNaechste) {
+          schreiben = true;
+        } else {
+          warten = static_cast<int>(
+              std::min<long long>(20, std::chrono::ceil<std::chrono::milliseconds>(dauerNaechste - jetzt).count()));
+        }
+      }
+      pollfd p{pty_.Master(), static_cast<short>(POLLIN | (schreiben ? POLLOUT : 0)), 0};
+      if (::poll(&p, 1, warten) <= 0) continue;
+      if ((p.revents & POLLOUT) != 0 && !dauer.empty()) {
+        const ssize_t w = ::write(pty_.Master(), dauer.data() + dauerPos, dauer.size() - dauerPos);
+        if (w > 0) dauerPos += static_cast<std::size_t>(w);
+        if (dauerPos == dauer.size()) {
+          dauerPos = 0;
+          dauerNaechste = Zeit::now() + std::chrono::milliseconds(dauerAbstandMs);
+        }
+      }
+      if ((p.revents & POLLIN) == 0) continue;
       char c = 0;
       if (::read(pty_.Master(), &c, 1) != 1) continue;
       if (c != '\r') {
@@ -89,8 +136,15 @@ class ModemPeer {
       cv_.notify_all();
       zeile.clear();
       for (const Teil& t : antwort) {
+        if (t.endlos) {
+          dauer = t.bytes;
+          dauerAbstandMs = t.verzoegerungMs;
+          dauerPos = 0;
+          dauerNaechste = Zeit::now() + std::chrono::milliseconds(t.verzoegerungMs);
+          continue;
+        }
         if (t.verzoegerungMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(t.verzoegerungMs));
-        [[maybe_unused]] auto n = ::write(pty_.Master(), t.bytes.data(), t.bytes.size());
+        AllesSchreiben(t.bytes);
       }
     }
   }
@@ -120,6 +174,37 @@ class TestModemUhr : public aufzeichnung::ModemUhr {
 
   std::atomic<std::uint32_t> jetzt{1000};
   std::atomic<int> pausen{0};  // two-second pauses after empty answers
+};
+
+// The modem's clock in time lapse: `faktor` virtual milliseconds pass per real millisecond, in
+// reads and sleeps alike, so that the dialogue's limits (two seconds per answer, thirty for a send)
+// hold as they do on the real clock while bytes keep coming, in a twentieth of the time.
+class ZeitrafferUhr : public aufzeichnung::ModemUhr {
+ public:
+  explicit ZeitrafferUhr(std::uint32_t faktor = 20) : faktor_(faktor) {}
+  std::uint32_t JetztMs() override {
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_);
+    return 1000u + static_cast<std::uint32_t>(us.count() * faktor_ / 1000);
+  }
+  void Schlafen(std::uint32_t ms) override {
+    std::unique_lock<std::mutex> l(sperre_);
+    wecker_.wait_for(l, std::chrono::microseconds(std::uint64_t{ms} * 1000 / faktor_), [this] { return geweckt_; });
+  }
+  std::uint32_t LeseScheibe(std::uint32_t ms) override { return std::max<std::uint32_t>(1, ms / faktor_); }
+  void Wecken() override {
+    {
+      std::lock_guard<std::mutex> l(sperre_);
+      geweckt_ = true;
+    }
+    wecker_.notify_all();
+  }
+
+ private:
+  const std::uint32_t faktor_;
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::mutex sperre_;  // guards geweckt_
+  std::condition_variable wecker_;
+  bool geweckt_ = false;
 };
 
 }  // namespace testhilfe

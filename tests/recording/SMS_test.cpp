@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -214,6 +220,112 @@ TEST_F(SmsDialogTest, PortThatDoesNotOpen) {
   u.uhr = &uhr;
   u.portPfad = umgebung.Pfad("no-such-tty");
   EXPECT_EQ(SMSSenden(u, kModemInsysTA, 1, "", "", "", "0171", "x"), kSmsPortFehler);
+}
+
+// ---- A modem that keeps sending ---------------------------------------------------------------
+
+// The dialogue against a modem that does not stop talking, on a clock in time lapse. It runs on a
+// thread of its own: should it not end, the test fails and takes the peer away, which ends it.
+class SmsDauerSenderTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  struct Lauf {
+    bool beendet = false;
+    int ergebnis = -1;
+    std::uint32_t dauerMs = 0;  // on the clock
+    std::vector<std::string> protokoll;
+    std::vector<int> hinweise;
+  };
+
+  Lauf Senden(std::unique_ptr<ModemPeer>& peer, int modem, std::function<bool()> abbrechen = {}) {
+    Lauf lauf;
+    std::mutex m;
+    std::condition_variable cv;
+    bool fertig = false;
+    std::thread t([&] {
+      auto port = platform::SeriellerPortAnlegen();
+      SmsDialogUmgebung u;
+      u.port = port.get();
+      u.uhr = &uhr;
+      u.portPfad = peer->Pfad();
+      u.protokoll = [&lauf](const std::string& z) { lauf.protokoll.push_back(z); };
+      u.hinweis = [&lauf](int nr) { lauf.hinweise.push_back(nr); };
+      u.abbrechen = abbrechen;
+      const std::uint32_t start = uhr.JetztMs();
+      lauf.ergebnis = SMSSenden(u, modem, 1, "49", "89", "1234", "0171", "Pump down");
+      lauf.dauerMs = uhr.JetztMs() - start;
+      std::lock_guard<std::mutex> l(m);
+      fertig = true;
+      cv.notify_all();
+    });
+    {
+      std::unique_lock<std::mutex> l(m);
+      lauf.beendet = cv.wait_for(l, std::chrono::seconds(20), [&] { return fertig; });
+    }
+    if (!lauf.beendet) peer.reset();
+    t.join();
+    return lauf;
+  }
+
+  testhilfe::ZeitrafferUhr uhr{20};
+};
+
+TEST_F(SmsDauerSenderTest, EveryAnswerEndsWithinItsTimeOrLength) {
+  struct Fall {
+    const char* name;
+    std::vector<std::pair<std::string, Teile>> skript;
+    int modem;
+    int ergebnis;
+    std::vector<int> hinweise;
+    std::uint32_t minMs, maxMs;  // the dialogue's time on the clock
+  };
+  const Fall faelle[] = {
+      // Bytes as fast as the line takes them from the first command on: the answer to "ATE" is cut
+      // at 256 bytes and is no "OK".
+      {"flood", {{"ATE", {{0, std::string(64, 'x'), true}}}}, kModemInsysTA, kSmsDialogFehler, {1561}, 0, 2000},
+      // Noise every 100 ms: the answer ends 2 s after it began.
+      {"noise", {{"ATE", {{5, "\x81\xfe#~\r\n", true}}}}, kModemInsysTA, kSmsDialogFehler, {1561}, 2000, 3500},
+      // RING every half second after the send: the wait for the delivery report ends after its
+      // 30 s (the SMS counts as sent), in answers of 2 s each.
+      {"ring", {{"AT*A", {{0, "\r\nOK\r\n"}, {25, "\r\nRING\r\n", true}}}}, kModemComtimeEco, kSmsGesendet, {},
+       30000, 33000},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    auto peer = std::make_unique<ModemPeer>(ModemPeer::Immer(f.skript));
+    const Lauf lauf = Senden(peer, f.modem);
+    ASSERT_TRUE(lauf.beendet) << "the dialogue did not end";
+    EXPECT_EQ(lauf.ergebnis, f.ergebnis);
+    EXPECT_EQ(lauf.hinweise, f.hinweise);
+    EXPECT_GE(lauf.dauerMs, f.minMs);
+    EXPECT_LE(lauf.dauerMs, f.maxMs);
+    for (const std::string& z : lauf.protokoll) EXPECT_LE(z.size(), kAntwortMaxBytes);
+    if (std::string(f.name) == "flood") {
+      ASSERT_EQ(lauf.protokoll.size(), 2u);
+      EXPECT_EQ(lauf.protokoll[1], std::string(kAntwortMaxBytes, 'x'));
+    }
+    if (std::string(f.name) == "ring") {
+      ASSERT_GE(lauf.protokoll.size(), 12u);
+      EXPECT_EQ(lauf.protokoll[9], "OK") << "the answer to the send";
+      EXPECT_EQ(lauf.protokoll[10].rfind("RINGRING", 0), 0u) << lauf.protokoll[10];
+    }
+  }
+}
+
+TEST_F(SmsDauerSenderTest, TheAbortIsSeenBetweenBytesOfAFlood) {
+  std::atomic<bool> flut{false};
+  auto peer = std::make_unique<ModemPeer>([&flut](const std::string&) -> Teile {
+    flut = true;
+    return {{0, std::string(64, 'x'), true}};
+  });
+  // The thread is to end once the flood has begun: the tenth question after that says so.
+  std::atomic<int> fragen{0};
+  const Lauf lauf = Senden(peer, kModemInsysTA, [&] { return flut && fragen.fetch_add(1) >= 10; });
+  ASSERT_TRUE(lauf.beendet) << "the dialogue did not see the abort";
+  EXPECT_EQ(lauf.ergebnis, kSmsDialogFehler);
+  EXPECT_TRUE(lauf.hinweise.empty()) << "no box for a dialogue that was told to give up";
+  // "ATE" and at most the few bytes that came around the ten questions, not the 256 of an answer.
+  ASSERT_LE(lauf.protokoll.size(), 2u);
+  EXPECT_LE(lauf.protokoll.back().size(), 16u);
 }
 
 TEST_F(SmsDialogTest, ComNumbersMapToDevicesThroughTheSettings) {

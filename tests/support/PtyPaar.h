@@ -31,6 +31,8 @@ class PtyPaar {
 
   bool Offen() const { return master_ >= 0; }
   int Master() const { return master_; }
+  // The program's end as the pair opened it (its line settings are those of every open of Pfad()).
+  int Slave() const { return slave_; }
   const std::string& Pfad() const { return pfad_; }
 
  private:

@@ -1,6 +1,5 @@
 #include "AS511.h"
 
-#include <QSerialPort>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -34,7 +33,7 @@ constexpr std::uint8_t kJobBStack = 0x1E;        // answer: the block stack
 
 struct Zustand {
   std::mutex sperre;  // guards everything below and the serial port's use
-  std::unique_ptr<QSerialPort> port;
+  std::unique_ptr<SeriellerPort> port;
   AS511Systemdaten systemdaten;
   int wortgroesse = 0;
   bool paragraphen = false;
@@ -52,24 +51,11 @@ Zustand& Z() {
 }
 
 bool Senden(Zustand& z, const std::vector<std::uint8_t>& b) {
-  if (!z.port) return false;
-  const qint64 n = z.port->write(reinterpret_cast<const char*>(b.data()), static_cast<qint64>(b.size()));
-  if (n != static_cast<qint64>(b.size())) return false;
-  while (z.port->bytesToWrite() > 0) {
-    if (!z.port->waitForBytesWritten(z.zeitlimitMs)) return false;
-  }
-  return true;
+  return z.port && z.port->Schreiben(b.data(), b.size());
 }
 
 bool ByteLesen(Zustand& z, std::uint8_t* b) {
-  if (!z.port) return false;
-  while (z.port->bytesAvailable() == 0) {
-    if (!z.port->waitForReadyRead(z.zeitlimitMs)) return false;
-  }
-  char c = 0;
-  if (z.port->read(&c, 1) != 1) return false;
-  *b = static_cast<std::uint8_t>(c);
-  return true;
+  return z.port && z.port->ByteLesen(*b, static_cast<std::uint32_t>(z.zeitlimitMs));
 }
 
 bool Erwarten(Zustand& z, std::uint8_t a, std::uint8_t b) {
@@ -84,7 +70,7 @@ bool Job(Zustand& z, std::uint8_t funktion, const std::vector<std::uint8_t>& dat
          std::size_t max) {
   antwort.clear();
   if (!z.port) return false;
-  z.port->clear(QSerialPort::Input);
+  z.port->EingangLeeren();
   if (!Senden(z, {kStx}) || !Erwarten(z, kDle, kAck)) return false;
   // The function byte is data like the rest: a DLE among them is doubled (0x10 ends a status job).
   std::vector<std::uint8_t> inhalt = {funktion};
@@ -126,7 +112,7 @@ bool Job(Zustand& z, std::uint8_t funktion, const std::vector<std::uint8_t>& dat
 }
 
 void Schliessen(Zustand& z) {
-  if (z.port) z.port->close();
+  if (z.port) z.port->Schliessen();
   z.port.reset();
   z.wortgroesse = 0;
   z.jobLaeuft = false;
@@ -187,14 +173,11 @@ bool iAS511_bVerbindungHerstellen(std::uint32_t com) {
   std::unique_lock<std::mutex> l(z.sperre);
   Schliessen(z);
   auto oeffnen = [&]() {
-    auto p = std::make_unique<QSerialPort>();
-    p->setPortName(QString::fromStdString(pfad));
-    p->setBaudRate(9600);
-    p->setDataBits(QSerialPort::Data8);
-    p->setParity(QSerialPort::EvenParity);
-    p->setStopBits(QSerialPort::OneStop);
-    p->setFlowControl(QSerialPort::NoFlowControl);
-    if (!p->open(QIODevice::ReadWrite)) return false;
+    SeriellEinstellungen e;
+    e.baud = 9600;
+    e.paritaet = Paritaet::Gerade;
+    auto p = SeriellerPortAnlegen();
+    if (!p->Oeffnen(pfad, e)) return false;
     z.port = std::move(p);
     return true;
   };
