@@ -59,10 +59,16 @@ class Peer {
   bool Starten(std::vector<std::string> args) {
     if (!prozess_.Starten(std::move(args), false)) return false;
     std::string zeile;
-    if (!prozess_.ZeileLesen(zeile, 10000) || zeile.rfind("READY ", 0) != 0) return false;
+    for (;;) {
+      if (!prozess_.ZeileLesen(zeile, 10000)) return false;
+      if (zeile.rfind("PTY ", 0) == 0) pty_ = zeile.substr(4);
+      if (zeile.rfind("READY ", 0) == 0) break;
+    }
     port_ = static_cast<std::uint16_t>(std::stoi(zeile.substr(6)));
     return true;
   }
+  // The pseudo-terminal a serial emulator offers ("PTY <path>").
+  const std::string& Pty() const { return pty_; }
   // Sends a command and returns the answer line ("" when none came within 5 s).
   std::string Befehl(const std::string& zeile) {
     std::string antwort;
@@ -87,6 +93,7 @@ class Peer {
  private:
   testhilfe::Kindprozess prozess_{testhilfe::Kindprozess::Ende::Signal};
   std::uint16_t port_ = 0;
+  std::string pty_;
 };
 
 // The test controller in a fresh folder plus one emulator in front of it.
