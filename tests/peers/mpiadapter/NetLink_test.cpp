@@ -151,6 +151,57 @@ TEST_F(NetLinkProTest, FramesOutOfOrderOrMalformedAreRefusedAndCounted) {
   EXPECT_EQ(adapter_.Fehler(), 5);
 }
 
+// A second test controller at address 3 is reached directly on the same bus (none of the three
+// adapter protocols carries routing), with its own data.
+TEST(NetLinkProZweiteSteuerung, ASecondControllerAnswersAtItsOwnAddress) {
+  if (!ProgrammDa(ZANTRO_TESTSTEUERUNG) || !ProgrammDa(ZANTRO_NETLINKPRO)) GTEST_SKIP() << "peer programs not built";
+  const auto ordner = std::filesystem::temp_directory_path() / ("mpiadapter_zwei_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(ordner / "a");
+  std::filesystem::create_directories(ordner / "b");
+  Peer a, b, adapter;
+  ASSERT_TRUE(a.Starten({ZANTRO_TESTSTEUERUNG, "--ordner", (ordner / "a").string(), "--port", "0"}));
+  ASSERT_TRUE(b.Starten({ZANTRO_TESTSTEUERUNG, "--ordner", (ordner / "b").string(), "--port", "0"}));
+  ASSERT_TRUE(adapter.Starten({ZANTRO_NETLINKPRO, "--port", std::to_string(a.Port()), "--adresse2", "3", "--port2",
+                               std::to_string(b.Port())}));
+  TcpClient c;
+  ASSERT_TRUE(c.Verbinden(adapter.Port()));
+  const auto P = [](const Bytes& f) {
+    return Bytes{static_cast<std::uint8_t>(f.size() >> 8), static_cast<std::uint8_t>(f.size())} + f;
+  };
+  ASSERT_TRUE(c.Senden(P(B("01 03 02 27 00 9F 01 14 00 90 01 0C 00 00 05 02 00 0F 05 01 01 03 81"))));
+  EXPECT_EQ(c.ProRahmen().size(), 11u);
+  ASSERT_TRUE(c.Senden(P(B("01 07 02"))));
+  Bytes liste = Partnerliste(0, 0x30, 0x10);
+  liste[3] = 0x30;
+  EXPECT_EQ(c.ProRahmen(), P(B("01 07 20 00 00 00") + liste + B("00")));
+  // Connected to both; 10 03 written through 2 is not what 3 reads.
+  std::uint8_t nn[2] = {};
+  for (std::uint8_t i = 0; i < 2; ++i) {
+    const std::uint8_t adr = static_cast<std::uint8_t>(0x82 + i), cc = static_cast<std::uint8_t>(0x14 + i);
+    ASSERT_TRUE(c.Senden(P(Bytes{0x04, adr} + B("80 0D 00") + Bytes{cc} + B("E0 04 00 80 00 02 00 02 01 00 01 00"))));
+    const Bytes v = c.ProRahmen();
+    ASSERT_EQ(v.size(), 20u);
+    nn[i] = v[7];
+    ASSERT_TRUE(c.Senden(P(Bytes{0x04, adr, 0x80, 0x0C, nn[i], cc, 0x05, 0x07})));
+    EXPECT_EQ(c.ProRahmen(), P(Bytes{0x04, adr, 0x80, 0x0C, cc, nn[i], 0x05, 0x01}));
+    ASSERT_TRUE(c.Senden(P(Bytes{0x14, adr, 0x80, 0x0C, nn[i], cc} + PduAufbau())));
+    EXPECT_EQ(c.ProRahmen(), P(Bytes{0x14, adr, 0x80, 0x0C, cc, nn[i]} + PduAufbauAntwort()));
+  }
+  ASSERT_TRUE(c.Senden(P(Bytes{0x14, 0x82, 0x80, 0x0C, nn[0], 0x14} + PduSchreiben())));
+  EXPECT_EQ(c.ProRahmen(), P(Bytes{0x14, 0x82, 0x80, 0x0C, 0x14, nn[0]} + PduSchreibenAntwort()));
+  ASSERT_TRUE(c.Senden(P(Bytes{0x14, 0x83, 0x80, 0x0C, nn[1], 0x15} + PduLesen())));
+  Bytes null = PduLesenAntwort();
+  null[null.size() - 2] = null[null.size() - 1] = 0x00;
+  EXPECT_EQ(c.ProRahmen(), P(Bytes{0x14, 0x83, 0x80, 0x0C, 0x15, nn[1]} + null));
+  ASSERT_TRUE(c.Senden(P(Bytes{0x14, 0x82, 0x80, 0x0C, nn[0], 0x14} + PduLesen())));
+  EXPECT_EQ(c.ProRahmen(), P(Bytes{0x14, 0x82, 0x80, 0x0C, 0x14, nn[0]} + PduLesenAntwort()));
+  EXPECT_EQ(adapter.Fehler(), 0);
+  adapter.Beenden();
+  a.Beenden();
+  b.Beenden();
+  std::filesystem::remove_all(ordner);
+}
+
 // ---------------------------------------------------------------------------------------------
 // NetLink: 8-byte packet header.
 
