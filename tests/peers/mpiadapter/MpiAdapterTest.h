@@ -1,0 +1,207 @@
+#pragma once
+// What the self-tests of the emulated MPI adapters share: the test controller and an emulator as
+// processes of the test, hand-written byte sequences, and a TCP client that reads whole frames.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Kindprozess.h"
+
+namespace mpitest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// "07 FF 08" -> bytes.
+inline Bytes B(const std::string& hex) {
+  Bytes b;
+  std::stringstream s(hex);
+  std::string t;
+  while (s >> t) b.push_back(static_cast<std::uint8_t>(std::stoul(t, nullptr, 16)));
+  return b;
+}
+inline Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+inline std::string Hex(const Bytes& b) {
+  std::string s;
+  char t[4];
+  for (auto x : b) {
+    std::snprintf(t, sizeof t, "%02X ", x);
+    s += t;
+  }
+  return s;
+}
+
+// A program of the build; missing it skips, or fails when CI is set.
+inline bool ProgrammDa(const char* pfad) {
+  if (std::filesystem::exists(pfad)) return true;
+  if (std::getenv("CI")) ADD_FAILURE() << "peer program missing: " << pfad;
+  return false;
+}
+
+// A peer process that prints "READY <port>" and takes command lines.
+class Peer {
+ public:
+  bool Starten(std::vector<std::string> args) {
+    if (!prozess_.Starten(std::move(args), false)) return false;
+    std::string zeile;
+    for (;;) {
+      if (!prozess_.ZeileLesen(zeile, 10000)) return false;
+      if (zeile.rfind("PTY ", 0) == 0) pty_ = zeile.substr(4);
+      if (zeile.rfind("READY ", 0) == 0) break;
+    }
+    port_ = static_cast<std::uint16_t>(std::stoi(zeile.substr(6)));
+    return true;
+  }
+  // The pseudo-terminal a serial emulator offers ("PTY <path>").
+  const std::string& Pty() const { return pty_; }
+  // Sends a command and returns the answer line ("" when none came within 5 s).
+  std::string Befehl(const std::string& zeile) {
+    std::string antwort;
+    if (!prozess_.ZeileSchreiben(zeile) || !prozess_.ZeileLesen(antwort, 5000)) return "";
+    return antwort;
+  }
+  int Fehler() {
+    const std::string a = Befehl("FEHLER?");
+    return a.rfind("FEHLER ", 0) == 0 ? std::stoi(a.substr(7)) : -1;
+  }
+  // Waits (at most 5 s) until the emulator has counted `n` protocol errors.
+  bool FehlerErreicht(int n) {
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < ende) {
+      if (Fehler() >= n) return true;
+    }
+    return false;
+  }
+  void Beenden() { prozess_.Beenden(); }
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  testhilfe::Kindprozess prozess_{testhilfe::Kindprozess::Ende::Signal};
+  std::uint16_t port_ = 0;
+  std::string pty_;
+};
+
+// The test controller in a fresh folder plus one emulator in front of it.
+class AdapterTest : public ::testing::Test {
+ protected:
+  void Starten(const char* emulator, std::vector<std::string> weitere = {}) {
+    if (!ProgrammDa(ZANTRO_TESTSTEUERUNG) || !ProgrammDa(emulator)) GTEST_SKIP() << "peer programs not built";
+    ordner_ = std::filesystem::temp_directory_path() /
+              ("mpiadapter_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(ordner_);
+    std::filesystem::create_directories(ordner_);
+    ASSERT_TRUE(steuerung_.Starten({ZANTRO_TESTSTEUERUNG, "--ordner", ordner_.string(), "--ip", "127.0.0.1", "--port",
+                                    "0", "--zyklus-ms", "5"}));
+    std::vector<std::string> args = {emulator, "--port", std::to_string(steuerung_.Port())};
+    args.insert(args.end(), weitere.begin(), weitere.end());
+    ASSERT_TRUE(adapter_.Starten(args));
+  }
+  void TearDown() override {
+    adapter_.Beenden();
+    steuerung_.Beenden();
+    if (!ordner_.empty()) std::filesystem::remove_all(ordner_);
+  }
+
+  std::filesystem::path ordner_;
+  Peer steuerung_, adapter_;
+};
+
+// A TCP client of an emulator on 127.0.0.1.
+class TcpClient {
+ public:
+  ~TcpClient() { Schliessen(); }
+  bool Verbinden(std::uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int eins = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &eins, sizeof eins);
+    return ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  void Schliessen() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  bool Senden(const Bytes& b) { return ::send(fd_, b.data(), b.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(b.size()); }
+  // Exactly n bytes within `ms`; fewer when the time runs out or the peer closes.
+  Bytes Lesen(std::size_t n, int ms = 5000) {
+    Bytes b;
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (b.size() < n) {
+      const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
+      pollfd p{fd_, POLLIN, 0};
+      if (rest.count() <= 0 || ::poll(&p, 1, static_cast<int>(rest.count())) <= 0) break;
+      std::uint8_t t[4096];
+      const ssize_t r = ::recv(fd_, t, std::min(sizeof t, n - b.size()), 0);
+      if (r <= 0) {
+        geschlossen_ = true;
+        break;
+      }
+      b.insert(b.end(), t, t + r);
+    }
+    return b;
+  }
+  // True when the peer closes the connection within `ms`.
+  bool WirdGeschlossen(int ms = 5000) {
+    Lesen(1 << 20, ms);
+    return geschlossen_;
+  }
+  // A NetLink PRO frame: 16-bit length and its bytes (length included).
+  Bytes ProRahmen() {
+    Bytes k = Lesen(2);
+    if (k.size() < 2) return k;
+    return k + Lesen(static_cast<std::size_t>(k[0]) << 8 | k[1]);
+  }
+  // A NetLink packet: 8 header bytes and what its length byte counts.
+  Bytes IbhPaket() {
+    Bytes k = Lesen(8);
+    if (k.size() < 8) return k;
+    return k + Lesen(k[2]);
+  }
+
+ private:
+  int fd_ = -1;
+  bool geschlossen_ = false;
+};
+
+// The S7 PDUs of the tests, written out from the S7 protocol: setup communication asking for
+// 480 bytes, writing 10 03 to MB80..81 (a DLE and an ETX in the data) and reading MB80..81.
+inline Bytes PduAufbau() { return B("32 01 00 00 00 01 00 08 00 00 F0 00 00 01 00 01 01 E0"); }
+// The controller offers 480; the bus carries 240.
+inline Bytes PduAufbauAntwort() { return B("32 03 00 00 00 01 00 08 00 00 00 00 F0 00 00 01 00 01 00 F0"); }
+inline Bytes PduSchreiben() {
+  return B("32 01 00 00 00 02 00 0E 00 06 05 01 12 0A 10 02 00 02 00 00 83 00 02 80 00 04 00 10 10 03");
+}
+inline Bytes PduSchreibenAntwort() { return B("32 03 00 00 00 02 00 02 00 01 00 00 05 01 FF"); }
+inline Bytes PduLesen() { return B("32 01 00 00 00 03 00 0E 00 00 04 01 12 0A 10 02 00 02 00 00 83 00 02 80"); }
+inline Bytes PduLesenAntwort() { return B("32 03 00 00 00 03 00 02 00 06 00 00 04 01 FF 04 00 10 10 03"); }
+
+// The list of reachable partners the default bus gives (controller 2, stations 5 and 9) with the
+// adapter itself at `eigene`: `da` where a station is, `frei` elsewhere.
+inline Bytes Partnerliste(int eigene, std::uint8_t da, std::uint8_t frei, std::vector<int> ohne = {}) {
+  Bytes l(126, frei);
+  for (int a : {eigene, 2, 5, 9}) {
+    if (std::find(ohne.begin(), ohne.end(), a) == ohne.end()) l[static_cast<std::size_t>(a)] = da;
+  }
+  return l;
+}
+
+}  // namespace mpitest

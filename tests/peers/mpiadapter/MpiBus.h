@@ -1,0 +1,160 @@
+#pragma once
+// What the three emulated MPI adapters (tests/peers/mpiadapter) share: the emulated bus with its
+// stations, the faults a test switches on through standard input, the ISO-on-TCP link to a test
+// controller behind a station, and the checks on the S7 PDUs that pass through.
+//
+// The adapters are test peers, written from the public descriptions of the adapter protocols
+// (libnodave's nodave.c/nodave.h); they share no code with the program's own client.
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace mpiemu {
+
+using Bytes = std::vector<std::uint8_t>;
+using Uhr = std::chrono::steady_clock;
+
+// "--name value" options.
+class Argumente {
+ public:
+  Argumente(int argc, char** argv) : argv_(argv, argv + argc) {}
+  std::string Text(const std::string& name, const std::string& vorgabe) const;
+  // A number (decimal or 0x hex); `vorgabe` when missing; false in *gut for a text that is none.
+  long Zahl(const std::string& name, long vorgabe, bool* gut) const;
+
+ private:
+  std::vector<std::string> argv_;
+};
+
+// The name the log lines carry ("pcadapter", "netlink", "netlinkpro").
+void NameSetzen(const std::string& name);
+// A line on standard error.
+void Melden(const std::string& text);
+// A protocol error of the client: logged ("FEHLER: ...") and counted.
+void Fehler(const std::string& text);
+std::string Hex(const Bytes& b, std::size_t max = 48);
+std::string Hex2(unsigned v);
+
+// Faults and bus changes asked for on standard input; the main loop reads them.
+struct Stoerungen {
+  std::atomic<int> fehlerZahl{0};        // protocol errors of the client so far
+  std::atomic<bool> stumm{false};        // the adapter takes bytes in and answers nothing
+  std::atomic<int> ackVerlieren{0};      // acknowledgement frames still to swallow
+  std::atomic<int> dleVerlieren{0};      // single DLE acknowledgements still to swallow (serial)
+  std::atomic<int> pruefsummeFalsch{0};  // frames still to send with a wrong BCC (serial)
+  std::atomic<int> neustarts{0};         // counts restarts: the adapter forgets everything
+};
+Stoerungen& Zustand();
+
+// Station kinds in the list of reachable partners.
+enum class Art { Steuerung, Aktiv, Passiv };
+
+// The emulated bus: who is there, and which test controller answers for a controller station.
+class Bus {
+ public:
+  // Station `adresse` (0..126); `port` the ISO-on-TCP port of its test controller (controllers).
+  void Hinzufuegen(int adresse, Art art, std::uint16_t port = 0);
+  void Weg(int adresse);
+  void Da(int adresse);
+  bool Anwesend(int adresse) const;
+  bool Bekannt(int adresse) const;
+  // The test controller's port for a controller station that is on the bus; 0 otherwise.
+  std::uint16_t SteuerungsPort(int adresse) const;
+  // 126 bytes, one per address 0..125: `aktiv` for an active station (and the adapter itself at
+  // `eigene`), `passiv` for a passive one, `frei` where nobody answers or above `hsa`.
+  std::array<std::uint8_t, 126> Liste(int eigene, int hsa, std::uint8_t aktiv, std::uint8_t passiv,
+                                      std::uint8_t frei) const;
+  // The largest PDU the bus carries (the controllers offer what their MPI interface takes).
+  int pduGrenze = 240;
+  // Bus rate code the adapter's bus runs at (libnodave's codes: 0 9.6k, 1 19.2k, 2 187.5k,
+  // 3 500k, 4 1.5M, 5 45.45k, 6 93.75k).
+  int busRate = 2;
+
+ private:
+  struct Station {
+    Art art;
+    std::uint16_t port;
+  };
+  mutable std::mutex m_;
+  std::map<int, Station> stationen_;
+  std::set<int> weg_;
+};
+Bus& DerBus();
+
+// Reads the common bus options: --adresse (controller, 2), --port (its test controller),
+// --adresse2/--port2 (a second controller), --stationen "5,9" (active stations that only answer
+// the bus scan), --passive "" (passive ones), --pdu 240, --busrate 2. False with a message on
+// standard error for a bad option.
+bool BusEinrichten(const Argumente& a);
+
+// Standard input: a thread reads command lines and queues them, and sets `ende` when standard
+// input closes. The main loop polls Wecker() and calls BefehleAusfuehren() after it has taken in
+// what the client sent, so that a command takes effect after the bytes sent before it; each
+// command is answered with "OK <line>" or "NICHT <line>" on standard output. `erlaubt` names the
+// commands this adapter family has beyond the common ones.
+extern std::atomic<bool> ende;
+void SignaleEinrichten();
+void BefehleLesen(const std::set<std::string>& erlaubt);
+int Wecker();
+void BefehleAusfuehren();
+
+// A TCP listener on 127.0.0.1:`port` (0 = a free one); the socket, -1 on failure.
+int Lauschen(std::uint16_t port, std::uint16_t* tatsaechlich);
+// Writes all of `b` to a socket; false when the peer is gone.
+bool AllesSchreiben(int fd, const Bytes& b);
+
+// The link to one test controller over ISO-on-TCP (RFC 1006): TPKT, COTP connect with the
+// controller's TSAPs (rack 0, slot 2), data transfer in DT TPDUs.
+class IsoKanal {
+ public:
+  IsoKanal() = default;
+  IsoKanal(const IsoKanal&) = delete;
+  IsoKanal& operator=(const IsoKanal&) = delete;
+  ~IsoKanal() { Trennen(); }
+  bool Verbinden(std::uint16_t port);
+  // Sends one S7 PDU and waits (at most 5 s) for the controller's answer PDU.
+  bool Austausch(const Bytes& pdu, Bytes* antwort);
+  void Trennen();
+  bool Offen() const { return fd_ >= 0; }
+
+ private:
+  bool TpktLesen(Bytes* rahmen, Uhr::time_point frist);
+  int fd_ = -1;
+};
+
+// One connection of the client to a controller station, as the adapter keeps it.
+struct Verbindung {
+  int adresse = 0;                 // the controller's bus address
+  std::uint8_t clientNr = 0;       // the client's connection number
+  std::uint8_t eigeneNr = 0;       // the number the adapter gave the connection on the bus side
+  bool bereit = false;             // the second connect step is done
+  int pdu = 0;                     // PDU size agreed (0: not yet)
+  int letzteNr = -1;               // number of the client's last data message
+  Bytes letzteAntwort;             // the answer to it (sent again for a repeated message)
+  std::uint8_t antwortNr = 0;      // number of the adapter's next answer message
+  int quittungFuer = -1;           // answer number the client still has to acknowledge
+  Uhr::time_point quittungsFrist;  // until then
+  std::unique_ptr<IsoKanal> iso = std::make_unique<IsoKanal>();
+};
+
+// Forwards one S7 PDU of the client on `v` to its controller and returns the answer PDU in
+// `antwort`. Checks the PDU (header, lengths, size against the agreed PDU size) and limits the
+// PDU size of a setup-communication answer to what the bus carries. False (logged) when the
+// PDU is refused or the controller cannot be reached; the connection is then dead.
+bool Weiterleiten(Verbindung& v, const Bytes& pdu, Bytes* antwort);
+
+// The number that follows message number `n` (1..255, then 1 again; the first is 0).
+inline int NaechsteNr(int n) { return n >= 255 ? 1 : n + 1; }
+
+// Bus rate code -> name for the log.
+std::string RateName(int code);
+
+}  // namespace mpiemu

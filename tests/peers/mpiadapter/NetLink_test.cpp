@@ -1,0 +1,337 @@
+// Self-tests of the emulated NetLink and NetLink PRO adapters: hand-written byte sequences from
+// libnodave's description of the two protocols, through to the test controller and back.
+#include "MpiAdapterTest.h"
+
+namespace mpitest {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// NetLink PRO: 16-bit length, then the frame.
+
+class NetLinkProTest : public AdapterTest {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(Starten(ZANTRO_NETLINKPRO, {"--zeichen-ms", "200"})); }
+
+  // Frame with its length in front.
+  static Bytes P(const Bytes& f) { return Bytes{static_cast<std::uint8_t>(f.size() >> 8), static_cast<std::uint8_t>(f.size())} + f; }
+
+  // Bus parameters as libnodave sends them: rate code `rate` at [15], local address 0 at [16],
+  // highest address 15 at [17].
+  void BusStarten(std::uint8_t rate = 0x02) {
+    Bytes b = B("01 03 02 27 00 9F 01 14 00 90 01 0C 00 00 05 02 00 0F 05 01 01 03 81");
+    b[15] = rate;
+    ASSERT_TRUE(c_.Senden(P(b)));
+    EXPECT_EQ(c_.ProRahmen(), P(B("01 03 20 56 30 30 2E 38 33")));
+  }
+  // Connects to address 2; the adapter's connection number.
+  std::uint8_t Verbinden() {
+    EXPECT_TRUE(c_.Senden(P(B("04 82 80 0D 00 14 E0 04 00 80 00 02 00 02 01 00 01 00"))));
+    const Bytes a = c_.ProRahmen();
+    EXPECT_EQ(a.size(), 20u) << Hex(a);
+    if (a.size() != 20) return 0;
+    const std::uint8_t nn = a[7];
+    EXPECT_NE(nn, 0);
+    EXPECT_EQ(a, P(B("04 82 80 0C 14") + Bytes{nn} + B("D0 04 00 80 00 02 00 02 01 00 01 00")));
+    EXPECT_TRUE(c_.Senden(P(B("04 82 80 0C") + Bytes{nn, 0x14} + B("05 07"))));
+    EXPECT_EQ(c_.ProRahmen(), P(B("04 82 80 0C 14") + Bytes{nn} + B("05 01")));
+    return nn;
+  }
+  Bytes Austausch(std::uint8_t nn, const Bytes& pdu) {
+    EXPECT_TRUE(c_.Senden(P(B("14 82 80 0C") + Bytes{nn, 0x14} + pdu)));
+    return c_.ProRahmen();
+  }
+  Bytes Antwort(std::uint8_t nn, const Bytes& pdu) { return P(B("14 82 80 0C 14") + Bytes{nn} + pdu); }
+  Bytes Liste() {
+    EXPECT_TRUE(c_.Senden(P(B("01 07 02"))));
+    return c_.ProRahmen();
+  }
+  static Bytes ListenAntwort(const Bytes& liste) { return P(B("01 07 20 00 00 00") + liste + B("00")); }
+
+  TcpClient c_;
+};
+
+TEST_F(NetLinkProTest, ConnectReadWriteScanAndDisconnectFollowTheDocumentedFrames) {
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  ASSERT_NO_FATAL_FAILURE(BusStarten());
+  EXPECT_EQ(Liste(), ListenAntwort(Partnerliste(0, 0x30, 0x10)));
+  const std::uint8_t nn = Verbinden();
+  EXPECT_EQ(Austausch(nn, PduAufbau()), Antwort(nn, PduAufbauAntwort()));
+  EXPECT_EQ(Austausch(nn, PduSchreiben()), Antwort(nn, PduSchreibenAntwort()));
+  EXPECT_EQ(Austausch(nn, PduLesen()), Antwort(nn, PduLesenAntwort()));
+  // Disconnecting the controller: STX is answered with DLE, then the disconnect frame.
+  ASSERT_TRUE(c_.Senden(P(B("02"))));
+  EXPECT_EQ(c_.ProRahmen(), P(B("10")));
+  ASSERT_TRUE(c_.Senden(P(B("04 82 80 0C") + Bytes{nn, 0x14} + B("80"))));
+  EXPECT_EQ(c_.ProRahmen(), P(B("04 82 80 0C 14") + Bytes{nn} + B("80")));
+  ASSERT_TRUE(c_.Senden(P(B("01 04 02"))));
+  EXPECT_EQ(c_.ProRahmen(), P(B("01 04 20")));
+  EXPECT_EQ(adapter_.Fehler(), 0);
+}
+
+TEST_F(NetLinkProTest, AWrongAddressGetsNoAnswerAndAWrongBusRateHearsNobody) {
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  ASSERT_NO_FATAL_FAILURE(BusStarten());
+  // Nobody at 7, and 5 is a station that takes no connections: the next frame that comes is the
+  // answer to the list that follows.
+  ASSERT_TRUE(c_.Senden(P(B("04 87 80 0D 00 14 E0 04 00 80 00 02 00 02 01 00 01 00"))));
+  ASSERT_TRUE(c_.Senden(P(B("04 85 80 0D 00 14 E0 04 00 80 00 02 00 02 01 00 01 00"))));
+  EXPECT_EQ(Liste(), ListenAntwort(Partnerliste(0, 0x30, 0x10)));
+  // At 1.5 Mbit/s the adapter hears only itself.
+  ASSERT_NO_FATAL_FAILURE(BusStarten(0x04));
+  Bytes nurSelbst(126, 0x10);
+  nurSelbst[0] = 0x30;
+  EXPECT_EQ(Liste(), ListenAntwort(nurSelbst));
+  EXPECT_EQ(adapter_.Fehler(), 0);
+}
+
+TEST_F(NetLinkProTest, AStationThatLeavesIsGoneFromTheScanAndItsConnectionIsLost) {
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  ASSERT_NO_FATAL_FAILURE(BusStarten());
+  const std::uint8_t nn = Verbinden();
+  EXPECT_EQ(Austausch(nn, PduAufbau()), Antwort(nn, PduAufbauAntwort()));
+  EXPECT_EQ(adapter_.Befehl("WEG 5"), "OK WEG 5");
+  EXPECT_EQ(adapter_.Befehl("WEG 2"), "OK WEG 2");
+  EXPECT_EQ(Liste(), ListenAntwort(Partnerliste(0, 0x30, 0x10, {2, 5})));
+  // The read to the controller that left gets no answer: the list's answer comes first.
+  ASSERT_TRUE(c_.Senden(P(B("14 82 80 0C") + Bytes{nn, 0x14} + PduLesen())));
+  EXPECT_EQ(Liste(), ListenAntwort(Partnerliste(0, 0x30, 0x10, {2, 5})));
+  EXPECT_EQ(adapter_.Befehl("DA 2"), "OK DA 2");
+  EXPECT_EQ(adapter_.Befehl("DA 5"), "OK DA 5");
+  EXPECT_EQ(Liste(), ListenAntwort(Partnerliste(0, 0x30, 0x10)));
+  // The old connection is gone (a protocol error to use it); a new one works.
+  ASSERT_TRUE(c_.Senden(P(B("14 82 80 0C") + Bytes{nn, 0x14} + PduLesen())));
+  ASSERT_TRUE(adapter_.FehlerErreicht(1));
+  const std::uint8_t neu = Verbinden();
+  EXPECT_EQ(Austausch(neu, PduAufbau()), Antwort(neu, PduAufbauAntwort()));
+  EXPECT_EQ(Austausch(neu, PduLesen()).size(), Antwort(neu, PduLesenAntwort()).size());
+  EXPECT_EQ(adapter_.Fehler(), 1);
+}
+
+TEST_F(NetLinkProTest, ASilentAdapterAnswersNothingUntilItComesBack) {
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  ASSERT_NO_FATAL_FAILURE(BusStarten());
+  EXPECT_EQ(adapter_.Befehl("STUMM"), "OK STUMM");
+  ASSERT_TRUE(c_.Senden(P(B("01 07 02"))));
+  EXPECT_EQ(adapter_.Befehl("WIEDER"), "OK WIEDER");
+  // The list asked while silent is never answered: the version answer comes first.
+  ASSERT_TRUE(c_.Senden(P(B("01 0D 02"))));
+  EXPECT_EQ(c_.ProRahmen(), P(B("01 0D 20 56 30 30 2E 38 33")));
+  EXPECT_EQ(adapter_.Befehl("ACK-VERLIEREN"), "NICHT ACK-VERLIEREN");
+  EXPECT_EQ(adapter_.Befehl("PRUEFSUMME-FALSCH"), "NICHT PRUEFSUMME-FALSCH");
+}
+
+TEST_F(NetLinkProTest, FramesOutOfOrderOrMalformedAreRefusedAndCounted) {
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  // A connect before the bus parameters, a wrong second step, a PDU with wrong lengths, a PDU
+  // longer than the 240 bytes agreed: each is logged, counted and not answered.
+  ASSERT_TRUE(c_.Senden(P(B("04 82 80 0D 00 14 E0 04 00 80 00 02 00 02 01 00 01 00"))));
+  ASSERT_TRUE(adapter_.FehlerErreicht(1));
+  ASSERT_NO_FATAL_FAILURE(BusStarten());
+  ASSERT_TRUE(c_.Senden(P(B("04 82 80 0D 00 14 E0 04 00 80 00 02 00 02 01 00 01 00"))));
+  const Bytes a = c_.ProRahmen();
+  ASSERT_EQ(a.size(), 20u);
+  const std::uint8_t nn = a[7];
+  ASSERT_TRUE(c_.Senden(P(B("04 82 80 0C") + Bytes{nn, 0x14} + B("05 01"))));
+  ASSERT_TRUE(adapter_.FehlerErreicht(2));
+  ASSERT_TRUE(c_.Senden(P(B("04 82 80 0C") + Bytes{nn, 0x14} + B("05 07"))));
+  EXPECT_EQ(c_.ProRahmen(), P(B("04 82 80 0C 14") + Bytes{nn} + B("05 01")));
+  Bytes kaputt = PduLesen();
+  kaputt[7] = 0x0D;
+  ASSERT_TRUE(c_.Senden(P(B("14 82 80 0C") + Bytes{nn, 0x14} + kaputt)));
+  ASSERT_TRUE(adapter_.FehlerErreicht(3));
+  EXPECT_EQ(Austausch(nn, PduAufbau()), Antwort(nn, PduAufbauAntwort()));
+  Bytes lang = B("32 01 00 00 00 09 00 0E 00 E7 05 01 12 0A 10 02 00 E3 00 00 83 00 00 00 00 04 07 18");
+  lang.resize(10 + 14 + 0xE7, 0x55);
+  ASSERT_TRUE(c_.Senden(P(B("14 82 80 0C") + Bytes{nn, 0x14} + lang)));
+  ASSERT_TRUE(adapter_.FehlerErreicht(4));
+  EXPECT_EQ(Austausch(nn, PduLesen()).size(), 28u);
+  // A frame that stays incomplete closes the client's connection.
+  ASSERT_TRUE(c_.Senden(B("00 05 01 07")));
+  EXPECT_TRUE(c_.WirdGeschlossen());
+  EXPECT_EQ(adapter_.Fehler(), 5);
+}
+
+// A second test controller at address 3 is reached directly on the same bus (none of the three
+// adapter protocols carries routing), with its own data.
+TEST(NetLinkProZweiteSteuerung, ASecondControllerAnswersAtItsOwnAddress) {
+  if (!ProgrammDa(ZANTRO_TESTSTEUERUNG) || !ProgrammDa(ZANTRO_NETLINKPRO)) GTEST_SKIP() << "peer programs not built";
+  const auto ordner = std::filesystem::temp_directory_path() / ("mpiadapter_zwei_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(ordner / "a");
+  std::filesystem::create_directories(ordner / "b");
+  Peer a, b, adapter;
+  ASSERT_TRUE(a.Starten({ZANTRO_TESTSTEUERUNG, "--ordner", (ordner / "a").string(), "--port", "0"}));
+  ASSERT_TRUE(b.Starten({ZANTRO_TESTSTEUERUNG, "--ordner", (ordner / "b").string(), "--port", "0"}));
+  ASSERT_TRUE(adapter.Starten({ZANTRO_NETLINKPRO, "--port", std::to_string(a.Port()), "--adresse2", "3", "--port2",
+                               std::to_string(b.Port())}));
+  TcpClient c;
+  ASSERT_TRUE(c.Verbinden(adapter.Port()));
+  const auto P = [](const Bytes& f) {
+    return Bytes{static_cast<std::uint8_t>(f.size() >> 8), static_cast<std::uint8_t>(f.size())} + f;
+  };
+  ASSERT_TRUE(c.Senden(P(B("01 03 02 27 00 9F 01 14 00 90 01 0C 00 00 05 02 00 0F 05 01 01 03 81"))));
+  EXPECT_EQ(c.ProRahmen().size(), 11u);
+  ASSERT_TRUE(c.Senden(P(B("01 07 02"))));
+  Bytes liste = Partnerliste(0, 0x30, 0x10);
+  liste[3] = 0x30;
+  EXPECT_EQ(c.ProRahmen(), P(B("01 07 20 00 00 00") + liste + B("00")));
+  // Connected to both; 10 03 written through 2 is not what 3 reads.
+  std::uint8_t nn[2] = {};
+  for (std::uint8_t i = 0; i < 2; ++i) {
+    const std::uint8_t adr = static_cast<std::uint8_t>(0x82 + i), cc = static_cast<std::uint8_t>(0x14 + i);
+    ASSERT_TRUE(c.Senden(P(Bytes{0x04, adr} + B("80 0D 00") + Bytes{cc} + B("E0 04 00 80 00 02 00 02 01 00 01 00"))));
+    const Bytes v = c.ProRahmen();
+    ASSERT_EQ(v.size(), 20u);
+    nn[i] = v[7];
+    ASSERT_TRUE(c.Senden(P(Bytes{0x04, adr, 0x80, 0x0C, nn[i], cc, 0x05, 0x07})));
+    EXPECT_EQ(c.ProRahmen(), P(Bytes{0x04, adr, 0x80, 0x0C, cc, nn[i], 0x05, 0x01}));
+    ASSERT_TRUE(c.Senden(P(Bytes{0x14, adr, 0x80, 0x0C, nn[i], cc} + PduAufbau())));
+    EXPECT_EQ(c.ProRahmen(), P(Bytes{0x14, adr, 0x80, 0x0C, cc, nn[i]} + PduAufbauAntwort()));
+  }
+  ASSERT_TRUE(c.Senden(P(Bytes{0x14, 0x82, 0x80, 0x0C, nn[0], 0x14} + PduSchreiben())));
+  EXPECT_EQ(c.ProRahmen(), P(Bytes{0x14, 0x82, 0x80, 0x0C, 0x14, nn[0]} + PduSchreibenAntwort()));
+  ASSERT_TRUE(c.Senden(P(Bytes{0x14, 0x83, 0x80, 0x0C, nn[1], 0x15} + PduLesen())));
+  Bytes null = PduLesenAntwort();
+  null[null.size() - 2] = null[null.size() - 1] = 0x00;
+  EXPECT_EQ(c.ProRahmen(), P(Bytes{0x14, 0x83, 0x80, 0x0C, 0x15, nn[1]} + null));
+  ASSERT_TRUE(c.Senden(P(Bytes{0x14, 0x82, 0x80, 0x0C, nn[0], 0x14} + PduLesen())));
+  EXPECT_EQ(c.ProRahmen(), P(Bytes{0x14, 0x82, 0x80, 0x0C, 0x14, nn[0]} + PduLesenAntwort()));
+  EXPECT_EQ(adapter.Fehler(), 0);
+  adapter.Beenden();
+  a.Beenden();
+  b.Beenden();
+  std::filesystem::remove_all(ordner);
+}
+
+// ---------------------------------------------------------------------------------------------
+// NetLink: 8-byte packet header.
+
+class NetLinkTest : public AdapterTest {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(Starten(ZANTRO_NETLINK, {"--quittung-ms", "300"})); }
+
+  // Connects with client number 14 to address 2 (the packets of libnodave's NetLink connect);
+  // the adapter's connection number.
+  std::uint8_t Verbinden() {
+    EXPECT_TRUE(c_.Senden(B("07 FF 06 01 00 00 97 00 14 FF F0 F0 F0 F0")));
+    EXPECT_EQ(c_.IbhPaket(), B("FF 07 02 01 97 00 00 00 14 00"));
+    EXPECT_TRUE(c_.Senden(B("07 FF 11 02 00 00 82 00 14 00 02 00 0C E0 04 00 80 00 02 00 02 01 00 01 00")));
+    const Bytes a = c_.IbhPaket();
+    EXPECT_EQ(a.size(), 27u) << Hex(a);
+    if (a.size() != 27) return 0;
+    const std::uint8_t pp = a[9];
+    EXPECT_NE(pp, 0);
+    EXPECT_EQ(a, B("FF 07 13 00 00 00 C2 02 14") + Bytes{pp} + B("02 00 00 22 0C D0 04 00 80 00 02 00 02 01 00 01 00"));
+    EXPECT_TRUE(c_.Senden(B("07 FF 07 03 00 00 82 00 14") + Bytes{pp} + B("02 00 02 05 01")));
+    EXPECT_EQ(c_.IbhPaket(), B("FF 07 09 00 00 00 C2 02 14") + Bytes{pp} + B("02 00 00 22 02 05 01"));
+    return pp;
+  }
+  Bytes Daten(std::uint8_t pp, std::uint8_t nr, const Bytes& pdu) {
+    return Bytes{0x07, 0xFF, static_cast<std::uint8_t>(7 + pdu.size()), 0x04, 0x00, 0x00, 0x82, 0x00, 0x14, pp, 0x02,
+                 0x00, static_cast<std::uint8_t>(2 + pdu.size()), 0xF1, nr} +
+           pdu;
+  }
+  Bytes Quittung(std::uint8_t pp, std::uint8_t nr) {
+    return B("FF 07 0A 00 00 00 C2 02 14") + Bytes{pp} + B("02 00 00 22 03 B0 01") + Bytes{nr};
+  }
+  // The answer packet; its number into *m.
+  Bytes Antwort(std::uint8_t pp, const Bytes& pdu, const Bytes& a, std::uint8_t* m) {
+    if (a.size() < 17) return {};
+    *m = a[16];
+    return Bytes{0xFF, 0x07, static_cast<std::uint8_t>(9 + pdu.size()), 0x00, 0x00, 0x00, 0xC2, 0x02, 0x14, pp, 0x02,
+                 0x00, 0x00, 0x22, static_cast<std::uint8_t>(2 + pdu.size()), 0xF1, *m} +
+           pdu;
+  }
+  Bytes ClientQuittung(std::uint8_t pp, std::uint8_t m) {
+    return B("07 FF 08 05 00 00 82 00 14") + Bytes{pp} + B("02 00 03 B0 01") + Bytes{m};
+  }
+  // One exchange with acknowledgements both ways; the answer's number.
+  std::uint8_t Austausch(std::uint8_t pp, std::uint8_t nr, const Bytes& pdu, const Bytes& antwort) {
+    EXPECT_TRUE(c_.Senden(Daten(pp, nr, pdu)));
+    EXPECT_EQ(c_.IbhPaket(), Quittung(pp, nr));
+    const Bytes a = c_.IbhPaket();
+    std::uint8_t m = 0;
+    EXPECT_EQ(a, Antwort(pp, antwort, a, &m));
+    EXPECT_TRUE(c_.Senden(ClientQuittung(pp, m)));
+    return m;
+  }
+
+  TcpClient c_;
+};
+
+TEST_F(NetLinkTest, ScanConnectReadWriteAndDisconnectFollowTheDocumentedPackets) {
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  ASSERT_TRUE(c_.Senden(B("07 FF 08 01 00 00 96 00 00 00 00 00 00 00 0A 01")));
+  EXPECT_EQ(c_.IbhPaket(), B("FF 07 87 01 96 00 00 00 00 00 00 00 00 1F 0A 02") + Partnerliste(0, 0x30, 0xFF) + B("00"));
+  const std::uint8_t pp = Verbinden();
+  const std::uint8_t m0 = Austausch(pp, 0, PduAufbau(), PduAufbauAntwort());
+  const std::uint8_t m1 = Austausch(pp, 1, PduSchreiben(), PduSchreibenAntwort());
+  const std::uint8_t m2 = Austausch(pp, 2, PduLesen(), PduLesenAntwort());
+  EXPECT_EQ(m1, (m0 + 1) & 0xFF);
+  EXPECT_EQ(m2, (m1 + 1) & 0xFF);
+  ASSERT_TRUE(c_.Senden(B("07 FF 06 08 00 00 82 00 14") + Bytes{pp} + B("02 00 01 80")));
+  EXPECT_EQ(c_.IbhPaket(), B("FF 07 08 00 00 00 C2 02 14") + Bytes{pp} + B("02 00 00 22 01 80"));
+  EXPECT_EQ(adapter_.Fehler(), 0);
+}
+
+TEST_F(NetLinkTest, ALostAcknowledgementAndARepeatedMessage) {
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  const std::uint8_t pp = Verbinden();
+  Austausch(pp, 0, PduAufbau(), PduAufbauAntwort());
+  EXPECT_EQ(adapter_.Befehl("ACK-VERLIEREN"), "OK ACK-VERLIEREN");
+  // Without the acknowledgement the answer is the first packet to come.
+  ASSERT_TRUE(c_.Senden(Daten(pp, 1, PduSchreiben())));
+  Bytes a = c_.IbhPaket();
+  std::uint8_t m = 0;
+  EXPECT_EQ(a, Antwort(pp, PduSchreibenAntwort(), a, &m));
+  // The client repeats message 1 without acknowledging: acknowledged and answered again, with
+  // the same answer number.
+  ASSERT_TRUE(c_.Senden(Daten(pp, 1, PduSchreiben())));
+  EXPECT_EQ(c_.IbhPaket(), Quittung(pp, 1));
+  EXPECT_EQ(c_.IbhPaket(), a);
+  ASSERT_TRUE(c_.Senden(ClientQuittung(pp, m)));
+  Austausch(pp, 2, PduLesen(), PduLesenAntwort());
+  // The repeat before acknowledging counts once.
+  EXPECT_EQ(adapter_.Fehler(), 1);
+}
+
+TEST_F(NetLinkTest, MissingOrWrongAcknowledgementsAndSkippedNumbersAreCounted) {
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  const std::uint8_t pp = Verbinden();
+  ASSERT_TRUE(c_.Senden(Daten(pp, 0, PduAufbau())));
+  EXPECT_EQ(c_.IbhPaket(), Quittung(pp, 0));
+  std::uint8_t m = 0;
+  const Bytes a = c_.IbhPaket();
+  EXPECT_EQ(a, Antwort(pp, PduAufbauAntwort(), a, &m));
+  // No acknowledgement within 300 ms.
+  ASSERT_TRUE(adapter_.FehlerErreicht(1));
+  // A wrong answer number in the acknowledgement.
+  ASSERT_TRUE(c_.Senden(Daten(pp, 1, PduLesen())));
+  EXPECT_EQ(c_.IbhPaket(), Quittung(pp, 1));
+  EXPECT_EQ(c_.IbhPaket().size(), 9 + PduLesenAntwort().size() + 8);
+  ASSERT_TRUE(c_.Senden(ClientQuittung(pp, static_cast<std::uint8_t>(m + 7))));
+  ASSERT_TRUE(adapter_.FehlerErreicht(2));
+  // Message 3 after 1.
+  ASSERT_TRUE(c_.Senden(Daten(pp, 3, PduLesen())));
+  EXPECT_EQ(c_.IbhPaket(), Quittung(pp, 3));
+  ASSERT_TRUE(adapter_.FehlerErreicht(3));
+}
+
+TEST_F(NetLinkTest, WrongAddressLeavingStationAndSilentAdapter) {
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  // Nobody at 7: no answer; the scan that follows is answered first.
+  ASSERT_TRUE(c_.Senden(B("07 FF 11 02 00 00 82 00 14 00 07 00 0C E0 04 00 80 00 02 00 02 01 00 01 00")));
+  EXPECT_EQ(adapter_.Befehl("WEG 9"), "OK WEG 9");
+  ASSERT_TRUE(c_.Senden(B("07 FF 08 01 00 00 96 00 00 00 00 00 00 00 0A 01")));
+  EXPECT_EQ(c_.IbhPaket(), B("FF 07 87 01 96 00 00 00 00 00 00 00 00 1F 0A 02") + Partnerliste(0, 0x30, 0xFF, {9}) + B("00"));
+  EXPECT_EQ(adapter_.Befehl("STUMM"), "OK STUMM");
+  ASSERT_TRUE(c_.Senden(B("07 FF 06 01 00 00 97 00 14 FF F0 F0 F0 F0")));
+  EXPECT_EQ(adapter_.Befehl("WIEDER"), "OK WIEDER");
+  ASSERT_TRUE(c_.Senden(B("07 FF 06 01 00 00 97 00 15 FF F0 F0 F0 F0")));
+  EXPECT_EQ(c_.IbhPaket(), B("FF 07 02 01 97 00 00 00 15 00"));
+  EXPECT_EQ(adapter_.Befehl("NEUSTART"), "OK NEUSTART");
+  EXPECT_TRUE(c_.WirdGeschlossen());
+  EXPECT_EQ(adapter_.Fehler(), 0);
+}
+
+}  // namespace
+}  // namespace mpitest
