@@ -407,6 +407,10 @@ TEST_F(DialogTest, SimaticNetOhneSimaticNet) {
   TDlgSimaticNetEinstellungen d(nullptr, &satz);
   EXPECT_EQ(seam.Nummern(), Nummern{1738});
   EXPECT_FALSE(d.bSimaticNet->isEnabled());
+  EXPECT_FALSE(d.bTestverbindung->isEnabled()) << "SIMATIC NET is Windows software";
+  EXPECT_FALSE(d.bErreichbareT->isEnabled());
+  EXPECT_EQ(d.bTestverbindung->toolTip().toStdString(), core::SprachText(9708));
+  EXPECT_EQ(d.lHinweise->text().toStdString(), core::SprachText(9708));
   EXPECT_TRUE(d.lEingestelltesGeraet->isHidden());
   d.Timer1Timer();
   EXPECT_FALSE(d.lEingestelltesGeraet->isHidden());
