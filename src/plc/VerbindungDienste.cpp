@@ -9,6 +9,7 @@
 
 #include "AS511.h"
 #include "Brasko.h"
+#include "HintergrundArbeit.h"
 #include "Oberflaeche.h"
 #include "Protokoll.h"
 #include "S7AGZugriff.h"
@@ -487,7 +488,14 @@ bool VerbindungClass::ErreichbareTeilnehmerLesen(std::uint8_t* knoten, int* dire
   *direkt = 255;
   if (!verbunden_) return false;
   Sanduhr sanduhr;
-  letztesErgebnis_ = MPI_V2_MPI_ErreichbareTeilnehmer(handle_, puffer_.data(), 0);
+  // The bus scan waits on the adapter: never on the GUI thread.
+  int adresse = 255;
+  bool gelesen = false;
+  core::ImHintergrund([&] {
+    letztesErgebnis_ = MPI_V2_MPI_ErreichbareTeilnehmer(handle_, puffer_.data(), 0);
+    if (letztesErgebnis_ != kMpiOk || typ != WegS7RS232) return;
+    gelesen = MPI_V2_MPI_GetDirektAngeschlosseneCPU(handle_, &adresse) == kMpiOk;
+  });
   Komu("MPI_V2_MPI_ErreichbareTeilnehmer");
   if (letztesErgebnis_ != 0) return false;
   switch (typ) {
@@ -497,10 +505,8 @@ bool VerbindungClass::ErreichbareTeilnehmerLesen(std::uint8_t* knoten, int* dire
     default: std::memcpy(knoten, puffer_.data(), 126); break;
   }
   if (typ == WegS7RS232) {
-    int adresse = 0;
-    letztesErgebnis_ = MPI_V2_MPI_GetDirektAngeschlosseneCPU(handle_, &adresse);
     Komu("MPI_V2_MPI_GetDirektAngeschlosseneCPU");
-    if (letztesErgebnis_ != kMpiOk) return false;
+    if (!gelesen) return false;
     *direkt = adresse;
   }
   return true;

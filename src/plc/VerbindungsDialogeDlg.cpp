@@ -37,6 +37,7 @@ constexpr int kTextNameVorhanden = 9702;       // %s name
 constexpr int kTextPgPcSchnittstelle = 9703;   // SIMATIC NET tool button
 constexpr int kTextPasswortMerken = 9704;      // password prompt check box
 constexpr int kTextTestFehlgeschlagen = 9705;  // %s kind name
+constexpr int kTextNurWindows = 9708;
 constexpr int kTextEigeneIpAdressen = 9706;    // %s addresses (NetLink)
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -1015,6 +1016,14 @@ TDlgSimaticNetEinstellungen::TDlgSimaticNetEinstellungen(QWidget* owner, Verbind
   bSimaticNet = Knopf(this, kTextPgPcSchnittstelle, "bSimaticNet");
   // The PG/PC interface tool belongs to the SIMATIC NET software, which this system lacks.
   bSimaticNet->setEnabled(false);
+  if (!SimaticNetVorhanden) {
+    // SIMATIC NET is Windows software: nothing here can test or list its connections.
+    lHinweise->setText(T(kTextNurWindows));
+    for (QPushButton* k : {bTestverbindung, bErreichbareT, bSimaticNet}) {
+      k->setEnabled(false);
+      k->setToolTip(T(kTextNurWindows));
+    }
+  }
   haupt->addLayout(KnopfLeiste({bTestverbindung, bErreichbareT, bSimaticNet}));
   bOK = OkKnopf(this, "bOK");
   bAbbruch = Knopf(this, 1304, "bAbbruch");

@@ -148,15 +148,6 @@ TEST_F(KommTest, ArtenOhneTransportSindNichtVerfuegbar) {
     int (*oeffnen)(int h);
   };
   const Fall faelle[] = {
-      {kMpiArtRS232,
-       [](int h) {
-         int portFehler = -1;
-         int e = MPI_V2_MPI_SchnittstelleOeffnen(h, 1, 38400, &portFehler);
-         EXPECT_EQ(portFehler, 0);
-         return e;
-       }},
-      {kMpiArtNetLink, [](int h) { return MPI_V2_VerbindungZuNetLinkAufbauen(h, "10.0.0.1"); }},
-      {kMpiArtNetLinkPro, [](int h) { return MPI_V2_VerbindungZuNetLinkProAufbauen(h, "10.0.0.1"); }},
       {kMpiArtSimaticNet,
        [](int h) {
          int fehler = 0;
@@ -713,19 +704,20 @@ TEST_F(KommDateiTest, BusParameterRundreise) {
 TEST_F(KommDateiTest, SpurNurWennEingeschaltet) {
   komm::MPI_V2_TransportFabrikSetzen(nullptr);
   int h = -1;
-  ASSERT_EQ(MPI_V2_NeueInstanzAnlegen(&h, kMpiArtNetLink, 0), kMpiOk);
-  MPI_V2_VerbindungZuNetLinkAufbauen(h, "1.2.3.4");
+  ASSERT_EQ(MPI_V2_NeueInstanzAnlegen(&h, kMpiArtSimaticNet, 0), kMpiOk);
+  int fehler = 0;
+  SimaticManager_OpenS7online(h, "S7Online", &fehler);
   std::ifstream vorher(MPI_V2_TraceDateiPfad());
   EXPECT_FALSE(vorher.good());
   ASSERT_EQ(MPI_V2_TraceFileOeffnen(h), kMpiOk);
-  MPI_V2_VerbindungZuNetLinkAufbauen(h, "1.2.3.4");
+  SimaticManager_OpenS7online(h, "S7Online", &fehler);
   ASSERT_EQ(MPI_V2_TraceFileSchliessen(h), kMpiOk);
-  MPI_V2_VerbindungZuNetLinkAbbauen(h);
+  SimaticManager_CloseS7online(h);
   std::ifstream in(MPI_V2_TraceDateiPfad());
   std::stringstream s;
   s << in.rdbuf();
-  EXPECT_NE(s.str().find("MPI_V2_VerbindungZuNetLinkAufbauen -> -4, 65284"), std::string::npos);
-  EXPECT_EQ(s.str().find("Abbauen"), std::string::npos);
+  EXPECT_NE(s.str().find("SimaticManager_OpenS7online -> -4, 65284"), std::string::npos);
+  EXPECT_EQ(s.str().find("Close"), std::string::npos);
   MPI_V2_InstanzLoeschen(h);
 }
 

@@ -4,6 +4,10 @@
 // and the password prompt. Dialogs that open dialogs are answered through DialogAusfuehrerSetzen,
 // boxes through the scripted seam, so no test ever waits on a modal window.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include "../platform/FakeS7Server.h"
+#include "KommTransport.h"
 #include "MpiV2.h"
 #include "SkriptSeam.h"
 #include "TestUmgebung.h"
@@ -263,7 +268,20 @@ TEST_F(DialogTest, EthernetTestGegenDenServerUndAbbruchStelltWiederHer) {
   EXPECT_EQ(satz.s71200, 1) << "the test wrote it; Cancel keeps it";
 }
 
-// ---- Interfaces without a transport here ---------------------------------------------------
+// ---- The MPI adapters and SIMATIC NET ------------------------------------------------------
+
+// A loopback port on which nothing listens.
+std::uint16_t FreierPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
 
 TEST_F(DialogTest, NetLinkDialog) {
   const int i = Anlegen("NL", WegS7NetLink);
@@ -274,10 +292,12 @@ TEST_F(DialogTest, NetLinkDialog) {
   TDlgNetLinkEinstellungenForm d(nullptr, &satz);
   EXPECT_EQ(d.cbHoechsteAdresse->currentText(), "15") << "the NetLink list offers 128, not 126";
   EXPECT_EQ(d.cbMpiPlc->currentText(), "5");
-  IpEintragen(d.eIp, {"192", "168", "010", "001"});
+  IpEintragen(d.eIp, {"127", "0", "000", "001"});
+  platform::komm::NetLinkPortSetzen(FreierPort());
   d.bTestverbindungClick();
-  EXPECT_EQ(seam.Nummern(), Nummern{9700}) << "says that the interface is not available";
-  EXPECT_EQ(satz.ipAdresse, "192.168.10.1");
+  platform::komm::NetLinkPortSetzen(0);
+  EXPECT_EQ(seam.Nummern(), Nummern{1161}) << "no NetLink answers there";
+  EXPECT_EQ(satz.ipAdresse, "127.0.0.1");
   d.bAbbruchClick();
   EXPECT_EQ(satz.ipAdresse, "10.1.1.1");
   EXPECT_EQ(satz.mpiHoechsteAdresse, 126u);
@@ -343,7 +363,7 @@ TEST_F(DialogTest, NetLinkProPrueftVorDemSpeichern) {
 
   d.bOKClick();  // the address 0.0.0.0 of a new record
   EXPECT_EQ(seam.Nummern(), Nummern{1684});
-  IpEintragen(d.eIp, {"192", "168", "0", "099"});
+  IpEintragen(d.eIp, {"127", "0", "0", "099"});
   d.eCpuAdresse->setText("200");
   d.bOKClick();
   EXPECT_EQ(seam.Nummern(), (Nummern{1684, 1685}));
@@ -364,7 +384,7 @@ TEST_F(DialogTest, NetLinkProPrueftVorDemSpeichern) {
   d.ePort->setText("65535");
   d.bOKClick();
   EXPECT_EQ(d.result(), QDialog::Accepted);
-  EXPECT_EQ(satz.netLinkProIp, "192.168.0.99");
+  EXPECT_EQ(satz.netLinkProIp, "127.0.0.99");
   EXPECT_EQ(satz.netLinkProCpuAdresse, 3);
   EXPECT_EQ(satz.netLinkProTimeout, 10000000u);
   EXPECT_EQ(satz.netLinkProPort, platform::MPI_V2_GetStdPortNummer_NetLinkPro());
@@ -373,8 +393,10 @@ TEST_F(DialogTest, NetLinkProPrueftVorDemSpeichern) {
   EXPECT_EQ(satz.netLinkProBusParameter, dp);
 
   seam.meldungen.clear();
+  d.ePort->setText(QString::number(FreierPort()));
+  d.eIp.e[3]->setText("1");
   d.bTestverbindungClick();
-  EXPECT_EQ(seam.Nummern().back(), 9700);
+  EXPECT_EQ(seam.Nummern().back(), 9705) << "no NetLink PRO answers there";
 }
 
 TEST_F(DialogTest, SimaticNetOhneSimaticNet) {
@@ -385,6 +407,10 @@ TEST_F(DialogTest, SimaticNetOhneSimaticNet) {
   TDlgSimaticNetEinstellungen d(nullptr, &satz);
   EXPECT_EQ(seam.Nummern(), Nummern{1738});
   EXPECT_FALSE(d.bSimaticNet->isEnabled());
+  EXPECT_FALSE(d.bTestverbindung->isEnabled()) << "SIMATIC NET is Windows software";
+  EXPECT_FALSE(d.bErreichbareT->isEnabled());
+  EXPECT_EQ(d.bTestverbindung->toolTip().toStdString(), core::SprachText(9708));
+  EXPECT_EQ(d.lHinweise->text().toStdString(), core::SprachText(9708));
   EXPECT_TRUE(d.lEingestelltesGeraet->isHidden());
   d.Timer1Timer();
   EXPECT_FALSE(d.lEingestelltesGeraet->isHidden());

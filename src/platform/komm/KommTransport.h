@@ -1,8 +1,10 @@
 #pragma once
-// The transport under an instance of kind 104: what the communication library needs from an S7
-// client. The library's own client (S7 over ISO-on-TCP) is the default; tests put in a scripted
-// one through MPI_V2_TransportFabrikSetzen. Every call returns a result of MpiV2.h (0 = done) and
-// fills *status (0 = done; the controller's code or 0xFF00 | -result otherwise).
+// The transport under an instance: what the communication library needs from an S7 client. The
+// library's own transports drive one S7 client over a link per kind (ISO-on-TCP for kind 104, the
+// MPI adapters for kinds 100, 101 and 106); tests put in a scripted one for kind 104 through
+// MPI_V2_TransportFabrikSetzen. Every call returns a result of MpiV2.h (0 = done) and fills
+// *status (0 = done; the controller's code or 0xFF00 | -result otherwise).
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "MpiV2.h"
 #include "S7Nummern.h"
 
 namespace platform::komm {
@@ -46,22 +49,53 @@ struct ElementAntwort {
 };
 
 struct VerbindungsZiel {
-  std::string ipAdresse;
+  std::string ipAdresse;  // the controller's (kind 104) or the adapter's address
   std::uint16_t port = 102;
   int rack = 0;
   int slot = 2;
   bool s71200 = false;
   std::uint32_t timeoutLesenUs = 3000000;
   std::uint32_t timeoutSchreibenUs = 3000000;
+  // The adapter kinds (serial MPI adapter, NetLink, NetLink PRO):
+  int com = 1;                       // the serial adapter's COM port
+  std::uint32_t baudrate = 38400;    // the serial adapter's PC side
+  std::uint32_t timeoutSeriellMs = 2000;
+  int eigeneAdresse = 0;             // the PC's bus address
+  int hoechsteAdresse = 31;          // the bus's highest station address
+  int agAdresse = 2;                 // the controller's (or, routed, the gateway's) bus address
+  NETLINKPRO_BUS_PARAM_STRUCT busParameter;  // bus profile, baud-rate code and timing
+  bool autoBaud = false;             // find the bus's baud rate before taking the parameters
+  bool mitRouting = false;           // reach `routing`'s target through the station at agAdresse
+  MPI_DLL_ROUTING_STRUCT routing;
 };
+
+// Status bytes of a bus station in a station list.
+inline constexpr std::uint8_t kTeilnehmerAktiv = 0x30;
+inline constexpr std::uint8_t kTeilnehmerFehlt = 0x10;
+inline constexpr int kBusAdressen = 127;  // stations 0..126
+using TeilnehmerListe = std::array<std::uint8_t, kBusAdressen>;
 
 class KommTransport {
  public:
   virtual ~KommTransport() = default;
 
+  // Kind 104: connects to the controller. Adapter kinds: opens the S7 connection to the station
+  // ziel.agAdresse (routed when ziel.mitRouting) over the adapter that AdapterOeffnen opened.
   virtual int Verbinden(const VerbindungsZiel& ziel, std::uint16_t* status) = 0;
+  // Closes everything (for an adapter also its serial port or TCP connection).
   virtual void Trennen() = 0;
   virtual bool Verbunden() const = 0;
+
+  // Adapter kinds; the defaults answer kMpiFehlerNichtUnterstuetzt. Opens the adapter's serial
+  // port or TCP connection; *portFehler tells that the serial port itself could not be opened.
+  virtual int AdapterOeffnen(const VerbindungsZiel& ziel, bool* portFehler, std::uint16_t* status);
+  // Takes the PC onto the bus with the bus parameters (own and highest address, baud rate).
+  virtual int BusStarten(const VerbindungsZiel& ziel, std::uint16_t* status);
+  // The stations on the bus (kTeilnehmerAktiv or kTeilnehmerFehlt per address).
+  virtual int TeilnehmerLesen(TeilnehmerListe& liste, std::uint16_t* status);
+  // Closes the controller's S7 connection and keeps the adapter open.
+  virtual void AgTrennen() {}
+  virtual bool AdapterOffen() const { return false; }
   virtual int Pdu() const = 0;
   // How many of the leading items one read request carries on this connection; the default
   // knows no limit. S7 requests sent so far (0 when the transport does not count them).
@@ -104,6 +138,14 @@ using TransportFabrik = std::function<std::unique_ptr<KommTransport>()>;
 
 // The library's own transport: the S7 client over ISO-on-TCP.
 std::unique_ptr<KommTransport> EigenerS7Transport();
+// The library's own transport of an adapter kind (100, 101, 106): the S7 client over that
+// adapter; null for other kinds or when the build has no S7 client.
+std::unique_ptr<KommTransport> EigenerAdapterTransport(int art);
+
+// The TCP port of NetLink connects (the NetLink's standard port 1099 unless set; tests use others).
+inline constexpr std::uint16_t kNetLinkStandardPort = 1099;
+void NetLinkPortSetzen(std::uint16_t port);
+std::uint16_t NetLinkPort();
 
 // The transport every new kind-104 instance gets; an empty function restores the library's own
 // S7 client. For tests.

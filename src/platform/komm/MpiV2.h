@@ -8,8 +8,9 @@
 // instance it writes its own trace file, Komm-Trace.txt in the program folder.
 //
 // Instance kinds: 100 serial MPI adapter, 101 NetLink, 104 RFC 1006 (ISO on TCP), 106 NetLink
-// PRO, 107 SIMATIC NET. Only kind 104 has a transport here; the transport calls of the others
-// answer kMpiFehlerNichtVerfuegbar with status kMpiStatusNichtVerfuegbar.
+// PRO, 107 SIMATIC NET. Kinds 101, 104 and 106 have their transports here; the transport calls
+// of the serial adapter (not built yet) and of SIMATIC NET (Windows software) answer
+// kMpiFehlerNichtVerfuegbar with status kMpiStatusNichtVerfuegbar.
 //
 // Thread safety: the instance table is locked; calls on one instance are serialised by the
 // instance's own lock, so an instance is safe to use from the GUI and the communication thread.
@@ -173,7 +174,7 @@ int SimaticManager_OpenS7online(int handle, const char* zugang, int* fehler);
 int SimaticManager_CloseS7online(int handle);
 
 // ---- Transports per kind -------------------------------------------------------------------
-// Kind 100. *portFehler tells whether the serial port itself failed (always 0 here).
+// Kind 100. *portFehler tells whether the serial port itself failed.
 int MPI_V2_MPI_SchnittstelleOeffnen(int handle, std::uint16_t com, std::uint32_t baudrate, int* portFehler);
 int MPI_V2_MPI_SchnittstelleSchliessen(int handle);
 // Kind 101.
@@ -225,8 +226,8 @@ bool MPI_V2_NetLinkPro_BusParamStructAusDateiLesen(NETLINKPRO_BUS_PARAM_STRUCT* 
 int MPI_V2_EinleitungsSequenz(int handle, int hoechsteAdresse, int eigeneAdresse, std::uint16_t* status);
 int MPI_V2_MPIRoutingStructUebernehmen(int handle, const MPI_DLL_ROUTING_STRUCT* routing);
 // Opens the communication with the controller at `agAdresse`. With `mitRouting` the target given
-// to MPI_V2_MPIRoutingStructUebernehmen is used (kind 104 offers no routing here:
-// kMpiFehlerNichtUnterstuetzt).
+// to MPI_V2_MPIRoutingStructUebernehmen is reached through the station at `agAdresse` (kind 104
+// and the serial adapter offer no routing: kMpiFehlerNichtUnterstuetzt).
 int MPI_V2_KommunikationZumAGAufbauen(int handle, int agAdresse, std::uint16_t* status, int reserve1,
                                       int reserve2, int mitRouting);
 int MPI_V2_MPI_KommunikationAbschliessen(int handle);
@@ -371,7 +372,12 @@ int MPI_V2_MPI_GetUStackDatenVomAG(int handle, std::uint8_t ebene, std::uint8_t*
 inline constexpr std::size_t kMpiBStackEintrag = 16;
 int MPI_V2_MPI_GetBStackDatenVomAG(int handle, std::uint8_t* eintraege, std::size_t groesse, short* anzahl,
                                    std::uint16_t* status);
+// The stations of the bus after the bus start: one status byte per address (0x30 a station, 0x10
+// none) from byte 6 on (kinds 100 and 106) or from byte 1 on (kind 101, byte 0 the number of
+// addresses), 0xFF behind address 126. The buffer must hold 134 bytes.
 int MPI_V2_MPI_ErreichbareTeilnehmer(int handle, std::uint8_t* puffer, int reserve);
+// Kind 100: the station the adapter is plugged into; its protocol does not tell, so *adresse is
+// 255 (unknown) once the adapter is open.
 int MPI_V2_MPI_GetDirektAngeschlosseneCPU(int handle, int* adresse);
 
 // ---- Password ------------------------------------------------------------------------------

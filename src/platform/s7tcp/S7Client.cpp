@@ -1,69 +1,18 @@
 #include "S7Client.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstring>
 
-#include "Abbruch.h"
+#include "IsoTcpStrecke.h"
 
 namespace platform::s7 {
 
 namespace {
 
-using Uhr = std::chrono::steady_clock;
-
-// Most bytes a reassembled PDU, an uploaded block or a status list may grow to.
-constexpr std::size_t kMaxPduGesamt = 65535;
+// Most bytes an uploaded block or a status list may grow to.
 constexpr std::size_t kMaxBaustein = 4u << 20;
 constexpr std::size_t kMaxSzl = 1u << 20;
 constexpr int kMaxFragmente = 4096;
-
-// "192.168.000.010" and "10.0.0.1": four decimal parts 0..255, blanks around allowed.
-bool Ipv4Lesen(const std::string& text, in_addr& adr) {
-  std::uint32_t teile[4] = {};
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  for (int t = 0; t < 4; ++t) {
-    if (t > 0) {
-      if (i >= text.size() || text[i] != '.') return false;
-      ++i;
-    }
-    int ziffern = 0;
-    std::uint32_t wert = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && ziffern < 4) {
-      wert = wert * 10 + static_cast<std::uint32_t>(text[i] - '0');
-      ++i;
-      ++ziffern;
-    }
-    if (ziffern == 0 || ziffern > 3 || wert > 255) return false;
-    teile[t] = wert;
-  }
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (i != text.size()) return false;
-  adr.s_addr = htonl(teile[0] << 24 | teile[1] << 16 | teile[2] << 8 | teile[3]);
-  return true;
-}
-
-// poll() on one socket until it is ready, the deadline `restMs()` runs out or the calling thread's
-// work is asked to give up (which counts as a time-out). Same results as poll().
-template <class Rest>
-int Warten(pollfd& p, const Rest& restMs) {
-  for (;;) {
-    const int rest = restMs();
-    const int n = ::poll(&p, 1, std::min(rest, platform::kAbbruchScheibeMs));
-    if (n != 0) return n;
-    if (rest <= platform::kAbbruchScheibeMs || platform::AbbruchAngefordert()) return 0;
-  }
-}
 
 bool Transportfehler(Fehler f) {
   return f == Fehler::kZeitueberschreitung || f == Fehler::kVerbindungGeschlossen || f == Fehler::kProtokoll;
@@ -71,18 +20,7 @@ bool Transportfehler(Fehler f) {
 
 }  // namespace
 
-struct S7Client::Frist {
-  Uhr::time_point ende;
-  explicit Frist(int ms) : ende(Uhr::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms)) {}
-  // Milliseconds left for poll(), at least 0.
-  int Rest() const {
-    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - Uhr::now()).count();
-    if (rest <= 0) return 0;
-    return rest > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(rest);
-  }
-};
-
-S7Client::S7Client() : ein_(2 * (kMaxRahmen + 1)) {}
+S7Client::S7Client() = default;
 
 S7Client::~S7Client() { Trennen(); }
 
@@ -94,11 +32,9 @@ void S7Client::ZeitlimitSetzen(int leseMs, int schreibMs) {
 }
 
 void S7Client::Trennen() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (strecke_) strecke_->Schliessen();
+  strecke_.reset();
   pdu_ = 0;
-  einAnfang_ = einEnde_ = 0;
-  pduPuffer_.clear();
 }
 
 Ergebnis S7Client::Merken(Ergebnis e) {
@@ -116,71 +52,30 @@ std::uint16_t S7Client::NaechsteReferenz() {
   return referenz_;
 }
 
-void S7Client::AnfrageBeginnen() { sende_.assign(kIsoKopf, 0); }
+void S7Client::AnfrageBeginnen() { sende_.clear(); }
 
 Ergebnis S7Client::Verbinden(const std::string& ip, int rack, int slot, int timeoutMs, std::uint16_t port,
                              std::uint8_t verbindungsTyp) {
   Trennen();
+  auto iso = std::make_unique<IsoTcpStrecke>();
+  if (Ergebnis e = iso->Verbinden(ip, port, rack, slot, verbindungsTyp, timeoutMs); !e.Ok()) {
+    anfragen_ = 0;
+    return Merken(e);
+  }
+  return Verbinden(std::move(iso), timeoutMs);
+}
+
+Ergebnis S7Client::Verbinden(std::unique_ptr<S7Strecke> strecke, int timeoutMs) {
+  Trennen();
   anfragen_ = 0;
-  in_addr adr{};
-  if (!Ipv4Lesen(ip, adr) || rack < 0 || rack > 7 || slot < 0 || slot > 31) {
-    return Merken(Schlecht(Fehler::kParameter));
-  }
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return Merken(Schlecht(Fehler::kVerbindungsaufbau));
-  const int eins = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &eins, sizeof eins);
-  sockaddr_in ziel{};
-  ziel.sin_family = AF_INET;
-  ziel.sin_port = htons(port);
-  ziel.sin_addr = adr;
-  const Frist frist(timeoutMs);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&ziel), sizeof ziel) != 0) {
-    if (errno != EINPROGRESS) {
-      ::close(fd);
-      return Merken(Schlecht(Fehler::kVerbindungsaufbau));
-    }
-    pollfd p{fd, POLLOUT, 0};
-    int n = 0;
-    do {
-      n = Warten(p, [&] { return frist.Rest(); });
-    } while (n < 0 && errno == EINTR);
-    if (n == 0) {
-      ::close(fd);
-      return Merken(Schlecht(Fehler::kZeitueberschreitung));
-    }
-    int fehler = 0;
-    socklen_t len = sizeof fehler;
-    if (n < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &fehler, &len) != 0 || fehler != 0) {
-      ::close(fd);
-      return Merken(Schlecht(Fehler::kVerbindungsaufbau));
-    }
-  }
-  fd_ = fd;
-
-  // ISO connect.
-  const std::vector<std::uint8_t> cr = VerbindungsAnfrage(0x0100, FernerTsap(verbindungsTyp, rack, slot));
-  const Frist isoFrist(timeoutMs);
-  if (Ergebnis e = Senden(cr, isoFrist); !e.Ok()) {
-    Trennen();
-    return Merken(e);
-  }
-  std::span<const std::uint8_t> cc;
-  if (Ergebnis e = RahmenLesen(isoFrist, cc); !e.Ok()) {
-    Trennen();
-    return Merken(e.fehler == Fehler::kProtokoll ? Schlecht(Fehler::kVerbindungsaufbau) : e);
-  }
-  if (Ergebnis e = VerbindungsBestaetigungPruefen(cc); !e.Ok()) {
-    Trennen();
-    return Merken(e);
-  }
-
+  if (!strecke || !strecke->Offen()) return Merken(Schlecht(Fehler::kNichtVerbunden));
+  strecke_ = std::move(strecke);
   // Setup communication.
   const int merkLese = leseMs_;
   leseMs_ = std::max(timeoutMs, 1);
   AnfrageBeginnen();
   const std::uint16_t ref = NaechsteReferenz();
-  const std::uint16_t gefragt = static_cast<std::uint16_t>(pduWunsch_);
+  const std::uint16_t gefragt = static_cast<std::uint16_t>(std::clamp(strecke_->PduGrenze(), kMinPdu, pduWunsch_));
   SetupAnfrageBauen(sende_, ref, gefragt);
   std::span<const std::uint8_t> antwort;
   Ergebnis e = Austausch(antwort);
@@ -196,99 +91,12 @@ Ergebnis S7Client::Verbinden(const std::string& ip, int rack, int slot, int time
   return Merken(Gut());
 }
 
-Ergebnis S7Client::Senden(std::span<const std::uint8_t> rahmen, const Frist& frist) {
-  std::size_t gesendet = 0;
-  while (gesendet < rahmen.size()) {
-    const ssize_t n = ::send(fd_, rahmen.data() + gesendet, rahmen.size() - gesendet, MSG_NOSIGNAL);
-    if (n > 0) {
-      gesendet += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{fd_, POLLOUT, 0};
-      const int r = Warten(p, [&] { return frist.Rest(); });
-      if (r == 0) return Schlecht(Fehler::kZeitueberschreitung);
-      if (r < 0 && errno != EINTR) return Schlecht(Fehler::kVerbindungGeschlossen);
-      continue;
-    }
-    return Schlecht(Fehler::kVerbindungGeschlossen);
-  }
-  return Gut();
-}
-
-Ergebnis S7Client::Fuellen(std::size_t n, const Frist& frist) {
-  if (einEnde_ - einAnfang_ >= n) return Gut();
-  if (einAnfang_ + n > ein_.size()) {  // move what is left to the front
-    std::memmove(ein_.data(), ein_.data() + einAnfang_, einEnde_ - einAnfang_);
-    einEnde_ -= einAnfang_;
-    einAnfang_ = 0;
-  }
-  // Wait first, then read: an answer is never there the moment its request has left.
-  while (einEnde_ - einAnfang_ < n) {
-    pollfd p{fd_, POLLIN, 0};
-    const int w = Warten(p, [&] { return frist.Rest(); });
-    if (w == 0) return Schlecht(Fehler::kZeitueberschreitung);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return Schlecht(Fehler::kVerbindungGeschlossen);
-    }
-    const ssize_t r = ::recv(fd_, ein_.data() + einEnde_, ein_.size() - einEnde_, 0);
-    if (r > 0) {
-      einEnde_ += static_cast<std::size_t>(r);
-      continue;
-    }
-    if (r == 0) return Schlecht(Fehler::kVerbindungGeschlossen);
-    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
-      return Schlecht(Fehler::kVerbindungGeschlossen);
-  }
-  return Gut();
-}
-
-Ergebnis S7Client::RahmenLesen(const Frist& frist, std::span<const std::uint8_t>& rahmen) {
-  rahmen = {};
-  if (Ergebnis e = Fuellen(4, frist); !e.Ok()) return e;
-  std::size_t laenge = 0;
-  if (Ergebnis e = TpktLaenge(std::span<const std::uint8_t>(ein_.data() + einAnfang_, 4), laenge); !e.Ok()) {
-    return e;
-  }
-  if (Ergebnis e = Fuellen(laenge, frist); !e.Ok()) return e;
-  rahmen = std::span<const std::uint8_t>(ein_.data() + einAnfang_, laenge);
-  einAnfang_ += laenge;
-  if (einAnfang_ == einEnde_) einAnfang_ = einEnde_ = 0;
-  return Gut();
-}
-
-Ergebnis S7Client::PduLesen(const Frist& frist, std::span<const std::uint8_t>& pdu) {
-  pdu = {};
-  pduPuffer_.clear();
-  for (;;) {
-    std::span<const std::uint8_t> rahmen;
-    if (Ergebnis e = RahmenLesen(frist, rahmen); !e.Ok()) return e;
-    std::span<const std::uint8_t> nutz;
-    bool letzter = false;
-    if (Ergebnis e = DatenRahmenPruefen(rahmen, nutz, letzter); !e.Ok()) return e;
-    if (letzter && pduPuffer_.empty()) {
-      // The usual case: one frame, read in place. The span lives until the next receive.
-      pdu = nutz;
-      return Gut();
-    }
-    if (pduPuffer_.size() + nutz.size() > kMaxPduGesamt) return Schlecht(Fehler::kProtokoll);
-    pduPuffer_.insert(pduPuffer_.end(), nutz.begin(), nutz.end());
-    if (letzter) {
-      pdu = pduPuffer_;
-      return Gut();
-    }
-  }
-}
-
 Ergebnis S7Client::Austausch(std::span<const std::uint8_t>& antwort) {
   antwort = {};
   if (!Verbunden()) return Schlecht(Fehler::kNichtVerbunden);
-  IsoKopfSetzen(sende_);
   ++anfragen_;
-  if (Ergebnis e = Senden(sende_, Frist(schreibMs_)); !e.Ok()) return e;
-  return PduLesen(Frist(leseMs_), antwort);
+  if (Ergebnis e = strecke_->Senden(sende_, schreibMs_); !e.Ok()) return e;
+  return strecke_->Empfangen(antwort, leseMs_);
 }
 
 int S7Client::ElementeInEinerLeseAnfrage(std::span<const Variable> vars) const {
@@ -594,15 +402,14 @@ Ergebnis S7Client::BausteinLaden(std::uint8_t typ, std::uint16_t nummer,
   for (int n = 0;; ++n) {
     if (n > static_cast<int>(block.size() / maxStueck) + 2) return Fehlschlag(Schlecht(Fehler::kProtokoll));
     std::span<const std::uint8_t> job;
-    if (Ergebnis r = PduLesen(Frist(leseMs_), job); !r.Ok()) return Fehlschlag(r);
+    if (Ergebnis r = strecke_->Empfangen(job, leseMs_); !r.Ok()) return Fehlschlag(r);
     std::uint8_t funktion = 0;
     std::uint16_t jobRef = 0;
     if (Ergebnis r = DownloadJobPruefen(job, funktion, jobRef); !r.Ok()) return Fehlschlag(r);
     AnfrageBeginnen();
     if (funktion == kFunktionDownloadEnde) {
       DownloadEndeAntwortBauen(sende_, jobRef);
-      IsoKopfSetzen(sende_);
-      if (Ergebnis r = Senden(sende_, Frist(schreibMs_)); !r.Ok()) return Fehlschlag(r);
+      if (Ergebnis r = strecke_->Senden(sende_, schreibMs_); !r.Ok()) return Fehlschlag(r);
       if (gesendet != block.size()) return Merken(Schlecht(Fehler::kProtokoll));
       break;
     }
@@ -610,8 +417,7 @@ Ergebnis S7Client::BausteinLaden(std::uint8_t typ, std::uint16_t nummer,
     const std::size_t stueck = std::min(maxStueck, block.size() - gesendet);
     DownloadBlockAntwortBauen(sende_, jobRef, block.subspan(gesendet, stueck),
                               gesendet + stueck < block.size());
-    IsoKopfSetzen(sende_);
-    if (Ergebnis r = Senden(sende_, Frist(schreibMs_)); !r.Ok()) return Fehlschlag(r);
+    if (Ergebnis r = strecke_->Senden(sende_, schreibMs_); !r.Ok()) return Fehlschlag(r);
     gesendet += stueck;
   }
   const std::vector<std::uint8_t> arg = BausteinArgumente(typ, nummer, 'P');

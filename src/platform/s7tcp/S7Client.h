@@ -1,17 +1,20 @@
 #pragma once
-// An S7 client over ISO-on-TCP (RFC 1006, TCP port 102): the Ethernet transport of the
-// communication library. One object is one connection to one controller, used by one thread at a
-// time. The socket is non-blocking; every wait is a poll() bounded by the connect time-out or the
-// read/write time-outs, so a call that gets no answer fails with kZeitueberschreitung instead of
-// hanging. A time-out, a closed connection or a malformed frame closes the socket (the stream can
-// no longer be trusted), and later calls fail with kNichtVerbunden until the next Verbinden.
-// A refusal by the controller (kS7, e.g. status 0xD0AA) and item errors (kElement) keep it open.
+// The S7 client: builds every S7 request, checks every answer and drives them over a link that
+// carries S7 PDUs (S7Strecke): ISO-on-TCP (RFC 1006, TCP port 102) or an MPI adapter. One object
+// is one connection to one controller, used by one thread at a time. Every wait of a link is
+// bounded by the connect time-out or the read/write time-outs, so a call that gets no answer
+// fails with kZeitueberschreitung instead of hanging. A time-out, a closed connection or a
+// malformed frame closes the link (the stream can no longer be trusted), and later calls fail
+// with kNichtVerbunden until the next Verbinden. A refusal by the controller (kS7, e.g. status
+// 0xD0AA) and item errors (kElement) keep it open.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "S7Protokoll.h"
+#include "S7Strecke.h"
 
 namespace platform::s7 {
 
@@ -35,8 +38,11 @@ class S7Client {
   // timeoutMs. A connected object is disconnected first.
   Ergebnis Verbinden(const std::string& ip, int rack, int slot, int timeoutMs, std::uint16_t port = 102,
                      std::uint8_t verbindungsTyp = kVerbindungPG);
+  // Setup communication over a link that is already open (the PDU asked for is PduWunsch(), at
+  // most the link's limit); the client owns the link from then on, also when the setup fails.
+  Ergebnis Verbinden(std::unique_ptr<S7Strecke> strecke, int timeoutMs);
   void Trennen();
-  bool Verbunden() const { return fd_ >= 0; }
+  bool Verbunden() const { return strecke_ && strecke_->Offen(); }
   // The negotiated PDU size (0 when not connected).
   int PduGroesse() const { return Verbunden() ? pdu_ : 0; }
   // The PDU size the next connect asks for (64..960; default 960).
@@ -100,16 +106,11 @@ class S7Client {
   Ergebnis Stoppen();
 
  private:
-  struct Frist;
   Ergebnis Merken(Ergebnis e);
-  Ergebnis Fehlschlag(Ergebnis e);  // closes the socket on transport and framing errors
+  Ergebnis Fehlschlag(Ergebnis e);  // closes the link on transport and framing errors
   void AnfrageBeginnen();
   std::uint16_t NaechsteReferenz();
-  Ergebnis Senden(std::span<const std::uint8_t> rahmen, const Frist& frist);
-  Ergebnis Fuellen(std::size_t n, const Frist& frist);
-  Ergebnis RahmenLesen(const Frist& frist, std::span<const std::uint8_t>& rahmen);
-  Ergebnis PduLesen(const Frist& frist, std::span<const std::uint8_t>& pdu);
-  // Sends sende_ (ISO header set here) and waits for the answer PDU.
+  // Sends the PDU in sende_ and waits for the answer PDU.
   Ergebnis Austausch(std::span<const std::uint8_t>& antwort);
   Ergebnis PiDienst(std::string_view dienst, std::span<const std::uint8_t> argumente);
   // A user-data exchange with all fragments; `sammeln` gets each fragment's payload.
@@ -117,7 +118,7 @@ class S7Client {
   Ergebnis UserDataAlle(std::uint8_t gruppe, std::uint8_t sub, std::span<const std::uint8_t> daten,
                         UserDataAntwort& letzte, F&& sammeln);
 
-  int fd_ = -1;
+  std::unique_ptr<S7Strecke> strecke_;
   int pdu_ = 0;
   int pduWunsch_ = kStandardPdu;
   int leseMs_ = 3000;
@@ -126,11 +127,7 @@ class S7Client {
   std::uint16_t referenz_ = 0;
   std::uint64_t anfragen_ = 0;
   Ergebnis letztes_;
-  std::vector<std::uint8_t> sende_;
-  std::vector<std::uint8_t> ein_;  // received bytes [einAnfang_, einEnde_)
-  std::size_t einAnfang_ = 0;
-  std::size_t einEnde_ = 0;
-  std::vector<std::uint8_t> pduPuffer_;  // reassembled PDU of several COTP fragments
+  std::vector<std::uint8_t> sende_;  // the S7 PDU of the request being built
   std::vector<Teilanfrage> plan_;
 };
 

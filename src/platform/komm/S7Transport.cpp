@@ -1,4 +1,6 @@
-// The library's own transport for kind 104: the S7 client over ISO-on-TCP.
+// The library's own transports: one S7 client driven over the link of the kind, so that every
+// S7 service is written once. Kind 104 links by ISO-on-TCP; the adapter kinds open their adapter
+// (MpiAdapter) and link through it to the controller's station.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -7,15 +9,14 @@
 #include "MpiV2.h"
 
 #if ZANTRO_KOMM_MIT_S7TCP
+#include "MpiAdapter.h"
 #include "S7Client.h"
 #endif
 
 namespace platform {
-namespace {
 
 #if ZANTRO_KOMM_MIT_S7TCP
-
-int Ergebnis(const s7::Ergebnis& e, std::uint16_t* status) {
+int komm::MpiErgebnis(const s7::Ergebnis& e, std::uint16_t* status) {
   int r = kMpiOk;
   switch (e.fehler) {
     case s7::Fehler::kKeiner:
@@ -48,9 +49,16 @@ int Ergebnis(const s7::Ergebnis& e, std::uint16_t* status) {
   }
   std::uint16_t s = 0;
   if (r != kMpiOk) s = e.status != 0 ? e.status : MpiEigenerStatus(r);
-  *status = s;
+  if (status != nullptr) *status = s;
   return r;
 }
+#endif
+
+namespace {
+
+#if ZANTRO_KOMM_MIT_S7TCP
+
+using komm::MpiErgebnis;
 
 s7::Variable Variable(const komm::Element& e) {
   s7::Variable v;
@@ -68,13 +76,12 @@ int Millisekunden(std::uint32_t us) {
   return ms < 1 ? 1 : (ms > 600000 ? 600000 : static_cast<int>(ms));
 }
 
-class S7TcpTransport final : public komm::KommTransport {
+// The S7 services over the client; how the client's link is opened is the kind's.
+class S7Transport : public komm::KommTransport {
  public:
   int Verbinden(const komm::VerbindungsZiel& ziel, std::uint16_t* status) override {
     client_.ZeitlimitSetzen(Millisekunden(ziel.timeoutLesenUs), Millisekunden(ziel.timeoutSchreibenUs));
-    return Ergebnis(client_.Verbinden(ziel.ipAdresse, ziel.rack, ziel.slot,
-                                      Millisekunden(ziel.timeoutLesenUs), ziel.port),
-                    status);
+    return MpiErgebnis(StreckeVerbinden(ziel), status);
   }
   void Trennen() override { client_.Trennen(); }
   bool Verbunden() const override { return client_.Verbunden(); }
@@ -96,7 +103,7 @@ class S7TcpTransport final : public komm::KommTransport {
     vars.reserve(elemente.size());
     for (const auto& e : elemente) vars.push_back(Variable(e));
     std::vector<s7::LeseAntwort> roh;
-    int r = Ergebnis(client_.Lesen(vars, roh), status);
+    int r = MpiErgebnis(client_.Lesen(vars, roh), status);
     antworten.clear();
     if (r != kMpiOk) return r;
     for (auto& a : roh) antworten.push_back({a.rueckgabe, std::move(a.daten)});
@@ -111,13 +118,13 @@ class S7TcpTransport final : public komm::KommTransport {
       vars.push_back(Variable(elemente[k]));
       bytes.emplace_back(daten[k]);
     }
-    return Ergebnis(client_.Schreiben(vars, bytes, rueckgaben), status);
+    return MpiErgebnis(client_.Schreiben(vars, bytes, rueckgaben), status);
   }
 
   int SzlLesen(std::uint16_t id, std::uint16_t index, std::vector<std::uint8_t>& daten,
                std::uint16_t* status) override {
     s7::SzlDaten szl;
-    int r = Ergebnis(client_.SzlLesen(id, index, szl), status);
+    int r = MpiErgebnis(client_.SzlLesen(id, index, szl), status);
     daten.clear();
     if (r != kMpiOk) return r;
     daten.resize(8);
@@ -131,12 +138,12 @@ class S7TcpTransport final : public komm::KommTransport {
   }
 
   int BausteinListe(std::uint8_t typ, std::vector<std::uint16_t>& nummern, std::uint16_t* status) override {
-    return Ergebnis(client_.BausteinlisteLesen(typ, nummern), status);
+    return MpiErgebnis(client_.BausteinlisteLesen(typ, nummern), status);
   }
   int BausteinInfo(std::uint8_t typ, std::uint16_t nummer, bool* vorhanden, std::uint32_t* ladeLaenge,
                    std::uint32_t* mc7Laenge, std::uint16_t* status) override {
     s7::BausteinInfo info;
-    int r = Ergebnis(client_.BausteinInfoLesen(typ, nummer, info), status);
+    int r = MpiErgebnis(client_.BausteinInfoLesen(typ, nummer, info), status);
     *vorhanden = r == kMpiOk && info.vorhanden;
     *ladeLaenge = info.ladeLaenge;
     *mc7Laenge = info.mc7Laenge;
@@ -144,38 +151,82 @@ class S7TcpTransport final : public komm::KommTransport {
   }
   int Hochladen(std::uint8_t typ, std::uint16_t nummer, std::vector<std::uint8_t>& daten,
                 std::uint16_t* status) override {
-    return Ergebnis(client_.BausteinHochladen(typ, nummer, daten), status);
+    return MpiErgebnis(client_.BausteinHochladen(typ, nummer, daten), status);
   }
   int Herunterladen(std::span<const std::uint8_t> mc7, std::uint16_t* status) override {
     // Type at byte 5 and number at bytes 6-7 of the block header.
     const std::uint8_t typ = mc7[5];
     const std::uint16_t nummer = static_cast<std::uint16_t>(mc7[6] << 8 | mc7[7]);
-    return Ergebnis(client_.BausteinLaden(typ, nummer, mc7), status);
+    return MpiErgebnis(client_.BausteinLaden(typ, nummer, mc7), status);
   }
   int Loeschen(std::uint8_t typ, std::uint16_t nummer, std::uint16_t* status) override {
-    return Ergebnis(client_.BausteinLoeschen(typ, nummer), status);
+    return MpiErgebnis(client_.BausteinLoeschen(typ, nummer), status);
   }
-  int Komprimieren(std::uint16_t* status) override { return Ergebnis(client_.Komprimieren(), status); }
-  int Starten(std::uint16_t* status) override { return Ergebnis(client_.Neustart(), status); }
-  int Stoppen(std::uint16_t* status) override { return Ergebnis(client_.Stoppen(), status); }
+  int Komprimieren(std::uint16_t* status) override { return MpiErgebnis(client_.Komprimieren(), status); }
+  int Starten(std::uint16_t* status) override { return MpiErgebnis(client_.Neustart(), status); }
+  int Stoppen(std::uint16_t* status) override { return MpiErgebnis(client_.Stoppen(), status); }
   // A wrong password comes back as the controller's refusal (kMpiFehlerSteuerung with its code).
   // Only the 8-byte form passes here; it is traced by no one.
   int PasswortSetzen(std::span<const std::uint8_t, 8> kodiert, std::uint16_t* status) override {
     std::array<std::uint8_t, 8> k{};
     std::copy(kodiert.begin(), kodiert.end(), k.begin());
-    const int r = Ergebnis(client_.PasswortSenden(k), status);
+    const int r = MpiErgebnis(client_.PasswortSenden(k), status);
     k.fill(0);
     return r;
   }
 
- private:
+ protected:
+  // Opens the link and the client's S7 connection over it.
+  virtual s7::Ergebnis StreckeVerbinden(const komm::VerbindungsZiel& ziel) {
+    return client_.Verbinden(ziel.ipAdresse, ziel.rack, ziel.slot, Millisekunden(ziel.timeoutLesenUs), ziel.port);
+  }
   s7::S7Client client_;
+};
+
+// Kinds 100, 101 and 106: the client over an MPI adapter.
+class AdapterTransport final : public S7Transport {
+ public:
+  explicit AdapterTransport(std::unique_ptr<komm::MpiAdapter> adapter) : adapter_(std::move(adapter)) {}
+  ~AdapterTransport() override { Trennen(); }
+
+  void Trennen() override {
+    client_.Trennen();
+    adapter_->Schliessen();
+  }
+  void AgTrennen() override { client_.Trennen(); }
+  bool AdapterOffen() const override { return adapter_->Offen(); }
+  void TimeoutsSetzen(std::uint32_t lesenUs, std::uint32_t schreibenUs) override {
+    S7Transport::TimeoutsSetzen(lesenUs, schreibenUs);
+    adapter_->ZeitlimitSetzen(Millisekunden(lesenUs));
+  }
+  int AdapterOeffnen(const komm::VerbindungsZiel& ziel, bool* portFehler, std::uint16_t* status) override {
+    client_.Trennen();
+    adapter_->ZeitlimitSetzen(Millisekunden(ziel.timeoutLesenUs));
+    return MpiErgebnis(adapter_->Oeffnen(ziel, portFehler), status);
+  }
+  int BusStarten(const komm::VerbindungsZiel& ziel, std::uint16_t* status) override {
+    return MpiErgebnis(adapter_->BusStarten(ziel), status);
+  }
+  int TeilnehmerLesen(komm::TeilnehmerListe& liste, std::uint16_t* status) override {
+    return MpiErgebnis(adapter_->TeilnehmerLesen(liste), status);
+  }
+
+ protected:
+  s7::Ergebnis StreckeVerbinden(const komm::VerbindungsZiel& ziel) override {
+    client_.Trennen();
+    if (!adapter_->Offen()) return s7::Schlecht(s7::Fehler::kNichtVerbunden);
+    if (s7::Ergebnis e = adapter_->StationVerbinden(ziel); !e.Ok()) return e;
+    return client_.Verbinden(komm::AdapterStrecke(*adapter_), Millisekunden(ziel.timeoutLesenUs));
+  }
+
+ private:
+  std::unique_ptr<komm::MpiAdapter> adapter_;
 };
 
 #else
 
 // Without the S7 client every connect answers "not connected".
-class S7TcpTransport final : public komm::KommTransport {
+class S7Transport final : public komm::KommTransport {
  public:
   int Verbinden(const komm::VerbindungsZiel&, std::uint16_t* status) override {
     *status = MpiEigenerStatus(kMpiFehlerNichtVerbunden);
@@ -205,6 +256,16 @@ class S7TcpTransport final : public komm::KommTransport {
 
 }  // namespace
 
-std::unique_ptr<komm::KommTransport> komm::EigenerS7Transport() { return std::make_unique<S7TcpTransport>(); }
+std::unique_ptr<komm::KommTransport> komm::EigenerS7Transport() { return std::make_unique<S7Transport>(); }
+
+std::unique_ptr<komm::KommTransport> komm::EigenerAdapterTransport(int art) {
+#if ZANTRO_KOMM_MIT_S7TCP
+  std::unique_ptr<MpiAdapter> adapter = NeuerMpiAdapter(art);
+  if (adapter) return std::make_unique<AdapterTransport>(std::move(adapter));
+#else
+  (void)art;
+#endif
+  return nullptr;
+}
 
 }  // namespace platform

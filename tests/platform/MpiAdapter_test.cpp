@@ -1,0 +1,393 @@
+// The MPI adapters over TCP (NetLink PRO, NetLink) through the library's entry points, against a
+// peer scripted byte by byte from the protocol as libnodave documents it (nodave.c of libnodave
+// 0.8.x: the NetLink PRO messages b3/b4/b5 and the IBH NetLink packets chal1/chal3/chal8/chal011
+// with their answers resp1/resp3/resp7/resp09). The peer checks every byte we send against those
+// samples (a "don't care" of the samples is left open here too) and answers with the samples, so a
+// fault in our framing shows as a mismatch. The S7 PDUs inside are built here by hand.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "KommTransport.h"
+#include "MpiAdapter.h"
+#include "MpiV2.h"
+
+namespace {
+
+using namespace platform;
+using Bytes = std::vector<std::uint8_t>;
+constexpr int kEgal = -1;  // a byte the sample leaves open
+
+// A TCP peer on a loopback port that runs a script on the first connection it accepts.
+class SkriptPeer {
+ public:
+  using Skript = std::function<void(SkriptPeer&)>;
+  explicit SkriptPeer(Skript s) : skript_(std::move(s)) {
+    lauscher_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int eins = 1;
+    ::setsockopt(lauscher_, SOL_SOCKET, SO_REUSEADDR, &eins, sizeof eins);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(lauscher_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(lauscher_, 1);
+    socklen_t n = sizeof a;
+    ::getsockname(lauscher_, reinterpret_cast<sockaddr*>(&a), &n);
+    port_ = ntohs(a.sin_port);
+    faden_ = std::thread([this] {
+      pollfd p{lauscher_, POLLIN, 0};
+      if (::poll(&p, 1, 5000) != 1) return Fehler("no connection");
+      fd_ = ::accept(lauscher_, nullptr, nullptr);
+      skript_(*this);
+    });
+  }
+  ~SkriptPeer() {
+    faden_.join();
+    if (fd_ >= 0) ::close(fd_);
+    ::close(lauscher_);
+  }
+  std::uint16_t Port() const { return port_; }
+  std::vector<std::string> Fehler() {
+    std::lock_guard l(sperre_);
+    return fehler_;
+  }
+
+  // Reads exactly n bytes (5 s at most).
+  Bytes Lesen(std::size_t n) {
+    Bytes b(n);
+    std::size_t da = 0;
+    while (da < n) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 5000) != 1) {
+        Fehler("time-out waiting for " + std::to_string(n) + " bytes");
+        b.resize(da);
+        return b;
+      }
+      const ssize_t r = ::recv(fd_, b.data() + da, n - da, 0);
+      if (r <= 0) {
+        b.resize(da);
+        return b;
+      }
+      da += static_cast<std::size_t>(r);
+    }
+    return b;
+  }
+  // Reads as many bytes as the sample has and checks them.
+  Bytes Erwarten(const std::vector<int>& muster, const std::string& was) {
+    Bytes b = Lesen(muster.size());
+    bool gleich = b.size() == muster.size();
+    for (std::size_t k = 0; gleich && k < muster.size(); ++k) gleich = muster[k] == kEgal || muster[k] == b[k];
+    if (!gleich) Fehler(was + ": got " + Hex(b));
+    return b;
+  }
+  void Schreiben(const Bytes& b) { ::send(fd_, b.data(), b.size(), MSG_NOSIGNAL); }
+  void Fehler(const std::string& text) {
+    std::lock_guard l(sperre_);
+    fehler_.push_back(text);
+  }
+  static std::string Hex(const Bytes& b) {
+    std::string s;
+    char t[4];
+    for (std::uint8_t x : b) {
+      std::snprintf(t, sizeof t, "%02X ", x);
+      s += t;
+    }
+    return s;
+  }
+
+ private:
+  Skript skript_;
+  int lauscher_ = -1;
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::thread faden_;
+  std::mutex sperre_;
+  std::vector<std::string> fehler_;
+};
+
+// ---- S7 PDUs, built by hand ----------------------------------------------------------------
+
+// The setup answer granting 240 bytes to the request with reference `ref`.
+Bytes SetupAntwort(std::uint8_t refHi, std::uint8_t refLo) {
+  return {0x32, 0x03, 0x00, 0x00, refHi, refLo, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00,
+          0xF0, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0xF0};
+}
+// The answer to a read of one item of 4 bytes.
+Bytes LeseAntwort(std::uint8_t refHi, std::uint8_t refLo, Bytes daten) {
+  Bytes b = {0x32, 0x03, 0x00, 0x00, refHi, refLo, 0x00, 0x02, 0x00, 0x08, 0x00, 0x00, 0x04, 0x01, 0xFF, 0x04, 0x00, 0x20};
+  b.insert(b.end(), daten.begin(), daten.end());
+  return b;
+}
+// The setup request the client sends: job, its reference, parameter length 8, F0 ... 00 F0.
+bool IstSetup(const Bytes& pdu) { return pdu.size() == 18 && pdu[0] == 0x32 && pdu[1] == 0x01 && pdu[10] == 0xF0; }
+// A read of DB1.DBB0, 4 bytes.
+bool IstDbLesen(const Bytes& pdu) {
+  return pdu.size() == 24 && pdu[0] == 0x32 && pdu[10] == 0x04 && pdu[11] == 0x01 && pdu[16] == 0x00 &&
+         pdu[17] == 0x04 && pdu[18] == 0x00 && pdu[19] == 0x01 && pdu[20] == 0x84;
+}
+
+// ---- NetLink PRO ---------------------------------------------------------------------------
+
+Bytes ProNachricht(const Bytes& nutz) {
+  Bytes b(2 + nutz.size());
+  b[0] = static_cast<std::uint8_t>(nutz.size() >> 8);
+  b[1] = static_cast<std::uint8_t>(nutz.size());
+  std::copy(nutz.begin(), nutz.end(), b.begin() + 2);
+  return b;
+}
+Bytes ProLesen(SkriptPeer& p) {
+  Bytes l = p.Lesen(2);
+  if (l.size() < 2) return {};
+  return p.Lesen(static_cast<std::size_t>(l[0] << 8 | l[1]));
+}
+
+// The stations 0 (the PC), 2, 3 and 4 behind a 6-byte head.
+Bytes ProStationen() {
+  Bytes b = {0x01, 0x07, 0x20, 0x00, 0x00, 0x00};
+  for (int a = 0; a < 127; ++a) b.push_back(a == 0 || a == 2 || a == 3 || a == 4 ? 0x30 : 0x10);
+  return b;
+}
+
+class NetLinkProTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(MPI_V2_NeueInstanzAnlegen(&h_, kMpiArtNetLinkPro, 0), kMpiOk); }
+  void TearDown() override { MPI_V2_InstanzLoeschen(h_); }
+  void Oeffnen(std::uint16_t port) {
+    ASSERT_EQ(MPI_V2_SetNetLinkProTimeOutLesen(h_, 2000000), kMpiOk);
+    ASSERT_EQ(MPI_V2_SetPortNummer_NetLinkPro(h_, port), kMpiOk);
+    ASSERT_EQ(MPI_V2_VerbindungZuNetLinkProAufbauen(h_, "127.0.0.1"), kMpiOk);
+    NETLINKPRO_BUS_PARAM_STRUCT p;
+    MPI_V2_NetLinkPro_BusParamStructEinstellenStdWerte_MPI(&p, 2);
+    ASSERT_EQ(MPI_V2_NetLinkPro_SetAutomatischeBaudratenErkennung(h_, false), kMpiOk);
+    ASSERT_EQ(MPI_V2_NetLinkPro_BusParamStructBeschreiben(h_, &p), kMpiOk);
+    std::uint16_t status = 1;
+    ASSERT_EQ(MPI_V2_EinleitungsSequenz(h_, 15, 0, &status), kMpiOk);
+  }
+  int h_ = -1;
+};
+
+// libnodave's NetLink PRO samples: the bus parameters at 187.5 kbit/s for local address 0 and
+// highest address 15, the connect request to MPI address 2 and its confirmation.
+const std::vector<int> kProBusParameter = {0x00, 0x17, 0x01, 0x03, 0x02, 0x27, 0x00, 0x9F, 0x01, 0x14, 0x00, 0x90, 0x01,
+                                           0x0C, 0x00, 0x00, 0x05, 0x02, 0x00, 0x0F, 0x05, 0x01, 0x01, 0x03, 0x81};
+const std::vector<int> kProVerbinden = {0x00, 0x12, 0x04, 0x82, 0x80, 0x0D, 0x00, 0x14, 0xE0, 0x04,
+                                        0x00, 0x80, 0x00, 0x02, 0x00, 0x02, 0x01, 0x00, 0x01, 0x00};
+
+TEST_F(NetLinkProTest, VerbindetStationenUndLiestUeberDieDokumentiertenNachrichten) {
+  SkriptPeer peer([](SkriptPeer& p) {
+    p.Erwarten(kProBusParameter, "bus parameters");
+    p.Schreiben(ProNachricht({0x01, 0x03, 0x20}));
+    p.Erwarten({0x00, 0x03, 0x01, 0x07, 0x02}, "station list");
+    p.Schreiben(ProNachricht(ProStationen()));
+    p.Erwarten(kProVerbinden, "connect");
+    // Its connection number 0x03 at byte 5 of the answer (the sample's "don't care" bytes 2 and 4).
+    p.Schreiben(ProNachricht({0x04, 0x82, 0x80, 0x0C, 0x14, 0x03, 0xD0, 0x04, 0x00, 0x80, 0x00, 0x02, 0x00, 0x02, 0x01,
+                              0x00, 0x01, 0x00}));
+    p.Erwarten({0x00, 0x08, 0x04, 0x82, 0x80, 0x0C, 0x03, 0x14, 0x05, 0x07}, "confirmation");
+    p.Schreiben(ProNachricht({0x04, 0x82, 0x80, 0x0C, 0x14, 0x03, 0x05, 0x01}));
+    Bytes m = ProLesen(p);
+    if (m.size() < 6 || m[0] != 0x14 || m[1] != 0x82 || m[4] != 0x03 || m[5] != 0x14) p.Fehler("data head " + SkriptPeer::Hex(m));
+    Bytes pdu(m.begin() + std::min<std::size_t>(6, m.size()), m.end());
+    if (!IstSetup(pdu)) p.Fehler("setup " + SkriptPeer::Hex(pdu));
+    Bytes a = {0x04, 0x80, 0x82, 0x0C, 0x14, 0x03};
+    Bytes s = SetupAntwort(pdu.size() > 5 ? pdu[4] : 0, pdu.size() > 5 ? pdu[5] : 0);
+    a.insert(a.end(), s.begin(), s.end());
+    p.Schreiben(ProNachricht(a));
+    m = ProLesen(p);
+    pdu.assign(m.begin() + std::min<std::size_t>(6, m.size()), m.end());
+    if (!IstDbLesen(pdu)) p.Fehler("read " + SkriptPeer::Hex(pdu));
+    a = {0x04, 0x80, 0x82, 0x0C, 0x14, 0x03};
+    s = LeseAntwort(pdu.size() > 5 ? pdu[4] : 0, pdu.size() > 5 ? pdu[5] : 0, {0xDE, 0xAD, 0xBE, 0xEF});
+    a.insert(a.end(), s.begin(), s.end());
+    p.Schreiben(ProNachricht(a));
+    // Closing: an STX alone, then the disconnect.
+    p.Erwarten({0x00, 0x01, 0x02}, "stx");
+    p.Schreiben(ProNachricht({0x10}));
+    p.Erwarten({0x00, 0x07, 0x04, 0x82, 0x80, 0x0C, 0x03, 0x14, 0x80}, "disconnect");
+    p.Schreiben(ProNachricht({0x04, 0x82, 0x80, 0x0C, 0x14, 0x03, 0x80}));
+    p.Erwarten({0x00, 0x03, 0x01, 0x04, 0x02}, "leave the bus");
+    p.Schreiben(ProNachricht({0x01, 0x04, 0x20}));
+  });
+  Oeffnen(peer.Port());
+  std::array<std::uint8_t, 600> puffer{};
+  puffer.fill(0xEE);
+  ASSERT_EQ(MPI_V2_MPI_ErreichbareTeilnehmer(h_, puffer.data(), 0), kMpiOk);
+  EXPECT_EQ(puffer[6 + 0], 0x30);
+  EXPECT_EQ(puffer[6 + 1], 0x10);
+  EXPECT_EQ(puffer[6 + 2], 0x30);
+  EXPECT_EQ(puffer[6 + 4], 0x30);
+  EXPECT_EQ(puffer[6 + 5], 0x10);
+  EXPECT_EQ(puffer[6 + 127], 0xFF) << "the end of the list";
+  std::uint16_t status = 1;
+  ASSERT_EQ(MPI_V2_KommunikationZumAGAufbauen(h_, 2, &status, -1, -1, 0), kMpiOk);
+  EXPECT_EQ(MPI_V2_VerhandeltePdu(h_), 240);
+  std::array<std::uint8_t, 4> daten{};
+  ASSERT_EQ(MPI_V2_ReadDBByte(h_, 0, 4, daten.data(), 1, &status), kMpiOk);
+  EXPECT_EQ(daten, (std::array<std::uint8_t, 4>{0xDE, 0xAD, 0xBE, 0xEF}));
+  EXPECT_EQ(MPI_V2_MPI_KommunikationAbschliessen(h_), kMpiOk);
+  EXPECT_EQ(MPI_V2_VerbindungZuNetLinkProAbbauen(h_), kMpiOk);
+  for (const auto& f : peer.Fehler()) ADD_FAILURE() << f;
+}
+
+TEST_F(NetLinkProTest, EineStationDieNichtAntwortetGibtEinenKlarenFehler) {
+  SkriptPeer peer([](SkriptPeer& p) {
+    p.Erwarten(kProBusParameter, "bus parameters");
+    p.Schreiben(ProNachricht({0x01, 0x03, 0x20}));
+    Bytes m = ProLesen(p);
+    if (m.size() < 2 || m[1] != 0x89) p.Fehler("connect to 9: " + SkriptPeer::Hex(m));
+    p.Schreiben(ProNachricht({0x04, 0x89, 0x80, 0x0C, 0x14, 0x00, 0x80}));  // nobody at 9
+  });
+  Oeffnen(peer.Port());
+  std::uint16_t status = 0;
+  EXPECT_EQ(MPI_V2_KommunikationZumAGAufbauen(h_, 9, &status, -1, -1, 0), kMpiFehlerVerbindung);
+  EXPECT_NE(status, 0);
+  for (const auto& f : peer.Fehler()) ADD_FAILURE() << f;
+}
+
+TEST_F(NetLinkProTest, AutomatischeBaudrateNimmtDieErsteRateMitStationen) {
+  SkriptPeer peer([](SkriptPeer& p) {
+    // 187.5 kbit/s: only the PC.
+    Bytes m = ProLesen(p);
+    if (m.size() != 23 || m[15] != 2) p.Fehler("187.5k " + SkriptPeer::Hex(m));
+    p.Schreiben(ProNachricht({0x01, 0x03, 0x20}));
+    p.Erwarten({0x00, 0x03, 0x01, 0x07, 0x02}, "list");
+    Bytes leer = {0x01, 0x07, 0x20, 0x00, 0x00, 0x00};
+    for (int a = 0; a < 127; ++a) leer.push_back(a == 0 ? 0x30 : 0x10);
+    p.Schreiben(ProNachricht(leer));
+    // 19.2 kbit/s (code 1, Tslot 60): the controllers answer.
+    m = ProLesen(p);
+    if (m.size() != 23 || m[15] != 1 || m[5] != 60 || m[6] != 0) p.Fehler("19.2k " + SkriptPeer::Hex(m));
+    p.Schreiben(ProNachricht({0x01, 0x03, 0x20}));
+    p.Erwarten({0x00, 0x03, 0x01, 0x07, 0x02}, "list");
+    p.Schreiben(ProNachricht(ProStationen()));
+  });
+  ASSERT_EQ(MPI_V2_SetPortNummer_NetLinkPro(h_, peer.Port()), kMpiOk);
+  ASSERT_EQ(MPI_V2_VerbindungZuNetLinkProAufbauen(h_, "127.0.0.1"), kMpiOk);
+  ASSERT_EQ(MPI_V2_NetLinkPro_SetAutomatischeBaudratenErkennung(h_, true), kMpiOk);
+  std::uint16_t status = 1;
+  EXPECT_EQ(MPI_V2_EinleitungsSequenz(h_, 31, 0, &status), kMpiOk);
+  for (const auto& f : peer.Fehler()) ADD_FAILURE() << f;
+}
+
+// ---- NetLink -------------------------------------------------------------------------------
+
+Bytes NlLesen(SkriptPeer& p) {
+  Bytes k = p.Lesen(8);
+  if (k.size() < 8) return k;
+  Bytes r = p.Lesen(k[2]);
+  k.insert(k.end(), r.begin(), r.end());
+  return k;
+}
+
+TEST(NetLinkTest, VerbindetLiestUndListetUeberDieDokumentiertenPakete) {
+  SkriptPeer peer([](SkriptPeer& p) {
+    p.Erwarten({0x07, 0xFF, 0x08, 0x01, 0x00, 0x00, 0x96, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x01}, "chal1");
+    Bytes liste = {0xFF, 0x07, 0x87, 0x01, 0x96, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7F, 0x0A, 0x02};
+    for (int a = 0; a < 127; ++a) liste.push_back(a == 0 || a == 2 || a == 7 ? a : 0xFF);
+    p.Schreiben(liste);
+    p.Erwarten({0x07, 0xFF, 0x06, 0x01, 0x00, 0x00, 0x97, 0x00, 0x14, 0xFF, 0xF0, 0xF0, 0xF0, 0xF0}, "chal3");
+    p.Schreiben({0xFF, 0x07, 0x02, 0x01, 0x97, 0x00, 0x00, 0x00, 0x14, 0x00});
+    p.Erwarten({0x07, 0xFF, 0x11, 0x02, 0x00, 0x00, 0x82, 0x00, 0x14, 0x00, 0x02, 0x01, 0x0C, 0xE0, 0x04, 0x00, 0x80,
+                0x00, 0x02, 0x00, 0x02, 0x01, 0x00, 0x01, 0x00},
+               "chal8");
+    p.Schreiben({0xFF, 0x07, 0x13, 0x00, 0x00, 0x00, 0xC2, 0x02, 0x15, 0x14, 0x02, 0x00, 0x00, 0x22, 0x0C, 0xD0,
+                 0x04, 0x00, 0x80, 0x00, 0x02, 0x00, 0x02, 0x01, 0x00, 0x01, 0x00});
+    p.Erwarten({0x07, 0xFF, 0x07, 0x03, 0x00, 0x00, 0x82, 0x00, 0x14, 0x14, 0x02, 0x00, 0x02, 0x05, 0x01}, "chal011");
+    p.Schreiben({0xFF, 0x07, 0x09, 0x00, 0x00, 0x00, 0xC2, 0x02, 0x15, 0x14, 0x02, 0x00, 0x00, 0x22, 0x02, 0x05, 0x01});
+    for (int runde = 0; runde < 2; ++runde) {
+      Bytes m = NlLesen(p);
+      if (m.size() < 15 || m[6] != 0x82 || m[13] != 0xF1 || m[3] != 4 + runde || m[14] != runde) {
+        p.Fehler("data packet " + SkriptPeer::Hex(m));
+        return;
+      }
+      Bytes pdu(m.begin() + 15, m.end());
+      if (m[12] != pdu.size() + 2 || m[2] != pdu.size() + 7) p.Fehler("lengths " + SkriptPeer::Hex(m));
+      // The NetLink acknowledges, then the station answers.
+      p.Schreiben({0xFF, 0x07, 0x08, 0x00, 0x00, 0x00, 0x82, 0x00, 0x15, 0x14, 0x02, 0x00, 0x03, 0xB0, 0x01,
+                   static_cast<std::uint8_t>(runde)});
+      Bytes s = runde == 0 ? SetupAntwort(pdu[4], pdu[5]) : LeseAntwort(pdu[4], pdu[5], {1, 2, 3, 4});
+      if (runde == 0 && !IstSetup(pdu)) p.Fehler("setup " + SkriptPeer::Hex(pdu));
+      if (runde == 1 && !IstDbLesen(pdu)) p.Fehler("read " + SkriptPeer::Hex(pdu));
+      Bytes a = {0xFF, 0x07, static_cast<std::uint8_t>(9 + s.size()), 0x00, 0x00, 0x00, 0xC2, 0x02, 0x15, 0x14, 0x02,
+                 0x00, 0x00, 0x22, static_cast<std::uint8_t>(2 + s.size()), 0xF1, static_cast<std::uint8_t>(0x40 + runde)};
+      a.insert(a.end(), s.begin(), s.end());
+      p.Schreiben(a);
+      p.Erwarten({0x07, 0xFF, 0x08, 0x05, 0x00, 0x00, 0x82, 0x00, 0x14, 0x14, 0x02, 0x00, 0x03, 0xB0, 0x01, 0x40 + runde},
+                 "our acknowledgement");
+    }
+    p.Erwarten({0x07, 0xFF, 0x06, 0x08, 0x00, 0x00, 0x82, 0x00, 0x14, 0x14, 0x02, 0x00, 0x01, 0x80}, "chal31");
+    p.Schreiben({0xFF, 0x07, 0x08, 0x00, 0x00, 0x00, 0xC2, 0x02, 0x15, 0x14, 0x02, 0x00, 0x00, 0x22, 0x01, 0x80});
+  });
+  komm::NetLinkPortSetzen(peer.Port());
+  int h = -1;
+  ASSERT_EQ(MPI_V2_NeueInstanzAnlegen(&h, kMpiArtNetLink, 0), kMpiOk);
+  ASSERT_EQ(MPI_V2_VerbindungZuNetLinkAufbauen(h, "127.0.0.1"), kMpiOk);
+  std::uint16_t status = 1;
+  ASSERT_EQ(MPI_V2_EinleitungsSequenz(h, 31, 0, &status), kMpiOk);
+  std::array<std::uint8_t, 600> puffer{};
+  ASSERT_EQ(MPI_V2_MPI_ErreichbareTeilnehmer(h, puffer.data(), 0), kMpiOk);
+  EXPECT_EQ(puffer[1 + 0], 0x30);
+  EXPECT_EQ(puffer[1 + 2], 0x30);
+  EXPECT_EQ(puffer[1 + 3], 0x10);
+  EXPECT_EQ(puffer[1 + 7], 0x30);
+  ASSERT_EQ(MPI_V2_KommunikationZumAGAufbauen(h, 2, &status, -1, -1, 0), kMpiOk);
+  std::array<std::uint8_t, 4> daten{};
+  ASSERT_EQ(MPI_V2_ReadDBByte(h, 0, 4, daten.data(), 1, &status), kMpiOk);
+  EXPECT_EQ(daten, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(MPI_V2_VerbindungZuNetLinkAbbauen(h), kMpiOk);
+  MPI_V2_InstanzLoeschen(h);
+  komm::NetLinkPortSetzen(0);
+  for (const auto& f : peer.Fehler()) ADD_FAILURE() << f;
+}
+
+// ---- The connection request, against captured bytes ----------------------------------------
+
+TEST(MpiVerbindungsAnfrageTest, OhneUndMitRoutingWieDieMitschnitte) {
+  komm::VerbindungsZiel ziel;
+  Bytes b;
+  ASSERT_TRUE(komm::MpiVerbindungsAnfrage(ziel, b));
+  EXPECT_EQ(b, (Bytes{0xE0, 0x04, 0x00, 0x80, 0x00, 0x02, 0x00, 0x02, 0x01, 0x00, 0x01, 0x00}));
+
+  // libnodave's chal8R (IBH NetLink, routed to MPI address 1 in subnet 0152-0013, rack 0, slot 2).
+  ziel.mitRouting = true;
+  ziel.routing.zielMpiDp = 1;
+  ziel.routing.mpiDpAdresse = 1;
+  ziel.routing.subnetzHi = 0x0152;
+  ziel.routing.subnetzLo = 0x0013;
+  ziel.routing.rack = 0;
+  ziel.routing.slot = 2;
+  b.clear();
+  ASSERT_TRUE(komm::MpiVerbindungsAnfrage(ziel, b));
+  EXPECT_EQ(b, (Bytes{0xE0, 0x04, 0x00, 0x80, 0x00, 0x02, 0x01, 0x0C, 0x01, 0x00, 0x06, 0x01, 0x02, 0x01, 0x52, 0x00,
+                      0x00, 0x00, 0x13, 0x01, 0x01, 0x02}));
+
+  // A Step 7 capture quoted in libnodave (MPI adapter, routed to an IP address):
+  // 7E 00 1F E0 04 86 00 0D 00 14 | E0 04 00 80 00 02 01 0F 01 00 06 04 02 AA BB 00 00 CC DD
+  // C0 A8 02 BC 01 03 | 8C 60 7E
+  ziel.routing.zielMpiDp = 0;
+  ziel.routing.ipAdresse = "192.168.2.188";
+  ziel.routing.subnetzHi = 0xAABB;
+  ziel.routing.subnetzLo = 0xCCDD;
+  ziel.routing.slot = 3;
+  b.clear();
+  ASSERT_TRUE(komm::MpiVerbindungsAnfrage(ziel, b));
+  EXPECT_EQ(b, (Bytes{0xE0, 0x04, 0x00, 0x80, 0x00, 0x02, 0x01, 0x0F, 0x01, 0x00, 0x06, 0x04, 0x02, 0xAA, 0xBB, 0x00,
+                      0x00, 0xCC, 0xDD, 0xC0, 0xA8, 0x02, 0xBC, 0x01, 0x03}));
+  ziel.routing.ipAdresse = "keine";
+  EXPECT_FALSE(komm::MpiVerbindungsAnfrage(ziel, b));
+}
+
+}  // namespace
