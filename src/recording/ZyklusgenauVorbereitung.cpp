@@ -223,12 +223,13 @@ bool ZyklusgenauVorbereitung::Ausfuehren(const std::function<bool(const Zyklusge
 
 bool ZyklusgenauVorbereitung::Pruefen() {
   kommFehler_ = false;
+  grund_.clear();
   schliessen_ = false;
   // What the controller cannot record is refused before the controller is touched.
   if (a_.modus != ModusZyklusgenauPermanent) {
     for (const Mc7Signal& s : a_.signale) {
       if (IstZeitOderZaehler(s.operand)) {
-        core::FehlerMeldungNr(1639);
+        FehlerMelden(1639);
         return false;
       }
     }
@@ -236,22 +237,22 @@ bool ZyklusgenauVorbereitung::Pruefen() {
         a_.modus == ModusOfflineAufzeichnung ? a_.einstellungen.iSizeRingSpeicherOffline : a_.einstellungen.RingSpeicherSize;
     const std::uint32_t satz = datenLaenge_ + kSatzKopf;
     if (const int nr = RingGroessePruefen(einstellung, satz); nr != 0) {
-      core::FehlerMeldungNr(nr, static_cast<int>(satz), static_cast<int>(nr == kTextSatzZuLang ? kRingLeseBytes : einstellung));
+      FehlerMelden(nr, static_cast<int>(satz), static_cast<int>(nr == kTextSatzZuLang ? kRingLeseBytes : einstellung));
       return false;
     }
   } else {
     if (a_.trigger.startB) {
-      core::FehlerMeldungNr(1678);
+      FehlerMelden(1678);
       return false;
     }
     if (a_.einstellungen.iAnzahlRingSpeicher == 0) {
-      core::FehlerMeldungNr(kTextKeineDatenDBs);
+      FehlerMelden(kTextKeineDatenDBs);
       return false;
     }
     permanent_ = PermanentCodeErzeugen(0, a_.signale);
     messwerteProDb_ = PermanentMesswerteProDB(a_.einstellungen.iSizeRingSpeicherDBMode2, permanent_.bitsProMesswert);
     if (messwerteProDb_ == 0) {
-      core::FehlerMeldungNr(kTextKeinMesswertImDB, static_cast<int>(a_.einstellungen.iSizeRingSpeicherDBMode2));
+      FehlerMelden(kTextKeinMesswertImDB, static_cast<int>(a_.einstellungen.iSizeRingSpeicherDBMode2));
       return false;
     }
   }
@@ -262,7 +263,7 @@ bool ZyklusgenauVorbereitung::Gemeinsam() {
   // OB1 must exist.
   bool vorhanden = true;
   if (v_.BausteinVorhanden(&vorhanden, "OB1") && !vorhanden) {
-    core::FehlerMeldungNr(1671);
+    FehlerMelden(1671);
     return false;
   }
   bool gepatcht = false;
@@ -274,6 +275,7 @@ bool ZyklusgenauVorbereitung::Gemeinsam() {
   bool run = false, unbekannt = false;
   if (!v_.BetriebszustandLesen(&run, &unbekannt)) return false;
   if (unbekannt) {
+    grund_ = core::SprachText(1495);
     core::InfoMeldungNr(1495);
     return false;
   }
@@ -322,11 +324,11 @@ bool ZyklusgenauVorbereitung::NummernVergeben() {
     a_.einstellungen.RingSpeicherDB.assign(n_.ringDbs.begin(), n_.ringDbs.end());
   }
   if (!dbsOk) {
-    core::FehlerMeldungNr(1499);
+    FehlerMelden(1499);
     return false;
   }
   if (!fcsOk) {
-    core::FehlerMeldungNr(1500);
+    FehlerMelden(1500);
     return false;
   }
   return true;
@@ -337,7 +339,7 @@ bool ZyklusgenauVorbereitung::PruefenDynamisch() { return Gemeinsam(); }
 bool ZyklusgenauVorbereitung::PruefenPermanent() {
   const std::uint32_t groesstKiB = v_.CpuInfo().bausteinWerte[6];
   if (groesstKiB != 0 && a_.einstellungen.iSizeRingSpeicherDBMode2 > groesstKiB * 1024u) {
-    core::FehlerMeldungNr(1934, static_cast<int>(groesstKiB));
+    FehlerMelden(1934, static_cast<int>(groesstKiB));
     return false;
   }
   return Gemeinsam();
@@ -372,7 +374,7 @@ bool ZyklusgenauVorbereitung::OrdnerAnlegen() {
   std::error_code f;
   fs::create_directories(SicherungsOrdner(), f);
   if (!fs::is_directory(SicherungsOrdner(), f)) {
-    core::FehlerMeldungNr(1501);
+    FehlerMelden(1501);
     return false;
   }
   ordnerAngelegt_ = true;
@@ -385,7 +387,7 @@ bool ZyklusgenauVorbereitung::SicherungAnlegen() {
   // A saved OB1 that already calls a recording is no original to put back later.
   Mc7Block ob1;
   if (!Mc7DateiLesen(Datei("OB1"), kMc7VorlageDbMax, &ob1) || OB1TraegtPatchmarken(ob1)) {
-    core::FehlerMeldungNr(kTextOB1SchonGepatcht);
+    FehlerMelden(kTextOB1SchonGepatcht);
     DateiLoeschen(Datei("OB1"));
     return false;
   }
@@ -397,7 +399,7 @@ bool ZyklusgenauVorbereitung::Kopieren(const std::string& vorlage, const std::st
   const std::string quelle = platform::PfadFinden(a_.vorlagenOrdner + vorlage);
   fs::copy_file(quelle, Datei(ziel), fs::copy_options::overwrite_existing, f);
   if (f) {
-    core::FehlerMeldungNr(1493);
+    FehlerMelden(1493);
     return false;
   }
   return true;
@@ -415,7 +417,7 @@ bool ZyklusgenauVorbereitung::SpeicherPruefen(const std::vector<std::string>& da
   MC7LaengenLesen(Datei(groessterDb), &c, &dbLaenge);
   const std::uint32_t groesstKiB = v_.CpuInfo().bausteinWerte[6];
   if (groesstKiB != 0 && dbLaenge > groesstKiB * 1024u) {
-    core::FehlerMeldungNr(1934, static_cast<int>(groesstKiB));
+    FehlerMelden(1934, static_cast<int>(groesstKiB));
     MC7SicherungLoeschen(a_.projektOrdner);
     return false;
   }
@@ -426,12 +428,12 @@ bool ZyklusgenauVorbereitung::SpeicherPruefen(const std::vector<std::string>& da
   Zeile(core::SprachTextF(1518, static_cast<int>(ladeFrei)));
   const std::uint64_t rest = a_.einstellungen.iSollRestSpeicher;
   if (arbeitFrei < lade + rest) {
-    core::FehlerMeldungNr(1519, static_cast<int>(lade + rest));
+    FehlerMelden(1519, static_cast<int>(lade + rest));
     MC7SicherungLoeschen(a_.projektOrdner);
     return false;
   }
   if (ladeFrei < code + rest) {
-    core::FehlerMeldungNr(1520, static_cast<int>(code + rest));
+    FehlerMelden(1520, static_cast<int>(code + rest));
     MC7SicherungLoeschen(a_.projektOrdner);
     return false;
   }
@@ -488,10 +490,10 @@ bool ZyklusgenauVorbereitung::RunPruefen(bool warteVorJedemVersuch) {
     if (!v_.BetriebszustandLesen(&run)) return false;
     if (run) return true;
     if (warImRun_ || startVersucht) {
-      core::FehlerMeldungNr(1530);
+      FehlerMelden(1530);
       if (!OriginalProgrammWiederherstellen(v_, a_.projektOrdner, a_.einstellungen.bKomprimierenDurchfuehren, false,
                                             false)) {
-        core::FehlerMeldungNr(1531);
+        FehlerMelden(1531);
       } else {
         // The restore took every loaded block out again.
         rueckroll_.clear();
@@ -541,7 +543,7 @@ bool ZyklusgenauVorbereitung::LadenDynamisch() {
   std::vector<std::uint8_t> trigger;
   if (a_.trigger.startB) {
     if (a_.bedingungenPruefen && !a_.bedingungenPruefen(a_.trigger)) {
-      core::FehlerMeldungNr(1157);
+      FehlerMelden(1157);
       return false;
     }
     const BedingungsErgebnis& fc12 = a_.trigger.ergebnisse[11];
@@ -550,7 +552,7 @@ bool ZyklusgenauVorbereitung::LadenDynamisch() {
     if (ueber(fc12.hoechsterEingang, info.eingangsBytes) || ueber(fc12.hoechsterAusgang, info.ausgangsBytes) ||
         ueber(fc12.hoechsterMerker, info.merkerBytes) || ueber(fc12.hoechsterTimer, info.zeiten) ||
         ueber(fc12.hoechsterZaehler, info.zaehler)) {
-      core::FehlerMeldungNr(1503);
+      FehlerMelden(1503);
       schliessen_ = true;
       return false;
     }

@@ -20,6 +20,8 @@
 
 #include "Kurvenfenster.h"
 #include "Mc7Bausteine.h"
+#include "Oberflaeche.h"
+#include "Sprachen.h"
 #include "TriggerEinstellungen.h"
 
 namespace plc {
@@ -114,6 +116,9 @@ class ZyklusgenauVorbereitung {
 
   const std::vector<std::string>& RueckrollListe() const { return rueckroll_; }
   bool KommunikationsFehler() const { return kommFehler_; }
+  // The text of the refusal that ended the last run, as its box showed it; empty when the run
+  // ended without one of its own (the controller did not answer, a question was answered No).
+  const std::string& Grund() const { return grund_; }
   // Text 1503 (the start condition uses more than the controller has): the dialog closes.
   bool Schliessen() const { return schliessen_; }
   const ZyklusgenauBausteinnummern& Nummern() const { return n_; }
@@ -147,6 +152,12 @@ class ZyklusgenauVorbereitung {
   void Zeile(int nr);
   void Warten(std::uint32_t ms);
   bool Komm();  // a communication failure: flag set, false
+  // The run's own refusal: its box, and its text kept as the reason the run ended.
+  template <class... A>
+  void FehlerMelden(int nr, const A&... args) {
+    grund_ = core::SprachTextF(nr, args...);
+    core::FehlerMeldungNr(nr, args...);
+  }
   bool PufferUndOB1Patchen(const std::vector<std::uint16_t>& dbs, std::uint32_t groesse);
 
   VorbereitungsAuftrag a_;
@@ -162,6 +173,7 @@ class ZyklusgenauVorbereitung {
   bool ob1Geladen_ = false;
   bool ordnerAngelegt_ = false;  // the backup folder is this run's
   bool kommFehler_ = false;
+  std::string grund_;
   bool schliessen_ = false;
   bool warImRun_ = false;
 };

@@ -33,6 +33,15 @@ namespace {
 QString T(int nr) { return QString::fromStdString(core::SprachText(nr)); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// What the list says after a run that failed while the dialog stays open.
+constexpr int kTextNichtVorbereitet = 9500;
+constexpr int kTextNichtErreichbar = 9501;
+constexpr int kTextKeineAntwort = 9502;
+constexpr int kTextNichtBestaetigt = 9503;
+constexpr int kTextGrund = 9504;
+constexpr int kTextNochmal = 9505;
+constexpr int kTextSchrittFehlgeschlagen = 9506;
+
 // The project folder that holds the window's folder.
 std::string ProjektOrdnerVon(const std::string& fensterOrdner) {
   std::filesystem::path p(fensterOrdner);
@@ -57,7 +66,9 @@ TDlgZyklusgenauBestaetigen::TDlgZyklusgenauBestaetigen(QWidget* owner, const std
   setWindowTitle(T(1674));
   setObjectName("TDlgZyklusgenauBestaetigen");
   auto* l = new QVBoxLayout(this);
-  l->addWidget(new QLabel(QString::fromUtf8("Folgende Bausteine werden in die SPS übertragen:"), this));
+  auto* label1 = new QLabel(T(9510), this);
+  label1->setObjectName("Label1");
+  l->addWidget(label1);
   LB = new QListWidget(this);
   LB->setObjectName("LB");
   for (const std::string& b : bausteine) LB->addItem(Q(b));
@@ -142,7 +153,10 @@ TDlgZyklusGenaueAufzeichnungForm::TDlgZyklusGenaueAufzeichnungForm(QWidget* owne
   bool verbunden = false;
   if (v_) HintergrundAbbrechbar([&] { verbunden = v_->VerbindungAufbauen(true, true, 3); });
   if (!verbunden) {
-    for (auto* b : {bVorgangStarten, bAGStart, bAGStop}) b->setEnabled(false);
+    for (auto* b : {bVorgangStarten, bAGStart, bAGStop}) {
+      b->setEnabled(false);
+      b->setToolTip(T(1491));
+    }
   }
   ZustandAktualisieren();
   if (schnellStart_) cbImZustandRUNUebertragen->setChecked(true);
@@ -225,6 +239,7 @@ bool TDlgZyklusGenaueAufzeichnungForm::Vorbereiten() {
       TDlgZyklusgenauBestaetigen b(this, p.BestaetigungsListe(), p.AktuelleZykluszeit(), p.MaxZykluszeit());
       ok = b.exec() == 1;
     }
+    abgelehnt_ = !ok;
   }
   if (ok) Hintergrund([&] { ok = p.Laden(); });
   // The numbers chosen belong to the window even after a failure (the restore needs none of them).
@@ -257,6 +272,8 @@ void TDlgZyklusGenaueAufzeichnungForm::bVorgangStartenClick() {
     return;
   }
   LB->clear();
+  abgelehnt_ = false;
+  lauf_.reset();
   const std::uint32_t modus = fenster_.Modus();
   const bool ok = modus >= ModusZyklusgenauPermanent && modus <= ModusOfflineAufzeichnung && v_ && Vorbereiten();
   if (ok) {
@@ -280,7 +297,37 @@ void TDlgZyklusGenaueAufzeichnungForm::bVorgangStartenClick() {
     }
   }
   // A quick start has no button left to close the dialog with.
-  if (schliessenNachRueckrollen_ || schnellStart_) done(1);
+  if (schliessenNachRueckrollen_ || schnellStart_) {
+    done(1);
+    return;
+  }
+  // The dialog stays: the list says why the run ended and what to do, and the run can be
+  // started again (it connects anew).
+  FehlschlagZeigen();
+  if (v_) {
+    bVorgangStarten->setEnabled(true);
+    bVorgangStarten->setToolTip(QString());
+  }
+}
+
+void TDlgZyklusGenaueAufzeichnungForm::FehlschlagZeigen() {
+  const auto zeilen = [this](const std::string& text) {
+    for (const QString& z : Q(text).split('\n')) Zeile(z.toStdString());
+  };
+  Zeile("");
+  zeilen(core::SprachText(kTextNichtVorbereitet));
+  if (!v_) {
+    zeilen(core::SprachText(kTextNichtErreichbar));
+  } else if (abgelehnt_) {
+    zeilen(core::SprachText(kTextNichtBestaetigt));
+  } else if (lauf_ && !lauf_->Grund().empty()) {
+    zeilen(core::SprachTextF(kTextGrund, lauf_->Grund()));
+  } else if (lauf_ && lauf_->KommunikationsFehler()) {
+    zeilen(core::SprachText(kTextKeineAntwort));
+  } else {
+    zeilen(core::SprachText(kTextSchrittFehlgeschlagen));
+  }
+  zeilen(core::SprachTextF(kTextNochmal, bVorgangStarten->text().remove('&').toStdString()));
 }
 
 void TDlgZyklusGenaueAufzeichnungForm::bAGStartClick() {

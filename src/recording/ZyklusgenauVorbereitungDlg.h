@@ -67,6 +67,8 @@ class TDlgZyklusGenaueAufzeichnungForm : public QDialog {
 
  private:
   void Zeile(const std::string& text);
+  // The lines after a failed run: that it failed, why, and how to go on.
+  void FehlschlagZeigen();
   bool Vorbereiten();
   void OfflineStarten(const ZyklusgenauVorbereitung& p);
 
@@ -77,6 +79,7 @@ class TDlgZyklusGenaueAufzeichnungForm : public QDialog {
   bool run_ = false;
   bool ersteAnzeige_ = true;
   bool schliessenNachRueckrollen_ = false;
+  bool abgelehnt_ = false;  // the last run's blocks were not confirmed
   std::unique_ptr<ZyklusgenauVorbereitung> lauf_;
 };
 

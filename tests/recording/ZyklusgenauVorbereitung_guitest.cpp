@@ -1,8 +1,8 @@
 // The preparation dialog on a signal window whose connection is the test controller (its cycle in
 // single-step mode): the quick start of the start dialog runs the preparation by itself and the
 // recording takes every cycle until the stop puts the controller's program back; loading in RUN
-// must be asked for; the confirmation declined loads nothing and leaves the dialog open without
-// its start button.
+// must be asked for; the confirmation declined loads nothing and leaves the dialog open for
+// another start.
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -131,7 +131,8 @@ TEST_F(VorbereitungsDialogTest, AbgelehnteBestaetigungLaedtNichts) {
   // MAIN, VARS, the buffer, the WORD and BYTE blocks: all from 1 on, as the controller has none.
   EXPECT_EQ(liste, (std::vector<std::string>{"FC1 (MAIN)", "DB1 (VARS)", "DB2 (Buffer)", "FC2 (BYTE)", "FC3 (WORD)"}));
   EXPECT_EQ(erfolg, 0);
-  EXPECT_FALSE(dlg.bVorgangStarten->isEnabled());
+  // The run can be started again.
+  EXPECT_TRUE(dlg.bVorgangStarten->isEnabled());
   EXPECT_TRUE(dlg.isVisible());
   EXPECT_GT(dlg.LB->count(), 0);
   EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
@@ -221,6 +222,72 @@ TEST_F(VorbereitungsDialogTest, DerWiederherstellenBefehlDesHauptfensters) {
   ProgrammWieVorher();
 }
 
+std::vector<std::string> Zeilen(const QListWidget& lb) {
+  std::vector<std::string> z;
+  for (int i = 0; i < lb.count(); ++i) z.push_back(lb.item(i)->text().toStdString());
+  return z;
+}
+
+// A run that fails while the dialog stays open ends its list with why and what to do, and the
+// start button works again: a step refused by the run (no free data block from the search start
+// on, 1499), the blocks not confirmed, and a controller that no longer answers. Nothing is
+// loaded.
+TEST_F(VorbereitungsDialogTest, FehlgeschlagenerLaufSagtWarumUndLaesstNochmalStarten) {
+  fenster_->ModusSetzen(ModusZyklusgenauDynamisch);
+  ASSERT_TRUE(fenster_->Vorbereiten(true));
+  int erfolg = -1;
+  TDlgZyklusGenaueAufzeichnungForm dlg(nullptr, false, &erfolg, *fenster_);
+  int bestaetigt = 0;
+  dlg.bestaetigen = [&](const ZyklusgenauVorbereitung&) {
+    ++bestaetigt;
+    return false;
+  };
+  dlg.show();
+  dlg.cbImZustandRUNUebertragen->setChecked(true);
+  const std::string nochmal = core::SprachTextF(9505, std::string("Start preparation"));
+  ASSERT_EQ(dlg.bVorgangStarten->text().remove('&').toStdString(), "Start preparation");
+  signale::KurvenfensterEinstellungen& e = form_->Logik().Einstellungen();
+  const auto dbStart = e.iDBSuchStart;
+
+  e.iDBSuchStart = 65534;
+  dlg.bVorgangStartenClick();
+  EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1499}));
+  EXPECT_EQ(bestaetigt, 0);
+  std::vector<std::string> z = Zeilen(*dlg.LB);
+  ASSERT_GE(z.size(), 3u);
+  EXPECT_EQ(z[z.size() - 3], core::SprachText(9500));
+  EXPECT_EQ(z[z.size() - 2], core::SprachTextF(9504, core::SprachText(1499)));
+  EXPECT_EQ(z.back(), nochmal);
+  EXPECT_TRUE(dlg.bVorgangStarten->isEnabled());
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(erfolg, 0);
+
+  // Again, with the search start put right: the run gets to the confirmation.
+  e.iDBSuchStart = dbStart;
+  seam_.meldungen.clear();
+  dlg.bVorgangStartenClick();
+  EXPECT_EQ(bestaetigt, 1);
+  EXPECT_TRUE(seam_.meldungen.empty());
+  z = Zeilen(*dlg.LB);
+  ASSERT_GE(z.size(), 3u);
+  EXPECT_EQ(z[z.size() - 3], core::SprachText(9500));
+  EXPECT_EQ(z[z.size() - 2], core::SprachText(9503));
+  EXPECT_EQ(z.back(), nochmal);
+  EXPECT_TRUE(dlg.bVorgangStarten->isEnabled());
+
+  // The controller goes away: the run cannot read from it.
+  prozess_.Beenden();
+  dlg.bVorgangStartenClick();
+  EXPECT_EQ(bestaetigt, 1);
+  z = Zeilen(*dlg.LB);
+  ASSERT_GE(z.size(), 3u);
+  EXPECT_EQ(z[z.size() - 3], core::SprachText(9500));
+  EXPECT_EQ(z.back(), nochmal);
+  EXPECT_TRUE(dlg.bVorgangStarten->isEnabled());
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(erfolg, 0);
+}
+
 // Without a connection to the controller the dialog says so, and only what works without one is
 // enabled.
 TEST_F(VorbereitungsDialogTest, OhneVerbindungZeigtDerDialogDenHinweis) {
@@ -231,7 +298,10 @@ TEST_F(VorbereitungsDialogTest, OhneVerbindungZeigtDerDialogDenHinweis) {
   EXPECT_TRUE(dlg.lVerbindungsfehler->isVisible());
   EXPECT_FALSE(dlg.lStopHinweis->isVisible());
   EXPECT_FALSE(dlg.lAGStopHinweis->isVisible());
-  for (QPushButton* b : {dlg.bVorgangStarten, dlg.bAGStart, dlg.bAGStop}) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  for (QPushButton* b : {dlg.bVorgangStarten, dlg.bAGStart, dlg.bAGStop}) {
+    EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_EQ(b->toolTip(), dlg.lVerbindungsfehler->text()) << b->objectName().toStdString();
+  }
   for (QPushButton* b : {dlg.bExpertenEinstellungen, dlg.bHilfe, dlg.bSchliessen}) EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 }
 
