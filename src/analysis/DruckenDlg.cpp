@@ -326,14 +326,8 @@ QWidget* Hauptfenster(QWidget* w) {
 }
 }  // namespace
 
-TDlgDruckVorschau::TDlgDruckVorschau(QWidget* owner, DruckDokument& dok, double fensterMs, double verhaeltnis,
-                                     bool hochformat, bool* druckGewuenscht)
-    : QDialog(owner),
-      dok_(dok),
-      druckGewuenscht_(druckGewuenscht),
-      vorschauMs_(fensterMs > 0 ? fensterMs : 1.0),
-      verhaeltnis_(verhaeltnis > 0 ? verhaeltnis : 1.0),
-      hochformat_(hochformat) {
+TDlgDruckVorschau::TDlgDruckVorschau(QWidget* owner, DruckDokument& dok, bool hochformat, bool* druckGewuenscht)
+    : QDialog(owner), dok_(dok), druckGewuenscht_(druckGewuenscht), hochformat_(hochformat) {
   if (druckGewuenscht_) *druckGewuenscht_ = false;
   setWindowTitle(T(1818));
   druckerGeo_ = dok_.Geometrie();
@@ -414,25 +408,12 @@ void TDlgDruckVorschau::VorschauSkalieren() {
   const DruckGeometrie& d = druckerGeo_;
   if (d.seite.Hoehe() <= 0) return;
   const Groesse f = VorschauFlaecheGroesse(d.seite.Breite(), d.seite.Hoehe(), hochformat_, gb->width(), gb->height());
-  const double skala = static_cast<double>(f.hoehe) / d.seite.Hoehe();
+  skala_ = static_cast<double>(f.hoehe) / d.seite.Hoehe();
   PaintBox->setGeometry(20, 20, f.breite, f.hoehe);
-  // Millimetres on the preview: the printer's pixels per mm as on the screen, shrunk to 65 %.
-  const double pixelProMm = d.pixelProMm / verhaeltnis_ * 0.65;
-  DruckGeometrie v = GeometrieSkalieren(d, skala, pixelProMm, 1, 1, Druckeinstellungen());
-  // The print font's size on the preview: the first from 2 points on at which the printable
-  // height holds fewer lines than the printer's page does.
-  const int druckerZeilen = d.zeilenHoehe > 0 ? d.seite.Hoehe() / d.zeilenHoehe : 1;
-  int punkte = 2;
-  for (;; ++punkte) {
-    QFont schrift("Arial");
-    schrift.setPointSize(punkte);
-    const QFontMetrics fm(schrift, PaintBox);
-    v.zeilenHoehe = std::max(1, fm.height());
-    v.zeichenBreite = fm.horizontalAdvance('W');
-    if (v.druckbar.Hoehe() / v.zeilenHoehe < druckerZeilen || punkte >= 72) break;
-  }
-  vorschauGeo_ = v;
-  dok_.GeometrieSetzen(v, vorschauMs_, punkte);
+  // The page stays the printer's: its table and its drawing are those of the printout, and the
+  // preview only scales what it draws. These rectangles give the surface's grey and white.
+  vorschauGeo_ = GeometrieSkalieren(d, skala_, d.pixelProMm * skala_, d.zeilenHoehe, d.zeichenBreite,
+                                    Druckeinstellungen());
   skaliert_ = true;
   PaintBox->update();
 }
@@ -487,19 +468,21 @@ void TDlgDruckVorschau::SeiteAnfordern() {
   seiteInArbeit_ = seite_;
   seiteFertig_.store(false);
   SanduhrSetzen(true);
-  // An image as the surface would be: its size, pixel ratio and resolution, so that the print font
-  // measures as it did when the preview was scaled.
+  // An image of the surface's size and pixel ratio with the printer's resolution, so that the
+  // print font measures as on the printer; the page is drawn in printer pixels, scaled down.
   const qreal verhaeltnis = PaintBox->devicePixelRatioF();
   QImage bild(PaintBox->size() * verhaeltnis, QImage::Format_ARGB32_Premultiplied);
   bild.setDevicePixelRatio(verhaeltnis);
-  bild.setDotsPerMeterX(qRound(PaintBox->logicalDpiX() / 0.0254));
-  bild.setDotsPerMeterY(qRound(PaintBox->logicalDpiY() / 0.0254));
+  const int dpi = dok_.Aufloesung() > 0 ? dok_.Aufloesung() : PaintBox->logicalDpiY();
+  bild.setDotsPerMeterX(qRound(dpi / 0.0254));
+  bild.setDotsPerMeterY(qRound(dpi / 0.0254));
   bild.fill(Qt::transparent);
   // Only this worker touches the document while it runs; the GUI thread keeps to its own copies
   // (blockEnde_, the image shown).
-  seitenArbeiter_ = std::thread([this, seite = seite_, bild = std::move(bild)]() mutable {
+  seitenArbeiter_ = std::thread([this, seite = seite_, skala = skala_, bild = std::move(bild)]() mutable {
     {
       QPainter p(&bild);
+      p.scale(skala, skala);
       dok_.SeiteZeichnen(p, seite, [this] { return !halt_.load() && !core::ProgrammEndeAngefordert(); });
     }
     arbeitsBild_ = std::move(bild);
@@ -888,14 +871,18 @@ std::unique_ptr<DruckDokument> TDlgDruckenForm::Dokument(std::uint32_t von, std:
   // Last, as it may wait for a scan of whole value files: nothing of the window is read after it.
   DruckMinMaxHolen(this, kurven);
   auto dok = std::make_unique<DruckDokument>(std::move(kurven), von, bis, std::move(fuss), e);
-  // The logo: read for every printout; without the file its printing is switched off.
-  const std::string logo = platform::PfadFinden(platform::ProgrammOrdner() + "Drucklogo.bmp");
-  QImage bild;
-  if (logo.empty() || !bild.load(QString::fromStdString(logo))) {
-    core::InfoMeldungNr(1819);
-    e.bLogoDrucken = false;
-  } else {
-    dok->LogoSetzen(bild);
+  // The logo, only when it is to be printed: without a readable file its printing is switched off
+  // and the user told so. A printout without the logo needs no file.
+  if (e.bLogoDrucken) {
+    const std::string logo = platform::PfadFinden(platform::ProgrammOrdner() + "Drucklogo.bmp");
+    QImage bild;
+    if (logo.empty() || !bild.load(QString::fromStdString(logo))) {
+      core::InfoMeldungNr(1819);
+      e.bLogoDrucken = false;
+      if (cbLogoDrucken) cbLogoDrucken->setChecked(false);
+    } else {
+      dok->LogoSetzen(bild);
+    }
   }
   dok->UrsprungSetzen(ursprung);
   dok->GeometrieVonDrucker(*drucker_, msProPixel);
@@ -940,12 +927,11 @@ void TDlgDruckenForm::bVorschauClick() {
       return;
     }
     const bool hochformat = drucker_->pageLayout().orientation() == QPageLayout::Portrait;
-    TDlgDruckVorschau vorschau(this, *dok, fenster_->Logik().Skala(), DruckerVerhaeltnis(*drucker_), hochformat,
-                               &drucken);
+    TDlgDruckVorschau vorschau(this, *dok, hochformat, &drucken);
     vorschau.exec();
   }
   if (drucken) {
-    // A new layout on the printer: its pages may cut the time differently from the preview's.
+    // The printout is laid out anew on the printer, as the preview was: the same pages.
     auto dok = Dokument(von, bis);
     DruckLaufen(this, *dok, *drucker_);
   }

@@ -65,14 +65,17 @@ int DruckLaufen(QWidget* owner, DruckDokument& dok, QPrinter& drucker);
 class TDlgDruckVorschau : public QDialog {
   Q_OBJECT
  public:
-  // `fensterMs`: the window's milliseconds per pixel, at which the preview cuts its pages;
-  // `verhaeltnis`: how much wider the print font is on the printer than on the screen
-  // (DruckerVerhaeltnis); `hochformat`: the printer's orientation. The document's geometry is
-  // the printer's when the preview opens; its layout is made beside the GUI thread once the
+  // `dok` holds the printer's geometry and milliseconds per pixel (GeometrieVonDrucker): the
+  // preview cuts the pages the printout has and shows each one scaled down onto its surface.
+  // `hochformat`: the printer's orientation. The layout is made beside the GUI thread once the
   // preview is shown, with the progress in the tool bar.
-  TDlgDruckVorschau(QWidget* owner, DruckDokument& dok, double fensterMs, double verhaeltnis, bool hochformat,
-                    bool* druckGewuenscht);
+  TDlgDruckVorschau(QWidget* owner, DruckDokument& dok, bool hochformat, bool* druckGewuenscht);
   ~TDlgDruckVorschau() override;
+
+  // The document shown, with its page table once the layout is made.
+  const DruckDokument& Dokument() const { return dok_; }
+  // Preview pixels per printer pixel (0 until the surface has its size).
+  double Skala() const { return skala_; }
 
   int AktuelleSeite() const { return seite_; }
   // The layout is made and the pages can be shown.
@@ -118,9 +121,8 @@ class TDlgDruckVorschau : public QDialog {
   bool layoutFertig_ = false;
   bool sanduhr_ = false;
   DruckGeometrie druckerGeo_;
-  DruckGeometrie vorschauGeo_;
-  double vorschauMs_ = 1.0;
-  double verhaeltnis_ = 1.0;
+  DruckGeometrie vorschauGeo_;  // the printer's rectangles scaled onto the surface
+  double skala_ = 0;
   bool hochformat_ = true;
   std::thread arbeiter_;
   std::atomic<bool> halt_{false};

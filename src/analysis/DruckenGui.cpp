@@ -106,13 +106,7 @@ void DruckDokument::GeometrieVonDrucker(QPrinter& drucker, double msProPixel) {
   m.zeichenBreite = fm.horizontalAdvance('W');
   geo_ = GeometrieBerechnen(m, e_);
   msProPixel_ = msProPixel > 0 ? msProPixel : 1.0;
-  schriftPunkte_ = 7;
-}
-
-void DruckDokument::GeometrieSetzen(const DruckGeometrie& g, double msProPixel, int schriftPunkte) {
-  geo_ = g;
-  msProPixel_ = msProPixel > 0 ? msProPixel : 1.0;
-  schriftPunkte_ = schriftPunkte;
+  dpi_ = drucker.logicalDpiY();
 }
 
 bool DruckDokument::LayoutErstellen(const std::function<bool(int)>& weiter) {
@@ -156,7 +150,7 @@ void DruckDokument::SeiteZeichnen(QPainter& p, int seite, const std::function<bo
   const DruckSeite& s = seiten_[seite];
   if (s.letzterSatz >= endeGeladen_) BlockLaden(s.ersterSatz);
   p.save();
-  p.setFont(DruckSchrift(schriftPunkte_));
+  p.setFont(DruckSchrift(7));
   const QFontMetrics fm(p.font(), p.device());
   geo_.zeilenHoehe = fm.height();
   geo_.zeichenBreite = fm.horizontalAdvance('W');

@@ -60,9 +60,9 @@ class DruckDokument {
   // The geometry of a printer's page and the font measured on it. `msProPixel` is the
   // printer's milliseconds per pixel.
   void GeometrieVonDrucker(QPrinter& drucker, double msProPixel);
-  // A geometry computed elsewhere (a preview's), with the font size it measured.
-  void GeometrieSetzen(const DruckGeometrie& g, double msProPixel, int schriftPunkte);
   const DruckGeometrie& Geometrie() const { return geo_; }
+  // The printer's resolution in dots per inch at which the geometry was taken (0 before).
+  int Aufloesung() const { return dpi_; }
 
   // Bands and page table; false when the first signal's file cannot be read or `weiter` stopped.
   bool LayoutErstellen(const std::function<bool(int)>& weiter = {});
@@ -109,7 +109,7 @@ class DruckDokument {
   DruckEinstellungen e_;
   DruckGeometrie geo_;
   double msProPixel_ = 1.0;
-  int schriftPunkte_ = 7;
+  int dpi_ = 0;
   std::vector<Band> baender_;
   std::vector<int> letzteSignale_;
   std::vector<DruckSeite> seiten_;

@@ -483,8 +483,8 @@ TEST_F(AuswertungGuiTest, PrintDialogPreviewAndPrintRunToPdf) {
   EXPECT_EQ(seam.Nummern().back(), 1646);
   dlg.cbAlle->click();
 
-  // Preview: the logo file is missing (1819), page information, the previous page on page 1
-  // keeps page 1, Esc closes without printing.
+  // Preview: page information, the previous page on page 1 keeps page 1, Esc closes without
+  // printing.
   {
     std::uint32_t von = 0, bis = 0;
     dlg.DruckbereichBerechnen(&von, &bis);
@@ -494,7 +494,7 @@ TEST_F(AuswertungGuiTest, PrintDialogPreviewAndPrintRunToPdf) {
                                analyse::FussWerteAusFenster(*fenster), analyse::Druckeinstellungen());
     dok.GeometrieVonDrucker(dlg.Drucker(), 10.0);
     bool drucken = true;
-    analyse::TDlgDruckVorschau vorschau(&dlg, dok, fenster->Logik().Skala(), 1.0, true, &drucken);
+    analyse::TDlgDruckVorschau vorschau(&dlg, dok, true, &drucken);
     EXPECT_FALSE(drucken);
     vorschau.show();
     QTRY_VERIFY(vorschau.LayoutFertig());
@@ -515,7 +515,9 @@ TEST_F(AuswertungGuiTest, PrintDialogPreviewAndPrintRunToPdf) {
   dlg.Drucker().setOutputFormat(QPrinter::PdfFormat);
   dlg.Drucker().setOutputFileName(QString::fromStdString(pdf));
   dlg.bDruckenClick();
-  EXPECT_EQ(seam.Nummern().back(), 1819);
+  // The logo is not printed: its file is not asked for.
+  const std::vector<int> nummern = seam.Nummern();
+  EXPECT_EQ(std::count(nummern.begin(), nummern.end(), 1819), 0);
   const std::string info = Programm("pdfinfo", {QString::fromStdString(pdf)});
   const std::size_t pos = info.find("Pages:");
   ASSERT_NE(pos, std::string::npos) << info;
@@ -531,6 +533,68 @@ TEST_F(AuswertungGuiTest, PrintDialogPreviewAndPrintRunToPdf) {
   EXPECT_NE(erste.find("MW10"), std::string::npos);
   EXPECT_NE(erste.find("MW12"), std::string::npos);
   EXPECT_NE(erste.find("Pumpe"), std::string::npos);
+}
+
+// Ten minutes of MW10 and MW12, one sample a second: a printout of many pages.
+class LangeAufzeichnungTest : public AuswertungGuiTest {
+ protected:
+  void KurvenSchreiben(const std::string& crv) override {
+    int nr = 0;
+    for (const std::string operand : {"MW10", "MW12"}) {
+      testhilfe::DateiSchreiben(ordner + operand + ".INI", "[INIT]\r\nD=3\r\nOperand=" + operand + "\r\n");
+      std::vector<signale::GraSatz> s(600);
+      for (std::uint32_t i = 0; i < s.size(); ++i) s[i] = {signaltest::kBasis + i, 0, i % 50};
+      signaltest::GraSchreiben(ordner + operand + ".GRA", s);
+      platform::ProfilSchreiben("ORDER", std::to_string(nr++).c_str(), operand.c_str(), crv);
+    }
+  }
+};
+
+// The preview shows the pages the printout has: printed from the preview into a PDF file, the
+// file has as many pages as the preview's page table, and each page's time axis begins with the
+// date and time of that page's first record.
+TEST_F(LangeAufzeichnungTest, PreviewShowsThePagesOfThePrintout) {
+  fenster->SkalierungAnwenden(0, 50.0);
+  analyse::TDlgDruckenForm dlg(*fenster);
+  const std::string pdf = umgebung.Pfad("vorschau.pdf");
+  dlg.Drucker().setOutputFormat(QPrinter::PdfFormat);
+  dlg.Drucker().setOutputFileName(QString::fromStdString(pdf));
+  std::vector<analyse::DruckSeite> vorschauSeiten;
+  bool gesehen = false;
+  QTimer wache;
+  QObject::connect(&wache, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* v = qobject_cast<analyse::TDlgDruckVorschau*>(w); v && v->isVisible() && v->LayoutFertig()) {
+        gesehen = true;
+        vorschauSeiten = v->Dokument().Seiten();
+        v->ToolButtonDruckenClick();
+      }
+  });
+  wache.start(10);
+  dlg.bVorschauClick();
+  wache.stop();
+  ASSERT_TRUE(gesehen);
+  ASSERT_GE(vorschauSeiten.size(), 3u);
+  ASSERT_TRUE(analyse::PdfVollstaendig(pdf));
+  const std::string info = Programm("pdfinfo", {QString::fromStdString(pdf)});
+  const std::size_t pos = info.find("Pages:");
+  ASSERT_NE(pos, std::string::npos) << info;
+  EXPECT_EQ(std::stoul(info.substr(pos + 6)), vorschauSeiten.size());
+  // pdftotext ends every page with a form feed.
+  const std::string text = Programm("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+  std::vector<std::string> seiten;
+  for (std::size_t a = 0, e; (e = text.find('\f', a)) != std::string::npos; a = e + 1) seiten.push_back(text.substr(a, e - a));
+  ASSERT_EQ(seiten.size(), vorschauSeiten.size());
+  for (std::size_t i = 0; i < seiten.size(); ++i) {
+    // Two signals fit on one page: no vertical pages, one record range per page.
+    EXPECT_EQ(vorschauSeiten[i].erstesSignal, 0u);
+    EXPECT_EQ(vorschauSeiten[i].letztesSignal, 1u);
+    const core::DatumUhrzeit d = core::SekundenZuDatumRecord(signaltest::kBasis + vorschauSeiten[i].ersterSatz);
+    const std::string erste = QString::asprintf("%02d.%02d.%02d %02d:%02d:%02d", d.tag, d.monat, d.jahr % 100,
+                                                d.stunde, d.minute, d.sekunde)
+                                  .toStdString();
+    EXPECT_NE(seiten[i].find(erste), std::string::npos) << "page " << i + 1 << ": " << erste << "\n" << seiten[i];
+  }
 }
 
 // Margins wider than the paper leave no room for a band: print and preview are refused with a
@@ -652,6 +716,56 @@ TEST_F(AuswertungGuiTest, PrinterChoiceHoldsForTheNextPrintDialog) {
   EXPECT_EQ(dlg.lAktuellerDrucker->text(), pdf);
   dlg.bDruckenClick();
   EXPECT_TRUE(analyse::PdfVollstaendig(pdf.toStdString()));
+}
+
+// The logo file is looked for only when the logo is printed: without it (a fresh program folder)
+// a printout with the logo says so (1819) and switches the logo off in the dialog too; a printout
+// without it asks nothing. The logo the build lays into the program folder is a picture that the
+// footer prints in place of the right column's text.
+TEST_F(AuswertungGuiTest, LogoFileOnlyForAPrintoutWithTheLogo) {
+  analyse::DruckEinstellungen& e = analyse::Druckeinstellungen();
+  const analyse::DruckEinstellungen vorher = e;
+  const std::string mitgeliefert = testhilfe::QuellOrdner() + "/data/program/Drucklogo.bmp";
+  QImage bild(QString::fromStdString(mitgeliefert));
+  ASSERT_FALSE(bild.isNull()) << mitgeliefert;
+  EXPECT_GE(bild.width(), 2 * bild.height());
+  // The build's program folder (beside the test programs) holds it.
+  EXPECT_TRUE(fs::exists(QCoreApplication::applicationDirPath().toStdString() + "/Drucklogo.bmp"));
+
+  const struct {
+    const char* fall;
+    bool logo;
+    bool datei;
+    bool meldung;        // 1819
+    bool logoDanach;     // the check box and the setting afterwards
+  } faelle[] = {
+      {"ohne Logo, ohne Datei", false, false, false, false},
+      {"mit Logo, ohne Datei", true, false, true, false},
+      {"mit Logo, mit Datei", true, true, false, true},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    const std::string ziel = umgebung.Pfad("Drucklogo.bmp");
+    if (f.datei) fs::copy_file(mitgeliefert, ziel, fs::copy_options::overwrite_existing);
+    e = analyse::DruckEinstellungen{};
+    e.bLogoDrucken = f.logo;
+    const std::string pdf = umgebung.Pfad(std::string("logo") + (f.logo ? "1" : "0") + (f.datei ? "1" : "0") + ".pdf");
+    analyse::TDlgDruckenForm dlg(*fenster);
+    dlg.Drucker().setOutputFormat(QPrinter::PdfFormat);
+    dlg.Drucker().setOutputFileName(QString::fromStdString(pdf));
+    seam.meldungen.clear();
+    dlg.bDruckenClick();
+    const std::vector<int> nummern = seam.Nummern();
+    EXPECT_EQ(std::count(nummern.begin(), nummern.end(), 1819), f.meldung ? 1 : 0);
+    EXPECT_EQ(dlg.cbLogoDrucken->isChecked(), f.logoDanach);
+    EXPECT_EQ(e.bLogoDrucken, f.logoDanach);
+    ASSERT_TRUE(analyse::PdfVollstaendig(pdf));
+    // The right column holds "Projekt=..." unless the logo stands in its place.
+    const std::string text = Programm("pdftotext", {"-f", "1", "-l", "1", QString::fromStdString(pdf), "-"});
+    EXPECT_EQ(text.find("Projekt=Fenster 1") == std::string::npos, f.logoDanach) << text;
+  }
+  e = vorher;
+  analyse::DruckEinstellungenSpeichern();
 }
 
 // The print range between the cursors is the same whichever cursor stands further right; the

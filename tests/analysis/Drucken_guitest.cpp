@@ -294,7 +294,7 @@ TEST_F(DruckenTest, UnlesbareWertedateiWirdGemeldet) {
   const std::size_t vorher = seam.Nummern().size();
   DruckDokument dok({k}, 0, 0, {}, DruckEinstellungen{});
   dok.GeometrieVonDrucker(drucker, 100.0);
-  TDlgDruckVorschau vorschau(&owner, dok, 100.0, 1.0, true, nullptr);
+  TDlgDruckVorschau vorschau(&owner, dok, true, nullptr);
   vorschau.show();
   QTRY_VERIFY(vorschau.LayoutFertig());
   ASSERT_EQ(seam.Nummern().size(), vorher + 1);
@@ -313,10 +313,10 @@ TEST_F(DruckenTest, VorschauSeitenImGeladenenBlock) {
   DruckDokument dok({k}, 0, 0, {}, DruckEinstellungen{});
   QPrinter drucker(QPrinter::HighResolution);
   A4(drucker, umgebung.Pfad("vorschau.pdf"));
-  dok.GeometrieVonDrucker(drucker, 100.0);
+  // 40 s per px: a page holds a few thousand to 29995 records.
+  dok.GeometrieVonDrucker(drucker, 40000.0);
   bool drucken = true;
-  // 40 s per px: a page holds a few thousand to 29995 records, whatever the preview's width.
-  TDlgDruckVorschau vorschau(nullptr, dok, 40000.0, 1.0, true, &drucken);
+  TDlgDruckVorschau vorschau(nullptr, dok, true, &drucken);
   EXPECT_FALSE(drucken);
   EXPECT_FALSE(vorschau.ToolButtonNextPage->isEnabled());
   vorschau.show();
@@ -429,7 +429,7 @@ TEST_F(DruckenTest, VorschauZeichnetSeitenNebenDerOberflaeche) {
   DruckDokument dok({k}, 0, 0, {}, DruckEinstellungen{});
   QPrinter drucker(QPrinter::HighResolution);
   A4(drucker, umgebung.Pfad("vorschau2.pdf"));
-  dok.GeometrieVonDrucker(drucker, 100.0);
+  dok.GeometrieVonDrucker(drucker, 2000.0);
   // Dark pixels on the surface: only what the page itself draws (text, frame, curve) is dark.
   auto dunkel = [](QWidget* w) {
     const QImage b = w->grab().toImage();
@@ -439,7 +439,7 @@ TEST_F(DruckenTest, VorschauZeichnetSeitenNebenDerOberflaeche) {
     return n;
   };
   {
-    TDlgDruckVorschau vorschau(nullptr, dok, 2000.0, 1.0, true, nullptr);
+    TDlgDruckVorschau vorschau(nullptr, dok, true, nullptr);
     vorschau.show();
     QTRY_VERIFY(vorschau.LayoutFertig());
     ASSERT_GE(dok.Seitenanzahl(), 3);
@@ -484,10 +484,10 @@ TEST_F(DruckenTest, VorschauFormNachDemHauptfenster) {
   haupt.resize(1000, 800);
   auto* kind = new QWidget(&haupt);
   {
-    TDlgDruckVorschau quer(kind, dok, 100.0, 1.0, false, nullptr);
+    TDlgDruckVorschau quer(kind, dok, false, nullptr);
     EXPECT_EQ(quer.width(), 970);
   }
-  TDlgDruckVorschau hoch(kind, dok, 100.0, 1.0, true, nullptr);
+  TDlgDruckVorschau hoch(kind, dok, true, nullptr);
   EXPECT_EQ(hoch.height(), 776);
   // 776 x 2479 / 3508 + 40
   EXPECT_EQ(hoch.width(), static_cast<int>(776 * 2479.0 / 3508.0 + 40));
