@@ -50,7 +50,7 @@ QVariant MesspunkteModell::headerData(int section, Qt::Orientation o, int role) 
   if (role != Qt::DisplayRole || o != Qt::Horizontal || section < 0 || section >= kMesspunkteSpalten) {
     return QAbstractTableModel::headerData(section, o, role);
   }
-  return kTitel[section] ? T(kTitel[section]) : QString("Filepos.");
+  return T(kTitel[section] ? kTitel[section] : 9523);
 }
 
 TDlgMesspunkteTabelleForm::TDlgMesspunkteTabelleForm(QWidget* owner, signale::GraphClass& kurve)

@@ -80,7 +80,7 @@ TDlgHtmlAnzeigen::TDlgHtmlAnzeigen(QWidget* owner) : QDialog(owner, Qt::Window |
   links->setContentsMargins(0, 0, 0, 0);
   eSuchfeld = new QLineEdit(Panel1);
   eSuchfeld->setObjectName("eSuchfeld");
-  bSuchen = new QPushButton(QStringLiteral("&Search"), Panel1);
+  bSuchen = new QPushButton(QString::fromStdString(SprachText(9533)), Panel1);
   bSuchen->setObjectName("bSuchen");
   bSuchen->setDefault(true);
   LBFundstellen = new QListWidget(Panel1);

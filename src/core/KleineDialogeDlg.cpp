@@ -70,7 +70,7 @@ TDlgStopSchildForm::TDlgStopSchildForm(QWidget* owner, const std::string& text, 
   auto* gb = new QGroupBox(this);
   gb->setObjectName("gb");
   auto* gbLayout = new QVBoxLayout(gb);
-  auto* ueberschrift = new QLabel(QString::fromUtf8("Löschvorgang bestätigen:"), gb);
+  auto* ueberschrift = new QLabel(T(9534), gb);
   ueberschrift->setObjectName("lUeberschrift");
   QFont fett = ueberschrift->font();
   fett.setBold(true);
@@ -130,7 +130,7 @@ TDlgInfoUeberForm::TDlgInfoUeberForm(QWidget* owner) : QDialog(owner) {
   auto* appUrl = new QLabel(gb);
   appUrl->setObjectName("lAppUrl");
   appUrl->hide();
-  bVideos = new QPushButton("Videos zu Zantro-Analyzer", gb);
+  bVideos = new QPushButton(QString::fromStdString(SprachTextF(9531, std::string(ProgrammTitel()))), gb);
   bVideos->setObjectName("bVideos");
   bVideos->setVisible(AktuelleSprache() == kDeutsch);
   gbLayout->addWidget(bVideos);

@@ -72,8 +72,8 @@ std::optional<std::uint64_t> DateiGroesse(const std::string& pfad) {
   return n;
 }
 
-void Fortschritt(AufzeichnungsFenster& f, const std::string& text) {
-  f.StoppFortschritt(text);
+void Fortschritt(AufzeichnungsFenster& f, const std::string& text, bool letzterSchritt = false) {
+  f.StoppFortschritt(text, letzterSchritt);
   if (Haupt().ausstehenderText) Haupt().ausstehenderText->Setzen(text);
 }
 
@@ -443,18 +443,18 @@ void AufzeichnungStoppen(AufzeichnungsFenster& f) {
   platform::S7AGZugriff_DLLFreigeben();
   core::SanduhrAus();
   AufzeichnungsSektionSchreiben(f.CrvPfad(), f.Modus(), false);
-  Fortschritt(f, "Aufräumen...");
+  Fortschritt(f, core::SprachText(9516));
   for (auto& g : a.gruppen) plc::OPPufferFreigeben(g->op, &g->opAnzahl);
   a.gruppen.clear();
-  Fortschritt(f, "INI speichern...");
+  Fortschritt(f, core::SprachText(9517));
   f.EinstellungenSpeichern();
-  Fortschritt(f, "Bereichsdatei erzeugen...");
+  Fortschritt(f, core::SprachText(9518));
   d.BereicheSpeichern();
   f.Meldungen().AlleSpeichern();
   if (Haupt().aktivitaet) Haupt().aktivitaet->store(0);
   core::AufzeichnungsFensterNameSetzen("");
   core::KomuProtokollSchliessen();
-  Fortschritt(f, "<Ready>");
+  Fortschritt(f, core::SprachText(9512), true);
 }
 
 std::optional<std::uint64_t> FreierSpeicher(const std::string& pfad) { return StandardFreierSpeicher(pfad); }

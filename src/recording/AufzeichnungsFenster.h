@@ -100,8 +100,9 @@ class AufzeichnungsFenster {
   // refreshed. Stop: the reverse, the recording indicator cleared, the redraw-all request set.
   virtual void AufzeichnungGestartet() {}
   virtual void AufzeichnungBeendet() {}
-  // One step of the stop's progress window (text shown there and in the message field).
-  virtual void StoppFortschritt(const std::string& /*text*/) {}
+  // One step of the stop's progress window (text shown there and in the message field); the last
+  // step closes the window.
+  virtual void StoppFortschritt(const std::string& /*text*/, bool /*letzterSchritt*/) {}
   // The measured poll period in ms (shown in the main window's status bar).
   virtual void AbfragePeriodeSetzen(std::uint32_t /*ms*/) {}
 };

@@ -42,9 +42,10 @@ TDlgAufzeichnungsStatus::TDlgAufzeichnungsStatus(QWidget* owner)
   lStatusAufzeichnung->setAutoFillBackground(true);
   lStatusAufzeichnung->setMargin(2);
   lAufzeichnungsStart = label(T(1318), "lAufzeichnungsStart");
-  lAufzeichnungsStartInfo = label(QStringLiteral("<sjsjsj>"), "lAufzeichnungsStartInfo");
+  // The start and stop conditions are filled in by the window's timer.
+  lAufzeichnungsStartInfo = label(QString(), "lAufzeichnungsStartInfo");
   lAufzeichnungsStop = label(T(1319), "lAufzeichnungsStop");
-  lAufzeichnungsStopInfo = label(QStringLiteral("lAufzeichnungsStopInfo"), "lAufzeichnungsStopInfo");
+  lAufzeichnungsStopInfo = label(QString(), "lAufzeichnungsStopInfo");
   lDatumUhrzeit = label(QString(), "lDatumUhrzeit");
   g->addWidget(LabelStatusAufzeichnung, 0, 0);
   g->addWidget(lStatusAufzeichnung, 0, 1);

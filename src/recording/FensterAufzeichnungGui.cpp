@@ -214,7 +214,7 @@ void FensterAufzeichnung::AufzeichnungBeendet() {
   DialogeAktualisieren(dialoge_);
 }
 
-void FensterAufzeichnung::StoppFortschritt(const std::string& text) {
+void FensterAufzeichnung::StoppFortschritt(const std::string& text, bool letzterSchritt) {
   if (!fortschritt_) {
     fortschritt_ = std::make_unique<core::TDlgFortschrittForm>(&form_, text, 0, kStoppSchritte);
     fortschritt_->show();
@@ -223,7 +223,7 @@ void FensterAufzeichnung::StoppFortschritt(const std::string& text) {
   fortschritt_->FortschrittSetzen(std::min(++fortschrittSchritt_, kStoppSchritte), text.c_str());
   if (auto* h = core::HauptForm()) h->StatusFeldTextSetzen(h->feldMeldung, text);
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  if (text == "<Ready>") fortschritt_.reset();
+  if (letzterSchritt) fortschritt_.reset();
 }
 
 void FensterAufzeichnung::AbfragePeriodeSetzen(std::uint32_t ms) {

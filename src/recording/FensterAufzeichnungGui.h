@@ -55,7 +55,7 @@ class FensterAufzeichnung : public QObject,
   void EinstellungenSpeichern() override;
   void AufzeichnungGestartet() override;
   void AufzeichnungBeendet() override;
-  void StoppFortschritt(const std::string& text) override;
+  void StoppFortschritt(const std::string& text, bool letzterSchritt) override;
   void AbfragePeriodeSetzen(std::uint32_t ms) override;
 
   // ---- signale::KurvenfensterErweiterung

@@ -559,8 +559,7 @@ bool WerteLesen(plc::VerbindungClass& v, int dbNummer, bool offlineLesen) {
       if (versuch == 1 || versuch % 10 == 0) {
         Posten(f, WM_SYSTEMMELDUNG, 0, core::SprachTextF(1578, versuch, TypName(v), Beschreibung(v)));
         Posten(f, WM_SYSTEMMELDUNG, 0,
-               core::DeutschOderEnglisch("Die ESC-Taste gedrückt halten, um die Aufzeichnung zu beenden.",
-                                         "Keep the ESC-Key pressed to cancel the recording."));
+               core::SprachText(9515));
       }
       if (a.AbbruchAngefordert()) {
         abgebrochen = true;

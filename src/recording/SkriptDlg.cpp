@@ -59,7 +59,7 @@ void SkriptWartenSetzen(std::function<void(int ms)> warten) {
 
 TDlgScriptDialog::TDlgScriptDialog(QWidget* owner) : QDialog(owner) {
   setObjectName("DlgScriptDialog");
-  setWindowTitle("ScriptStart");
+  setWindowTitle(QString::fromStdString(core::SprachText(9532)));
   auto* haupt = new QVBoxLayout(this);
   lHinweis1 = new QLabel(T(1989), this);
   lHinweis1->setObjectName("lHinweis1");

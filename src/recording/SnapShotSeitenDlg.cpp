@@ -107,8 +107,8 @@ TDlgNeuerBereichf::TDlgNeuerBereichf(QWidget* owner, SnapShotBereich& bereich) :
   form->addRow(T(1871), eBemerkung);
   form->addRow(lEingestellterBereich);
   auto* knoepfe = new QDialogButtonBox(this);
-  knoepfe->addButton("&Ok", QDialogButtonBox::AcceptRole)->setObjectName("bOk");
-  knoepfe->addButton("&Abbruch", QDialogButtonBox::RejectRole)->setObjectName("bAbbruch");
+  knoepfe->addButton(T(1213), QDialogButtonBox::AcceptRole)->setObjectName("bOk");
+  knoepfe->addButton(T(1214), QDialogButtonBox::RejectRole)->setObjectName("bAbbruch");
   connect(knoepfe, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(knoepfe, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* l = new QVBoxLayout(this);

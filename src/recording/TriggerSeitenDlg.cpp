@@ -60,7 +60,7 @@ TDlgTriggerSeiten::TDlgTriggerSeiten(QWidget* owner, signale::FensterDaten& date
   BedingungsSeiteErzeugen();
   EreignisSeiteErzeugen();
   auto* knoepfe = new QHBoxLayout;
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  auto* ok = new QPushButton(T(1213), this);
   knoepfe->addStretch();
   knoepfe->addWidget(ok);
   layout->addLayout(knoepfe);
@@ -187,9 +187,7 @@ void TDlgTriggerSeiten::BedingungsSeiteErzeugen() {
   LabelHinweisAWLTrigger = new QLabel;
   LabelHinweisAWLTrigger->setWordWrap(true);
   g->addWidget(LabelHinweisAWLTrigger, 4, 0, 1, 2);
-  auto* label1 = new QLabel(Q(core::DeutschOderEnglisch(
-      "Hinweis: Variablen aus Datenbausteinen dürfen hier nicht verwendet werden",
-      "Note: It's not possible to use variables from a data block.")));
+  auto* label1 = new QLabel(T(9513));
   g->addWidget(label1, 5, 0, 1, 2);
 
   connect(lbBedingungen, &QListWidget::currentRowChanged, this, [this] { lbBedingungenChange(); });

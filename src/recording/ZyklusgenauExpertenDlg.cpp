@@ -52,7 +52,7 @@ TDlgZyklusgenauExpertenEinstellungenForm::TDlgZyklusgenauExpertenEinstellungenFo
   zeile(2, lDefaultRingspeicherGroesse, eRingspeicherGroesse, T(1487), "eRingspeicherGroesse");
   zeile(3, lRestspeicher, eRestspeicher, T(1488), "eRestspeicher");
   zeile(4, lAnzahlRingspeicherDBs, eAnzahlRingspeicher, T(1672), "eAnzahlRingspeicher");
-  lAnzahlRingSpeicherOffline = new QLabel("Anzahl der Ringspeicher-DBs:", this);
+  lAnzahlRingSpeicherOffline = new QLabel(T(9514), this);
   cbAnzahlRingspeicherDBs = new QComboBox(this);
   cbAnzahlRingspeicherDBs->setObjectName("cbAnzahlRingspeicherDBs");
   for (int i = 1; i <= 20; ++i) cbAnzahlRingspeicherDBs->addItem(QString::number(i));

@@ -108,7 +108,7 @@ TDlgFarben::TDlgFarben(QWidget* owner) : QDialog(owner) {
   PanelFarbe = new FarbFeld(gb, [this] { PanelFarbeClick(); });
   PanelFarbe->setObjectName("PanelFarbe");
   PanelFarbe->setMinimumSize(60, 40);
-  ButtonDefault = new QPushButton("Default", gb);
+  ButtonDefault = new QPushButton(T(9522), gb);
   ButtonDefault->setObjectName("ButtonDefault");
   auto* rechts = new QVBoxLayout;
   rechts->addWidget(PanelFarbe);

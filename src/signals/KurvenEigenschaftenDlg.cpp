@@ -157,10 +157,10 @@ TDlgKurvenEigenschaftenForm::TDlgKurvenEigenschaftenForm(QWidget* owner, GraphCl
   gbBitsIgnorieren->setObjectName("gbBitsIgnorieren");
   auto* bits = new QHBoxLayout(gbBitsIgnorieren);
   rbKeineBitsIgnor = Knopf(gbBitsIgnorieren, T(1207), "rbKeineBitsIgnor");
-  rb1Bit = Knopf(gbBitsIgnorieren, "1 Bit", "rb1Bit");
-  rb2Bits = Knopf(gbBitsIgnorieren, "2 Bits", "rb2Bits");
-  rb3Bits = Knopf(gbBitsIgnorieren, "3 Bits", "rb3Bits");
-  rb4Bits = Knopf(gbBitsIgnorieren, "4 Bits", "rb4Bits");
+  rb1Bit = Knopf(gbBitsIgnorieren, T(9520), "rb1Bit");
+  rb2Bits = Knopf(gbBitsIgnorieren, Q(core::SprachTextF(9521, 2)), "rb2Bits");
+  rb3Bits = Knopf(gbBitsIgnorieren, Q(core::SprachTextF(9521, 3)), "rb3Bits");
+  rb4Bits = Knopf(gbBitsIgnorieren, Q(core::SprachTextF(9521, 4)), "rb4Bits");
   for (QRadioButton* k : {rbKeineBitsIgnor, rb1Bit, rb2Bits, rb3Bits, rb4Bits}) bits->addWidget(k);
   a->addWidget(gbBitsIgnorieren);
 

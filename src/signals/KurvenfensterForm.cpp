@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QMetaObject>
 #include <QPointer>
@@ -31,6 +32,7 @@
 #include "HintergrundArbeit.h"
 #include "KleineDialogeDlg.h"
 #include "KurvenEigenschaftenDlg.h"
+#include "MenueKuerzelGui.h"
 #include "MenueKuerzel.h"
 #include "MyLabelWidget.h"
 #include "NeueKurveDlg.h"
@@ -68,6 +70,20 @@ class ZeitachsenWidget : public QWidget {
 };
 
 namespace {
+
+// The sub-window's system menu (restore, move, size, minimise, maximise, stay on top, close) in
+// the program's language; Qt gives it its own English captions.
+void SystemMenueBeschriften(QMdiSubWindow* unter) {
+  QMenu* menue = unter ? unter->systemMenu() : nullptr;
+  if (!menue) return;
+  int nr = 9524;
+  for (QAction* a : menue->actions()) {
+    if (a->isSeparator()) continue;
+    if (nr > 9530) break;
+    a->setText(QString::fromStdString(core::SprachText(nr++)));
+  }
+  core::MenueKuerzelSetzen(menue);
+}
 
 // The window whose actions the main window's buttons carry now, and those connections.
 struct Bindung {
@@ -302,6 +318,7 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
     unter_->setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     unter_->resize(900, 500);
     unter_->installEventFilter(this);
+    SystemMenueBeschriften(unter_);
     bereich->addSubWindow(unter_);
     connect(bereich, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
       if (w && w == unter_) {
@@ -572,6 +589,7 @@ void TMDI_GraphForm::changeEvent(QEvent* e) {
 
 void TMDI_GraphForm::SpracheUebernehmen() {
   AktionsTexteUebernehmen();
+  SystemMenueBeschriften(unter_);
   // While the window records the timer decides what this label shows.
   if (!logik_->Aufzeichnend()) {
     lSignalHinzufuegen_->setText(QString::fromStdString(core::SprachText(1913)));

@@ -10,6 +10,7 @@
 #include "Datentypen.h"
 #include "Einstellungen.h"
 #include "FensterDaten.h"
+#include "Sprachen.h"
 #include "GraphClass.h"
 
 namespace signale {
@@ -263,11 +264,8 @@ std::string KurvenTitel(const GraphClass& k) {
 }
 
 std::string OperandInfoText(const GraphClass& k) {
-  char puffer[160];
-  std::snprintf(puffer, sizeof puffer, "OpKennung=0x%X\nByteAdr=%d, Bit=%d, Breite=%d, DB-Nr=%d",
-                static_cast<unsigned>(k.Kennung), static_cast<int>(k.ByteAdresse),
-                static_cast<int>(k.BitAdresse), static_cast<int>(k.Breite), static_cast<int>(k.DBNr));
-  return puffer;
+  return core::SprachTextF(9511, static_cast<unsigned>(k.Kennung), static_cast<int>(k.ByteAdresse),
+                          static_cast<int>(k.BitAdresse), static_cast<int>(k.Breite), static_cast<int>(k.DBNr));
 }
 
 std::string ZahlText(double wert) { return platform::U_FloatToStr(static_cast<float>(wert)); }

@@ -604,7 +604,7 @@ TEST_F(DauerAufzeichnungTest, SkriptStartKopiertInitUndZeichnetAuf) {
     if (!dlg || gesehen) return;
     gesehen = true;
     abwarten.stop();
-    EXPECT_EQ(dlg->windowTitle(), "ScriptStart");
+    EXPECT_EQ(dlg->windowTitle().toStdString(), core::SprachText(9532));
     EXPECT_EQ(dlg->lInhaltProjekt->text().toStdString(), projektDatei);
     EXPECT_EQ(dlg->lInhaltSignalfenster->text(), "07032024-123456");
     EXPECT_FALSE(dlg->DauerAufzeichnung());

@@ -493,12 +493,12 @@ TEST_F(EigenschaftenTest, TitelUndOperandInfo) {
   db->OperandZerlegen("DBW4");
   db->DBNr = 10;
   EXPECT_EQ(KurvenTitel(*db), "DB10.DBW4");
-  EXPECT_EQ(OperandInfoText(*db), "OpKennung=0x7201\nByteAdr=4, Bit=0, Breite=16, DB-Nr=10");
+  EXPECT_EQ(OperandInfoText(*db), "Operand code=0x7201\nByte address=4, bit=0, width=16, DB no.=10");
   auto m = Kurve("M1.6", core::TypBOOL);
   m->KopieNummer = 2;
   m->Symbol = "Pumpe";
   EXPECT_EQ(KurvenTitel(*m), "M1.6(2), \"Pumpe\"");
-  EXPECT_EQ(OperandInfoText(*m), "OpKennung=0x1\nByteAdr=1, Bit=6, Breite=1, DB-Nr=0");
+  EXPECT_EQ(OperandInfoText(*m), "Operand code=0x1\nByte address=1, bit=6, width=1, DB no.=0");
 }
 
 }  // namespace
