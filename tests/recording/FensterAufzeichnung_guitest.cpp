@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -23,6 +26,7 @@
 #include "GraDatei.h"
 #include "GraphClass.h"
 #include "GraphPlattformWidget.h"
+#include "KleineDialogeDlg.h"
 #include "AufzeichnungsInfoDlg.h"
 #include "KomuThread.h"
 #include "MeldungenDlg.h"
@@ -143,6 +147,42 @@ TEST_F(FensterAufzeichnungTest, SimulatorAufzeichnungBewegtDieKurvenUndEndetAufA
   EXPECT_NE(sys.find("Lesefehler"), std::string::npos) << sys;
   EXPECT_NE(sys.find(core::SprachText(1171)), std::string::npos) << sys;
   EXPECT_TRUE(form->FensterSchliessenErlaubt());
+}
+
+// The stop's progress window speaks the language chosen, to its last step, and that step closes
+// it whatever its text is.
+TEST_F(FensterAufzeichnungTest, StoppSchritteInDerGewaehltenSprache) {
+  ASSERT_TRUE(core::SpracheLaden("Français", core::kFrancais));
+  Verbindung(plc::WegS7Simulator, 4711);
+  FensterAufzeichnung& f = Fenster({"MW20"}, 4711);
+  ASSERT_TRUE(f.Vorbereiten(true));
+  ASSERT_TRUE(f.Starten());
+  signale::FensterDaten& d = f.Daten();
+  ASSERT_TRUE(Laufen(3000, [&] {
+    auto l = d.Sperren();
+    return d.ErsteKurve()->AnzeigeAnzahl() >= 1;
+  }));
+  // Each step lets the event loop run once: the texts are read from the progress window then.
+  std::vector<std::string> schritte;
+  QTimer wache;
+  QObject::connect(&wache, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<core::TDlgFortschrittForm*>(w); p && p->isVisible()) {
+        const std::string t = p->LabelMeldung->text().toStdString();
+        if (schritte.empty() || schritte.back() != t) schritte.push_back(t);
+      }
+  });
+  wache.start(0);
+  form->AufzeichnungStoppen();
+  wache.stop();
+  ASSERT_FALSE(d.Aufzeichnung());
+  ASSERT_FALSE(schritte.empty());
+  for (const int nr : {9516, 9517, 9518})
+    EXPECT_NE(std::find(schritte.begin(), schritte.end(), core::SprachText(nr)), schritte.end()) << nr;
+  EXPECT_EQ(schritte.back(), core::SprachText(9512));
+  EXPECT_EQ(core::SprachText(9512), "<Prêt>");
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(qobject_cast<core::TDlgFortschrittForm*>(w) && w->isVisible()) << "the last step closes it";
 }
 
 TEST_F(FensterAufzeichnungTest, StopCodesDesTimersBeendenMitIhrerMeldung) {
