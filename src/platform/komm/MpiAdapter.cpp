@@ -91,8 +91,3 @@ bool MpiVerbindungsAnfrage(const VerbindungsZiel& ziel, std::vector<std::uint8_t
 }
 
 }  // namespace platform::komm
-
-namespace platform::komm {
-// The serial PC adapter comes with the serial port's worker-thread form.
-std::unique_ptr<MpiAdapter> NeuerSeriellAdapter() { return nullptr; }
-}  // namespace platform::komm
