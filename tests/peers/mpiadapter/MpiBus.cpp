@@ -78,6 +78,21 @@ Stoerungen& Zustand() {
   return z;
 }
 
+bool VerbindungsAnfrageLesen(const Bytes& teil, int* ziel) {
+  *ziel = -1;
+  static const Bytes kAnfang = {0x04, 0x00, 0x80, 0x00, 0x02};
+  static const Bytes kOhne = {0x04, 0x00, 0x80, 0x00, 0x02, 0x00, 0x02, 0x01, 0x00, 0x01, 0x00};
+  if (teil == kOhne) return true;
+  if (teil.size() < 13 || !std::equal(kAnfang.begin(), kAnfang.end(), teil.begin())) return false;
+  const std::size_t n = teil[10];
+  if (teil[5] != 0x01 || teil[6] != 11 + n || teil[7] != 0x01 || teil[8] != 0x00 || teil[9] != 0x06 ||
+      teil[11] != 0x02 || (n != 1 && n != 4) || teil.size() != 12 + 6 + n + 2) {
+    return false;
+  }
+  *ziel = n == 1 ? teil[18] : -2;
+  return *ziel < 127;
+}
+
 std::string RateName(int code) {
   static const char* namen[] = {"9.6k", "19.2k", "187.5k", "500k", "1.5M", "45.45k", "93.75k"};
   return code >= 0 && code <= 6 ? namen[code] : "?" + std::to_string(code);

@@ -151,6 +151,15 @@ struct Verbindung {
 // PDU is refused or the controller cannot be reached; the connection is then dead.
 bool Weiterleiten(Verbindung& v, const Bytes& pdu, Bytes* antwort);
 
+// The connection request behind the function byte E0, as the NetLink and the NetLink PRO carry
+// it (`teil`: from the 04 on). Without routing 04 00 80 00 02 00 02 01 00 01 00; routed (libnodave
+// after 0.8.4, _daveConnectPLC_IBH's chal8R and _daveConnectPLCNLpro's b4 with routingData)
+// 04 00 80 00 02 01 <11+n> 01 00 06 <n> 02 <subnet ID, 6 bytes> <target address, n bytes>
+// <connection type> <rack/slot>, n = 1 for an MPI/DP address. False for anything else; *ziel
+// is the routed target's bus address, -1 without routing, -2 for a target given as an IP
+// address (the emulated network has no such subnet).
+bool VerbindungsAnfrageLesen(const Bytes& teil, int* ziel);
+
 // The number that follows message number `n` (1..255, then 1 again; the first is 0).
 inline int NaechsteNr(int n) { return n >= 255 ? 1 : n + 1; }
 

@@ -35,7 +35,10 @@
 //       the adapter's connection number, aa the station, ll the local address, ml the length from
 //       fn on. Answers: FF 07 ln 00 00 00 C2 02  cc pp aa 00 00 22 ml fn ...
 //     fn E0 (pp 00, then 04 00 80 00 02 00 02 01 00 01 00): connect; answered D0 + the same 11
-//        bytes with pp the adapter's number; no answer when no controller is at aa.
+//        bytes with pp the adapter's number; no answer when no controller is at aa. Routed
+//        (04 00 80 00 02 01 <11+n> 01 00 06 <n> 02 <subnet> <target> <type> <rack/slot>,
+//        libnodave's later chal8R), aa passes the connection on to the controller at the
+//        target's MPI address; the answer carries the request's bytes after D0.
 //     fn 05 01: second connect step; answered 05 01.
 //     fn F1 nr <PDU>: data; acknowledged B0 01 nr, then answered F1 m <answer PDU>, which the
 //        client acknowledges with B0 01 m (07 FF 08 pn 00 00 82 00 cc pp aa ll 03 B0 01 m).
@@ -55,7 +58,6 @@ namespace {
 
 using namespace mpiemu;
 
-const Bytes kVerbindungsTeil = {0x04, 0x00, 0x80, 0x00, 0x02, 0x00, 0x02, 0x01, 0x00, 0x01, 0x00};
 
 struct Client {
   int fd = -1;
@@ -206,7 +208,9 @@ class NetLink {
     }
     const std::uint8_t fn = p[13];
     if (fn == 0xE0) {
-      if (p[9] != 0 || p[12] != 12 || !std::equal(kVerbindungsTeil.begin(), kVerbindungsTeil.end(), p.begin() + 14)) {
+      const Bytes teil(p.begin() + 14, p.end());
+      int ziel = -1;
+      if (p[9] != 0 || p[12] != p.size() - 13 || !VerbindungsAnfrageLesen(teil, &ziel)) {
         Fehler("connect request not as documented: " + Hex(p));
         return true;
       }
@@ -216,10 +220,19 @@ class NetLink {
           return true;
         }
       }
-      const std::uint16_t port = DerBus().SteuerungsPort(adresse);
+      std::uint16_t port = DerBus().SteuerungsPort(adresse);
       if (port == 0) {
         Melden("no controller answers at address " + std::to_string(adresse));
         return true;
+      }
+      // Routed: the station at aa passes the connection on to the target's controller.
+      if (ziel != -1) {
+        port = ziel >= 0 ? DerBus().SteuerungsPort(ziel) : 0;
+        if (port == 0) {
+          Melden("routing through " + std::to_string(adresse) + ": no controller answers at the target");
+          return true;
+        }
+        Melden("routed through address " + std::to_string(adresse) + " to " + std::to_string(ziel));
       }
       Verbindung v;
       v.adresse = adresse;
@@ -227,7 +240,7 @@ class NetLink {
       v.eigeneNr = NeueNummer(c);
       if (!v.iso->Verbinden(port)) return true;
       Bytes n = {0xD0};
-      n.insert(n.end(), kVerbindungsTeil.begin(), kVerbindungsTeil.end());
+      n.insert(n.end(), teil.begin(), teil.end());
       const std::uint8_t nr = v.eigeneNr;
       auto& neu = c.verbindungen.emplace(nr, std::move(v)).first->second;
       Melden("connected to address " + std::to_string(adresse) + " as " + Hex2(nr));

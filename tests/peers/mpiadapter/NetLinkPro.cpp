@@ -33,7 +33,11 @@
 //   04 8a 8l 0D 00 cc E0 04 00 80 00 02 00 02 01 00 01 00   connect to address a (l = local
 //                          address or 0, cc the client's connection number); answered with
 //                          04 8a 8l 0C cc nn D0 <the same 11 bytes>, nn the adapter's number.
-//                          An address where no controller answers gets no answer.
+//                          An address where no controller answers gets no answer. Routed
+//                          (04 00 80 00 02 01 <11+n> 01 00 06 <n> 02 <subnet> <target> <type>
+//                          <rack/slot>, libnodave's later _daveConnectPLCNLpro), the station at a
+//                          passes the connection on to the controller at the target's MPI
+//                          address; the answer carries the request's bytes after D0.
 //   04 8a 8l 0C nn cc 05 07   second connect step; answered with 04 8a 8l 0C cc nn 05 01.
 //   14 8a 8l 0C nn cc <PDU>   an S7 PDU; answered with 14 8a 8l 0C cc nn <answer PDU>.
 //   04 8a 8l 0C nn cc 80      disconnect; answered with 04 8a 8l 0C cc nn 80.
@@ -52,7 +56,6 @@ namespace {
 using namespace mpiemu;
 
 constexpr std::uint8_t kStx = 0x02, kDle = 0x10;
-const Bytes kVerbindungsTeil = {0x04, 0x00, 0x80, 0x00, 0x02, 0x00, 0x02, 0x01, 0x00, 0x01, 0x00};
 const Bytes kVersion = {'V', '0', '0', '.', '8', '3'};
 
 struct Client {
@@ -275,14 +278,25 @@ class NetLinkPro {
       return Senden(c, a);
     }
     if (f[6] == 0xE0) {
-      if (f[3] != 0x0D || f[4] != 0x00 || f.size() != 18 || !std::equal(kVerbindungsTeil.begin(), kVerbindungsTeil.end(), f.begin() + 7)) {
+      const Bytes teil(f.begin() + 7, f.end());
+      int ziel = -1;
+      if (f[3] != 0x0D || f[4] != 0x00 || !VerbindungsAnfrageLesen(teil, &ziel)) {
         Fehler("connect request not as documented: " + Hex(f));
         return true;
       }
-      const std::uint16_t port = c.busOk ? DerBus().SteuerungsPort(adresse) : 0;
+      std::uint16_t port = c.busOk ? DerBus().SteuerungsPort(adresse) : 0;
       if (port == 0) {
         Melden("no controller answers at address " + std::to_string(adresse));
         return true;
+      }
+      // Routed: the station at the address passes the connection on to the target's controller.
+      if (ziel != -1) {
+        port = ziel >= 0 ? DerBus().SteuerungsPort(ziel) : 0;
+        if (port == 0) {
+          Melden("routing through " + std::to_string(adresse) + ": no controller answers at the target");
+          return true;
+        }
+        Melden("routed through address " + std::to_string(adresse) + " to " + std::to_string(ziel));
       }
       Verbindung v;
       v.adresse = adresse;
@@ -291,7 +305,7 @@ class NetLinkPro {
       if (!v.iso->Verbinden(port)) return true;
       Bytes a = Kopf(c, 0x04, v);
       a.push_back(0xD0);
-      a.insert(a.end(), kVerbindungsTeil.begin(), kVerbindungsTeil.end());
+      a.insert(a.end(), teil.begin(), teil.end());
       const std::uint8_t nr = v.eigeneNr;
       c.verbindungen.emplace(nr, std::move(v));
       Melden("connected to address " + std::to_string(adresse) + " as " + Hex2(nr));
