@@ -148,6 +148,24 @@ TEST(SeriellerPort, AnOpenedPseudoTerminalHasTheSettings) {
   }
 }
 
+// A port that is closed and opened again, as a reconnect does: the second open of the same
+// pseudo-terminal with parity works like the first (glibc reports the parity a pty drops as a
+// refused setting once the pty's settings came from an earlier open).
+TEST(SeriellerPort, APseudoTerminalOpensAgainWithParity) {
+  testhilfe::PtyPaar pty;
+  ASSERT_TRUE(pty.Offen());
+  const SeriellEinstellungen e{38400, 8, Paritaet::Ungerade, 1};
+  for (int mal = 0; mal < 3; ++mal) {
+    auto port = platform::SeriellerPortAnlegen();
+    ASSERT_TRUE(port->Oeffnen(pty.Pfad(), e)) << "open number " << mal + 1;
+    termios t{};
+    ASSERT_EQ(::tcgetattr(pty.Slave(), &t), 0);
+    EXPECT_NE(t.c_cflag & PARODD, 0u);
+    EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B38400));
+    port->Schliessen();
+  }
+}
+
 TEST(SeriellerPort, RefusesWhatItCannotOpen) {
   testhilfe::TestUmgebung umgebung;
   testhilfe::PtyPaar pty;

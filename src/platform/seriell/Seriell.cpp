@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -95,6 +97,22 @@ int Rest(Uhr::time_point ende) {
   return r > 0 ? static_cast<int>(std::min<long long>(r, 1 << 30)) : 0;
 }
 
+// A pseudo-terminal has no line and drops PARENB. glibc's tcsetattr reads the settings back and
+// reports the dropped bit as a refused setting once the pty kept settings of an earlier open, so
+// a port opened again after a close would fail. On a pty whose settings took all but PARENB (the
+// rate, the size, the stop bits and PARODD) the setting stands.
+bool PtyOhneParitaet(int fd, const termios& soll) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  // UNIX 98 pseudo-terminal slaves.
+  if (major(st.st_rdev) < 136 || major(st.st_rdev) > 143) return false;
+  termios ist{};
+  if (::tcgetattr(fd, &ist) != 0) return false;
+  constexpr tcflag_t kMaske = CSIZE | CSTOPB | PARODD | CREAD | CLOCAL;
+  return (ist.c_cflag & kMaske) == (soll.c_cflag & kMaske) && ::cfgetospeed(&ist) == ::cfgetospeed(&soll) &&
+         (ist.c_iflag & (INPCK | IGNPAR)) == (soll.c_iflag & (INPCK | IGNPAR));
+}
+
 class TerminalPort : public SeriellerPort {
  public:
   using SeriellerPort::Oeffnen;
@@ -115,7 +133,7 @@ class TerminalPort : public SeriellerPort {
       ::close(fd);
       return false;
     }
-    if (!SeriellTermiosSetzen(e, t) || ::tcsetattr(fd, TCSANOW, &t) != 0) {
+    if (!SeriellTermiosSetzen(e, t) || (::tcsetattr(fd, TCSANOW, &t) != 0 && !PtyOhneParitaet(fd, t))) {
       ::ioctl(fd, TIOCNXCL);
       ::close(fd);
       return false;
