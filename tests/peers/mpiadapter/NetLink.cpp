@@ -202,7 +202,8 @@ class NetLink {
       Fehler("station address " + std::to_string(adresse));
       return true;
     }
-    if (p[11] != 0 && p[11] != eigene_) {
+    // libnodave's sampled connect request (chal8) has 01 here although its local address is 0.
+    if (p[11] != 0 && p[11] != eigene_ && !(p[13] == 0xE0 && p[11] == 0x01)) {
       Fehler("packet names local address " + std::to_string(p[11]) + ", the NetLink has " + std::to_string(eigene_));
       return true;
     }

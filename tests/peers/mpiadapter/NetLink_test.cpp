@@ -214,7 +214,7 @@ class NetLinkTest : public AdapterTest {
   std::uint8_t Verbinden() {
     EXPECT_TRUE(c_.Senden(B("07 FF 06 01 00 00 97 00 14 FF F0 F0 F0 F0")));
     EXPECT_EQ(c_.IbhPaket(), B("FF 07 02 01 97 00 00 00 14 00"));
-    EXPECT_TRUE(c_.Senden(B("07 FF 11 02 00 00 82 00 14 00 02 00 0C E0 04 00 80 00 02 00 02 01 00 01 00")));
+    EXPECT_TRUE(c_.Senden(B("07 FF 11 02 00 00 82 00 14 00 02 01 0C E0 04 00 80 00 02 00 02 01 00 01 00")));  // chal8
     const Bytes a = c_.IbhPaket();
     EXPECT_EQ(a.size(), 27u) << Hex(a);
     if (a.size() != 27) return 0;

@@ -39,7 +39,8 @@
 // frame (the sender then repeats it, up to three times). Frames (payload before escaping):
 //   01 0D 02 -> 01 0D 20 "V00.83"                      adapter version
 //   01 03 02 <20 bytes> -> 01 03 20 "V00.83"            bus parameters: [15] rate code,
-//                                                       [16] local address, [17] highest address
+//                                                       [16] local address, [17] highest address;
+//                                                       connections of before are dropped
 //   01 07 02 -> 01 07 20 00 00 00 <126 bytes> 00        reachable partners (30 active, 00
 //                                                       passive, 10 nobody)
 //   01 04 02 -> 01 04 20                                the client leaves the adapter
@@ -422,6 +423,10 @@ class PcAdapter {
                  ", rate " + std::to_string(rate));
           return;
         }
+        // The adapter starts on the bus anew: connections of before are gone (libnodave's
+        // _daveInitAdapterMPI1: "there cannot be any connections now").
+        if (!v_.empty()) Melden("bus parameters: " + std::to_string(v_.size()) + " connection(s) of before dropped");
+        v_.clear();
         bus_ = true;
         lokal_ = lokal;
         hsa_ = hsa;
