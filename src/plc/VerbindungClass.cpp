@@ -37,6 +37,7 @@ constexpr int kTextPortFehler = 1573;        // %d COM
 constexpr int kTextPortNichtDa = 1574;       // %d COM
 constexpr int kTextBusStart = 1575;          // %d address
 constexpr int kTextKommunikation = 1576;     // %d address
+constexpr int kTextKeinRouting = 9709;       // %s kind name
 constexpr int kTextPortSchliessen = 1577;
 constexpr int kTextSimaticNet = 1738;
 
@@ -241,7 +242,12 @@ bool VerbindungClass::KommunikationZumAGAufbauen(bool bMitAG) {
   if (letztesErgebnis_ != kMpiOk || status != 0) {
     // Only a communication that opened is counted, so the counter shows real connections.
     Fehler("Error MPI_V2_KommunikationZumAGAufbauen.", letztesErgebnis_, status);
-    if (!keineBoxen_) core::FehlerMeldungNr(kTextKommunikation, ag);
+    // A kind whose connect request cannot carry routing refuses a routed connect.
+    if (!keineBoxen_ && mitRouting && letztesErgebnis_ == kMpiFehlerNichtUnterstuetzt) {
+      core::FehlerMeldungNr(kTextKeinRouting, std::string(VerbindungsTypName(Typ())));
+    } else if (!keineBoxen_) {
+      core::FehlerMeldungNr(kTextKommunikation, ag);
+    }
     return false;
   }
   ++OffeneKommunikationen;

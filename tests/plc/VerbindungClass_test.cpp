@@ -226,7 +226,10 @@ TEST_F(VerbindungS7Test, GescheiterteKommunikationSchliesstTransportUndMeldetNur
   VerbindungClass& v = Objekt();
   EXPECT_FALSE(v.VerbindungAufbauen(true, true, 3));
   EXPECT_EQ(wartezeiten_, (std::vector<std::uint32_t>{500, 500}));
-  EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1576}));
+  // The box says why: the kind cannot route.
+  EXPECT_EQ(seam_.Nummern(), (std::vector<int>{9709}));
+  ASSERT_FALSE(seam_.meldungen.empty());
+  EXPECT_EQ(seam_.meldungen[0].text, core::SprachTextF(9709, std::string(VerbindungsTypName(WegS7Ethernet))));
   EXPECT_EQ(OffeneKommunikationen, offenVorher) << "a failed link must not count";
   EXPECT_EQ(platform::MPI_V2_VerhandeltePdu(v.Handle()), 0) << "the transport was left open";
   EXPECT_NE(Fehlerprotokoll().find("Errorcode="), std::string::npos);
