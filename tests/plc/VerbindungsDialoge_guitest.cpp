@@ -321,14 +321,17 @@ TEST_F(DialogTest, SerielleMpiSchnittstelle) {
   EXPECT_EQ(d.BusBaudrate(), 187500u);
   d.eTimeout->setText("500");
   d.cbCom->setCurrentIndex(2);
+  // COM3 names a device that is not there: the port cannot be opened.
+  testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[SerialPorts]\r\nCOM3=/dev/zantro-kein-port\r\n");
   d.bTestverbindungClick();
   ASSERT_FALSE(seam.meldungen.empty());
-  EXPECT_EQ(seam.Nummern().back(), 9700);
+  EXPECT_EQ(seam.Nummern().back(), 1573);
+  EXPECT_EQ(seam.meldungen.back().text, core::SprachTextF(1573, 3u));
   EXPECT_EQ(satz.timeout, 2000u);
   EXPECT_EQ(satz.com, 3u);
   const auto vorher = seam.meldungen.size();
   d.bErreichbareTClick();
-  EXPECT_EQ(seam.Nummern().back(), 9700);
+  EXPECT_EQ(seam.Nummern().back(), 1573);
   EXPECT_GT(seam.meldungen.size(), vorher);
   EXPECT_TRUE(geoeffnet.empty()) << "no node picker without a bus";
   d.bOKClick();

@@ -1,0 +1,130 @@
+// The test buttons of the NetLink, NetLink PRO and serial MPI adapter dialogs against the emulated
+// adapters in front of the test controller (tests/peers/mpiadapter, started by the test on
+// loopback and a pseudo-terminal): the button reports that the connection works, without a
+// protocol error counted by the adapter; a wrong controller address gives the box that names it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../peers/mpiadapter/MpiAdapterTest.h"
+#include "KommTransport.h"
+#include "SkriptSeam.h"
+#include "TestUmgebung.h"
+#include "VerbindungClass.h"
+#include "Verbindungen.h"
+#include "VerbindungsDialogLogik.h"
+#include "VerbindungsDialogeDlg.h"
+
+namespace {
+
+using namespace plc;
+namespace fs = std::filesystem;
+using Nummern = std::vector<int>;
+
+class AdapterDialogTest : public testhilfe::ProgrammOrdnerTest, public ::testing::WithParamInterface<Verbindungsweg> {
+ protected:
+  const char* Emulator() const {
+    return GetParam() == WegS7NetLinkPro ? ZANTRO_NETLINKPRO : GetParam() == WegS7NetLink ? ZANTRO_NETLINK : ZANTRO_PCADAPTER;
+  }
+  void SetUp() override {
+    if (!mpitest::ProgrammDa(ZANTRO_TESTSTEUERUNG) || !mpitest::ProgrammDa(Emulator())) {
+      GTEST_SKIP() << "peer programs not built";
+    }
+    VerbindungsTabelleLeeren();
+    fs::create_directories(VerbindungsOrdner());
+    VerbindungWartenSetzen([](std::uint32_t) {});
+    ordner_ = fs::temp_directory_path() / ("mpidialog_" + std::to_string(::getpid()) + "_" + std::to_string(GetParam()));
+    fs::remove_all(ordner_);
+    fs::create_directories(ordner_);
+    ASSERT_TRUE(steuerung_.Starten({ZANTRO_TESTSTEUERUNG, "--ordner", ordner_.string(), "--ip", "127.0.0.1", "--port",
+                                    "0", "--zyklus-ms", "5"}));
+    std::vector<std::string> args = {Emulator(), "--port", std::to_string(steuerung_.Port())};
+    if (GetParam() == WegS7RS232) args.insert(args.end(), {"--baud", "38400"});
+    ASSERT_TRUE(adapter_.Starten(args));
+    const int i = NeueVerbindungAnlegen("Adapter", GetParam());
+    satz_ = &VerbindungsTabelle[i];
+    if (GetParam() == WegS7NetLink) {
+      testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[NetLink]\r\nPort=" + std::to_string(adapter_.Port()) + "\r\n");
+    } else if (GetParam() == WegS7RS232) {
+      testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[SerialPorts]\r\nCOM2=" + adapter_.Pty() + "\r\n");
+    }
+  }
+  void TearDown() override {
+    adapter_.Beenden();
+    steuerung_.Beenden();
+    VerbindungWartenSetzen(nullptr);
+    VerbindungsTabelleLeeren();
+    if (!ordner_.empty()) fs::remove_all(ordner_);
+  }
+
+  // Opens the kind's dialog with the controller at `ag` and clicks its test button.
+  void Testen(int ag) {
+    switch (GetParam()) {
+      case WegS7NetLinkPro: {
+        TDialogNetLinkProGrdEinstellungen d(nullptr, satz_);
+        for (int k = 0; k < 4; ++k) d.eIp.e[k]->setText(k == 0 ? "127" : k == 3 ? "1" : "0");
+        d.eCpuAdresse->setText(QString::number(ag));
+        d.PortAdresseCheckBox->click();
+        d.ePort->setText(QString::number(adapter_.Port()));
+        d.bTestverbindungClick();
+        break;
+      }
+      case WegS7NetLink: {
+        TDlgNetLinkEinstellungenForm d(nullptr, satz_);
+        for (int k = 0; k < 4; ++k) d.eIp.e[k]->setText(k == 0 ? "127" : k == 3 ? "1" : "0");
+        d.cbMpiPlc->setCurrentText(QString::number(ag));
+        d.bTestverbindungClick();
+        break;
+      }
+      default: {
+        TFormSchnittstelleEinstellen d(nullptr, satz_);
+        d.cbCom->setCurrentIndex(1);      // COM2
+        d.cbBaudrate->setCurrentIndex(1);  // 38400
+        d.eMpiPlc->setText(QString::number(ag));
+        d.bTestverbindungClick();
+        break;
+      }
+    }
+  }
+
+  testhilfe::SkriptSeam seam;
+  fs::path ordner_;
+  mpitest::Peer steuerung_, adapter_;
+  VerbindungsDaten* satz_ = nullptr;
+};
+
+TEST_P(AdapterDialogTest, TestknopfVerbindetUeberDenEmuliertenAdapter) {
+  Testen(2);
+  // The NetLink dialog names the NetLink's address in its own text.
+  EXPECT_EQ(seam.Nummern(), Nummern{GetParam() == WegS7NetLink ? 1607 : 1443})
+      << (seam.meldungen.empty() ? "" : seam.meldungen.back().text);
+  EXPECT_EQ(adapter_.Fehler(), 0) << "protocol errors the emulated adapter counted";
+}
+
+// A wrong address waits out the adapter's time-out for each attempt of the test: the serial
+// adapter's is the shortest (2 s), the others' are tested in the connection's own tests.
+class AdapterDialogFalscheAdresse : public AdapterDialogTest {};
+
+TEST_P(AdapterDialogFalscheAdresse, FalscheAdresseImTestknopf) {
+  Testen(7);
+  ASSERT_FALSE(seam.meldungen.empty());
+  EXPECT_EQ(seam.Nummern().front(), 1576);
+  EXPECT_EQ(seam.meldungen.front().text, core::SprachTextF(1576, 7));
+  EXPECT_EQ(adapter_.Fehler(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seriell, AdapterDialogFalscheAdresse, ::testing::Values(WegS7RS232),
+                         [](const ::testing::TestParamInfo<Verbindungsweg>&) { return std::string("PcAdapter"); });
+INSTANTIATE_TEST_SUITE_P(Arten, AdapterDialogTest, ::testing::Values(WegS7NetLinkPro, WegS7NetLink, WegS7RS232),
+                         [](const ::testing::TestParamInfo<Verbindungsweg>& i) {
+                           return i.param == WegS7NetLinkPro ? "NetLinkPro" : i.param == WegS7NetLink ? "NetLink" : "PcAdapter";
+                         });
+
+}  // namespace
