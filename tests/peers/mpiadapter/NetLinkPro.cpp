@@ -42,6 +42,8 @@
 //   14 8a 8l 0C nn cc <PDU>   an S7 PDU; answered with 14 8a 8l 0C cc nn <answer PDU>.
 //   04 8a 8l 0C nn cc 80      disconnect; answered with 04 8a 8l 0C cc nn 80.
 // Everything else, and everything out of order, is logged ("FEHLER: ...") and not answered.
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -87,6 +89,11 @@ class NetLinkPro {
       if (p[0].revents & POLLIN) {
         const int fd = ::accept4(lauscher, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
+          // Each packet goes out when it is due, as from the adapter's own stack: with Nagle's
+          // algorithm an answer written right behind an acknowledgement waited for the client's
+          // delayed ACK.
+          const int eins = 1;
+          ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &eins, sizeof eins);
           clients_.emplace_back();
           clients_.back().fd = fd;
           Melden("client connected");
