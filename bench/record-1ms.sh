@@ -5,11 +5,13 @@
 # time.
 #
 #   bench/record-1ms.sh [--offscreen | --xvfb] [--sekunden N] [--laeufe N] [--build DIR] [--ohne-bauen]
+#                       [--bild DATEI]
 #
 # --offscreen (default): the main window on Qt's offscreen platform. --xvfb: the program's window
 # shown on an Xvfb server with the openbox window manager (both installed from Debian when
 # missing). The program counts down 10 s before it records; the recording then runs N seconds
-# (30) and ends with SIGTERM, as a service manager ends it.
+# (30) and ends with SIGTERM, as a service manager ends it. --bild: a screenshot of the Xvfb screen
+# halfway through the first run (scrot), to see that the window is shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 quelle=$PWD
@@ -19,6 +21,7 @@ sekunden=30
 laeufe=1
 build=build
 bauen=1
+bild=
 while [ $# -gt 0 ]; do
   case "$1" in
     --offscreen) art=offscreen ;;
@@ -27,6 +30,7 @@ while [ $# -gt 0 ]; do
     --laeufe) laeufe=$2; shift ;;
     --build) build=$2; shift ;;
     --ohne-bauen) bauen=0 ;;
+    --bild) bild=$2; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -110,7 +114,10 @@ for lauf in $(seq "$laeufe"); do
   fi
   "$helfer" takt "$sekunden" "$home/takt.txt" &
   takt=$!
-  sleep "$sekunden"
+  if [ -n "$bild" ] && [ "$art" = xvfb ] && [ "$lauf" = 1 ]; then
+    sleep "$((sekunden / 2))"
+    DISPLAY=$anzeige scrot -o "$bild" || true
+  fi
   wait "$takt"
   kill -TERM "$programm"
   wait "$programm" || true
