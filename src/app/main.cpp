@@ -25,6 +25,7 @@
 #include "FensterKopierenDlg.h"
 #include "FensterAufzeichnungGui.h"
 #include "HauptAnbindungGui.h"
+#include "KomuThread.h"
 #include "ModemAnbindungGui.h"
 #include "SMSVersendenDlg.h"
 #include "HauptformularForm.h"
@@ -184,6 +185,7 @@ int main(int argc, char** argv) {
     // on the main window's communication thread.
     haken.hauptAnbinden = [](core::THauptForm& h) { aufzeichnung::HauptFormAnbinden(h); };
     haken.komuThreadAnlegen = [] { return aufzeichnung::KomuThreadAnlegen(); };
+    aufzeichnung::KomuThreadVorrangSetzen(true);
     haken.modemThreadAnlegen = [] { return aufzeichnung::ModemThreadAnlegen(); };
     haken.smsDialog = [](core::THauptForm& h) { aufzeichnung::SMSDialogZeigen(&h); };
     // Putting a controller's own program back after a cycle-exact recording.

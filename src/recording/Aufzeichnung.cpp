@@ -329,6 +329,9 @@ void AufzeichnungStarten(AufzeichnungsFenster& f, TKomuThread& thread) {
   const std::uint32_t modus = f.Modus();
   if (modus != ModusOfflineAufzeichnung) {
     d.AufzeichnungsModusSetzen(modus);
+    // The value files are written beside the communication thread, which never waits for the disk;
+    // the stop's flush ends the writer once everything is written.
+    d.HintergrundSchreibenStarten();
     d.WerteAnnehmen(true);
     d.AufzeichnungSetzen(true);
     a.laufzeit.runPruefungErledigt = false;

@@ -1,11 +1,38 @@
 #include "KomuThread.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 
 #include "Aufzeichnung.h"
 #include "Pfade.h"
 
 namespace aufzeichnung {
+
+namespace {
+
+std::atomic<bool> g_vorrang{false};
+
+// The calling thread ahead of ordinary work: a sampling interval of 1 ms is kept on a busy
+// machine only when the step is not put off behind other processes. Every step waits at least
+// until its slot or 1 ms, so the thread never holds a processor for itself.
+void VorrangNehmen() {
+  sched_param p{};
+  p.sched_priority = std::max(1, sched_get_priority_min(SCHED_FIFO) + 9);
+  if (::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &p) == 0) return;
+  const pid_t tid = static_cast<pid_t>(::gettid());
+  for (int nice = -20; nice < 0; nice += 5) {
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0) return;
+  }
+}
+
+}  // namespace
+
+void KomuThreadVorrangSetzen(bool an) { g_vorrang.store(an); }
 
 TKomuThread::TKomuThread() {
   thread_ = std::thread([this] { Execute(); });
@@ -78,6 +105,10 @@ void TKomuThread::Execute() {
     if (!aktiv_.load() || (f && Aufzeichnung::Instanz().laufzeit.pause.load())) {
       cv_.wait_for(l, std::chrono::milliseconds(200), [this] { return beendet_ || aktiv_.load(); });
       continue;
+    }
+    if (!vorrang_ && g_vorrang.load()) {
+      vorrang_ = true;
+      VorrangNehmen();
     }
     l.unlock();
     AbfrageSchritt();

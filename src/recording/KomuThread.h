@@ -16,6 +16,11 @@
 
 namespace aufzeichnung {
 
+// Whether communication threads run their poll steps ahead of the other work of the machine: the
+// real-time class (SCHED_FIFO, a low priority) where the process may use it, else the highest
+// nice level it may take; neither where it may not. The program switches it on; off by default.
+void KomuThreadVorrangSetzen(bool an);
+
 class TKomuThread {
  public:
   // Starts the thread; it idles until AbfrageStarten.
@@ -64,6 +69,7 @@ class TKomuThread {
   std::atomic<bool> abbruch_{false};
   std::atomic<std::uint32_t> vorigerSchrittStart_{0};
   std::atomic<std::uint64_t> schritte_{0};
+  bool vorrang_ = false;  // this thread took the precedence of KomuThreadVorrangSetzen
 
   std::mutex weckSperre_;  // guards beendet_ and the wake-ups of cv_
   std::condition_variable cv_;

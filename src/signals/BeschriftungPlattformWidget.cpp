@@ -25,12 +25,11 @@ void TBeschriftungPlattformWin::NeuZeichnen() {
   wertFlaechen_.clear();
   FensterDaten& d = plattform_.Daten();
   const MalParameter p = plattform_.Parameter();  // takes the lock itself
-  {
+  // One title per hold of the lock, so that the storing thread waits for one title at most.
+  for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) {
     auto sperre = d.Sperren();
-    for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) {
-      GraphClass* k = d.Kurve(i);
-      wertFlaechen_[k] = TitelZeichnen(bild_, *k, p, true, k == plattform_.SelektierteKurve());
-    }
+    GraphClass* k = d.Kurve(i);
+    wertFlaechen_[k] = TitelZeichnen(bild_, *k, p, true, k == plattform_.SelektierteKurve());
   }
   update();
 }
@@ -58,11 +57,11 @@ void TBeschriftungPlattformWin::WerteAmZeitCursorZeichnen() {
   FensterDaten& d = plattform_.Daten();
   const MalParameter p = plattform_.Parameter();
   {
-    auto sperre = d.Sperren();
     QPainter painter(&bild_);
     painter.setFont(BeschriftungsSchrift());
     painter.setBrush(FarbeZuQColor(kButtonFace));
     for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) {
+      auto sperre = d.Sperren();
       const GraphClass* k = d.Kurve(i);
       if (!k->Visible) continue;
       QRect& flaeche = wertFlaechen_[k];

@@ -12,6 +12,7 @@
 #include "Oberflaeche.h"
 #include "Pfade.h"
 #include "Protokoll.h"
+#include "WertSchreiber.h"
 
 namespace signale {
 
@@ -29,6 +30,7 @@ FensterDaten::FensterDaten(std::string ordner, FensterRueckmeldung* rueckmeldung
 }
 
 FensterDaten::~FensterDaten() {
+  HintergrundSchreibenBeenden();
   auto sperre = Sperren();
   kurven_.clear();
   hintergrund_.clear();
@@ -166,6 +168,37 @@ bool FensterDaten::BereichLaden(std::uint32_t index, bool minMaxNeu) {
   return true;
 }
 
+void FensterDaten::HintergrundSchreibenStarten() {
+  auto sperre = Sperren();
+  if (schreiber_ || schreiberEndet_) return;
+  schreiber_ = std::make_shared<WertSchreiber>(
+      [this](const void* kennung, WertSchreiber::Art art, int versuche) {
+        GraphClass::SchreiberMeldung(*this, kennung, static_cast<int>(art), versuche);
+      },
+      [this] { return SchreibWiederholPause(); });
+}
+
+void FensterDaten::HintergrundSchreibenBeenden() {
+  std::shared_ptr<WertSchreiber> w;
+  {
+    auto sperre = Sperren();
+    if (!schreiber_) return;
+    // Until the writer has written what it holds, the storing thread keeps its samples in the
+    // write buffers: a record written now would land before older ones.
+    w = std::move(schreiber_);
+    schreiberEndet_ = true;
+  }
+  w->Beenden();
+  auto sperre = Sperren();
+  schreiberEndet_ = false;
+  schreiberVerworfen_ += w->Verworfen();
+}
+
+bool FensterDaten::SchreibtImHintergrund() const {
+  auto sperre = Sperren();
+  return schreiber_ != nullptr;
+}
+
 bool FensterDaten::BereicheSpeichern() const {
   BereichsTabelle kopie;
   {
@@ -240,12 +273,15 @@ bool FensterDaten::BereicheVorbereiten(GraphClass& kurve, const std::string& gra
 }
 
 void FensterDaten::WertDateienAngleichen() {
+  HintergrundSchreibenBeenden();
   auto sperre = Sperren();
   schreibVoll_ = false;
   schreibStau_ = false;
   kurzGemeldet_ = false;
   std::optional<std::uint64_t> gemeinsam;
-  bool angleichen = false;
+  // Records the writer gave up count as samples the disk did not take.
+  bool angleichen = schreiberVerworfen_ > 0;
+  schreiberVerworfen_ = 0;
   for (const auto& k : kurven_) {
     angleichen = angleichen || k->SchreibAnzahl() > 0;  // samples the disk did not take
     if (k->GraPfad().empty()) continue;

@@ -26,13 +26,16 @@
 #include <vector>
 
 #include "Bereiche.h"
+#include "VorrangMutex.h"
 
 namespace signale {
 
 class GraphClass;
+class WertSchreiber;
 
-// A hold of a window's data lock.
-using SperrGriff = std::unique_lock<std::mutex>;
+// A hold of a window's data lock. The lock lends its holder the priority of the storing thread
+// while that one waits for it (see VorrangMutex.h).
+using SperrGriff = std::unique_lock<platform::VorrangMutex>;
 
 // What a window's data needs from the window that shows it. The storing thread calls these with
 // the lock held: an implementation must neither take the lock nor wait for the GUI thread; it
@@ -141,6 +144,15 @@ class FensterDaten {
     return std::chrono::milliseconds(wiederholPause_.load());
   }
 
+  // ---- Writing the value files on a thread of their own (see WertSchreiber.h) while a
+  // recording runs: the storing thread then hands full write buffers over instead of writing them.
+  // Start before samples arrive; the end writes everything handed over (every job tried again up to
+  // WertSchreiber::kVersuche times when the disk fails) and joins the thread. Without it, the
+  // storing thread writes the value files itself.
+  void HintergrundSchreibenStarten();
+  void HintergrundSchreibenBeenden();
+  bool SchreibtImHintergrund() const;
+
   // ---- The range table. Read it with the lock held (or inside an Umbau) while samples arrive.
   const BereichsTabelle& Bereiche() const { return bereiche_; }
   BereichsTabelle& Bereiche() { return bereiche_; }
@@ -167,7 +179,7 @@ class FensterDaten {
   // `kurve` is the signal being opened and `graPfad` its value file; once the first signal's
   // value file is known, that one counts instead.
   bool BereicheVorbereiten(GraphClass& kurve, const std::string& graPfad, bool neuAufbauen);
-  // The end of a recording: cuts every value file of the window back to the number of whole
+  // The end of a recording: ends the writer (see HintergrundSchreibenStarten), then cuts every value file of the window back to the number of whole
   // records all of them hold (records the disk did not take in one of them are dropped in all),
   // with Flags.bin and the ranges to match. Takes the lock.
   void WertDateienAngleichen();
@@ -221,7 +233,7 @@ class FensterDaten {
   FensterRueckmeldung standard_;
   FensterRueckmeldung* rueckmeldung_;
   // The lock and what the storing path looks at once per sample or read cycle, in one cache line.
-  alignas(64) mutable std::mutex mutex_;
+  alignas(64) mutable platform::VorrangMutex mutex_;
   mutable std::uint64_t stand_ = 0;  // guarded by mutex_: holds outside the storing path, see Sperren
   std::uint32_t umbauTiefe_ = 0;     // guarded by mutex_
   bool schreibVoll_ = false;         // guarded by mutex_: a write buffer stayed full
@@ -235,6 +247,9 @@ class FensterDaten {
   std::vector<std::unique_ptr<GraphClass>> hintergrund_;
   BereichsTabelle bereiche_;
   std::vector<GraphClass*> nachholen_;      // guarded by mutex_
+  std::shared_ptr<WertSchreiber> schreiber_;  // guarded by mutex_
+  bool schreiberEndet_ = false;               // guarded by mutex_: the writer writes what it still holds
+  std::uint64_t schreiberVerworfen_ = 0;      // guarded by mutex_: records an ended writer gave up
   const std::atomic<int>* globalerBuffer_;  // the global setting iAufzeichnungsBuffer
 
   std::atomic<bool> aufzeichnung_{false};

@@ -30,6 +30,7 @@ namespace signale {
 
 struct GraKopf;
 class GraScanner;
+class WertSchreiber;
 
 // Where GraphClass::WertWeitergeben hands a value: the trigger soft controller's operand write
 // (code, width in bits, byte, bit, value). Process-wide; none by default.
@@ -218,6 +219,9 @@ class GraphClass {
   // signal) and forgets the samples still waiting to be written; the lock is taken by the caller.
   // False when the file could not be cut.
   bool SaetzeBehalten(std::uint32_t saetze);
+  // What the window's value-file writer reports (see WertSchreiber::Meldung), on its thread:
+  // `kennung` is the signal (looked for among the window's signals).
+  static void SchreiberMeldung(FensterDaten& f, const void* kennung, int art, int versuche);
 
  private:
   struct WarteEintrag {
@@ -226,7 +230,8 @@ class GraphClass {
     std::uint16_t millisekunden = 0;
     std::uint16_t marke = 0;
   };
-  enum class Flush { Ok, NichtGeoeffnet, Kurz };
+  // Wartet: the writer holds as many of this signal's records as it may; the buffer stays.
+  enum class Flush { Ok, NichtGeoeffnet, Kurz, Wartet };
 
   void Layout(int y);
   void DateinamenAusOperand();
@@ -265,6 +270,10 @@ class GraphClass {
   bool WertInWarteschlangeGesperrt(std::uint32_t wert, std::uint32_t sekunden, std::uint16_t millisekunden);
   void WarteschlangeAbarbeitenGesperrt();
   Flush SchreibVersuch();  // one attempt, lock held
+  // The storing path's flush, lock held: hands the write buffer to the window's writer while one
+  // runs, else SchreibVersuch.
+  Flush Leeren();
+  Flush Abgeben(WertSchreiber& w);  // lock held
   // Keeps the last `rest` samples of the write buffer (its first ones from now on), lock held.
   void SchreibAnzahlKuerzen(std::uint32_t rest);
   // Lock held: one more attempt to write every full write buffer of the window; the window's

@@ -24,6 +24,7 @@
 #include "GraDatei.h"
 #include "GraScanner.h"
 #include "GraphClass.h"
+#include "WertSchreiber.h"
 #include "Stueckweise.h"
 #include "Oberflaeche.h"
 #include "Zeitstempel.h"
@@ -520,8 +521,20 @@ void GraphClass::EndenLesen(GraScanner& scanner) {
 bool GraphClass::BereichLaden(const std::string& pfad, std::uint32_t erster, std::uint32_t anzahl,
                               bool minMaxNeu) {
   FensterDaten::Umbau umbau(fenster_);
+  // While a recording's writer runs, its records of this signal are written first; what it
+  // cannot write yet still counts as the file's.
+  std::uint64_t offen = 0;
+  std::shared_ptr<WertSchreiber> schreiber;
+  if (fenster_) {
+    auto sperre = fenster_->Sperren();
+    schreiber = fenster_->schreiber_;
+  }
+  if (schreiber) {
+    schreiber->Abwarten(this);
+    offen = schreiber->Offen(this);
+  }
   GraScanner scanner(graGehalten_, pfad, 1);
-  dateiSatzAnzahl_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(scanner.SatzAnzahl(), 0xFFFFFFFFull));
+  dateiSatzAnzahl_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(scanner.SatzAnzahl() + offen, 0xFFFFFFFFull));
   anzahl = std::min(anzahl, kMaxLadeSaetze);
   anzeigeAnzahl_ = 0;
   ErsterGezeichneterIndex = 0;

@@ -242,10 +242,15 @@ void TGraphPlattformWin::UnbedecktesLoeschen(const MalParameter& p) {
 
 void TGraphPlattformWin::ZeichnenIntern(bool komplett, const std::vector<const GraphClass*>& ganzNeu) {
   if (width() <= 0 || height() <= 0) return;
+  // The lock is held for one signal at a time, so that the storing thread never waits for more
+  // than one band: between two holds it only appends samples (the shown range and the signal list
+  // change on this thread alone), which the next drawing step takes up.
+  MalParameter p;
+  std::uint32_t n = 0;
   {
     auto sperre = daten_.Sperren();
     daten_.ansicht.clientBreite = width();
-    const MalParameter p = ParameterGesperrt();
+    p = ParameterGesperrt();
     if (bild_.size() != size()) {
       bild_ = QImage(size(), QImage::Format_RGB32);
       komplett = true;
@@ -255,44 +260,48 @@ void TGraphPlattformWin::ZeichnenIntern(bool komplett, const std::vector<const G
       naechster_.clear();
       UnbedecktesLoeschen(p);
     }
-    const std::uint32_t n = daten_.KurvenAnzahl();
-    // Backgrounds and grids first, then the background signals, then the curves on top.
-    if (komplett) {
-      for (std::uint32_t i = 0; i < n; ++i) {
-        GraphClass* k = daten_.Kurve(i);
-        k->ErsterGezeichneterIndex = 0;
-        if (!k->Visible || (i > 0 && BandUnsichtbar(*k, p)) || !p.bereichGueltig) continue;
-        RasterZeichnen(bild_, *k, p, true);
-      }
-    }
-    BildZiel ziel(bild_);
-    auto zeichnen = [&](GraphClass* k, std::uint32_t start, std::vector<MarkenSymbol>* marken) {
-      // A changed y scale (the minimum or maximum moved) or a request for this signal repaints
-      // its band and the whole curve; otherwise only what is new is drawn.
-      k->SkalierungBerechnen();
-      const bool ganz = k->SkalierungGeaendert ||
-                        (!komplett && std::find(ganzNeu.begin(), ganzNeu.end(), k) != ganzNeu.end());
-      if (ganz) {
-        if (!komplett) start = 0;
-        RasterZeichnen(bild_, *k, p, true);
-      } else if (!komplett) {
-        auto it = naechster_.find(k);
-        // From the last sample drawn, so that the line joins; 0 searches anew.
-        start = it == naechster_.end() ? 0 : (it->second > 0 ? it->second - 1 : 0);
-      }
-      KurvenErgebnis e = KurveZeichnen(ziel, *k, p, start, 0, marken);
-      if (e.gezeichnet || komplett) naechster_[k] = e.ende;
-    };
-    for (std::uint32_t i = 0; i < daten_.HintergrundAnzahl(); ++i) {
-      GraphClass* k = daten_.Hintergrundkurve(i);
-      const std::uint32_t start = i == 0 ? 0 : daten_.Hintergrundkurve(0)->ErsterGezeichneterIndex;
-      zeichnen(k, start, nullptr);
-    }
+    n = daten_.KurvenAnzahl();
+  }
+  // Backgrounds and grids first, then the background signals, then the curves on top.
+  if (komplett) {
     for (std::uint32_t i = 0; i < n; ++i) {
+      auto sperre = daten_.Sperren();
       GraphClass* k = daten_.Kurve(i);
-      const std::uint32_t start = i == 0 ? 0 : daten_.Kurve(0)->ErsterGezeichneterIndex;
-      zeichnen(k, start, i == 0 ? &marken_ : nullptr);
+      k->ErsterGezeichneterIndex = 0;
+      if (!k->Visible || (i > 0 && BandUnsichtbar(*k, p)) || !p.bereichGueltig) continue;
+      RasterZeichnen(bild_, *k, p, true);
     }
+  }
+  BildZiel ziel(bild_);
+  auto zeichnen = [&](GraphClass* k, std::uint32_t start, std::vector<MarkenSymbol>* marken) {
+    // A changed y scale (the minimum or maximum moved) or a request for this signal repaints
+    // its band and the whole curve; otherwise only what is new is drawn.
+    k->SkalierungBerechnen();
+    const bool ganz = k->SkalierungGeaendert ||
+                      (!komplett && std::find(ganzNeu.begin(), ganzNeu.end(), k) != ganzNeu.end());
+    if (ganz) {
+      if (!komplett) start = 0;
+      RasterZeichnen(bild_, *k, p, true);
+    } else if (!komplett) {
+      auto it = naechster_.find(k);
+      // From the last sample drawn, so that the line joins; 0 searches anew.
+      start = it == naechster_.end() ? 0 : (it->second > 0 ? it->second - 1 : 0);
+    }
+    KurvenErgebnis e = KurveZeichnen(ziel, *k, p, start, 0, marken);
+    if (e.gezeichnet || komplett) naechster_[k] = e.ende;
+  };
+  const std::uint32_t nh = daten_.HintergrundAnzahl();
+  for (std::uint32_t i = 0; i < nh; ++i) {
+    auto sperre = daten_.Sperren();
+    GraphClass* k = daten_.Hintergrundkurve(i);
+    const std::uint32_t start = i == 0 ? 0 : daten_.Hintergrundkurve(0)->ErsterGezeichneterIndex;
+    zeichnen(k, start, nullptr);
+  }
+  for (std::uint32_t i = 0; i < n; ++i) {
+    auto sperre = daten_.Sperren();
+    GraphClass* k = daten_.Kurve(i);
+    const std::uint32_t start = i == 0 ? 0 : daten_.Kurve(0)->ErsterGezeichneterIndex;
+    zeichnen(k, start, i == 0 ? &marken_ : nullptr);
   }
   update();
 }

@@ -8,6 +8,7 @@
 #include "GraphClass.h"
 #include "Oberflaeche.h"
 #include "Protokoll.h"
+#include "WertSchreiber.h"
 #include "Zeitstempel.h"
 
 namespace signale {
@@ -196,8 +197,13 @@ void GraphClass::MarkeSetzenGesperrt(std::uint16_t marke) {
     schreibMarken_[schreibAnzahl_ - 1] = marke;
     schreibMarkenBelegt_ = true;
   } else if (IstErsteKurve() && geschriebeneSaetze_ > 0) {
-    // Already written: put the mark on the record's entry in Flags.bin.
-    FlagSetzen(fenster_->FlagsPfad(), geschriebeneSaetze_ - 1, marke);
+    // Already written: put the mark on the record's entry in Flags.bin (through the writer while
+    // one runs: the record may still wait there).
+    if (fenster_->schreiber_) {
+      fenster_->schreiber_->MarkeSetzen(fenster_->FlagsPfad(), geschriebeneSaetze_ - 1, marke);
+    } else {
+      FlagSetzen(fenster_->FlagsPfad(), geschriebeneSaetze_ - 1, marke);
+    }
   }
   // While the window restructures, its display buffers belong to the GUI.
   if (fenster_ && fenster_->umbauTiefe_ > 0) return;
@@ -559,7 +565,7 @@ void GraphClass::AnhaengenVoll(std::uint32_t v, std::uint32_t s, std::uint16_t m
   }
 
   if (schreibAnzahl_ >= f.AufzeichnungsBuffer()) [[unlikely]] {
-    if (SchreibVersuch() == Flush::NichtGeoeffnet) f.NachzuholendesVormerken(this);
+    if (Leeren() == Flush::NichtGeoeffnet) f.NachzuholendesVormerken(this);
     if (schreibAnzahl_ >= kSchreibGroesse) f.schreibVoll_ = true;  // the next cycle decides
   }
 }
@@ -568,7 +574,7 @@ void GraphClass::StauPruefen(FensterDaten& f) {
   bool stau = false;
   for (const auto& k : f.kurven_) {
     if (k->schreibAnzahl_ < kSchreibGroesse) continue;
-    if (k->SchreibVersuch() == Flush::NichtGeoeffnet) f.NachzuholendesVormerken(k.get());
+    if (k->Leeren() == Flush::NichtGeoeffnet) f.NachzuholendesVormerken(k.get());
     stau = stau || k->schreibAnzahl_ >= kSchreibGroesse;
   }
   f.schreibStau_ = stau;
@@ -634,7 +640,7 @@ void GraphClass::NeuenBereichOeffnen() {
   const bool debug = f.Rueckmeldung().FullDebug();
   if (debug) core::FehlerProtokoll("Create new area [Begin]");
   for (const auto& k : f.kurven_) {
-    if (k->schreibAnzahl_ > 0 && k->SchreibVersuch() == Flush::NichtGeoeffnet) {
+    if (k->schreibAnzahl_ > 0 && k->Leeren() == Flush::NichtGeoeffnet) {
       f.NachzuholendesVormerken(k.get());
     }
   }
@@ -644,6 +650,62 @@ void GraphClass::NeuenBereichOeffnen() {
   ++f.stand_;  // every signal's short way looks at the range table again
   if (!f.Beobachten()) f.anfragen.horzScrollBereich = true;
   if (debug) core::FehlerProtokoll("Create new area [End]");
+}
+
+GraphClass::Flush GraphClass::Leeren() {
+  if (fenster_ != nullptr) {
+    if (fenster_->schreiber_) return Abgeben(*fenster_->schreiber_);
+    if (fenster_->schreiberEndet_) return Flush::Wartet;
+  }
+  return SchreibVersuch();
+}
+
+GraphClass::Flush GraphClass::Abgeben(WertSchreiber& w) {
+  const std::uint32_t n = schreibAnzahl_;
+  if (n == 0) return Flush::Ok;
+  // The writer holds at most two full buffers of a signal; beyond that the samples wait here, and
+  // once the buffer is full the write jam takes over as it does when the disk takes nothing.
+  if (!w.Platz(this, n, 2 * kSchreibGroesse)) return Flush::Wartet;
+  if (graPfad_.empty()) DateinamenAusOperand();
+  WertSchreiber::Auftrag a;
+  a.kennung = this;
+  a.graPfad = graPfad_;
+  a.anzahl = n;
+  a.ersterSatz = geschriebeneSaetze_;
+  if (IstErsteKurve()) {
+    a.flagsPfad = fenster_->FlagsPfad();
+    a.marken.assign(schreibMarken_.begin(), schreibMarken_.begin() + n);
+  }
+  a.saetze.swap(schreibSaetze_);
+  w.Abgeben(std::move(a), schreibSaetze_);
+  SchreibAnzahlKuerzen(0);
+  // The records count as the file's from now on: the writer appends them in this order.
+  const std::uint64_t gesamt = std::uint64_t{geschriebeneSaetze_} + n;
+  dateiSatzAnzahl_ = gesamt > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(gesamt);
+  geschriebeneSaetze_ = dateiSatzAnzahl_;
+  return Flush::Ok;
+}
+
+void GraphClass::SchreiberMeldung(FensterDaten& f, const void* kennung, int art, int versuche) {
+  const auto a = static_cast<WertSchreiber::Art>(art);
+  if (a == WertSchreiber::Art::NichtGeoeffnet) f.Rueckmeldung().Signalton();
+  auto sperre = f.Sperren();
+  if (a == WertSchreiber::Art::WiederGut) {
+    f.kurzGemeldet_ = false;
+    return;
+  }
+  if (a == WertSchreiber::Art::Kurz) {
+    // One box per spell of failing writes; the storing thread shows it after its next cycle.
+    if (!f.kurzGemeldet_) {
+      f.kurzGemeldet_ = true;
+      f.KurzesSchreibenVormerken();
+    }
+    return;
+  }
+  if (versuche != WertSchreiber::kVersuche) return;
+  for (const auto& k : f.kurven_) {
+    if (k.get() == kennung) k->SchreibFehlerMelden();
+  }
 }
 
 GraphClass::Flush GraphClass::SchreibVersuch() {
@@ -706,14 +768,30 @@ void GraphClass::SchreibFehlerMelden() {
 }
 
 bool GraphClass::PufferSchreiben() {
-  Flush r;
+  Flush r = Flush::Ok;
+  std::shared_ptr<WertSchreiber> w;
   {
     SperrGriff sperre;
-    if (fenster_) sperre = fenster_->Sperren();
-    r = SchreibVersuch();
+    if (fenster_) {
+      sperre = fenster_->Sperren();
+      w = fenster_->schreiber_;
+    }
+    r = w ? Abgeben(*w) : SchreibVersuch();
   }
   bool ok = r == Flush::Ok;
-  if (r == Flush::NichtGeoeffnet) ok = PufferSchreibenMitWiederholung(kSchreibVersuche - 1, false);
+  if (w) {
+    // Everything of this signal on disk: what the writer holds, then what waited here for room.
+    ok = w->Abwarten(this);
+    if (r == Flush::Wartet) {
+      {
+        auto sperre = fenster_->Sperren();
+        r = fenster_->schreiber_ == w ? Abgeben(*w) : Flush::Wartet;
+      }
+      ok = r == Flush::Ok && w->Abwarten(this);
+    }
+  } else if (r == Flush::NichtGeoeffnet) {
+    ok = PufferSchreibenMitWiederholung(kSchreibVersuche - 1, false);
+  }
   if (fenster_) {
     bool kurz = false;
     {
