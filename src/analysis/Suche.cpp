@@ -86,49 +86,81 @@ std::int64_t GanzzahlLesen(const std::string& text) {
   return negativ ? -v : v;
 }
 
-// Counting a single value over a large file: every record is looked at, so the file is split into
-// as many stretches as the machine has cores (at most four), each counted by a thread with a
-// scanner of its own; the calling thread reports the progress and passes a stop on.
+// Large files are scanned on several threads: the records are handed out in stretches in file
+// order, each thread reads its stretch with pread into a block of its own (one open file shared by
+// all), and the calling thread reports the progress and passes a stop on. A hit ends the stretches
+// after it; the earliest hit in file order is the result, exactly as a scan front to back finds it.
 constexpr std::uint64_t kParallelAb = 4'000'000;
+constexpr std::uint64_t kStueckSaetze = 8 * std::uint64_t{signale::kScanBlockSaetze};
+constexpr std::uint64_t kKein = std::numeric_limits<std::uint64_t>::max();
 
-struct ParallelZaehlung {
-  std::uint64_t anzahl = 0;
+unsigned ScanThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+
+void Minimum(std::atomic<std::uint64_t>& a, std::uint64_t v) {
+  std::uint64_t alt = a.load();
+  while (v < alt && !a.compare_exchange_weak(alt, v)) {
+  }
+}
+
+struct ParallelLauf {
+  std::uint64_t treffer = kKein;  // the earliest hit
+  std::uint64_t anzahl = 0;       // records counted before `bis`
+  std::uint64_t bis = 0;          // every record before this one was examined
   bool abgebrochen = false;
 };
 
-ParallelZaehlung ParallelZaehlen(const WertSuchAuftrag& a, std::uint64_t n, const std::function<bool(int)>& fortschritt) {
-  const unsigned kerne = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-  const std::uint64_t gesamt = n - a.ab;
-  const std::uint64_t stueck = (gesamt + kerne - 1) / kerne;
+// Examines records [von, bis). `macher()` gives each thread its examiner: a callable
+// (std::uint64_t von, std::uint32_t n, std::uint64_t& treffer, std::uint64_t& anzahl) -> records
+// examined, which reads and looks at records [von, von + n), sets `treffer` to the index of the
+// first hit (and then stops) and adds what it counts to `anzahl`. Fewer records than asked
+// without a hit mean the file lost records: nothing from there on counts, as a scan front to back
+// ends there.
+template <class Macher>
+ParallelLauf ParallelPruefen(std::uint64_t von, std::uint64_t bis, Macher&& macher,
+                             const std::function<bool(int)>& fortschritt) {
+  const unsigned threads = ScanThreads();
+  const std::uint64_t gesamt = bis - von;
+  const std::size_t stuecke = static_cast<std::size_t>((gesamt + kStueckSaetze - 1) / kStueckSaetze);
+  std::vector<std::uint64_t> reichweite(stuecke), anzahlen(stuecke, 0);  // each stretch is one thread's
+  std::atomic<std::size_t> naechstes{0};
+  std::atomic<std::uint64_t> grenze{kKein};  // the earliest hit or lost record seen so far
+  std::atomic<std::uint64_t> treffer{kKein};
   std::atomic<std::uint64_t> erledigt{0};
   std::atomic<bool> halt{false};
-  std::atomic<unsigned> fertig{0};
-  std::vector<std::uint64_t> anzahlen(kerne, 0);
+  unsigned fertig = 0;
   std::mutex m;
   std::condition_variable cv;
-  std::vector<std::thread> threads;
-  for (unsigned t = 0; t < kerne; ++t) {
-    threads.emplace_back([&, t] {
-      const std::uint64_t von = a.ab + t * stueck;
-      const std::uint64_t bis = std::min(n, von + stueck);
-      signale::GraScanner scanner(a.graPfad);
-      std::uint64_t z = 0;
-      if (von < bis) {
-        MitVergleich(a.werte.front(), a.art, false, [&](auto schluessel, auto w, auto art) {
-          scanner.Durchlaufen(
-              [&](const signale::GraSaetze& b) {
-                const std::uint32_t anz = b.Anzahl();
-                for (std::uint32_t i = 0; i < anz; ++i) {
-                  z += !b.Pause(i) & Vgl<decltype(art)::value>(schluessel(b.Wert(i)), w);
-                }
-                erledigt.fetch_add(anz, std::memory_order_relaxed);
-                return !halt.load(std::memory_order_relaxed);
-              },
-              von, bis);
-          return 0;
-        });
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      auto pruefen = macher();
+      for (;;) {
+        const std::size_t c = naechstes.fetch_add(1);
+        if (c >= stuecke) break;
+        const std::uint64_t anfang = von + c * kStueckSaetze;
+        const std::uint64_t ende = std::min(bis, anfang + kStueckSaetze);
+        std::uint64_t p = anfang;
+        std::uint64_t z = 0;
+        while (p < ende && p < grenze.load(std::memory_order_relaxed) && !halt.load(std::memory_order_relaxed)) {
+          const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(signale::kScanBlockSaetze, ende - p));
+          std::uint64_t h = kKein;
+          const std::uint32_t k = pruefen(p, n, h, z);
+          erledigt.fetch_add(k, std::memory_order_relaxed);
+          if (h != kKein) {
+            Minimum(treffer, h);
+            Minimum(grenze, h);
+            p = h;
+            break;
+          }
+          p += k;
+          if (k < n) {
+            Minimum(grenze, p);
+            break;
+          }
+        }
+        reichweite[c] = p;
+        anzahlen[c] = z;
       }
-      anzahlen[t] = z;
       {
         std::lock_guard<std::mutex> l(m);
         ++fertig;
@@ -136,20 +168,69 @@ ParallelZaehlung ParallelZaehlen(const WertSuchAuftrag& a, std::uint64_t n, cons
       cv.notify_one();
     });
   }
-  ParallelZaehlung r;
+  ParallelLauf r;
   {
     std::unique_lock<std::mutex> l(m);
-    while (fertig.load() < kerne) {
+    while (fertig < threads) {
       cv.wait_for(l, std::chrono::milliseconds(50));
-      if (fortschritt && !halt.load() && !fortschritt(Prozent(erledigt.load(), gesamt))) {
+      if (fertig < threads && fortschritt && !halt.load() && !fortschritt(Prozent(erledigt.load(), gesamt))) {
         halt.store(true);
         r.abgebrochen = true;
       }
     }
   }
-  for (auto& t : threads) t.join();
-  for (std::uint64_t z : anzahlen) r.anzahl += z;
+  for (auto& t : pool) t.join();
+  // The stretches examined one after another from the start, up to the first that ended early.
+  r.bis = von;
+  for (std::size_t c = 0; c < stuecke; ++c) {
+    r.anzahl += anzahlen[c];
+    r.bis = reichweite[c];
+    if (reichweite[c] != std::min(bis, von + (c + 1) * kStueckSaetze)) break;
+  }
+  if (treffer.load() <= r.bis) {
+    // Everything before the hit was examined: a stop that came later changes nothing.
+    r.treffer = treffer.load();
+    r.bis = r.treffer;
+    r.abgebrochen = false;
+  }
   return r;
+}
+
+// One block of a thread, reused for every read.
+struct ScanBlock {
+  std::unique_ptr<std::uint8_t[]> daten{new std::uint8_t[std::size_t{signale::kScanBlockSaetze} * signale::kSatzGroesse]};
+};
+
+// The value search's comparison over a block: `z` counts the hits that are no pause markers; the
+// first one's position is returned (n when there is none). Only the value field is read for every
+// record, the time only where the value matches.
+template <int Art, class Schluessel, class W>
+std::uint32_t BlockPruefen(const std::uint8_t* d, std::uint32_t n, Schluessel schluessel, W w, bool zaehlen,
+                           std::uint64_t& z) {
+  const auto wert = [d](std::uint32_t i) { return signale::U32Lesen(d + std::size_t{i} * signale::kSatzGroesse + 6); };
+  const auto pause = [d](std::uint32_t i) {
+    return signale::IstPause(signale::U32Lesen(d + std::size_t{i} * signale::kSatzGroesse));
+  };
+  if (zaehlen) {
+    std::uint64_t s = 0;
+    for (std::uint32_t i = 0; i < n; ++i) s += Vgl<Art>(schluessel(wert(i)), w) & !pause(i);
+    z += s;
+    return n;
+  }
+  // Sixteen records at a time without a branch; a group with a candidate is looked at one by one.
+  std::uint32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    bool irgendeiner = false;
+    for (std::uint32_t k = 0; k < 16; ++k) irgendeiner |= Vgl<Art>(schluessel(wert(i + k)), w);
+    if (!irgendeiner) continue;
+    for (std::uint32_t k = i; k < i + 16; ++k) {
+      if (Vgl<Art>(schluessel(wert(k)), w) && !pause(k)) return k;
+    }
+  }
+  for (; i < n; ++i) {
+    if (Vgl<Art>(schluessel(wert(i)), w) && !pause(i)) return i;
+  }
+  return n;
 }
 
 }  // namespace
@@ -235,10 +316,30 @@ WertSuchErgebnis WertSuchen(const WertSuchAuftrag& a, const std::function<bool(i
     return true;
   };
 
-  if (!a.folge && a.zaehlen && n > a.ab && n - a.ab >= kParallelAb) {
-    const ParallelZaehlung z = ParallelZaehlen(a, n, fortschritt);
-    e.anzahl = z.anzahl;
-    e.abgebrochen = z.abgebrochen;
+  if (!a.folge && n > a.ab && n - a.ab >= kParallelAb) {
+    MitVergleich(a.werte.front(), a.art, false, [&](auto schluessel, auto w, auto art) {
+      const ParallelLauf lauf = ParallelPruefen(
+          a.ab, n,
+          [&] {
+            return [&, block = ScanBlock{}](std::uint64_t von, std::uint32_t m, std::uint64_t& h,
+                                             std::uint64_t& z) {
+              const std::uint32_t k = scanner.LesenNach(von, m, block.daten.get());
+              const std::uint32_t i =
+                  BlockPruefen<decltype(art)::value>(block.daten.get(), k, schluessel, w, a.zaehlen, z);
+              if (i < k) h = von + i;
+              return k;
+            };
+          },
+          fortschritt);
+      e.abgebrochen = lauf.abgebrochen;
+      if (a.zaehlen) {
+        e.anzahl = lauf.anzahl;
+      } else if (lauf.treffer != kKein) {
+        signale::GraSatz satz;
+        if (scanner.SatzLesen(lauf.treffer, satz)) treffer(lauf.treffer, satz.sekunden, satz.millisekunden);
+      }
+      return 0;
+    });
   } else if (!a.folge) {
     MitVergleich(a.werte.front(), a.art, false, [&](auto schluessel, auto w, auto art) {
       scanner.Durchlaufen(
@@ -322,6 +423,55 @@ MultiSuchErgebnis MultiSuchen(const std::vector<MultiBedingung>& zeilen, std::ui
   }
   signale::GraKopf kopf;
   const bool hatBasis = signale::GraDateiKopfLesen(*scanner[0], kopf) && kopf.hatErsten;
+  if (ende > ab && ende - ab >= kParallelAb) {
+    const ParallelLauf lauf = ParallelPruefen(
+        ab, ende,
+        [&] {
+          return [&, bloecke = std::vector<ScanBlock>(zeilen.size()),
+                  maske = std::vector<std::uint8_t>(signale::kScanBlockSaetze)](
+                     std::uint64_t von, std::uint32_t m, std::uint64_t& h, std::uint64_t&) mutable {
+            std::uint32_t k = m;
+            for (std::size_t r = 0; r < zeilen.size(); ++r) {
+              k = std::min(k, scanner[r]->LesenNach(von, m, bloecke[r].daten.get()));
+            }
+            // Row by row over the whole block, each with its comparison as a constant: a record
+            // is a hit where every row holds and none is a pause marker.
+            for (std::size_t r = 0; r < zeilen.size(); ++r) {
+              const std::uint8_t* d = bloecke[r].daten.get();
+              MitVergleich(zeilen[r].wert, zeilen[r].art, true, [&](auto schluessel, auto w, auto art) {
+                for (std::uint32_t i = 0; i < k; ++i) {
+                  const std::uint8_t* satz = d + std::size_t{i} * signale::kSatzGroesse;
+                  const std::uint8_t gilt = Vgl<decltype(art)::value>(schluessel(signale::U32Lesen(satz + 6)), w) &
+                                            !signale::IstPause(signale::U32Lesen(satz));
+                  maske[i] = r == 0 ? gilt : static_cast<std::uint8_t>(maske[i] & gilt);
+                }
+                return 0;
+              });
+            }
+            for (std::uint32_t i = 0; i < k; ++i) {
+              if (maske[i]) {
+                h = von + i;
+                break;
+              }
+            }
+            return k;
+          };
+        },
+        fortschritt);
+    e.abgebrochen = lauf.abgebrochen;
+    e.index = lauf.bis;
+    if (lauf.treffer != kKein) {
+      e.gefunden = true;
+      e.index = lauf.treffer;
+      signale::GraSatz satz;
+      if (hatBasis && scanner[0]->SatzLesen(lauf.treffer, satz)) {
+        e.relMs = signale::RelativeZeit(satz.sekunden, satz.millisekunden, kopf.erster.sekunden,
+                                        kopf.erster.millisekunden);
+      }
+    }
+    return e;
+  }
+
   for (auto& s : scanner) s->Positionieren(ab);
 
   std::uint64_t index = ab;
