@@ -171,12 +171,13 @@ ParallelLauf ParallelPruefen(std::uint64_t von, std::uint64_t bis, Macher&& mach
   ParallelLauf r;
   {
     std::unique_lock<std::mutex> l(m);
+    // Asked right away and then every 50 ms: a stop already given ends the scan before it reads.
     while (fertig < threads) {
-      cv.wait_for(l, std::chrono::milliseconds(50));
-      if (fertig < threads && fortschritt && !halt.load() && !fortschritt(Prozent(erledigt.load(), gesamt))) {
+      if (fortschritt && !halt.load() && !fortschritt(Prozent(erledigt.load(), gesamt))) {
         halt.store(true);
         r.abgebrochen = true;
       }
+      cv.wait_for(l, std::chrono::milliseconds(50));
     }
   }
   for (auto& t : pool) t.join();
@@ -202,8 +203,8 @@ struct ScanBlock {
 };
 
 // The value search's comparison over a block: `z` counts the hits that are no pause markers; the
-// first one's position is returned (n when there is none). Only the value field is read for every
-// record, the time only where the value matches.
+// first one's position is returned (n when there is none). A search looks at the value field of
+// sixteen records at a time and at the time field only where a value matches.
 template <int Art, class Schluessel, class W>
 std::uint32_t BlockPruefen(const std::uint8_t* d, std::uint32_t n, Schluessel schluessel, W w, bool zaehlen,
                            std::uint64_t& z) {

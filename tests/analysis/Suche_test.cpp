@@ -142,6 +142,65 @@ TEST_F(SucheTest, CountingALargeFileInStretchesCountsEveryRecordOnce) {
   EXPECT_TRUE(WertSuchen(a, [](int) { return false; }).abgebrochen);
 }
 
+TEST_F(SucheTest, LargeFilesAreSearchedInStretchesAndTheEarliestHitWins) {
+  // 5,000,000 records 100 ms apart: A holds 0 but 7 at 2,500,600 and 4,100,700 and a pause marker
+  // holding 7 at 1,500,000; B holds k mod 1000.
+  constexpr std::uint32_t n = 5'000'000;
+  std::string a(std::size_t{n} * signale::kSatzGroesse, '\0'), b(a.size(), '\0');
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const bool pause = k == 1'500'000;
+    const std::uint32_t wert = pause || k == 2'500'600 || k == 4'100'700 ? 7 : 0;
+    auto* satz = reinterpret_cast<std::uint8_t*>(a.data()) + std::size_t{k} * signale::kSatzGroesse;
+    signale::GraSatzKodieren({pause ? kP : kT0 + k / 10, static_cast<std::uint16_t>(pause ? 0 : k % 10 * 100), wert},
+                             satz);
+    signale::GraSatzKodieren({kT0 + k / 10, static_cast<std::uint16_t>(k % 10 * 100), k % 1000},
+                             reinterpret_cast<std::uint8_t*>(b.data()) + std::size_t{k} * signale::kSatzGroesse);
+  }
+  const std::string pa = umgebung.Pfad("A.GRA"), pb = umgebung.Pfad("B.GRA");
+  testhilfe::DateiSchreiben(pa, a);
+  testhilfe::DateiSchreiben(pb, b);
+
+  auto e = Einzeln(pa, 3, kGleich, "7");
+  ASSERT_TRUE(e.gefunden);
+  EXPECT_EQ(e.index, 2'500'600u);  // the pause marker before it holds 7 but is no hit
+  EXPECT_EQ(e.relMs, 250'060'000u);
+  EXPECT_EQ(e.anzahl, 1u);
+  e = Einzeln(pa, 3, kGleich, "7", 2'500'601);
+  EXPECT_EQ(e.index, 4'100'700u);
+  EXPECT_EQ(Einzeln(pa, 3, kGleich, "7", 0, true).anzahl, 2u);
+  EXPECT_FALSE(Einzeln(pa, 3, kGleich, "8").gefunden);
+  EXPECT_EQ(Einzeln(pb, 3, kGroesser, "996", 4'000, true).anzahl, 3u * 4'996u);
+
+  // The multi-condition search: only at 4,100,700 does B hold 650 or more where A holds 7.
+  std::vector<MultiBedingung> zeilen = {{pa, 3, kGleich, SuchWertLesen("7", 3)},
+                                        {pb, 3, kGroesserGleich, SuchWertLesen("650", 3)}};
+  auto m = MultiSuchen(zeilen, 0, {});
+  ASSERT_TRUE(m.gefunden);
+  EXPECT_EQ(m.index, 4'100'700u);
+  EXPECT_EQ(m.relMs, 410'070'000u);
+  zeilen[1].wert = SuchWertLesen("600", 3);
+  EXPECT_EQ(MultiSuchen(zeilen, 0, {}).index, 2'500'600u);
+  zeilen[0].wert = SuchWertLesen("8", 3);
+  m = MultiSuchen(zeilen, 0, {});
+  EXPECT_FALSE(m.gefunden);
+  EXPECT_EQ(m.index, n);
+
+  // A stop ends each of them without a result.
+  WertSuchAuftrag auftrag;
+  auftrag.graPfad = pa;
+  auftrag.datenTyp = 3;
+  auftrag.werte = {SuchWertLesen("7", 3)};
+  const auto halt = [](int) { return false; };
+  e = WertSuchen(auftrag, halt);
+  EXPECT_TRUE(e.abgebrochen);
+  EXPECT_FALSE(e.gefunden);
+  zeilen[0].wert = SuchWertLesen("7", 3);
+  m = MultiSuchen(zeilen, 0, halt);
+  EXPECT_TRUE(m.abgebrochen);
+  EXPECT_FALSE(m.gefunden);
+  EXPECT_LT(m.index, 2'500'600u);
+}
+
 TEST_F(SucheTest, PauseMarkersAreNeverHits) {
   const std::string pfad = Datei("MW10", {7, kPauseWert, 0, kPauseWert});
   auto e = Einzeln(pfad, 3, kGleich, "0");
