@@ -91,7 +91,9 @@ std::int64_t GanzzahlLesen(const std::string& text) {
 // all), and the calling thread reports the progress and passes a stop on. A hit ends the stretches
 // after it; the earliest hit in file order is the result, exactly as a scan front to back finds it.
 constexpr std::uint64_t kParallelAb = 4'000'000;
-constexpr std::uint64_t kStueckSaetze = 8 * std::uint64_t{signale::kScanBlockSaetze};
+// 10 MB stretches: long runs for the kernel's read-ahead of a file that is not in memory yet, and
+// still about twenty for four threads in a 210 MB file.
+constexpr std::uint64_t kStueckSaetze = 32 * std::uint64_t{signale::kScanBlockSaetze};
 constexpr std::uint64_t kKein = std::numeric_limits<std::uint64_t>::max();
 
 unsigned ScanThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
@@ -169,16 +171,15 @@ ParallelLauf ParallelPruefen(std::uint64_t von, std::uint64_t bis, Macher&& mach
     });
   }
   ParallelLauf r;
-  {
-    std::unique_lock<std::mutex> l(m);
-    // Asked right away and then every 50 ms: a stop already given ends the scan before it reads.
-    while (fertig < threads) {
-      if (fortschritt && !halt.load() && !fortschritt(Prozent(erledigt.load(), gesamt))) {
-        halt.store(true);
-        r.abgebrochen = true;
-      }
-      cv.wait_for(l, std::chrono::milliseconds(50));
+  // Asked right away and then every 50 ms, without the lock: a stop already given ends the scan
+  // before it reads.
+  for (;;) {
+    if (fortschritt && !halt.load() && !fortschritt(Prozent(erledigt.load(), gesamt))) {
+      halt.store(true);
+      r.abgebrochen = true;
     }
+    std::unique_lock<std::mutex> l(m);
+    if (cv.wait_for(l, std::chrono::milliseconds(50), [&] { return fertig == threads; })) break;
   }
   for (auto& t : pool) t.join();
   // The stretches examined one after another from the start, up to the first that ended early.
@@ -197,9 +198,26 @@ ParallelLauf ParallelPruefen(std::uint64_t von, std::uint64_t bis, Macher&& mach
   return r;
 }
 
-// One block of a thread, reused for every read.
-struct ScanBlock {
-  std::unique_ptr<std::uint8_t[]> daten{new std::uint8_t[std::size_t{signale::kScanBlockSaetze} * signale::kSatzGroesse]};
+// One file as a thread reads it: a block of its own, reused for every read, and the file opened
+// once more, so that the kernel keeps a read-ahead for each thread's stretches. Where the path
+// names another file by now, the thread reads through the shared opening.
+class ScanBlock {
+ public:
+  ScanBlock(const std::string& pfad, const signale::GraScanner& gemeinsam)
+      : eigen_(std::make_unique<signale::GraScanner>(pfad, 1)), quelle_(&gemeinsam) {
+    const signale::DateiStand& a = eigen_->Stand();
+    const signale::DateiStand& b = gemeinsam.Stand();
+    if (eigen_->Offen() && a.geraet == b.geraet && a.knoten == b.knoten) quelle_ = eigen_.get();
+  }
+  // Records [von, von + n) into the block; the whole records read.
+  std::uint32_t Lesen(std::uint64_t von, std::uint32_t n) { return quelle_->LesenNach(von, n, daten_.get()); }
+  const std::uint8_t* Daten() const { return daten_.get(); }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> daten_{
+      new std::uint8_t[std::size_t{signale::kScanBlockSaetze} * signale::kSatzGroesse]};
+  std::unique_ptr<signale::GraScanner> eigen_;
+  const signale::GraScanner* quelle_;
 };
 
 // The value search's comparison over a block: `z` counts the hits that are no pause markers; the
@@ -322,11 +340,10 @@ WertSuchErgebnis WertSuchen(const WertSuchAuftrag& a, const std::function<bool(i
       const ParallelLauf lauf = ParallelPruefen(
           a.ab, n,
           [&] {
-            return [&, block = ScanBlock{}](std::uint64_t von, std::uint32_t m, std::uint64_t& h,
-                                             std::uint64_t& z) {
-              const std::uint32_t k = scanner.LesenNach(von, m, block.daten.get());
-              const std::uint32_t i =
-                  BlockPruefen<decltype(art)::value>(block.daten.get(), k, schluessel, w, a.zaehlen, z);
+            return [&, block = ScanBlock(a.graPfad, scanner)](std::uint64_t von, std::uint32_t m, std::uint64_t& h,
+                                                              std::uint64_t& z) mutable {
+              const std::uint32_t k = block.Lesen(von, m);
+              const std::uint32_t i = BlockPruefen<decltype(art)::value>(block.Daten(), k, schluessel, w, a.zaehlen, z);
               if (i < k) h = von + i;
               return k;
             };
@@ -428,17 +445,19 @@ MultiSuchErgebnis MultiSuchen(const std::vector<MultiBedingung>& zeilen, std::ui
     const ParallelLauf lauf = ParallelPruefen(
         ab, ende,
         [&] {
-          return [&, bloecke = std::vector<ScanBlock>(zeilen.size()),
+          std::vector<ScanBlock> bloecke;
+          for (std::size_t r = 0; r < zeilen.size(); ++r) bloecke.emplace_back(zeilen[r].graPfad, *scanner[r]);
+          return [&, bloecke = std::move(bloecke),
                   maske = std::vector<std::uint8_t>(signale::kScanBlockSaetze)](
                      std::uint64_t von, std::uint32_t m, std::uint64_t& h, std::uint64_t&) mutable {
             std::uint32_t k = m;
             for (std::size_t r = 0; r < zeilen.size(); ++r) {
-              k = std::min(k, scanner[r]->LesenNach(von, m, bloecke[r].daten.get()));
+              k = std::min(k, bloecke[r].Lesen(von, m));
             }
             // Row by row over the whole block, each with its comparison as a constant: a record
             // is a hit where every row holds and none is a pause marker.
             for (std::size_t r = 0; r < zeilen.size(); ++r) {
-              const std::uint8_t* d = bloecke[r].daten.get();
+              const std::uint8_t* d = bloecke[r].Daten();
               MitVergleich(zeilen[r].wert, zeilen[r].art, true, [&](auto schluessel, auto w, auto art) {
                 for (std::uint32_t i = 0; i < k; ++i) {
                   const std::uint8_t* satz = d + std::size_t{i} * signale::kSatzGroesse;
