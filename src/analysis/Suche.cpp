@@ -91,9 +91,9 @@ std::int64_t GanzzahlLesen(const std::string& text) {
 // all), and the calling thread reports the progress and passes a stop on. A hit ends the stretches
 // after it; the earliest hit in file order is the result, exactly as a scan front to back finds it.
 constexpr std::uint64_t kParallelAb = 4'000'000;
-// 10 MB stretches: long runs for the kernel's read-ahead of a file that is not in memory yet, and
-// still about twenty for four threads in a 210 MB file.
-constexpr std::uint64_t kStueckSaetze = 32 * std::uint64_t{signale::kScanBlockSaetze};
+// Stretches of at least 10 MB and four for each thread: long runs for the kernel's read-ahead of a
+// file that is not in memory yet, and enough of them to even out threads that get less time.
+constexpr std::uint64_t kMinStueckSaetze = 32 * std::uint64_t{signale::kScanBlockSaetze};
 constexpr std::uint64_t kKein = std::numeric_limits<std::uint64_t>::max();
 
 unsigned ScanThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
@@ -122,7 +122,9 @@ ParallelLauf ParallelPruefen(std::uint64_t von, std::uint64_t bis, Macher&& mach
                              const std::function<bool(int)>& fortschritt) {
   const unsigned threads = ScanThreads();
   const std::uint64_t gesamt = bis - von;
-  const std::size_t stuecke = static_cast<std::size_t>((gesamt + kStueckSaetze - 1) / kStueckSaetze);
+  const std::uint64_t stueckSaetze = std::max(kMinStueckSaetze, (gesamt / (4 * threads) + signale::kScanBlockSaetze - 1) /
+                                                                    signale::kScanBlockSaetze * signale::kScanBlockSaetze);
+  const std::size_t stuecke = static_cast<std::size_t>((gesamt + stueckSaetze - 1) / stueckSaetze);
   std::vector<std::uint64_t> reichweite(stuecke), anzahlen(stuecke, 0);  // each stretch is one thread's
   std::atomic<std::size_t> naechstes{0};
   std::atomic<std::uint64_t> grenze{kKein};  // the earliest hit or lost record seen so far
@@ -139,8 +141,8 @@ ParallelLauf ParallelPruefen(std::uint64_t von, std::uint64_t bis, Macher&& mach
       for (;;) {
         const std::size_t c = naechstes.fetch_add(1);
         if (c >= stuecke) break;
-        const std::uint64_t anfang = von + c * kStueckSaetze;
-        const std::uint64_t ende = std::min(bis, anfang + kStueckSaetze);
+        const std::uint64_t anfang = von + c * stueckSaetze;
+        const std::uint64_t ende = std::min(bis, anfang + stueckSaetze);
         std::uint64_t p = anfang;
         std::uint64_t z = 0;
         while (p < ende && p < grenze.load(std::memory_order_relaxed) && !halt.load(std::memory_order_relaxed)) {
@@ -187,7 +189,7 @@ ParallelLauf ParallelPruefen(std::uint64_t von, std::uint64_t bis, Macher&& mach
   for (std::size_t c = 0; c < stuecke; ++c) {
     r.anzahl += anzahlen[c];
     r.bis = reichweite[c];
-    if (reichweite[c] != std::min(bis, von + (c + 1) * kStueckSaetze)) break;
+    if (reichweite[c] != std::min(bis, von + (c + 1) * stueckSaetze)) break;
   }
   if (treffer.load() <= r.bis) {
     // Everything before the hit was examined: a stop that came later changes nothing.
