@@ -710,10 +710,23 @@ class SpaltenStift {
   // The rows of the column's points after its opening level, each differing from the one
   // before, with (BOOL with dots) whether each carries a dot above it; the first anzahl_
   // entries are in use.
-  std::vector<int> zeilen_;
-  std::vector<char> mitPunkt_;
+  // The lists are sized for every sample a drawing may put on one column; they are kept per
+  // thread from one drawing to the next, so that a redraw does not allocate and clear them anew
+  // for each signal.
+  struct Listen {
+    std::vector<int> zeilen;
+    std::vector<char> mitPunkt;
+    std::vector<int> bleibend;
+  };
+  static Listen& ListenDesThreads() {
+    thread_local Listen listen;
+    return listen;
+  }
+  Listen& listen_ = ListenDesThreads();
+  std::vector<int>& zeilen_ = listen_.zeilen;
+  std::vector<char>& mitPunkt_ = listen_.mitPunkt;
   std::size_t anzahl_ = 0;
-  std::vector<int> bleibend_;  // rows of the surviving dots
+  std::vector<int>& bleibend_ = listen_.bleibend;  // rows of the surviving dots
 };
 
 // The drawing on the screen at the cost of pixels: each sample that opens a pixel column goes
