@@ -673,7 +673,9 @@ class SpaltenStift {
       const int y = zeilen[k];
       const bool punkt = !Gemischt || mit[k] != 0;
       bleibend[anzahl] = y;
-      anzahl += (y <= obenMitEnde) & punkt;
+      // Without marks every later point carries a dot: one on the same row as this one survives
+      // too and sets the same pixel, so this one is left out.
+      anzahl += (Gemischt ? y <= obenMitEnde : y < obenMitEnde) & punkt;
       if constexpr (!Breit) {
         amEnde |= (y == ende + 1) & (y <= oben) & punkt;
         oben = std::min(oben, y);
