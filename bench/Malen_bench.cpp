@@ -235,7 +235,7 @@ BENCHMARK(BM_MalenNormalOhnePunkte)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MalenDichtOhnePunkte)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MalenDichtJedeBewegung)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MalenNebeneinander)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_MalenNebeneinanderFullHd)->Unit(benchmark::kMillisecond)->Iterations(41);
+BENCHMARK(BM_MalenNebeneinanderFullHd)->Unit(benchmark::kMillisecond)->Iterations(101);
 
 }  // namespace
 
