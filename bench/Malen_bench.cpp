@@ -2,6 +2,8 @@
 // on a 1600-pixel-wide surface tall enough for all bands. "Dicht" puts ten times as many samples
 // on each pixel column as "Normal"; drawing cost follows pixels, so it should cost at most 1.5x.
 // "DichtJedeBewegung" draws the dense case move by move (the reference picture) for comparison.
+// "NebeneinanderFullHd" gives the figure the goal is set for: a 1920 x 1080 surface, 99 WORD
+// signals over the whole data width, 30000 samples each against 3000 at the same scale.
 #if __has_include(<QImage>)
 
 #include <benchmark/benchmark.h>
@@ -13,6 +15,8 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <time.h>
+#include <vector>
 
 #include "FensterDaten.h"
 #include "GraphClass.h"
@@ -33,8 +37,11 @@ struct Aufbau {
   std::unique_ptr<FensterDaten> daten;
   std::unique_ptr<TGraphPlattformWin> plattform;
 
-  Aufbau() {
-    ordner = (std::filesystem::temp_directory_path() / ("zantro_malen_bench_" + std::to_string(::getpid())))
+  // `proben` samples `abstandMs` apart per signal; the surface `breite` wide and as tall as all
+  // bands, or `hoehe` when given.
+  Aufbau(std::uint32_t proben, std::uint32_t abstandMs, int breite, int hoehe, const std::string& name) {
+    ordner = (std::filesystem::temp_directory_path() /
+              ("zantro_malen_bench_" + name + "_" + std::to_string(::getpid())))
                  .string() +
              "/";
     std::filesystem::remove_all(ordner);
@@ -49,14 +56,14 @@ struct Aufbau {
       k->DateinamenSetzen("MW" + std::to_string(2 * s));
       GraphClass* g = daten->KurveHinzufuegen(std::move(k));
       std::int32_t w = 500;
-      for (std::uint32_t i = 0; i < kProben; ++i) {
+      for (std::uint32_t i = 0; i < proben; ++i) {
         // Odd signals are noise over the whole band (tall strokes), even ones a slow walk.
         if (s % 2) {
           w = static_cast<std::int32_t>(zufall() % 1001);
         } else {
           w = std::clamp(w + static_cast<std::int32_t>(zufall() % 41) - 20, 0, 1000);
         }
-        const std::uint32_t t = i * kAbstandMs;
+        const std::uint32_t t = i * abstandMs;
         g->WertHinzufuegen(static_cast<std::uint32_t>(w), 733000000u + t / 1000,
                            static_cast<std::uint16_t>(t % 1000));
       }
@@ -78,7 +85,7 @@ struct Aufbau {
     }
     plattform = std::make_unique<TGraphPlattformWin>(*daten);
     plattform->ZeitCursorSichtbarSetzen(false);
-    plattform->resize(kBreite, y + 10);
+    plattform->resize(breite, hoehe > 0 ? hoehe : y + 10);
   }
   ~Aufbau() {
     plattform.reset();
@@ -87,7 +94,7 @@ struct Aufbau {
   }
 };
 
-Aufbau& Gemeinsam() {
+void AppStarten() {
   static int argc = 1;
   static char name[] = "zantro_bench";
   static char* argv[] = {name, nullptr};
@@ -95,7 +102,11 @@ Aufbau& Gemeinsam() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     return std::make_unique<QApplication>(argc, argv);
   }();
-  static Aufbau aufbau;
+}
+
+Aufbau& Gemeinsam() {
+  AppStarten();
+  static Aufbau aufbau(kProben, kAbstandMs, kBreite, 0, "gemeinsam");
   return aufbau;
 }
 
@@ -166,12 +177,65 @@ void BM_MalenNebeneinander(benchmark::State& state) {
   state.counters["OhnePunkte_Dicht_x"] = dicht[0] / normal[0];
 }
 
+// The CPU time this thread has used, in ms.
+double ThreadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A full redraw of a 1920 x 1080 surface with 99 WORD signals, dots on, each signal over the
+// whole data width: 30000 samples (about 16 per pixel column) against 3000 (1.6 per column) at
+// the same scale. Each iteration is one round that draws the normal window and then the dense
+// one; the counters give the medians of their thread CPU times and the dense one's cost
+// relative to the normal one (goal at most 1.5).
+void BM_MalenNebeneinanderFullHd(benchmark::State& state) {
+  AppStarten();
+  constexpr int kB = 1920, kH = 1080;
+  static Aufbau normal(3000, 100, kB, kH, "normal");
+  static Aufbau dicht(30000, 10, kB, kH, "dicht");
+  // One scale for both: the dense signals' last sample lies on the last data column.
+  const GraphClass* k = dicht.daten->Kurve(0);
+  const double skala =
+      static_cast<double>(k->Anzeigepuffer()[k->AnzeigeAnzahl() - 1].RelZeit) / (kB - kKurvenLinks - 1);
+  for (Aufbau* a : {&normal, &dicht}) {
+    for (std::uint32_t i = 0; i < a->daten->KurvenAnzahl(); ++i) a->daten->Kurve(i)->MP = true;
+    a->daten->ansicht.msProPixel = skala;
+    a->plattform->ScrollSetzen(0, 0);
+  }
+  std::vector<double> zeitNormal, zeitDicht;
+  const auto messen = [](Aufbau& a, std::vector<double>& zeiten) {
+    const double t0 = ThreadCpuMs();
+    a.plattform->NeuZeichnen();
+    benchmark::DoNotOptimize(a.plattform->Bild().constBits());
+    zeiten.push_back(ThreadCpuMs() - t0);
+  };
+  for (auto _ : state) {
+    messen(normal, zeitNormal);
+    messen(dicht, zeitDicht);
+  }
+  const double n = Median(zeitNormal), d = Median(zeitDicht);
+  state.counters["Normal_ms"] = n;
+  state.counters["Dicht_ms"] = d;
+  state.counters["Dicht_x"] = d / n;
+  state.counters["samples_normal"] = normal.daten->Kurve(1)->AnzeigeAnzahl();
+  state.counters["samples_dicht"] = dicht.daten->Kurve(1)->AnzeigeAnzahl();
+  state.counters["samples_per_px"] = dicht.daten->Kurve(1)->AnzeigeAnzahl() / double(kB - kKurvenLinks);
+}
+
 BENCHMARK(BM_MalenNormal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MalenDicht)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MalenNormalOhnePunkte)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MalenDichtOhnePunkte)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MalenDichtJedeBewegung)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MalenNebeneinander)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_MalenNebeneinanderFullHd)->Unit(benchmark::kMillisecond)->Iterations(101);
 
 }  // namespace
 

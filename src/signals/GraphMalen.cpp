@@ -673,7 +673,9 @@ class SpaltenStift {
       const int y = zeilen[k];
       const bool punkt = !Gemischt || mit[k] != 0;
       bleibend[anzahl] = y;
-      anzahl += (y <= obenMitEnde) & punkt;
+      // Without marks every later point carries a dot: one on the same row as this one survives
+      // too and sets the same pixel, so this one is left out.
+      anzahl += (Gemischt ? y <= obenMitEnde : y < obenMitEnde) & punkt;
       if constexpr (!Breit) {
         amEnde |= (y == ende + 1) & (y <= oben) & punkt;
         oben = std::min(oben, y);
@@ -710,10 +712,23 @@ class SpaltenStift {
   // The rows of the column's points after its opening level, each differing from the one
   // before, with (BOOL with dots) whether each carries a dot above it; the first anzahl_
   // entries are in use.
-  std::vector<int> zeilen_;
-  std::vector<char> mitPunkt_;
+  // The lists are sized for every sample a drawing may put on one column; they are kept per
+  // thread from one drawing to the next, so that a redraw does not allocate and clear them anew
+  // for each signal.
+  struct Listen {
+    std::vector<int> zeilen;
+    std::vector<char> mitPunkt;
+    std::vector<int> bleibend;
+  };
+  static Listen& ListenDesThreads() {
+    thread_local Listen listen;
+    return listen;
+  }
+  Listen& listen_ = ListenDesThreads();
+  std::vector<int>& zeilen_ = listen_.zeilen;
+  std::vector<char>& mitPunkt_ = listen_.mitPunkt;
   std::size_t anzahl_ = 0;
-  std::vector<int> bleibend_;  // rows of the surviving dots
+  std::vector<int>& bleibend_ = listen_.bleibend;  // rows of the surviving dots
 };
 
 // The drawing on the screen at the cost of pixels: each sample that opens a pixel column goes
