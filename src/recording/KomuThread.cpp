@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Abbruch.h"
 #include "Aufzeichnung.h"
 #include "Pfade.h"
 
@@ -50,6 +51,8 @@ void TKomuThread::Beenden() {
     std::lock_guard<std::mutex> l(weckSperre_);
     beendet_ = true;
   }
+  // A step waiting on a controller or an adapter gives up at once.
+  abbruch_.store(true);
   cv_.notify_all();
   if (thread_.joinable()) thread_.join();
 }
@@ -93,6 +96,9 @@ bool TKomuThread::SchritteAbwarten(std::uint64_t n, std::uint32_t maxMs) {
 
 void TKomuThread::Execute() {
   inExecute_.store(true);
+  // The link's waits (sockets, serial line, pauses between attempts) look at the stop's abort
+  // request: a stop or the end of the program does not wait out an adapter's time-out.
+  platform::AbbruchBereich abbruchBereich(abbruch_);
   std::unique_lock<std::mutex> l(weckSperre_);
   while (!beendet_) {
     // One step after another, 1 ms apart; a step that was paced by the scan-exact schedule is

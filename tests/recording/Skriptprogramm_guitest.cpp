@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "../peers/mpiadapter/MpiAdapterTest.h"
 #include "../platform/Snap7Peer.h"
 #include "GraDatei.h"
 #include "Kurvenfenster.h"
@@ -117,13 +118,14 @@ class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
     return fenster;
   }
 
-  // SIGTERM; the program must end by itself, normally, within 10 s.
-  void BeendenUndPruefen() {
+  // SIGTERM; the program must end by itself, normally, within `grenzeMs`.
+  void BeendenUndPruefen(qint64 grenzeMs = 10000) {
     QElapsedTimer uhr;
     uhr.start();
     p_.terminate();
     ASSERT_TRUE(p_.waitForFinished(30000));
-    EXPECT_LT(uhr.elapsed(), 10000);
+    std::fprintf(stderr, "SIGTERM to exit: %lld ms\n", static_cast<long long>(uhr.elapsed()));
+    EXPECT_LT(uhr.elapsed(), grenzeMs);
     EXPECT_EQ(p_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p_.exitCode(), 0);
     const std::string protokoll = Protokoll();
@@ -248,5 +250,83 @@ TEST_F(SkriptProgrammTest, OfflineAufzeichnungWirdAbgelehntUndDasProgrammEndetNo
   BeendenUndPruefen();
   EXPECT_EQ(Protokoll().find("+++ Start recording"), std::string::npos);
 }
+
+// The INIT window records over an MPI adapter (the emulated adapter in front of the test
+// controller); SIGTERM while it records and while the adapter does not answer: the program ends
+// normally within 2 s, without waiting out the adapter's time-outs.
+struct AdapterFall {
+  const char* name;
+  plc::Verbindungsweg typ;
+  const char* emulator;
+  bool stumm;
+};
+class SkriptProgrammAdapterTest : public SkriptProgrammTest, public ::testing::WithParamInterface<AdapterFall> {};
+
+TEST_P(SkriptProgrammAdapterTest, SigtermEndetSauberInnerhalbZweierSekunden) {
+  const AdapterFall& fall = GetParam();
+  if (!mpitest::ProgrammDa(ZANTRO_TESTSTEUERUNG) || !mpitest::ProgrammDa(fall.emulator)) {
+    GTEST_SKIP() << "peer programs not built";
+  }
+  const fs::path peers = umgebung.Pfad("peers");
+  fs::create_directories(peers);
+  mpitest::Peer steuerung, adapter;
+  ASSERT_TRUE(steuerung.Starten({ZANTRO_TESTSTEUERUNG, "--ordner", peers.string(), "--ip", "127.0.0.1", "--port", "0",
+                                 "--zyklus-ms", "5"}));
+  std::vector<std::string> args = {fall.emulator, "--port", std::to_string(steuerung.Port())};
+  if (fall.typ == plc::WegS7RS232) args.insert(args.end(), {"--baud", "38400"});
+  ASSERT_TRUE(adapter.Starten(args));
+
+  plc::VerbindungsTabelleLeeren();
+  fs::create_directories(plc::VerbindungsOrdner());
+  const int i = plc::NeueVerbindungAnlegen("Controller", fall.typ);
+  plc::VerbindungsDaten& s = plc::VerbindungsTabelle[i];
+  s.ipAdresse = "127.0.0.1";
+  s.netLinkProIp = "127.0.0.1";
+  s.netLinkProPort = adapter.Port();
+  s.netLinkProCpuAdresse = 2;
+  s.netLinkProPgAdresse = 0;
+  s.netLinkProHsa = 31;
+  s.com = 3;
+  s.baudrate = 38400;
+  s.mpiPlcAdresse = 2;
+  s.mpiPcAdresse = 0;
+  s.mpiHoechsteAdresse = 31;
+  ASSERT_TRUE(plc::NeueVerbindungSpeichern(s));
+  const std::uint32_t id = s.connectionId;
+  plc::VerbindungsTabelleLeeren();
+  testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[VARS]\r\niAufzeichnungsBuffer=10\r\n[NetLink]\r\nPort=" + std::to_string(adapter.Port()) +
+                                                                    "\r\n[SerialPorts]\r\nCOM3=" + adapter.Pty() + "\r\n");
+  Projekt(id);
+  Starten();
+  const std::string fenster = AufzeichnendesFenster();
+  ASSERT_FALSE(fenster.empty());
+  ASSERT_TRUE(Warten([&] { return fs::exists(fenster + "MB0.GRA") && fs::file_size(fenster + "MB0.GRA") >= 50; },
+                     10000))
+      << Protokoll();
+  if (fall.stumm) {
+    ASSERT_EQ(adapter.Befehl("STUMM"), "OK STUMM");
+    // The read fails, the connection is dropped and the reconnect attempts run into the silent
+    // adapter.
+    ASSERT_TRUE(Warten([&] {
+      const std::string p = Protokoll();
+      const auto lesefehler = p.find("Error Var single shot.");
+      return lesefehler != std::string::npos && p.find("Connection closed.", lesefehler) != std::string::npos;
+    }, 20000)) << Protokoll();
+  }
+  BeendenUndPruefen(2000);
+  EXPECT_NE(Protokoll().find("Connection established. (6ES7 315-2EH14-0AB0, "), std::string::npos) << Protokoll();
+  adapter.Beenden();
+  steuerung.Beenden();
+}
+
+const AdapterFall kAdapterFaelle[] = {
+    {"NetLinkAufnahme", plc::WegS7NetLink, ZANTRO_NETLINK, false},
+    {"NetLinkAusfall", plc::WegS7NetLink, ZANTRO_NETLINK, true},
+    {"NetLinkProAusfall", plc::WegS7NetLinkPro, ZANTRO_NETLINKPRO, true},
+    {"PcAdapterAufnahme", plc::WegS7RS232, ZANTRO_PCADAPTER, false},
+    {"PcAdapterAusfall", plc::WegS7RS232, ZANTRO_PCADAPTER, true},
+};
+INSTANTIATE_TEST_SUITE_P(Adapter, SkriptProgrammAdapterTest, ::testing::ValuesIn(kAdapterFaelle),
+                         [](const ::testing::TestParamInfo<AdapterFall>& i) { return std::string(i.param.name); });
 
 }  // namespace
