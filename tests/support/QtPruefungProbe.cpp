@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QtTest/qtestcase.h>
+#include <QtTest/qtestsystem.h>
 
 namespace {
 
