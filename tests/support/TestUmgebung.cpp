@@ -35,13 +35,6 @@ bool WartenBis(const std::function<bool()>& bedingung, int ms) {
   return true;
 }
 
-bool ImCi() {
-  const char* ci = std::getenv("CI");
-  if (ci == nullptr) return false;
-  const std::string wert = ci;
-  return !wert.empty() && wert != "0" && wert != "false";
-}
-
 std::string QuellSystemOrdner() { return QuellOrdner() + "/data/system"; }
 
 TestUmgebung::TestUmgebung(bool mitSystemOrdner) {

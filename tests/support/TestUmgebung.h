@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "Ueberspringen.h"
+
 namespace testhilfe {
 
 class TestUmgebung {
@@ -36,10 +38,6 @@ void DateiSchreiben(const std::string& pfad, const std::string& inhalt);
 // results are waited for with it and then checked: ASSERT_TRUE(WartenBis([&] { return ...; })).
 bool WartenBis(const std::function<bool()>& bedingung, int ms = 20000);
 
-// True when the environment variable CI is set (not empty, not "0" or "false"): there every
-// peer, port and tool the tests need must be present, and a test that cannot run fails.
-bool ImCi();
-
 // A fixture that gives each test its own program folder.
 class ProgrammOrdnerTest : public ::testing::Test {
  protected:
@@ -47,14 +45,3 @@ class ProgrammOrdnerTest : public ::testing::Test {
 };
 
 }  // namespace testhilfe
-
-// A test that cannot run here (a peer that is not installed, a port this user may not open, a tool
-// that is missing): skipped with `grund` (a std::string or a text), but failed when CI is set, so
-// that a run in CI never passes without having tested. Use it in a test body, SetUp or a void
-// helper, like GTEST_SKIP.
-#define UEBERSPRINGEN_ODER_SCHEITERN(grund)                                                      \
-  do {                                                                                           \
-    const std::string zantroGrund_(grund);                                                       \
-    if (::testhilfe::ImCi()) GTEST_FAIL() << "cannot run here, and CI is set: " << zantroGrund_; \
-    GTEST_SKIP() << zantroGrund_;                                                                \
-  } while (false)
