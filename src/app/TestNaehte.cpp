@@ -1,6 +1,7 @@
 #include "TestNaehte.h"
 
 #include <QThread>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "Aufzeichnung.h"
+#include "Bedingungen.h"
 #include "GraDatei.h"
 #include "SkriptDlg.h"
 
@@ -33,6 +35,9 @@ std::optional<std::uint64_t> Wert(const std::string& datei, const std::string& s
   return n;
 }
 
+// Read cycles stored so far: the event check runs once after each.
+std::atomic<std::uint64_t> g_zyklen{0};
+
 }  // namespace
 
 void TestNaehteInstallieren() {
@@ -48,12 +53,16 @@ void TestNaehteInstallieren() {
     if (auto n = Wert(datei, "groesse")) return n;
     return signale::DateiGroesse(pfad);
   };
+  h.ereignissePruefen = [](plc::VerbindungClass& v, signale::GraphClass* kurve) {
+    g_zyklen.fetch_add(1);
+    aufzeichnung::EreignissePruefen(v, kurve);
+  };
   signale::WertDateiSchreibGrenzeSetzen([datei](std::size_t bytes) -> std::optional<std::size_t> {
     const auto n = Wert(datei, "schreiben");
     if (!n) return std::nullopt;
     if (*n < bytes) {
       if (const auto bericht = Text(datei, "bericht")) {
-        std::ofstream(*bericht, std::ios::app) << bytes << ' ' << *n << '\n';
+        std::ofstream(*bericht, std::ios::app) << bytes << ' ' << *n << ' ' << g_zyklen.load() << '\n';
       }
     }
     return static_cast<std::size_t>(*n);

@@ -7,7 +7,8 @@
 //   frei=<bytes>      free space the recording's periodic check sees
 //   groesse=<bytes>   size it sees for the first signal's value file
 //   schreiben=<bytes> most bytes one write to a value file puts on disk (0: the disk is full)
-//   bericht=<path>    each write that `schreiben` cuts short appends "<wanted> <taken>" there
+//   bericht=<path>    each write that `schreiben` cuts short appends "<wanted> <taken> <cycles>"
+//                     there: bytes, and the read cycles stored by the recording so far
 // and, read once at the start:
 //   sekunde=<ms>      how long one second of the /SCRIPT countdown and of its pauses lasts
 //   pruefung=<ms>     the period of the free-space and file-size check (else 10 s)

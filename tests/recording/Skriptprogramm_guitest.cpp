@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "../platform/Snap7Peer.h"
@@ -94,14 +95,18 @@ class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
 
   std::string NaehtePfad() { return umgebung.Pfad("TestNaehte.txt"); }
   void Naehte(const std::string& inhalt) { testhilfe::DateiSchreiben(NaehtePfad(), kPerioden + inhalt); }
-  // Where the seams list the writes they cut short, one "<wanted> <taken>" line each.
+  // Where the seams list the writes they cut short, one "<wanted> <taken> <cycles>" line each.
   std::string BerichtPfad() { return umgebung.Pfad("Kurz.txt"); }
-  // True once a value-file write wanting at least `saetze` records found the disk full.
-  bool VollVerweigert(std::uint32_t saetze) {
+  // True once the recording has stored `zyklen` read cycles while the disk took nothing: between
+  // the first write it refused whole and one refused later.
+  bool VollWaehrend(std::uint64_t zyklen) {
     std::istringstream bericht(testhilfe::DateiLesen(BerichtPfad()));
-    std::uint64_t gewollt = 0, genommen = 0;
-    while (bericht >> gewollt >> genommen) {
-      if (genommen == 0 && gewollt >= std::uint64_t{saetze} * signale::kSatzGroesse) return true;
+    std::uint64_t gewollt = 0, genommen = 0, zyklus = 0;
+    std::optional<std::uint64_t> erster;
+    while (bericht >> gewollt >> genommen >> zyklus) {
+      if (genommen != 0) continue;
+      if (!erster) erster = zyklus;
+      if (zyklus >= *erster + zyklen) return true;
     }
     return false;
   }
@@ -205,10 +210,10 @@ TEST_F(SkriptProgrammTest, VolleFestplatteStopptUndSigtermImStoppKastenEndetSaub
     Naehte("schreiben=15\n");  // one record and half of the next per write
     const auto vorher = fs::file_size(fenster + "MW2.GRA");
     ASSERT_TRUE(WartenBis([&] { return fs::file_size(fenster + "MW2.GRA") > vorher; }, 5000));
-    // The disk is full until 15 samples (1.5 s at 100 ms) wait for it: a gap that long would show
-    // in the file should they be lost.
+    // The disk stays full while the recording stores 15 read cycles (1.5 s at 100 ms): a gap that
+    // long would show in the file should they be lost.
     Naehte("schreiben=0\nbericht=" + BerichtPfad() + "\n");
-    ASSERT_TRUE(WartenBis([&] { return VollVerweigert(15); }, 20000)) << testhilfe::DateiLesen(BerichtPfad());
+    ASSERT_TRUE(WartenBis([&] { return VollWaehrend(15); }, 20000)) << testhilfe::DateiLesen(BerichtPfad());
     if (wiederFrei) {
       Naehte("frei=1000\n");  // the free-space check still sees too little, but writes work again
     } else {
