@@ -13,7 +13,9 @@ if ! command -v clang++ >/dev/null 2>&1 || ! compgen -G "/usr/lib/llvm-*/lib/cla
 fi
 
 mkdir -p "$aus/korpus"
-clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+warnungen=(-Wall -Wextra)
+[[ "${ZANTRO_WERROR:-}" =~ ^(ON|on|1|TRUE|true|YES|yes)$ ]] && warnungen+=(-Werror)
+clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined "${warnungen[@]}" \
   -I src/platform/s7tcp fuzz/S7AntwortFuzz.cpp src/platform/s7tcp/S7Protokoll.cpp -o "$aus/s7_antwort_fuzz"
 
 # A few well-formed answers as seeds: a read answer, a status-list answer, an upload slice.

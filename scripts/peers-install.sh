@@ -6,6 +6,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Installed from this very lock file before (the stamp is its copy): nothing to do.
+stempel=tests/peers/node_modules/.zantro-package-lock.json
+if [ -f tests/peers/node_modules/node-snap7/build/Release/node_snap7.node ] &&
+   [ -f tests/peers/node_modules/nodes7/nodeS7.js ] && cmp -s "$stempel" tests/peers/package-lock.json; then
+  echo "S7 test peers already installed in tests/peers/node_modules"
+  exit 0
+fi
+
 fehlt=()
 command -v node >/dev/null 2>&1 || fehlt+=(nodejs)
 command -v npm >/dev/null 2>&1 || fehlt+=(npm)
@@ -24,4 +32,5 @@ export npm_config_build_from_source=true
 npm ci --no-audit --no-fund
 test -f node_modules/node-snap7/build/Release/node_snap7.node
 test -f node_modules/nodes7/nodeS7.js
+cp package-lock.json node_modules/.zantro-package-lock.json
 echo "S7 test peers installed in tests/peers/node_modules"

@@ -1,30 +1,42 @@
 #include "TestNaehte.h"
 
+#include <QThread>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
 
 #include "Aufzeichnung.h"
+#include "Bedingungen.h"
 #include "GraDatei.h"
+#include "SkriptDlg.h"
 
 namespace programm {
 
 namespace {
 
-std::optional<std::uint64_t> Wert(const std::string& datei, const std::string& schluessel) {
+std::optional<std::string> Text(const std::string& datei, const std::string& schluessel) {
   std::ifstream ein(datei);
   std::string zeile;
   while (std::getline(ein, zeile)) {
-    if (zeile.rfind(schluessel + "=", 0) != 0) continue;
-    const std::string text = zeile.substr(schluessel.size() + 1);
-    char* ende = nullptr;
-    const unsigned long long n = std::strtoull(text.c_str(), &ende, 10);
-    if (ende == text.c_str()) return std::nullopt;
-    return n;
+    if (zeile.rfind(schluessel + "=", 0) == 0) return zeile.substr(schluessel.size() + 1);
   }
   return std::nullopt;
 }
+
+std::optional<std::uint64_t> Wert(const std::string& datei, const std::string& schluessel) {
+  const auto text = Text(datei, schluessel);
+  if (!text) return std::nullopt;
+  char* ende = nullptr;
+  const unsigned long long n = std::strtoull(text->c_str(), &ende, 10);
+  if (ende == text->c_str()) return std::nullopt;
+  return n;
+}
+
+// Read cycles stored so far: the event check runs once after each.
+std::atomic<std::uint64_t> g_zyklen{0};
 
 }  // namespace
 
@@ -41,10 +53,30 @@ void TestNaehteInstallieren() {
     if (auto n = Wert(datei, "groesse")) return n;
     return signale::DateiGroesse(pfad);
   };
-  signale::WertDateiSchreibGrenzeSetzen([datei](std::size_t) -> std::optional<std::size_t> {
-    if (auto n = Wert(datei, "schreiben")) return static_cast<std::size_t>(*n);
-    return std::nullopt;
+  h.ereignissePruefen = [](plc::VerbindungClass& v, signale::GraphClass* kurve) {
+    g_zyklen.fetch_add(1);
+    aufzeichnung::EreignissePruefen(v, kurve);
+  };
+  signale::WertDateiSchreibGrenzeSetzen([datei](std::size_t bytes) -> std::optional<std::size_t> {
+    const auto n = Wert(datei, "schreiben");
+    if (!n) return std::nullopt;
+    if (*n < bytes) {
+      if (const auto bericht = Text(datei, "bericht")) {
+        std::ofstream(*bericht, std::ios::app) << bytes << ' ' << *n << ' ' << g_zyklen.load() << '\n';
+      }
+    }
+    return static_cast<std::size_t>(*n);
   });
+  if (const auto ms = Wert(datei, "pruefung"); ms && *ms > 0) {
+    h.speicherPruefungMs = static_cast<std::uint32_t>(*ms);
+  }
+  if (const auto ms = Wert(datei, "sekunde"); ms && *ms > 0 && *ms <= 1000) {
+    const int sekunde = static_cast<int>(*ms);
+    aufzeichnung::SkriptSekundeSetzen(sekunde);
+    aufzeichnung::SkriptWartenSetzen([sekunde](int pause) {
+      QThread::msleep(static_cast<unsigned long>(pause) * static_cast<unsigned long>(sekunde) / 1000u);
+    });
+  }
 }
 
 }  // namespace programm

@@ -1,12 +1,19 @@
 #pragma once
-// Seams through which a test that starts the program makes its disk look full, its value files
-// large or their writes short, without filling a real disk. Set the environment variable
-// ZANTRO_TESTNAEHTE to a file of "key=value" lines that the test may change at any time:
-//   frei=<bytes>      free space the recording's 10 s check sees
+// The seams of the test build of the program (target Zantro-Analyzer-Testbau, never installed):
+// through them a test that starts the program makes its disk look full, its value files large or
+// their writes short without filling a real disk, and shortens the program's long periods. The
+// environment variable ZANTRO_TESTNAEHTE names a file of "key=value" lines that the test may
+// change at any time:
+//   frei=<bytes>      free space the recording's periodic check sees
 //   groesse=<bytes>   size it sees for the first signal's value file
 //   schreiben=<bytes> most bytes one write to a value file puts on disk (0: the disk is full)
-// A key that is missing (or the file) leaves that check to the real disk. Without the variable
-// nothing is installed.
+//   bericht=<path>    each write that `schreiben` cuts short appends "<wanted> <taken> <cycles>"
+//                     there: bytes, and the read cycles stored by the recording so far
+// and, read once at the start:
+//   sekunde=<ms>      how long one second of the /SCRIPT countdown and of its pauses lasts
+//   pruefung=<ms>     the period of the free-space and file-size check (else 10 s)
+// A key that is missing (or the file) leaves that check to the real disk and that period as it
+// is. Without the variable nothing is installed.
 namespace programm {
 
 void TestNaehteInstallieren();

@@ -41,11 +41,13 @@
 #include "Registry.h"
 #include "S7AGZugriff.h"
 #include "SoftSpsAnbindung.h"
-#include "TestNaehte.h"
 #include "Sprachen.h"
 #include "VerbindungClass.h"
 #include "VerbindungsDialogeDlg.h"
 #include "Verbindungen.h"
+#ifdef ZANTRO_TESTBAU
+#include "TestNaehte.h"
+#endif
 
 namespace {
 
@@ -216,7 +218,10 @@ int main(int argc, char** argv) {
     // Text export, measured-point table and the go-to-label dialog.
     analyse::AuswertungAnbinden(haken);
     core::ProgrammHakenSetzen(std::move(haken));
+#ifdef ZANTRO_TESTBAU
+    // Only the test build that the end-to-end tests start has these seams.
     programm::TestNaehteInstallieren();
+#endif
     // Signal windows get their recording part (start and stop, messages, the timer's checks).
     aufzeichnung::FensterAufzeichnungAnbinden();
     // The controller password is asked for by the password prompt; the S5 back end's progress

@@ -471,7 +471,7 @@ int SpeicherPruefen(std::optional<std::uint64_t> freiBytes, std::optional<std::u
 bool AufzeichnungsTimerSchritt(AufzeichnungsFenster& f, FensterTimerZustand& z, std::uint32_t jetzt) {
   signale::FensterDaten& d = f.Daten();
   if (!d.Aufzeichnung()) return false;
-  if (jetzt - z.letztePruefung > 10000) {
+  if (jetzt - z.letztePruefung > Haken().speicherPruefungMs) {
     const auto& frei = Haken().freierSpeicher ? Haken().freierSpeicher : StandardFreierSpeicher;
     std::optional<std::uint64_t> datei;
     if (d.ErsteKurve()) {

@@ -162,6 +162,9 @@ struct AufzeichnungsHaken {
   std::function<bool(AufzeichnungsFenster&)> softSpsVorbereiten;
   // The result bit of the statement-list trigger FC11 (previous cycle); empty: TriggerErgebnis.
   std::function<bool()> triggerErgebnis;
+  // The period of the free-space and file-size check in ms; the test build of the program
+  // shortens it.
+  std::uint32_t speicherPruefungMs = 10000;
 };
 AufzeichnungsHaken& Haken();
 

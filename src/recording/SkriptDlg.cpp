@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
 #include <mutex>
 
 #include "AufnahmeStartenGui.h"
@@ -50,7 +51,11 @@ void Warten(int ms) {
   }
 }
 
+std::atomic<int> g_sekundeMs{1000};
+
 }  // namespace
+
+void SkriptSekundeSetzen(int ms) { g_sekundeMs.store(ms > 0 ? ms : 1000); }
 
 void SkriptWartenSetzen(std::function<void(int ms)> warten) {
   std::lock_guard<std::mutex> l(WartenSperre());
@@ -108,7 +113,7 @@ TDlgScriptDialog::TDlgScriptDialog(QWidget* owner) : QDialog(owner) {
   lCountDown->setText(QString::number(zaehler_));
 
   Timer1 = new QTimer(this);
-  Timer1->setInterval(1000);
+  Timer1->setInterval(g_sekundeMs.load());
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
   Timer1->start();
 }

@@ -53,4 +53,8 @@ class TDlgScriptDialog : public QDialog {
 // function that does not sleep. Empty: a real sleep.
 void SkriptWartenSetzen(std::function<void(int ms)> warten);
 
+// How long one second of the countdown lasts in ms (default 1000); the test build of the program
+// shortens it. Taken by each dialog when it is built.
+void SkriptSekundeSetzen(int ms);
+
 }  // namespace aufzeichnung

@@ -497,7 +497,7 @@ TEST_F(AuswertungGuiTest, PrintDialogPreviewAndPrintRunToPdf) {
     analyse::TDlgDruckVorschau vorschau(&dlg, dok, true, &drucken);
     EXPECT_FALSE(drucken);
     vorschau.show();
-    QTRY_VERIFY(vorschau.LayoutFertig());
+    ASSERT_TRUE(testhilfe::WartenBis([&] { return vorschau.LayoutFertig(); }));
     const QImage bild = vorschau.PaintBox->grab().toImage();
     EXPECT_FALSE(bild.isNull());
     EXPECT_GE(dok.Seitenanzahl(), 1);
@@ -664,7 +664,7 @@ TEST_F(AuswertungGuiTest, GridColourButtonShowsTheColourOnItsFace) {
     e.dwRasterFarbe = farbe;
     analyse::TDlgDruckenForm dlg(*fenster);
     dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     const QImage bild = dlg.lRasterFarbe->grab().toImage();
     const QColor soll(farbe & 0xFF, (farbe >> 8) & 0xFF, (farbe >> 16) & 0xFF);
     int gleich = 0, schrift = 0;
@@ -683,7 +683,7 @@ TEST_F(AuswertungGuiTest, GridColourButtonShowsTheColourOnItsFace) {
   // Enter prints (here: no printer and no file, 9270); it opens no colour dialog.
   analyse::TDlgDruckenForm dlg(*fenster);
   dlg.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
   bool farbDialog = false;
   QTimer wache;
   QObject::connect(&wache, &QTimer::timeout, [&] {

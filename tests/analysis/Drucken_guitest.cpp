@@ -296,7 +296,7 @@ TEST_F(DruckenTest, UnlesbareWertedateiWirdGemeldet) {
   dok.GeometrieVonDrucker(drucker, 100.0);
   TDlgDruckVorschau vorschau(&owner, dok, true, nullptr);
   vorschau.show();
-  QTRY_VERIFY(vorschau.LayoutFertig());
+  ASSERT_TRUE(testhilfe::WartenBis([&] { return vorschau.LayoutFertig(); }));
   ASSERT_EQ(seam.Nummern().size(), vorher + 1);
   EXPECT_EQ(seam.Nummern().back(), 1368);
   EXPECT_EQ(dok.Seitenanzahl(), 0);
@@ -320,7 +320,7 @@ TEST_F(DruckenTest, VorschauSeitenImGeladenenBlock) {
   EXPECT_FALSE(drucken);
   EXPECT_FALSE(vorschau.ToolButtonNextPage->isEnabled());
   vorschau.show();
-  QTRY_VERIFY(vorschau.LayoutFertig());
+  ASSERT_TRUE(testhilfe::WartenBis([&] { return vorschau.LayoutFertig(); }));
   EXPECT_TRUE(vorschau.ToolButtonNextPage->isEnabled());
   const int h = vorschau.gb->height() - 40;
   EXPECT_EQ(vorschau.PaintBox->geometry(), QRect(20, 20, static_cast<int>(h * 2479.0 / 3508.0), h));
@@ -441,9 +441,9 @@ TEST_F(DruckenTest, VorschauZeichnetSeitenNebenDerOberflaeche) {
   {
     TDlgDruckVorschau vorschau(nullptr, dok, true, nullptr);
     vorschau.show();
-    QTRY_VERIFY(vorschau.LayoutFertig());
+    ASSERT_TRUE(testhilfe::WartenBis([&] { return vorschau.LayoutFertig(); }));
     ASSERT_GE(dok.Seitenanzahl(), 3);
-    QTRY_VERIFY(vorschau.SeiteBereit());
+    ASSERT_TRUE(testhilfe::WartenBis([&] { return vorschau.SeiteBereit(); }));
     EXPECT_EQ(core::SanduhrZaehler(), 0u);
     EXPECT_GT(dunkel(vorschau.PaintBox), 0);
     // The next page: not drawn before the worker's image has been taken by the event loop.
@@ -452,14 +452,14 @@ TEST_F(DruckenTest, VorschauZeichnetSeitenNebenDerOberflaeche) {
     EXPECT_FALSE(vorschau.SeiteBereit());
     EXPECT_EQ(core::SanduhrZaehler(), 1u);
     EXPECT_EQ(dunkel(vorschau.PaintBox), 0);
-    QTRY_VERIFY(vorschau.SeiteBereit());
+    ASSERT_TRUE(testhilfe::WartenBis([&] { return vorschau.SeiteBereit(); }));
     EXPECT_EQ(core::SanduhrZaehler(), 0u);
     EXPECT_GT(dunkel(vorschau.PaintBox), 0);
     // Paging twice while a page is drawn ends on the page shown last.
     vorschau.ToolButtonNextPageClick();
     vorschau.ToolButtonPriorPageClick();
     EXPECT_EQ(vorschau.AktuelleSeite(), 1);
-    QTRY_VERIFY(vorschau.SeiteBereit());
+    ASSERT_TRUE(testhilfe::WartenBis([&] { return vorschau.SeiteBereit(); }));
     vorschau.ToolButtonPriorPageClick();
     EXPECT_FALSE(vorschau.SeiteBereit());
     // Esc while the page is drawn closes the preview; destroying it waits for the worker.

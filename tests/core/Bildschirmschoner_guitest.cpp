@@ -36,7 +36,7 @@ class BildschirmschonerTest : public testhilfe::ProgrammOrdnerTest {
  protected:
   void SetUp() override {
     const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-    if (daemon.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
+    if (daemon.isEmpty()) UEBERSPRINGEN_ODER_SCHEITERN("dbus-daemon is not installed (Debian package dbus-daemon)");
     bus.start(daemon, {"--session", "--nofork", "--print-address=1"});
     ASSERT_TRUE(bus.waitForStarted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return bus.canReadLine(); }, 5000));

@@ -452,7 +452,7 @@ bool Warten(const std::function<bool()>& bedingung, int ms = 20000) {
 }
 
 TEST_F(HauptformTest, SecondInstanceEndsWithItsMessageAndTheFirstClosesOnSigterm) {
-  if (!fs::exists(ProgrammPfad())) GTEST_SKIP() << "program not built";
+  if (!fs::exists(ProgrammPfad())) UEBERSPRINGEN_ODER_SCHEITERN("the program is not built");
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("ZANTRO_HOME", QString::fromStdString(umgebung.Ordner()));
   env.insert("QT_QPA_PLATFORM", "offscreen");

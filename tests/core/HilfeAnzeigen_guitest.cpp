@@ -71,7 +71,7 @@ TEST_F(HilfeFensterTest, HelpRequestsShowTheirPageInOneViewer) {
   EXPECT_NE(Text(f).find("Fehlt.htm"), std::string::npos);
   // Closed, the viewer is gone; the next request builds it anew.
   f->close();
-  QTRY_VERIFY(HilfeFenster() == nullptr);
+  ASSERT_TRUE(testhilfe::WartenBis([] { return HilfeFenster() == nullptr; }));
   HilfeAnzeigen("Start.htm");
   ASSERT_NE(HilfeFenster(), nullptr);
 }
@@ -149,7 +149,7 @@ TEST_F(HilfeFensterTest, ViewerOpenedFromAModalDialogOutlivesIt) {
   EXPECT_TRUE(benutzbar);
   ASSERT_NE(HilfeFenster(), nullptr);
   EXPECT_NE(HilfeFenster()->parentWidget(), &dlg);
-  QTRY_VERIFY(HilfeFenster()->isVisible());
+  ASSERT_TRUE(testhilfe::WartenBis([] { return HilfeFenster() != nullptr && HilfeFenster()->isVisible(); }));
   EXPECT_EQ(HilfeFenster()->AktuelleSeite(), ordner + "Start.htm");
 }
 

@@ -60,7 +60,9 @@ class S7Semantik : public ::testing::Test {
     sps.UhrSetzen([] { return 1000u; });
     EXPECT_TRUE(Laden(sps, "ORGANIZATION_BLOCK OB1\nBEGIN\nUC FC 1\nEND_ORGANIZATION_BLOCK\n", m));
     EXPECT_TRUE(Laden(sps, "FUNCTION FC1\nBEGIN\nNETWORK\n" + fc1 + "END_FUNCTION\n", m));
-    if (fc2) EXPECT_TRUE(Laden(sps, std::string("FUNCTION FC2\nBEGIN\n") + fc2 + "END_FUNCTION\n", m));
+    if (fc2) {
+      EXPECT_TRUE(Laden(sps, std::string("FUNCTION FC2\nBEGIN\n") + fc2 + "END_FUNCTION\n", m));
+    }
     sps.Kern().PeripherieEingaengeZeiger()[0] = eingangsByte0;
     std::vector<std::size_t> befehl;
     sps.BeobachterSetzen([&](std::uint32_t baustein, std::size_t index, const SoftSps::Register& r) {
@@ -87,7 +89,7 @@ class S7Semantik : public ::testing::Test {
     for (char c : muster) {
       if (c == ' ') continue;
       ASSERT_LT(i, 9) << "pattern too long: " << muster;
-      if (c != '-') EXPECT_EQ((statuswort >> kBit[i]) & 1, c == '1' ? 1 : 0) << kNamen[i] << " " << wo;
+      if (c != '-') { EXPECT_EQ((statuswort >> kBit[i]) & 1, c == '1' ? 1 : 0) << kNamen[i] << " " << wo; }
       ++i;
     }
   }
@@ -105,8 +107,8 @@ class S7Semantik : public ::testing::Test {
         std::string wo = "after statement " + std::to_string(n.anweisung) + " of\n" + quelle;
         ASSERT_LE(static_cast<std::size_t>(n.anweisung), r.size()) << wo;
         const SoftSps::Register& reg = n.anweisung == 0 ? letzter_ : r[static_cast<std::size_t>(n.anweisung - 1)];
-        if (n.akku1) EXPECT_EQ(reg.akku1, *n.akku1) << std::hex << "ACCU 1 " << wo;
-        if (n.akku2) EXPECT_EQ(reg.akku2, *n.akku2) << std::hex << "ACCU 2 " << wo;
+        if (n.akku1) { EXPECT_EQ(reg.akku1, *n.akku1) << std::hex << "ACCU 1 " << wo; }
+        if (n.akku2) { EXPECT_EQ(reg.akku2, *n.akku2) << std::hex << "ACCU 2 " << wo; }
         StatusPruefen(reg.statuswort, n.status, wo);
       }
     }

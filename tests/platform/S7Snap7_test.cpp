@@ -1,7 +1,7 @@
 // The S7 client against a third-party peer: the open-source Snap7 server (npm package node-snap7,
 // started by tests/peers/snap7-server.js on a loopback address of its own), cross-checked with the
 // pure-JS client nodes7. Skipped with a message when tests/peers/node_modules is not installed
-// (scripts/peers-install.sh installs it; CI does).
+// (scripts/peers-install.sh installs it; scripts/test.sh runs it), failed then when CI is set.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -44,10 +44,7 @@ class Snap7Peer : public ::testing::Test {
     server_ = nullptr;
   }
   void SetUp() override {
-    if (!PeersInstalliert()) {
-      GTEST_SKIP()
-          << "tests/peers/node_modules is missing: run scripts/peers-install.sh to test against Snap7";
-    }
+    if (!PeersInstalliert()) UEBERSPRINGEN_ODER_SCHEITERN(kPeersFehlen);
     ASSERT_TRUE(bereit_) << "the Snap7 server did not start on " << ip_ << ":" << port_;
     client_.ZeitlimitSetzen(3000, 3000);
     ASSERT_TRUE(client_.Verbinden(ip_, 0, 2, 3000, port_).Ok())
@@ -259,12 +256,11 @@ TEST_F(Snap7Peer, Nodes7LiestDasSelbe) {
 // Connection records carry no port: a recording through a connection file reaches port 102,
 // which only root may open.
 TEST(Snap7PeerPort102, VerbindetOhnePortangabe) {
-  if (!PeersInstalliert())
-    GTEST_SKIP() << "tests/peers/node_modules is missing: run scripts/peers-install.sh";
-  if (::geteuid() != 0) GTEST_SKIP() << "port 102 needs root";
+  if (!PeersInstalliert()) UEBERSPRINGEN_ODER_SCHEITERN(kPeersFehlen);
   const unsigned pid = static_cast<unsigned>(::getpid());
   const std::string ip =
       "127.1." + std::to_string(50 + (pid / 250) % 200) + "." + std::to_string(1 + pid % 250);
+  if (!Port102Offen(ip)) UEBERSPRINGEN_ODER_SCHEITERN(std::string("port 102: ") + kPort102Hinweis);
   KnotenProzess server;
   ASSERT_TRUE(server.Starten({PeerOrdner() + "snap7-server.js", "--ip", ip, "--port", "102"}));
   std::string zeile;

@@ -3,7 +3,8 @@
 // node-snap7, run by tests/peers/snap7-server.js) and the pure-JS client nodes7, each as a node
 // process with its standard input and output on pipes. Header-only: the platform tests and the
 // connection tests include it. Tests skip with a message when tests/peers/node_modules is not
-// installed (scripts/peers-install.sh installs it; CI does).
+// installed (scripts/peers-install.sh installs it; scripts/test.sh runs it) and fail then when CI
+// is set.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -47,6 +48,26 @@ class KnotenProzess : public testhilfe::Kindprozess {
     return Kindprozess::Starten(std::move(alle), true);
   }
 };
+
+// Why a test that needs the peers cannot run.
+inline constexpr const char* kPeersFehlen =
+    "tests/peers/node_modules is missing: run scripts/peers-install.sh to test against Snap7";
+
+// Who may open port 102, the port of connection records (they carry none).
+inline constexpr const char* kPort102Hinweis =
+    "it needs root, or net.ipv4.ip_unprivileged_port_start at 102 or below";
+
+// True when this process may listen on port 102 of `ip` (tried and let go at once).
+inline bool Port102Offen(const std::string& ip) {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(102);
+  ::inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+  const bool offen = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(s);
+  return offen;
+}
 
 // A loopback address of this process's own, so that test programs running at the same time don't
 // meet on one address and port.

@@ -35,7 +35,7 @@ class AdapterDialogTest : public testhilfe::ProgrammOrdnerTest, public ::testing
   }
   void SetUp() override {
     if (!mpitest::ProgrammDa(ZANTRO_TESTSTEUERUNG) || !mpitest::ProgrammDa(Emulator())) {
-      GTEST_SKIP() << "peer programs not built";
+      UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
     }
     VerbindungsTabelleLeeren();
     fs::create_directories(VerbindungsOrdner());

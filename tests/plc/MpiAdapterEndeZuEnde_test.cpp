@@ -61,7 +61,7 @@ class MpiAdapterEndeZuEnde : public testhilfe::ProgrammOrdnerTest, public ::test
  protected:
   void SetUp() override {
     if (!mpitest::ProgrammDa(ZANTRO_TESTSTEUERUNG) || !mpitest::ProgrammDa(GetParam().emulator)) {
-      GTEST_SKIP() << "peer programs not built";
+      UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
     }
     core::ProtokollZuruecksetzen();
     VerbindungWartenSetzen([](std::uint32_t) {});

@@ -43,9 +43,7 @@ class VerbindungSnap7 : public testhilfe::ProgrammOrdnerTest {
     server_ = nullptr;
   }
   void SetUp() override {
-    if (!s7test::PeersInstalliert()) {
-      GTEST_SKIP() << "tests/peers/node_modules is missing: run scripts/peers-install.sh to test against Snap7";
-    }
+    if (!s7test::PeersInstalliert()) UEBERSPRINGEN_ODER_SCHEITERN(s7test::kPeersFehlen);
     ASSERT_TRUE(bereit_) << "the Snap7 server did not start on " << ip_ << ":" << port_;
     core::ProtokollZuruecksetzen();
     platform::komm::MPI_V2_TransportFabrikSetzen(nullptr);

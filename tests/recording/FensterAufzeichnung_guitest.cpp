@@ -319,7 +319,7 @@ TEST_F(FensterAufzeichnungTest, SignaleAusDenDialogenWerdenAufgezeichnet) {
 }
 
 TEST_F(FensterAufzeichnungTest, Snap7NeustartWirdUeberbruecktUndDieLueckeMarkiert) {
-  if (!s7test::PeersInstalliert()) GTEST_SKIP() << "tests/peers not installed (scripts/peers-install.sh)";
+  if (!s7test::PeersInstalliert()) UEBERSPRINGEN_ODER_SCHEITERN(s7test::kPeersFehlen);
   // The samples are stamped by the program's clock: the outage moves it on by 3.5 s (a gap is
   // above 3 s) instead of lasting that long.
   testhilfe::VersetzteUhr uhr;
@@ -386,9 +386,9 @@ TEST_F(FensterAufzeichnungTest, Snap7NeustartWirdUeberbruecktUndDieLueckeMarkier
 
 TEST_F(FensterAufzeichnungTest, AssistentenVerbindungZumSnap7ServerNimmtAuf) {
   // A connection record has no port: the server listens on 102 of an address of this process.
-  if (!s7test::PeersInstalliert()) GTEST_SKIP() << "tests/peers not installed (scripts/peers-install.sh)";
-  if (::geteuid() != 0) GTEST_SKIP() << "port 102 needs root";
+  if (!s7test::PeersInstalliert()) UEBERSPRINGEN_ODER_SCHEITERN(s7test::kPeersFehlen);
   const std::string ip = s7test::EigeneAdresse();
+  if (!s7test::Port102Offen(ip)) UEBERSPRINGEN_ODER_SCHEITERN(std::string("port 102: ") + s7test::kPort102Hinweis);
   s7test::KnotenProzess server;
   ASSERT_TRUE(s7test::Snap7ServerStarten(server, ip, 102));
   std::filesystem::create_directories(plc::VerbindungsOrdner());

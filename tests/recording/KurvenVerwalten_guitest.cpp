@@ -701,7 +701,7 @@ TEST_F(KurvenVerwaltenGuiTest, SnapshotVariablenZeigenFehlerUndFokus) {
     d.activateWindow();
     QApplication::setActiveWindow(&d);
     l.setFocus();
-    QTRY_VERIFY(l.hasFocus());
+    ASSERT_TRUE(testhilfe::WartenBis([&] { return l.hasFocus(); }));
     b = bild();
     for (int n = 0; n < 3; ++n) EXPECT_EQ(b.pixelColor(fokus.left() + n, fokus.center().y()), QColor(Qt::black)) << n;
     // The red cell focused keeps its red inside the frame.

@@ -2,6 +2,8 @@
 // window and records it unattended. A service manager's SIGTERM ends it cleanly in any state: while
 // it records, while the box of a recording that stopped by itself is open (full disk, value file
 // too large), while it connects to a controller that never answers, and after a refused start.
+// The tests start the test build of the program, whose seams (src/app/TestNaehte.h) shorten the
+// countdown's second to 50 ms and the free-space check's period to 500 ms, and fake the disk.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,6 +11,8 @@
 #include <QProcess>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <sstream>
 
 #include "../peers/mpiadapter/MpiAdapterTest.h"
 #include "../platform/Snap7Peer.h"
@@ -28,21 +32,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Warten(const std::function<bool()>& bedingung, int ms) {
-  QElapsedTimer uhr;
-  uhr.start();
-  while (!bedingung()) {
-    if (uhr.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  return true;
-}
+using testhilfe::WartenBis;
+
+// The periods of every start: one second of the countdown and of its pauses lasts 50 ms, the
+// free-space and file-size check runs every 500 ms.
+constexpr const char* kPerioden = "sekunde=50\npruefung=500\n";
 
 class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
  protected:
   void SetUp() override {
-    programm_ = QCoreApplication::applicationDirPath().toStdString() + "/Zantro-Analyzer";
-    if (!fs::exists(programm_)) GTEST_SKIP() << "program not built";
+    programm_ = QCoreApplication::applicationDirPath().toStdString() + "/Zantro-Analyzer-Testbau";
+    if (!fs::exists(programm_)) UEBERSPRINGEN_ODER_SCHEITERN("the test build of the program is not built");
     platform::RegistrySchreiben("Language", "U.S. English");
   }
   void TearDown() override {
@@ -81,25 +81,42 @@ class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
                               "[Startup]\r\nprj=" + projektDatei + "\r\nsignalwindow=INIT\r\n");
   }
 
-  // The program with "/SCRIPT"; with `naehte` its disk seams read the file TestNaehte.
-  void Starten(bool naehte = false) {
+  // The test build with "/SCRIPT"; its seams read the file that Naehte writes (the periods
+  // alone unless the test wrote more before).
+  void Starten() {
+    if (!fs::exists(NaehtePfad())) Naehte("");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZANTRO_HOME", QString::fromStdString(umgebung.Ordner()));
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    if (naehte) env.insert("ZANTRO_TESTNAEHTE", QString::fromStdString(NaehtePfad()));
+    env.insert("ZANTRO_TESTNAEHTE", QString::fromStdString(NaehtePfad()));
     p_.setProcessEnvironment(env);
     p_.start(QString::fromStdString(programm_), {"/SCRIPT"});
     ASSERT_TRUE(p_.waitForStarted());
   }
 
   std::string NaehtePfad() { return umgebung.Pfad("TestNaehte.txt"); }
-  void Naehte(const std::string& inhalt) { testhilfe::DateiSchreiben(NaehtePfad(), inhalt); }
+  void Naehte(const std::string& inhalt) { testhilfe::DateiSchreiben(NaehtePfad(), kPerioden + inhalt); }
+  // Where the seams list the writes they cut short, one "<wanted> <taken> <cycles>" line each.
+  std::string BerichtPfad() { return umgebung.Pfad("Kurz.txt"); }
+  // True once the recording has stored `zyklen` read cycles while the disk took nothing: between
+  // the first write it refused whole and one refused later.
+  bool VollWaehrend(std::uint64_t zyklen) {
+    std::istringstream bericht(testhilfe::DateiLesen(BerichtPfad()));
+    std::uint64_t gewollt = 0, genommen = 0, zyklus = 0;
+    std::optional<std::uint64_t> erster;
+    while (bericht >> gewollt >> genommen >> zyklus) {
+      if (genommen != 0) continue;
+      if (!erster) erster = zyklus;
+      if (zyklus >= *erster + zyklen) return true;
+    }
+    return false;
+  }
   std::string Protokoll() { return testhilfe::DateiLesen(umgebung.Pfad("Error-protocol.txt")); }
   bool ImProtokoll(const std::string& text, int ms) {
-    return Warten([&] { return Protokoll().find(text) != std::string::npos; }, ms);
+    return WartenBis([&] { return Protokoll().find(text) != std::string::npos; }, ms);
   }
 
-  // Waits (countdown of 10 s included) until the copy of INIT records; its folder.
+  // Waits (countdown included) until the copy of INIT records; its folder.
   std::string AufzeichnendesFenster() {
     std::string fenster;
     auto aufzeichnend = [&] {
@@ -114,7 +131,7 @@ class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
       }
       return false;
     };
-    EXPECT_TRUE(Warten(aufzeichnend, 40000)) << Protokoll();
+    EXPECT_TRUE(WartenBis(aufzeichnend, 40000)) << Protokoll();
     return fenster;
   }
 
@@ -159,46 +176,52 @@ class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
 };
 
 TEST_F(SkriptProgrammTest, ZeichnetUnbeaufsichtigtAufUndEndetSauberAufSigterm) {
+  // The values go to the files every 10 samples (not every 5000), so the test sees them arrive.
+  testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[VARS]\r\niAufzeichnungsBuffer=10\r\n");
   Projekt(Verbindung(plc::WegS7Simulator));
   Starten();
   const std::string fenster = AufzeichnendesFenster();
   ASSERT_FALSE(fenster.empty());
-  Warten([&] { return fs::exists(fenster + "MB0.GRA") && fs::file_size(fenster + "MB0.GRA") >= 50; }, 10000);
+  ASSERT_TRUE(
+      WartenBis([&] { return fs::exists(fenster + "MB0.GRA") && fs::file_size(fenster + "MB0.GRA") >= 100; }, 20000));
   BeendenUndPruefen();
-  EXPECT_GE(GestopptPruefen(fenster), 5u);
+  EXPECT_GE(GestopptPruefen(fenster), 10u);
   EXPECT_NE(Protokoll().find("+++ Start recording"), std::string::npos);
   // INIT itself kept no values.
   EXPECT_FALSE(fs::exists(projekt_ + "INIT/MW2.GRA") && fs::file_size(projekt_ + "INIT/MW2.GRA") > 0);
 }
 
-// The disk fills while the recording runs: value-file writes take only part of a record, then the
-// free space falls below 10 MiB and the recording stops by itself (stop code 4); SIGTERM comes
-// while its box is open. Once with the disk full to the end, once with writing working again
-// before the stop.
+// The disk fills while the recording runs: value-file writes take only part of a record, then none
+// while 15 samples and more pile up, then the free space falls below 10 MiB and the recording stops
+// by itself (stop code 4); SIGTERM comes while its box is open. Once with the disk full to the end,
+// once with writing working again before the stop.
 TEST_F(SkriptProgrammTest, VolleFestplatteStopptUndSigtermImStoppKastenEndetSauber) {
   for (const bool wiederFrei : {false, true}) {
     SCOPED_TRACE(wiederFrei ? "writing works again before the stop" : "the disk stays full");
     testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[VARS]\r\niAufzeichnungsBuffer=10\r\n");
     fs::remove_all(umgebung.Pfad("Projects"));
     fs::remove(umgebung.Pfad("Error-protocol.txt"));
+    fs::remove(BerichtPfad());
     Naehte("");
     Projekt(Verbindung(plc::WegS7Simulator));
-    Starten(true);
+    Starten();
     const std::string fenster = AufzeichnendesFenster();
     ASSERT_FALSE(fenster.empty());
-    ASSERT_TRUE(Warten([&] { return fs::exists(fenster + "MB0.GRA") && fs::file_size(fenster + "MB0.GRA") >= 100; },
-                       10000));
+    ASSERT_TRUE(WartenBis(
+        [&] { return fs::exists(fenster + "MB0.GRA") && fs::file_size(fenster + "MB0.GRA") >= 100; }, 10000));
     Naehte("schreiben=15\n");  // one record and half of the next per write
     const auto vorher = fs::file_size(fenster + "MW2.GRA");
-    ASSERT_TRUE(Warten([&] { return fs::file_size(fenster + "MW2.GRA") > vorher; }, 5000));
-    Naehte("schreiben=0\n");  // the disk is full
-    Warten([] { return false; }, 1500);
+    ASSERT_TRUE(WartenBis([&] { return fs::file_size(fenster + "MW2.GRA") > vorher; }, 5000));
+    // The disk stays full while the recording stores 15 read cycles (1.5 s at 100 ms): a gap that
+    // long would show in the file should they be lost.
+    Naehte("schreiben=0\nbericht=" + BerichtPfad() + "\n");
+    ASSERT_TRUE(WartenBis([&] { return VollWaehrend(15); }, 20000)) << testhilfe::DateiLesen(BerichtPfad());
     if (wiederFrei) {
       Naehte("frei=1000\n");  // the free-space check still sees too little, but writes work again
     } else {
       Naehte("schreiben=0\nfrei=1000\n");
     }
-    // The free-space check runs every 10 s and stops the recording at once, box or no box.
+    // The free-space check stops the recording at its next run, box or no box.
     ASSERT_TRUE(ImProtokoll("stop code 4", 12500)) << Protokoll();
     BeendenUndPruefen();
     EXPECT_GE(GestopptPruefen(fenster), 10u);
@@ -221,7 +244,7 @@ TEST_F(SkriptProgrammTest, VolleFestplatteStopptUndSigtermImStoppKastenEndetSaub
 TEST_F(SkriptProgrammTest, ZuGrosseWertdateiStopptUndSigtermImStoppKastenEndetSauber) {
   Naehte("");
   Projekt(Verbindung(plc::WegS7Simulator));
-  Starten(true);
+  Starten();
   const std::string fenster = AufzeichnendesFenster();
   ASSERT_FALSE(fenster.empty());
   Naehte("groesse=2098200577\n");  // 2001 MiB and a byte
@@ -234,10 +257,10 @@ TEST_F(SkriptProgrammTest, ZuGrosseWertdateiStopptUndSigtermImStoppKastenEndetSa
 TEST_F(SkriptProgrammTest, SigtermWaehrendDesVerbindensMitStummerSteuerung) {
   const std::string ip = s7test::EigeneAdresse();
   s7test::StillerPeer peer(ip, 102);
-  if (!peer.Bereit()) GTEST_SKIP() << "port 102 on " << ip << " is not available (needs root)";
+  if (!peer.Bereit()) UEBERSPRINGEN_ODER_SCHEITERN("port 102 on " + ip + " cannot be opened (" + s7test::kPort102Hinweis + ")");
   Projekt(Verbindung(plc::WegS7Ethernet, ip));
   Starten();
-  ASSERT_TRUE(Warten([&] { return peer.Angerufen(); }, 40000)) << Protokoll();
+  ASSERT_TRUE(WartenBis([&] { return peer.Angerufen(); }, 40000)) << Protokoll();
   BeendenUndPruefen();
 }
 

@@ -339,7 +339,7 @@ class SnapShotSnap7 : public SnapShotTest {
     server_ = nullptr;
   }
   void SetUp() override {
-    if (!s7test::PeersInstalliert()) GTEST_SKIP() << "tests/peers not installed (scripts/peers-install.sh)";
+    if (!s7test::PeersInstalliert()) UEBERSPRINGEN_ODER_SCHEITERN(s7test::kPeersFehlen);
     ASSERT_TRUE(bereit_) << "the Snap7 server did not start on " << ip_ << ":" << port_;
     core::ProtokollZuruecksetzen();
     aufzeichnungstest::VerbindungenVorbereiten();

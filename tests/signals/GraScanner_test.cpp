@@ -13,6 +13,7 @@
 #include "GehalteneDatei.h"
 #include "GraScanner.h"
 #include "SignalTesthilfe.h"
+#include "TestUmgebung.h"
 
 namespace {
 
@@ -256,7 +257,7 @@ TEST_F(Scanner, SatzindexUndVersatzUeber32Bit) {
     const off_t pos = static_cast<off_t>(index * signale::kSatzGroesse);
     const bool ok = ::pwrite(fd, b, 20, pos) == 20;
     ::close(fd);
-    if (!ok) GTEST_SKIP() << "the file system takes no file this large";
+    if (!ok) UEBERSPRINGEN_ODER_SCHEITERN("the file system of the temporary folder takes no file this large");
   }
   GraScanner s(Pfad(), 4);
   ASSERT_EQ(s.SatzAnzahl(), index + 2);

@@ -33,6 +33,13 @@ struct Schritt {
   std::uint16_t marke = 0;
 };
 
+// A step that carries nothing but its kind: a pause marker or a restructuring.
+Schritt Nur(Schritt::Art art) {
+  Schritt s;
+  s.art = art;
+  return s;
+}
+
 // A window of its own folder with signals of every kind the storing path treats apart.
 struct Vergleichsfenster {
   Vergleichsfenster(const std::string& ordner) {
@@ -123,15 +130,15 @@ Zustand ZustandVon(Vergleichsfenster& f) {
 std::vector<Schritt> Aufzeichnung(std::uint32_t n, std::uint32_t signale) {
   std::vector<Schritt> r;
   std::mt19937 zufall(7);
-  r.push_back({Schritt::Art::Pause});
+  r.push_back(Nur(Schritt::Art::Pause));
   std::uint64_t t = std::uint64_t{kBasis} * 1000;
   for (std::uint32_t i = 0; i < n; ++i) {
     t += (i % 9000 == 8999) ? 25000 : 10;  // now and then a gap
-    if (i == 20000) r.push_back({Schritt::Art::UmbauAuf});
-    if (i == 20600) r.push_back({Schritt::Art::UmbauZu});
+    if (i == 20000) r.push_back(Nur(Schritt::Art::UmbauAuf));
+    if (i == 20600) r.push_back(Nur(Schritt::Art::UmbauZu));
     if (i % 5000 == 4000) {
-      r.push_back({Schritt::Art::Pause});
-      r.push_back({Schritt::Art::Pause});
+      r.push_back(Nur(Schritt::Art::Pause));
+      r.push_back(Nur(Schritt::Art::Pause));
     }
     Schritt s;
     s.sekunden = static_cast<std::uint32_t>(t / 1000);

@@ -1,11 +1,15 @@
 #include "TestUmgebung.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "Pfade.h"
 #include "Sprachen.h"
@@ -15,6 +19,20 @@ namespace testhilfe {
 std::string QuellOrdner() {
   const char* quelle = std::getenv("ZANTRO_SOURCE_DIR");
   return quelle != nullptr && *quelle ? quelle : ZANTRO_SOURCE_DIR_FALLBACK;
+}
+
+bool WartenBis(const std::function<bool()>& bedingung, int ms) {
+  QElapsedTimer uhr;
+  uhr.start();
+  while (!bedingung()) {
+    if (uhr.elapsed() > ms) return bedingung();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Objects closed with deleteLater go as they would in the program's event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A short pause between looks, so that a wait does not keep a processor busy.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
 }
 
 std::string QuellSystemOrdner() { return QuellOrdner() + "/data/system"; }

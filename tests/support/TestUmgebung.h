@@ -5,7 +5,10 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <string>
+
+#include "Ueberspringen.h"
 
 namespace testhilfe {
 
@@ -30,6 +33,10 @@ std::string QuellSystemOrdner();
 // Reads and writes whole files as bytes.
 std::string DateiLesen(const std::string& pfad);
 void DateiSchreiben(const std::string& pfad, const std::string& inhalt);
+
+// Processes events until `bedingung` holds or `ms` have passed; whether it holds. Asynchronous
+// results are waited for with it and then checked: ASSERT_TRUE(WartenBis([&] { return ...; })).
+bool WartenBis(const std::function<bool()>& bedingung, int ms = 20000);
 
 // A fixture that gives each test its own program folder.
 class ProgrammOrdnerTest : public ::testing::Test {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Kindprozess.h"
+#include "Ueberspringen.h"
 
 namespace mpitest {
 
@@ -100,7 +101,7 @@ class Peer {
 class AdapterTest : public ::testing::Test {
  protected:
   void Starten(const char* emulator, std::vector<std::string> weitere = {}) {
-    if (!ProgrammDa(ZANTRO_TESTSTEUERUNG) || !ProgrammDa(emulator)) GTEST_SKIP() << "peer programs not built";
+    if (!ProgrammDa(ZANTRO_TESTSTEUERUNG) || !ProgrammDa(emulator)) UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
     ordner_ = std::filesystem::temp_directory_path() /
               ("mpiadapter_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -154,7 +154,9 @@ TEST_F(NetLinkProTest, FramesOutOfOrderOrMalformedAreRefusedAndCounted) {
 // A second test controller at address 3 is reached directly on the same bus (none of the three
 // adapter protocols carries routing), with its own data.
 TEST(NetLinkProZweiteSteuerung, ASecondControllerAnswersAtItsOwnAddress) {
-  if (!ProgrammDa(ZANTRO_TESTSTEUERUNG) || !ProgrammDa(ZANTRO_NETLINKPRO)) GTEST_SKIP() << "peer programs not built";
+  if (!ProgrammDa(ZANTRO_TESTSTEUERUNG) || !ProgrammDa(ZANTRO_NETLINKPRO)) {
+    UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
+  }
   const auto ordner = std::filesystem::temp_directory_path() / ("mpiadapter_zwei_" + std::to_string(::getpid()));
   std::filesystem::create_directories(ordner / "a");
   std::filesystem::create_directories(ordner / "b");
