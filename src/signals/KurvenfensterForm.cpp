@@ -317,11 +317,12 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
     unter_->setWidget(this);
     unter_->setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     unter_->resize(900, 500);
+    unterObjekt_ = unter_.data();
     unter_->installEventFilter(this);
     SystemMenueBeschriften(unter_);
     bereich->addSubWindow(unter_);
     connect(bereich, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
-      if (w && w == unter_) {
+      if (w && static_cast<QObject*>(w) == unterObjekt_) {
         HauptmenueVerbinden(true);
       } else if (!w && AktuelleBindung().fenster == this) {
         HauptmenueVerbinden(false);
@@ -1120,7 +1121,7 @@ bool TMDI_GraphForm::eventFilter(QObject* objekt, QEvent* ereignis) {
     NeueKurvenErstellen();
     return true;
   }
-  if (objekt == unter_ && ereignis->type() == QEvent::Close) {
+  if (objekt == unterObjekt_ && ereignis->type() == QEvent::Close) {
     if (!FensterSchliessenErlaubt()) {
       ereignis->ignore();
       return true;
@@ -1211,7 +1212,7 @@ void TMDI_GraphForm::TimerTimer() {
       plattform_->ZeitCursorBlinkSetzen(blinkPhase_);
       if (d.Aufzeichnung()) achseOben_->update(QRect(0, 0, 24, 24));
     }
-    const bool aktiv = !unter_ || AktuelleBindung().fenster == this;
+    const bool aktiv = unterObjekt_.isNull() || AktuelleBindung().fenster == this;
     const bool zeigen = aktiv && d.KurvenAnzahl() > 0 && !logik_->Beobachten();
     if (plattform_->ZeitCursorSichtbar() != zeigen) plattform_->ZeitCursorSichtbarSetzen(zeigen);
     if (d.Aufzeichnung() && timerSchritte_ % 5 == 0) {

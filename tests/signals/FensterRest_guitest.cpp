@@ -399,6 +399,36 @@ TEST_F(FensterRestTest, HintergrundLabelZeigtDieVerschiebungUndOeffnetDenDialog)
   EXPECT_TRUE(la->isHidden());
 }
 
+// ---- Closing every window ------------------------------------------------------------------------
+
+// The main window's close-all deletes each sub-window at once; the window inside it filters the
+// sub-window's events until it goes itself, and the last of those arrive while the sub-window is
+// half destroyed. Nothing may treat it as a sub-window any more then (the sanitizer build checks
+// every cast), and afterwards no window, sub-window or bound menu item is left.
+TEST_F(FensterRestTest, AlleSchliessenRaeumtJedesFensterAuf) {
+  FensterAnlegen("A", {"MW2"}, 300);
+  FensterAnlegen("B", {"MW4"}, 300);
+  HauptOeffnen();
+  TMDI_GraphForm* a = Laden("A");
+  TMDI_GraphForm* b = Laden("B");
+  ASSERT_TRUE(a && b);
+  QPointer<TMDI_GraphForm> fa(a), fb(b);
+  QPointer<QMdiSubWindow> ua(a->Unterfenster()), ub(b->Unterfenster());
+  QAction* weiter = haupt->findChild<QAction*>("Kurvenfenster_NextBereich");
+  ASSERT_NE(weiter, nullptr);
+  ASSERT_TRUE(weiter->isEnabled()) << "bound to the active window";
+
+  haupt->AlleKurvenfensterSchliessen();
+  EXPECT_FALSE(fa || fb || ua || ub);
+  EXPECT_TRUE(haupt->OffeneFenster().empty());
+  EXPECT_TRUE(haupt->MdiBereich()->subWindowList().empty());
+  EXPECT_FALSE(weiter->isEnabled()) << "no window is bound any more";
+  // Whatever the deletions posted runs without a window to reach.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(haupt->MdiBereich()->subWindowList().empty());
+}
+
 // ---- Renaming the folder of an open window --------------------------------------------------------
 
 TEST_F(FensterRestTest, UmbenennenOeffnetDasFensterAusDemNeuenOrdner) {
