@@ -125,7 +125,7 @@ class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
     ASSERT_TRUE(p_.waitForFinished(30000));
     EXPECT_LT(uhr.elapsed(), 10000);
     EXPECT_EQ(p_.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p_.exitCode(), 0);
+    EXPECT_EQ(p_.exitCode(), 0) << p_.readAllStandardError().toStdString();  // a sanitizer's report
     const std::string protokoll = Protokoll();
     EXPECT_NE(protokoll.find("PRG BEENDET-NORMAL"), std::string::npos) << protokoll;
     EXPECT_EQ(protokoll.find("PRG BEENDET-ERROR-ABNORMAL"), std::string::npos) << protokoll;
