@@ -71,6 +71,8 @@ class ZeitachsenWidget : public QWidget {
 
 namespace {
 
+constexpr int kTextZeitmessungOhneWirkung = 9472;  // hint of the time-measurement switch
+
 // The sub-window's system menu (restore, move, size, minimise, maximise, stay on top, close) in
 // the program's language; Qt gives it its own English captions.
 void SystemMenueBeschriften(QMdiSubWindow* unter) {
@@ -443,9 +445,11 @@ void TMDI_GraphForm::AktionenAnlegen() {
       },
       true)
       ->setChecked(true);
-  neu(
-      "aZeitmessung", "Skallierung ändern bzw. Zeitmessung", [] {}, true)
-      ->setChecked(true);
+  // A drag over the surface always shows its time span and changes the scale, so this switch has
+  // nothing of its own to switch: it stays checked and off.
+  QAction* zeitmessung = neu("aZeitmessung", "Skallierung ändern bzw. Zeitmessung", [] {}, true);
+  zeitmessung->setChecked(true);
+  zeitmessung->setEnabled(false);
   neu("aAnzeigeAktualisieren", "", [this] { FlaechenNeuZeichnen(); });
   neu("aNeueKurveErstellen", "Neue Kurve erstellen", [this] { NeueKurvenErstellen(); });
   neu(
@@ -543,7 +547,7 @@ constexpr TextQuelle kTextQuellen[] = {
     {"aTriggerMeldungenAnzeigen", "Kurvenfenster_TriggerMeldungenAnzeigen", false},
     {"aRasterHorzZeigen", "Kurvenfenster_RasterHorzZeigen", true},
     {"aRasterVertZeigen", "Kurvenfenster_RasterVertZeigen", true},
-    {"aZeitmessung", "Kurvenfenster_Zeitmessen", true},
+    {"aZeitmessung", "Kurvenfenster_Zeitmessen", false},  // its hint tells why it is off
     {"aNeueKurveErstellen", "aDateiNeueKurveHinzufuegen", false},
     {"aSeiteVor", "Kurvenfenster_Seitevor", true},
     {"aSeiteZurueck", "Kurvenfenster_Seitezurueck", true},
@@ -571,6 +575,10 @@ void SprachWechselAnmelden() {
 }  // namespace
 
 void TMDI_GraphForm::AktionsTexteUebernehmen() {
+  // The time-measurement switch's hint tells why it is off, with or without a main window.
+  if (QAction* z = Aktion("aZeitmessung")) {
+    z->setToolTip(QString::fromStdString(core::SprachText(kTextZeitmessungOhneWirkung)));
+  }
   core::THauptForm* haupt = core::HauptForm();
   if (!haupt) return;  // the captions of the form stay
   for (const TextQuelle& q : kTextQuellen) {

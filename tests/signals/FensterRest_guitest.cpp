@@ -261,7 +261,7 @@ TEST_F(FensterRestTest, BeschriftungenFolgenDemSprachwechsel) {
   const Zeile zeilen[] = {
       {"aNextBereich", "Kurvenfenster_NextBereich", 1033, true},
       {"aSeiteZurueck", "Kurvenfenster_Seitezurueck", 1053, true},
-      {"aZeitmessung", "Kurvenfenster_Zeitmessen", 1048, true},
+      {"aZeitmessung", "Kurvenfenster_Zeitmessen", 1048, false},
       {"aEigenschaftenDerSelektiertenKurve", "Kurvenfenster_EigenschaftenSelKurve", 1023, true},
       {"aNeueKurveErstellen", "aDateiNeueKurveHinzufuegen", 1031, false},
       {"aSymboleEditieren", "Kurvenfenster_SymboleEditieren", 1057, true},
@@ -280,6 +280,16 @@ TEST_F(FensterRestTest, BeschriftungenFolgenDemSprachwechsel) {
     EXPECT_EQ(knopf->toolTip(), T(2024));
     EXPECT_EQ(hinzufuegen->text(), T(1913));
     EXPECT_EQ(core::KuerzelEntfernen(beschriftung->text()), T(1129));
+    // The time-measurement switch has no effect of its own: checked, off, and its hint says why;
+    // the main window's tool button bound to it is off and checked too.
+    QAction* zeit = g->Aktion("aZeitmessung");
+    EXPECT_FALSE(zeit->isEnabled());
+    EXPECT_TRUE(zeit->isChecked());
+    EXPECT_FALSE(zeit->toolTip().isEmpty());
+    EXPECT_EQ(zeit->toolTip(), T(9472));
+    QAction* zeitHaupt = haupt->findChild<QAction*>("Mausbutton_Zeitmessen");
+    EXPECT_FALSE(zeitHaupt->isEnabled());
+    EXPECT_TRUE(zeitHaupt->isChecked());
   };
   pruefen("English");
   const QString englisch = T(1033);
