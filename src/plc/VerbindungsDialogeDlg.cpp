@@ -35,6 +35,7 @@ constexpr int kTextNichtVerfuegbar = 9700;     // %s kind name
 constexpr int kTextNeuerName = 9701;           // rename prompt
 constexpr int kTextNameVorhanden = 9702;       // %s name
 constexpr int kTextPgPcSchnittstelle = 9703;   // SIMATIC NET tool button
+constexpr int kTextNetLinkKonfigFehlt = 9470;  // why the NetLink tool button is off
 constexpr int kTextPasswortMerken = 9704;      // password prompt check box
 constexpr int kTextTestFehlgeschlagen = 9705;  // %s kind name
 constexpr int kTextNurWindows = 9708;
@@ -623,6 +624,9 @@ TDlgNetLinkEinstellungenForm::TDlgNetLinkEinstellungenForm(QWidget* owner, Verbi
   bTestverbindung = Knopf(this, 1336, "bTestverbindung");
   bErreichbareT = Knopf(this, 1408, "bErreichbareT");
   bNetlink_Konfig = Knopf(this, 1410, "bNetlink_Konfig");
+  // The NetLink's configuration tool is a Windows program; nothing here can start it.
+  bNetlink_Konfig->setEnabled(false);
+  bNetlink_Konfig->setToolTip(T(kTextNetLinkKonfigFehlt));
   haupt->addLayout(KnopfLeiste({bTestverbindung, bErreichbareT, bNetlink_Konfig}));
   bOK = OkKnopf(this, "bOK");
   bAbbruch = Knopf(this, 1304, "bAbbruch");

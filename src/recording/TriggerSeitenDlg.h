@@ -1,8 +1,9 @@
 #pragma once
-// The trigger, condition and event pages of the manage-signals dialog, for now in a dialog of
-// their own: start and stop of the recording, the condition editor for FC1..FC12, and the ten
-// event rows. The settings are read from the window's Kurvenfenster.crv when the dialog opens and
-// written when it closes; a check that fails keeps the dialog open on the page concerned.
+// The trigger, condition and event pages of the manage-signals dialog: start and stop of the
+// recording, the condition editor for FC1..FC12, and the ten event rows. The manage-signals dialog
+// shows them as tabs of its page control; this object keeps their logic and is never shown itself.
+// The settings are read from the window's Kurvenfenster.crv when the manage-signals dialog opens
+// and written when it closes; a check that fails keeps that dialog open on the page concerned.
 #include <QDialog>
 #include <QPointer>
 #include <array>

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <utility>
 
 #include "AuswertungsHakenGui.h"
 #include "BeschriftungAendernDlg.h"
@@ -106,7 +107,14 @@ TGraphPlattformWin::TGraphPlattformWin(FensterDaten& daten, QWidget* parent)
   SpracheSetzen();
 }
 
-TGraphPlattformWin::~TGraphPlattformWin() = default;
+TGraphPlattformWin::~TGraphPlattformWin() {
+  // The labels are children, which ~QWidget would delete only after the lists above are gone,
+  // while a label's destroyed handler still takes it out of its list: they go here first.
+  gezogen_ = nullptr;
+  popupLabel_ = nullptr;
+  for (TMyLabel* l : std::exchange(labels_, {})) delete l;
+  for (TMyLabel* l : std::exchange(marker_, {})) delete l;
+}
 
 void TGraphPlattformWin::MenueAufbauen() {
   menue_ = new QMenu(this);

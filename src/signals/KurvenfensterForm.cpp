@@ -71,6 +71,8 @@ class ZeitachsenWidget : public QWidget {
 
 namespace {
 
+constexpr int kTextZeitmessungOhneWirkung = 9472;  // hint of the time-measurement switch
+
 // The sub-window's system menu (restore, move, size, minimise, maximise, stay on top, close) in
 // the program's language; Qt gives it its own English captions.
 void SystemMenueBeschriften(QMdiSubWindow* unter) {
@@ -317,11 +319,12 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
     unter_->setWidget(this);
     unter_->setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     unter_->resize(900, 500);
+    unterObjekt_ = unter_.data();
     unter_->installEventFilter(this);
     SystemMenueBeschriften(unter_);
     bereich->addSubWindow(unter_);
     connect(bereich, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
-      if (w && w == unter_) {
+      if (w && static_cast<QObject*>(w) == unterObjekt_) {
         HauptmenueVerbinden(true);
       } else if (!w && AktuelleBindung().fenster == this) {
         HauptmenueVerbinden(false);
@@ -442,9 +445,11 @@ void TMDI_GraphForm::AktionenAnlegen() {
       },
       true)
       ->setChecked(true);
-  neu(
-      "aZeitmessung", "Skallierung ändern bzw. Zeitmessung", [] {}, true)
-      ->setChecked(true);
+  // A drag over the surface always shows its time span and changes the scale, so this switch has
+  // nothing of its own to switch: it stays checked and off.
+  QAction* zeitmessung = neu("aZeitmessung", "Skallierung ändern bzw. Zeitmessung", [] {}, true);
+  zeitmessung->setChecked(true);
+  zeitmessung->setEnabled(false);
   neu("aAnzeigeAktualisieren", "", [this] { FlaechenNeuZeichnen(); });
   neu("aNeueKurveErstellen", "Neue Kurve erstellen", [this] { NeueKurvenErstellen(); });
   neu(
@@ -542,7 +547,7 @@ constexpr TextQuelle kTextQuellen[] = {
     {"aTriggerMeldungenAnzeigen", "Kurvenfenster_TriggerMeldungenAnzeigen", false},
     {"aRasterHorzZeigen", "Kurvenfenster_RasterHorzZeigen", true},
     {"aRasterVertZeigen", "Kurvenfenster_RasterVertZeigen", true},
-    {"aZeitmessung", "Kurvenfenster_Zeitmessen", true},
+    {"aZeitmessung", "Kurvenfenster_Zeitmessen", false},  // its hint tells why it is off
     {"aNeueKurveErstellen", "aDateiNeueKurveHinzufuegen", false},
     {"aSeiteVor", "Kurvenfenster_Seitevor", true},
     {"aSeiteZurueck", "Kurvenfenster_Seitezurueck", true},
@@ -570,6 +575,10 @@ void SprachWechselAnmelden() {
 }  // namespace
 
 void TMDI_GraphForm::AktionsTexteUebernehmen() {
+  // The time-measurement switch's hint tells why it is off, with or without a main window.
+  if (QAction* z = Aktion("aZeitmessung")) {
+    z->setToolTip(QString::fromStdString(core::SprachText(kTextZeitmessungOhneWirkung)));
+  }
   core::THauptForm* haupt = core::HauptForm();
   if (!haupt) return;  // the captions of the form stay
   for (const TextQuelle& q : kTextQuellen) {
@@ -1120,7 +1129,7 @@ bool TMDI_GraphForm::eventFilter(QObject* objekt, QEvent* ereignis) {
     NeueKurvenErstellen();
     return true;
   }
-  if (objekt == unter_ && ereignis->type() == QEvent::Close) {
+  if (objekt == unterObjekt_ && ereignis->type() == QEvent::Close) {
     if (!FensterSchliessenErlaubt()) {
       ereignis->ignore();
       return true;
@@ -1211,7 +1220,7 @@ void TMDI_GraphForm::TimerTimer() {
       plattform_->ZeitCursorBlinkSetzen(blinkPhase_);
       if (d.Aufzeichnung()) achseOben_->update(QRect(0, 0, 24, 24));
     }
-    const bool aktiv = !unter_ || AktuelleBindung().fenster == this;
+    const bool aktiv = unterObjekt_.isNull() || AktuelleBindung().fenster == this;
     const bool zeigen = aktiv && d.KurvenAnzahl() > 0 && !logik_->Beobachten();
     if (plattform_->ZeitCursorSichtbar() != zeigen) plattform_->ZeitCursorSichtbarSetzen(zeigen);
     if (d.Aufzeichnung() && timerSchritte_ % 5 == 0) {

@@ -216,6 +216,11 @@ class TMDI_GraphForm : public QWidget,
   std::string crvPfad_;
   std::unique_ptr<KurvenfensterLogik> logik_;
   QPointer<QMdiSubWindow> unter_;
+  // The same sub-window as a plain object, for telling it apart in the event filter and in the
+  // MDI area's signals: comparing with unter_ casts to QMdiSubWindow, which is undefined for the
+  // events the sub-window still sends from ~QWidget (its children's removal), when it is one no
+  // more.
+  QPointer<QObject> unterObjekt_;
   TGraphPlattformWin* plattform_ = nullptr;
   TBeschriftungPlattformWin* beschriftung_ = nullptr;
   ZeitachsenWidget* achseOben_ = nullptr;

@@ -491,6 +491,7 @@ TEST_F(HauptformTest, SecondInstanceEndsWithItsMessageAndTheFirstClosesOnSigterm
   erste.terminate();
   ASSERT_TRUE(erste.waitForFinished(20000));
   EXPECT_EQ(erste.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(erste.exitCode(), 0) << erste.readAllStandardError().toStdString();
   std::string ende = testhilfe::DateiLesen(protokoll);
   EXPECT_NE(ende.find("PRG BEENDET-NORMAL"), std::string::npos);
   EXPECT_TRUE(fs::exists(EinstellungsDateiPfad()));

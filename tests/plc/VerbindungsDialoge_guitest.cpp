@@ -292,6 +292,10 @@ TEST_F(DialogTest, NetLinkDialog) {
   TDlgNetLinkEinstellungenForm d(nullptr, &satz);
   EXPECT_EQ(d.cbHoechsteAdresse->currentText(), "15") << "the NetLink list offers 128, not 126";
   EXPECT_EQ(d.cbMpiPlc->currentText(), "5");
+  // The NetLink's configuration tool is a Windows program: its button is off and says so.
+  EXPECT_FALSE(d.bNetlink_Konfig->isEnabled());
+  EXPECT_FALSE(d.bNetlink_Konfig->toolTip().isEmpty());
+  EXPECT_EQ(d.bNetlink_Konfig->toolTip().toStdString(), core::SprachText(9470));
   IpEintragen(d.eIp, {"127", "0", "000", "001"});
   platform::komm::NetLinkPortSetzen(FreierPort());
   d.bTestverbindungClick();

@@ -177,9 +177,11 @@ TEST_F(KomuModemTest, PortThatDoesNotOpenIsReportedAsSuch) {
                             umgebung.Pfad("Zantro-Analyzer.ini"));
   ASSERT_TRUE(q.Einreihen(nullptr, EreignisSMS, "Target=0171;Message=x"));
   Starten(nullptr);
-  ASSERT_TRUE(BerichteAbwarten(1));
-  EXPECT_EQ(Nummern().front(), 1568);
-  EXPECT_EQ(q.Wartend(), 1u) << "kept for the next try";
+  // Kept for the next try after each failure (the test clock lets the minute's pauses pass at
+  // once, so the tries follow each other at once), given up after the fifth.
+  ASSERT_TRUE(BerichteAbwarten(6)) << ::testing::PrintToString(Nummern());
+  EXPECT_EQ(Nummern(), (std::vector<int>{1568, 1568, 1568, 1568, 1568, 9153}));
+  EXPECT_EQ(q.Wartend(), 0u);
 }
 
 TEST_F(KomuModemTest, EndingTheProgramReportsWhatStillWaits) {

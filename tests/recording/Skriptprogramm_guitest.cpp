@@ -144,7 +144,7 @@ class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
     std::fprintf(stderr, "SIGTERM to exit: %lld ms\n", static_cast<long long>(uhr.elapsed()));
     EXPECT_LT(uhr.elapsed(), grenzeMs);
     EXPECT_EQ(p_.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p_.exitCode(), 0);
+    EXPECT_EQ(p_.exitCode(), 0) << p_.readAllStandardError().toStdString();  // a sanitizer's report
     const std::string protokoll = Protokoll();
     EXPECT_NE(protokoll.find("PRG BEENDET-NORMAL"), std::string::npos) << protokoll;
     EXPECT_EQ(protokoll.find("PRG BEENDET-ERROR-ABNORMAL"), std::string::npos) << protokoll;

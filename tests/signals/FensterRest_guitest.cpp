@@ -261,7 +261,7 @@ TEST_F(FensterRestTest, BeschriftungenFolgenDemSprachwechsel) {
   const Zeile zeilen[] = {
       {"aNextBereich", "Kurvenfenster_NextBereich", 1033, true},
       {"aSeiteZurueck", "Kurvenfenster_Seitezurueck", 1053, true},
-      {"aZeitmessung", "Kurvenfenster_Zeitmessen", 1048, true},
+      {"aZeitmessung", "Kurvenfenster_Zeitmessen", 1048, false},
       {"aEigenschaftenDerSelektiertenKurve", "Kurvenfenster_EigenschaftenSelKurve", 1023, true},
       {"aNeueKurveErstellen", "aDateiNeueKurveHinzufuegen", 1031, false},
       {"aSymboleEditieren", "Kurvenfenster_SymboleEditieren", 1057, true},
@@ -280,6 +280,16 @@ TEST_F(FensterRestTest, BeschriftungenFolgenDemSprachwechsel) {
     EXPECT_EQ(knopf->toolTip(), T(2024));
     EXPECT_EQ(hinzufuegen->text(), T(1913));
     EXPECT_EQ(core::KuerzelEntfernen(beschriftung->text()), T(1129));
+    // The time-measurement switch has no effect of its own: checked, off, and its hint says why;
+    // the main window's tool button bound to it is off and checked too.
+    QAction* zeit = g->Aktion("aZeitmessung");
+    EXPECT_FALSE(zeit->isEnabled());
+    EXPECT_TRUE(zeit->isChecked());
+    EXPECT_FALSE(zeit->toolTip().isEmpty());
+    EXPECT_EQ(zeit->toolTip(), T(9472));
+    QAction* zeitHaupt = haupt->findChild<QAction*>("Mausbutton_Zeitmessen");
+    EXPECT_FALSE(zeitHaupt->isEnabled());
+    EXPECT_TRUE(zeitHaupt->isChecked());
   };
   pruefen("English");
   const QString englisch = T(1033);
@@ -397,6 +407,36 @@ TEST_F(FensterRestTest, HintergrundLabelZeigtDieVerschiebungUndOeffnetDenDialog)
   QCoreApplication::processEvents();
   ASSERT_EQ(a->Logik().Daten().HintergrundAnzahl(), 0u);
   EXPECT_TRUE(la->isHidden());
+}
+
+// ---- Closing every window ------------------------------------------------------------------------
+
+// The main window's close-all deletes each sub-window at once; the window inside it filters the
+// sub-window's events until it goes itself, and the last of those arrive while the sub-window is
+// half destroyed. Nothing may treat it as a sub-window any more then (the sanitizer build checks
+// every cast), and afterwards no window, sub-window or bound menu item is left.
+TEST_F(FensterRestTest, AlleSchliessenRaeumtJedesFensterAuf) {
+  FensterAnlegen("A", {"MW2"}, 300);
+  FensterAnlegen("B", {"MW4"}, 300);
+  HauptOeffnen();
+  TMDI_GraphForm* a = Laden("A");
+  TMDI_GraphForm* b = Laden("B");
+  ASSERT_TRUE(a && b);
+  QPointer<TMDI_GraphForm> fa(a), fb(b);
+  QPointer<QMdiSubWindow> ua(a->Unterfenster()), ub(b->Unterfenster());
+  QAction* weiter = haupt->findChild<QAction*>("Kurvenfenster_NextBereich");
+  ASSERT_NE(weiter, nullptr);
+  ASSERT_TRUE(weiter->isEnabled()) << "bound to the active window";
+
+  haupt->AlleKurvenfensterSchliessen();
+  EXPECT_FALSE(fa || fb || ua || ub);
+  EXPECT_TRUE(haupt->OffeneFenster().empty());
+  EXPECT_TRUE(haupt->MdiBereich()->subWindowList().empty());
+  EXPECT_FALSE(weiter->isEnabled()) << "no window is bound any more";
+  // Whatever the deletions posted runs without a window to reach.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(haupt->MdiBereich()->subWindowList().empty());
 }
 
 // ---- Renaming the folder of an open window --------------------------------------------------------

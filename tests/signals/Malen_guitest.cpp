@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
@@ -213,6 +214,18 @@ TEST_P(ZoomTest, RectangleZoomsOrBeeps) {
 INSTANTIATE_TEST_SUITE_P(Breiten, ZoomTest,
                          ::testing::Values(std::make_pair(19, false), std::make_pair(20, true),
                                            std::make_pair(300, true), std::make_pair(-40, false)));
+
+// The surface's labels are its children; it goes with them, new and loaded ones and snapshot
+// markers alike, and nothing touches its lists once they are gone (the sanitizer build checks).
+TEST_F(PlattformTest, GehtMitSeinenBeschriftungen) {
+  Signal("MW2", kTypWord, {0, 1, 2, 3}, 15);
+  QPointer<TMyLabel> neu = plattform->NeueBeschriftung(40, 30);
+  QPointer<TMyLabel> geladen = plattform->BeschriftungHinzufuegen("Text", 10, 20, 0, 0x00FFFFFF);
+  QPointer<TMyLabel> marke = plattform->SnapShotMarkeHinzufuegen(20, "a.ssbin");
+  ASSERT_TRUE(neu && geladen && marke);
+  plattform.reset();
+  EXPECT_FALSE(neu || geladen || marke);
+}
 
 TEST_F(PlattformTest, LabelsPlacedDraggedAndLimited) {
   EXPECT_EQ(plattform->NeueBeschriftung(100, 50), nullptr);  // no signals

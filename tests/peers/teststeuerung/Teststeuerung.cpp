@@ -398,8 +398,9 @@ class Teststeuerung {
       DatenKopieren(speicher, bausteine);
     });
     if (!sps_.ImRun()) {  // the engine's watchdog or a programming error stopped it
-      server_.ZustandSetzen(kStop);
+      // The stack lists first: a client that sees STOP reads them at once.
       StapelAblegen();
+      server_.ZustandSetzen(kStop);
     }
     const auto ms = static_cast<std::uint16_t>(std::min<long long>(
         65535, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - beginn).count()));
