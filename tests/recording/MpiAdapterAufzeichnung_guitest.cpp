@@ -29,6 +29,7 @@
 #include "VerbindungClass.h"
 #include "Verbindungen.h"
 #include "VersetzteUhr.h"
+#include "Ueberspringen.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ class MpiAdapterAufzeichnung : public testhilfe::ProgrammOrdnerTest, public ::te
  protected:
   void SetUp() override {
     if (!mpitest::ProgrammDa(ZANTRO_TESTSTEUERUNG) || !mpitest::ProgrammDa(GetParam().emulator)) {
-      GTEST_SKIP() << "peer programs not built";
+      UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
     }
     core::ProtokollZuruecksetzen();
     aufzeichnungstest::VerbindungenVorbereiten();

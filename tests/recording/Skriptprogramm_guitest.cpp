@@ -27,6 +27,7 @@
 #include "Brasko.h"
 #include "Verbindungen.h"
 #include "VerbindungsDialogLogik.h"
+#include "Ueberspringen.h"
 
 namespace {
 
@@ -288,7 +289,7 @@ class SkriptProgrammAdapterTest : public SkriptProgrammTest, public ::testing::W
 TEST_P(SkriptProgrammAdapterTest, SigtermEndetSauberInnerhalbZweierSekunden) {
   const AdapterFall& fall = GetParam();
   if (!mpitest::ProgrammDa(ZANTRO_TESTSTEUERUNG) || !mpitest::ProgrammDa(fall.emulator)) {
-    GTEST_SKIP() << "peer programs not built";
+    UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
   }
   const fs::path peers = umgebung.Pfad("peers");
   fs::create_directories(peers);

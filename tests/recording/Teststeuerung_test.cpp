@@ -34,6 +34,7 @@
 #include "SkriptSeam.h"
 #include "TestUmgebung.h"
 #include "VerbindungClass.h"
+#include "Ueberspringen.h"
 
 extern char** environ;
 
@@ -305,7 +306,7 @@ TEST_F(TeststeuerungTest, ErzeugtesProgrammLaeuftMitTriggerUndGepatchtemOB1) {
 }
 
 TEST_F(TeststeuerungTest, Snap7ClientSiehtDieselbenBausteineUndListen) {
-  if (!s7test::PeersInstalliert()) GTEST_SKIP() << "tests/peers/node_modules is not installed";
+  if (!s7test::PeersInstalliert()) UEBERSPRINGEN_ODER_SCHEITERN("tests/peers/node_modules is not installed");
   plc::VerbindungClass& v = Verbindung();
   ASSERT_TRUE(v.VerbindungAufbauen(true, true, 1));
   const std::vector<std::uint8_t> ob1 = Uebersetzen(kOB1);

@@ -25,6 +25,7 @@
 #include "TeststeuerungProzess.h"
 #include "VerbindungClass.h"
 #include "ZyklusgenauVorbereitung.h"
+#include "Ueberspringen.h"
 
 namespace {
 
@@ -354,7 +355,7 @@ TEST_F(VorbereitungTest, EinGepatchtesOB1WirdZuerstWiederhergestellt) {
 // ---- Against the Snap7 server -------------------------------------------------------------------------
 
 TEST(ZyklusgenauSnap7, DieVorbereitungEndetBeimErstenVerweigertenSchrittMitDessenText) {
-  if (!s7test::PeersInstalliert()) GTEST_SKIP() << "tests/peers/node_modules not installed";
+  if (!s7test::PeersInstalliert()) UEBERSPRINGEN_ODER_SCHEITERN("tests/peers/node_modules not installed");
   testhilfe::TestUmgebung umgebung;
   testhilfe::SkriptSeam seam;
   const std::string ip = s7test::EigeneAdresse();
