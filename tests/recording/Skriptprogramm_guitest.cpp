@@ -324,14 +324,14 @@ TEST_P(SkriptProgrammAdapterTest, SigtermEndetSauberInnerhalbZweierSekunden) {
   Starten();
   const std::string fenster = AufzeichnendesFenster();
   ASSERT_FALSE(fenster.empty());
-  ASSERT_TRUE(Warten([&] { return fs::exists(fenster + "MB0.GRA") && fs::file_size(fenster + "MB0.GRA") >= 50; },
+  ASSERT_TRUE(testhilfe::WartenBis([&] { return fs::exists(fenster + "MB0.GRA") && fs::file_size(fenster + "MB0.GRA") >= 50; },
                      10000))
       << Protokoll();
   if (fall.stumm) {
     ASSERT_EQ(adapter.Befehl("STUMM"), "OK STUMM");
     // The read fails, the connection is dropped and the reconnect attempts run into the silent
     // adapter.
-    ASSERT_TRUE(Warten([&] {
+    ASSERT_TRUE(testhilfe::WartenBis([&] {
       const std::string p = Protokoll();
       const auto lesefehler = p.find("Error Var single shot.");
       return lesefehler != std::string::npos && p.find("Connection closed.", lesefehler) != std::string::npos;
