@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -22,9 +24,30 @@ struct EndeZuruecksetzen {
   ~EndeZuruecksetzen() { ProgrammEndeZuruecksetzen(); }
 };
 
-// The longest gap between two ticks of a 10 ms timer on the calling thread while `f` runs.
+// The ticks of a timer, counted for another thread that waits for them.
+struct Takte {
+  std::mutex m;
+  std::condition_variable cv;
+  int anzahl = 0;
+  void Tick() {
+    {
+      std::lock_guard<std::mutex> l(m);
+      ++anzahl;
+    }
+    cv.notify_all();
+  }
+  // Waits until `n` more ticks than at the call came, at most `grenze`; whether they came.
+  bool Abwarten(int n, std::chrono::milliseconds grenze) {
+    std::unique_lock<std::mutex> l(m);
+    const int ziel = anzahl + n;
+    return cv.wait_for(l, grenze, [&] { return anzahl >= ziel; });
+  }
+};
+
+// The longest gap between two ticks of a 10 ms timer on the calling thread while `f` runs; `takte`
+// counts the ticks.
 template <class F>
-qint64 LaengsteTimerPause(F&& f) {
+qint64 LaengsteTimerPause(Takte& takte, F&& f) {
   QElapsedTimer uhr;
   uhr.start();
   qint64 letzter = 0, laengste = 0;
@@ -34,6 +57,7 @@ qint64 LaengsteTimerPause(F&& f) {
     const qint64 jetzt = uhr.elapsed();
     laengste = std::max(laengste, jetzt - letzter);
     letzter = jetzt;
+    takte.Tick();
   });
   takt.start();
   f();
@@ -45,13 +69,18 @@ TEST(ImHintergrund, RunsOnAnotherThreadWhileTheGuiThreadKeepsTicking) {
   testhilfe::SkriptSeam seam;
   std::thread::id arbeitsThread;
   bool sanduhrWaehrenddessen = false;
-  const qint64 pause = LaengsteTimerPause([&] {
+  // The work ends only once the GUI thread's timer has ticked 20 times while it ran: it cannot end
+  // unless the GUI thread keeps serving its events meanwhile.
+  Takte takte;
+  bool gesehen = false;
+  const qint64 pause = LaengsteTimerPause(takte, [&] {
     EXPECT_TRUE(ImHintergrund([&] {
       arbeitsThread = std::this_thread::get_id();
       sanduhrWaehrenddessen = SanduhrZaehler() > 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      gesehen = takte.Abwarten(20, std::chrono::seconds(10));
     }));
   });
+  EXPECT_TRUE(gesehen) << "the GUI thread's timer stood still while the work ran";
   EXPECT_NE(arbeitsThread, std::this_thread::get_id());
   EXPECT_TRUE(sanduhrWaehrenddessen);
   EXPECT_EQ(SanduhrZaehler(), 0u);

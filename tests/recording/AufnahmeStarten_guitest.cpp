@@ -51,12 +51,7 @@ using namespace aufzeichnung;
 
 template <typename F>
 bool Laufen(std::uint32_t ms, F bis) {
-  const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < ende) {
-    if (bis()) return true;
-    QTest::qWait(20);
-  }
-  return bis();
+  return testhilfe::WartenBis(bis, static_cast<int>(ms));
 }
 
 std::uint32_t Saetze(const std::string& graPfad) {

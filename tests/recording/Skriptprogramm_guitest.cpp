@@ -2,7 +2,7 @@
 // window and records it unattended. A service manager's SIGTERM ends it cleanly in any state: while
 // it records, while the box of a recording that stopped by itself is open (full disk, value file
 // too large), while it connects to a controller that never answers, and after a refused start.
-// The tests start the test build of the program, whose seams (src/app/TestNaehte.h) shorten the
+// The tests start the test build of the program, whose seams (tests/app/testbau/TestNaehte.h) shorten the
 // countdown's second to 50 ms and the free-space check's period to 500 ms, and fake the disk.
 #include <gtest/gtest.h>
 

@@ -76,12 +76,10 @@ class StapelTeststeuerung : public aufzeichnungstest::SteuerungsprozessTest {
   }
   // Waits until the controller reports STOP, at most 10 s.
   bool WartenAufStop() {
-    for (int i = 0; i < 1000; ++i) {
+    return testhilfe::WartenBis([&] {
       bool run = true;
-      if (v_->BetriebszustandLesen(&run) && !run) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+      return v_->BetriebszustandLesen(&run) && !run;
+    }, 10000);
   }
 };
 
@@ -138,15 +136,12 @@ TEST_F(StapelTeststeuerung, SnapShotDerTeststeuerungErgibtIhrenSpeicher) {
   ASSERT_TRUE(Mc7DateiSchreiben(db, aufzeichnungstest::DatenbausteinDatei(5, 16)));
   ASSERT_TRUE(v_->BausteinInAGUebertragen(db));
   // Wait until the program ran and the data block is served.
-  bool bereit = false;
-  for (int i = 0; i < 500 && !bereit; ++i) {
+  ASSERT_TRUE(testhilfe::WartenBis([&] {
     std::uint8_t mw[2] = {}, d[1] = {};
     std::uint16_t status = 0;
-    bereit = platform::MPI_ANA_ReadMerkerByte(v_->Handle(), 20, 2, mw, &status) == 0 && mw[0] == 0x12 &&
-             platform::MPI_V2_ReadDBByte(v_->Handle(), 15, 1, d, 5, &status) == 0;
-    if (!bereit) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(bereit);
+    return platform::MPI_ANA_ReadMerkerByte(v_->Handle(), 20, 2, mw, &status) == 0 && mw[0] == 0x12 &&
+           platform::MPI_V2_ReadDBByte(v_->Handle(), 15, 1, d, 5, &status) == 0;
+  }, 5000));
   SnapShotBereiche() = {{kSnapMerker, 20, 2, 0, ""}, {kSnapDatenbaustein, 0, 16, 5, ""}};
   aufzeichnungstest::TestFenster f((ordner_ / "fenster").string() + "/");
   ASSERT_TRUE(SnapShotSchreiben(*v_, f, 2));

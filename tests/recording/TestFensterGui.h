@@ -19,6 +19,7 @@
 #include "KurvenfensterForm.h"
 #include "TestFenster.h"
 #include "TriggerSeitenDlg.h"
+#include "TestUmgebung.h"
 
 namespace aufzeichnungstest {
 
@@ -41,12 +42,7 @@ inline std::unique_ptr<signale::TMDI_GraphForm> FensterOeffnen(const std::string
 // holds; true when it did.
 template <typename F>
 bool Laufen(std::uint32_t ms, F bis) {
-  const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < ende) {
-    QTest::qWait(20);
-    if (bis()) return true;
-  }
-  return false;
+  return testhilfe::WartenBis(bis, static_cast<int>(ms));
 }
 
 // Windows record on `thread`, through the window's recording extension.

@@ -201,11 +201,12 @@ TEST_F(TeststeuerungTest, DatenbausteinWirdGelesenBeschriebenUndMitSeinenDatenHo
   ASSERT_TRUE(v.AGStop());
   Mc7Block hoch(kOB1UploadMax);
   std::uint32_t laenge = 0;
-  for (int i = 0; i < 500; ++i) {
-    ASSERT_TRUE(v.BausteinEmpfangen(10, 7, hoch.data(), kOB1UploadMax, &laenge));
-    if (laenge > 36 + 40 && hoch[36 + 40] == 0xA1) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  bool empfangen = true;
+  ASSERT_TRUE(testhilfe::WartenBis([&] {
+    empfangen = v.BausteinEmpfangen(10, 7, hoch.data(), kOB1UploadMax, &laenge);
+    return !empfangen || (laenge > 36 + 40 && hoch[36 + 40] == 0xA1);
+  }, 5000));
+  ASSERT_TRUE(empfangen);
   hoch.resize(laenge);
   ASSERT_EQ(hoch.size(), DatenbausteinDatei(7, 140).size());
   EXPECT_EQ(hoch[36 + 16], 0xA4);

@@ -105,15 +105,17 @@ class ZyklusgenauEndeZuEnde : public aufzeichnungstest::SteuerungsTest {
   // The first record comes with the first cycle after the read cycle has set the start bits: one
   // cycle at a time until it is stored.
   void ErstenSatzAbwarten() {
-    for (int i = 0; i < 200 && Gespeichert() == 0; ++i) {
-      ASSERT_GT(prozess_.Zyklen(1), 0u);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    bool zyklenLaufen = true;
+    ASSERT_TRUE(testhilfe::WartenBis([&] {
+      if (Gespeichert() > 0) return true;
+      zyklenLaufen = prozess_.Zyklen(1) > 0;
+      return !zyklenLaufen;
+    }, 5000));
+    ASSERT_TRUE(zyklenLaufen);
     ASSERT_GT(Gespeichert(), 0u);
   }
   bool WartenBis(std::size_t n) {
-    for (int i = 0; i < 1000 && Gespeichert() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return Gespeichert() >= n;
+    return testhilfe::WartenBis([&] { return Gespeichert() >= n; }, 5000);
   }
   // Stop, and the controller's program as it was before.
   void StoppenUndVergleichen() {

@@ -441,7 +441,7 @@ TEST_F(VorbereitungTest, PermanentLesezyklusHoltVolleDatenbausteineUndQuittiert)
     auto l = f->Daten().Sperren();
     return f->Daten().ErsteKurve()->AnzeigeAnzahl();
   };
-  for (int i = 0; i < 500 && gespeichert() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(testhilfe::WartenBis([&] { return gespeichert() >= 3; }, 5000));
   EXPECT_EQ(gespeichert(), 3u);
   AufzeichnungStoppen(*f);
   thread.Beenden();

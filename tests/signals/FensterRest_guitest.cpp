@@ -56,6 +56,7 @@
 #include "SkriptSeam.h"
 #include "Sprachen.h"
 #include "VerbindungsDialogeDlg.h"
+#include "TestUmgebung.h"
 
 namespace {
 
@@ -65,13 +66,7 @@ namespace fs = std::filesystem;
 QString T(int nr) { return QString::fromStdString(core::SprachText(nr)); }
 
 // Waits (processing events) until `bedingung` holds or `ms` have passed.
-bool Warten(const std::function<bool()>& bedingung, int ms = 3000) {
-  for (int t = 0; t < ms; t += 10) {
-    if (bedingung()) return true;
-    QTest::qWait(10);
-  }
-  return bedingung();
-}
+bool Warten(const std::function<bool()>& bedingung, int ms = 3000) { return testhilfe::WartenBis(bedingung, ms); }
 
 class FensterRestTest : public testhilfe::ProgrammOrdnerTest {
  protected:
