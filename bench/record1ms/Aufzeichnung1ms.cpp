@@ -6,6 +6,8 @@
 //   zantro_aufzeichnung_1ms projekt <program folder>
 //   zantro_aufzeichnung_1ms takt <seconds> <output file>
 //   zantro_aufzeichnung_1ms auswerten <name> <value file or stamp file>
+#include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -108,6 +110,11 @@ int Projekt(const std::string& ordnerArg) {
 // wall clock in ms as the program stamps its samples; a deadline whose whole millisecond has
 // passed is skipped, as the program's schedule skips it.
 int Takt(double sekunden, const std::string& datei) {
+  // In the class the program's sampling thread takes (the real-time class at the same low
+  // priority where the process may use it), so that both meet the same machine.
+  sched_param p{};
+  p.sched_priority = std::max(1, sched_get_priority_min(SCHED_FIFO) + 9);
+  if (::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &p) != 0) std::fprintf(stderr, "loop: ordinary class\n");
   std::vector<std::uint64_t> stempel;
   stempel.reserve(static_cast<std::size_t>(sekunden * 1000) + 16);
   timespec start{};
@@ -157,6 +164,7 @@ int Auswerten(const std::string& name, const std::string& datei) {
   const double soll = static_cast<double>(spanne) + 1.0;
   const double fehlend = std::max(0.0, soll - static_cast<double>(t.size()));
   std::uint64_t luecke = 0, ab2 = 0, ab5 = 0, rueckwaerts = 0;
+  std::string wo;  // where the gaps above 5 ms lie, in seconds from the first stamp
   for (std::size_t i = 1; i < t.size(); ++i) {
     if (t[i] < t[i - 1]) {
       ++rueckwaerts;
@@ -165,7 +173,15 @@ int Auswerten(const std::string& name, const std::string& datei) {
     const std::uint64_t d = t[i] - t[i - 1];
     luecke = std::max(luecke, d);
     ab2 += d >= 2;
-    ab5 += d > 5;
+    if (d > 5) {
+      ++ab5;
+      if (ab5 <= 8) {
+        char b[48];
+        std::snprintf(b, sizeof b, " %.3fs:%llums", static_cast<double>(t[i - 1] - t.front()) / 1000.0,
+                      static_cast<unsigned long long>(d));
+        wo += b;
+      }
+    }
   }
   std::printf("%-10s samples %8zu  span %7.3f s  missing %6.3f %%  longest gap %3llu ms  mean interval %.4f ms"
               "  intervals >=2 ms %5llu  >5 ms %3llu%s\n",
@@ -173,6 +189,7 @@ int Auswerten(const std::string& name, const std::string& datei) {
               static_cast<unsigned long long>(luecke), static_cast<double>(spanne) / static_cast<double>(t.size() - 1),
               static_cast<unsigned long long>(ab2), static_cast<unsigned long long>(ab5),
               rueckwaerts ? "  (clock stepped back)" : "");
+  if (!wo.empty()) std::printf("%-10s gaps above 5 ms at%s\n", "", wo.c_str());
   return 0;
 }
 

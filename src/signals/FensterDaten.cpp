@@ -175,7 +175,7 @@ void FensterDaten::HintergrundSchreibenStarten() {
       [this](const void* kennung, WertSchreiber::Art art, int versuche) {
         GraphClass::SchreiberMeldung(*this, kennung, static_cast<int>(art), versuche);
       },
-      [this] { return SchreibWiederholPause(); });
+      [this] { return SchreibWiederholPause(); }, kurven_.size(), std::size_t{kSchreibGroesse} * kSatzGroesse);
 }
 
 void FensterDaten::HintergrundSchreibenBeenden() {

@@ -6,8 +6,9 @@
 
 namespace signale {
 
-WertSchreiber::WertSchreiber(Meldung meldung, std::function<std::chrono::milliseconds()> pause)
-    : meldung_(std::move(meldung)), pause_(std::move(pause)) {
+WertSchreiber::WertSchreiber(Meldung meldung, std::function<std::chrono::milliseconds()> pause, std::size_t vorrat,
+                             std::size_t groesse)
+    : meldung_(std::move(meldung)), pause_(std::move(pause)), vorrat_(vorrat), vorratGroesse_(groesse) {
   thread_ = std::thread([this] { Laufen(); });
 }
 
@@ -28,8 +29,12 @@ std::uint64_t WertSchreiber::Offen(const void* kennung) const {
 
 void WertSchreiber::Abgeben(Auftrag&& a, std::vector<std::uint8_t>& ersatz) {
   const std::size_t groesse = a.saetze.size();
+  bool wecken = false;
   {
     std::lock_guard<platform::VorrangMutex> l(m_);
+    // The writer waits for work only when nothing is queued; while it writes it finds the job
+    // itself. (A window hands over all its signals' buffers at once: one wake-up, not one each.)
+    wecken = eintraege_.empty();
     Eintrag e;
     e.auftrag = std::move(a);
     eintraege_.push_back(std::move(e));
@@ -38,7 +43,7 @@ void WertSchreiber::Abgeben(Auftrag&& a, std::vector<std::uint8_t>& ersatz) {
       frei_.pop_back();
     }
   }
-  cv_.notify_all();
+  if (wecken) cv_.notify_all();
   // A buffer of its own for the storing thread (allocated only until written jobs give theirs back).
   if (ersatz.size() != groesse) ersatz.assign(groesse, 0);
 }
@@ -115,6 +120,12 @@ std::uint32_t WertSchreiber::Versuchen(const Eintrag& e, Art& fehler) {
 }
 
 void WertSchreiber::Laufen() {
+  for (std::size_t i = 0; i < vorrat_; ++i) {
+    std::vector<std::uint8_t> puffer(vorratGroesse_);
+    std::lock_guard<platform::VorrangMutex> l(m_);
+    if (!eintraege_.empty() || ende_) break;  // work came first
+    frei_.push_back(std::move(puffer));
+  }
   std::unique_lock<platform::VorrangMutex> l(m_);
   for (;;) {
     cv_.wait(l, [this] { return ende_ || !eintraege_.empty(); });
@@ -130,7 +141,10 @@ void WertSchreiber::Laufen() {
     const bool fertig = e.markeAllein || (fehler != Art::NichtGeoeffnet && e.erledigt == e.auftrag.anzahl);
     const void* kennung = e.auftrag.kennung;
     if (fertig) {
-      if (e.auftrag.saetze.capacity() > 0 && frei_.size() < 4) frei_.push_back(std::move(e.auftrag.saetze));
+      // Every written buffer is kept for the next hand-off: they are never more than the buffers
+      // handed over at once (two per signal), and a hand-off of a large window then allocates
+      // nothing (allocating and clearing megabytes of fresh pages there made the sampling late).
+      if (e.auftrag.saetze.capacity() > 0) frei_.push_back(std::move(e.auftrag.saetze));
       eintraege_.pop_front();
       const bool warGestoert = fehlschlaege_ > 0 || fehler != Art::WiederGut;
       fehlschlaege_ = 0;

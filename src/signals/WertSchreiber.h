@@ -35,7 +35,10 @@ class WertSchreiber {
   using Meldung = std::function<void(const void* kennung, Art art, int versuche)>;
   static constexpr int kVersuche = 5;
 
-  WertSchreiber(Meldung meldung, std::function<std::chrono::milliseconds()> pause);
+  // `vorrat` buffers of `groesse` bytes are made ready on the writer's thread before its first job,
+  // so that the first hand-offs of a large window take a buffer instead of allocating one.
+  WertSchreiber(Meldung meldung, std::function<std::chrono::milliseconds()> pause, std::size_t vorrat = 0,
+                std::size_t groesse = 0);
   ~WertSchreiber();  // Beenden
   WertSchreiber(const WertSchreiber&) = delete;
   WertSchreiber& operator=(const WertSchreiber&) = delete;
@@ -93,6 +96,8 @@ class WertSchreiber {
   std::uint64_t versuchsZaehler_ = 0;  // guarded by m_: failed attempts overall
   std::uint64_t verworfen_ = 0;        // guarded by m_
   std::vector<std::vector<std::uint8_t>> frei_;  // guarded by m_: buffers of written jobs
+  std::size_t vorrat_ = 0;
+  std::size_t vorratGroesse_ = 0;
   std::thread thread_;
 };
 
