@@ -133,6 +133,12 @@ void FensterAufzeichnung::SnapShotGespeichert(const std::string& datei) {
 }
 
 void FensterAufzeichnung::NachrichtPosten(FensterNachricht n) {
+  // At a 1 ms interval the request comes a thousand times a second; posting each would allocate
+  // an event and take the event queue's lock, which the GUI thread holds at times, every step.
+  if (n.nummer == WM_KURVENFENSTER_BEFEHL && n.wParam == BefehlKommunikationsFeld &&
+      feldAnstehend_.exchange(true, std::memory_order_acq_rel)) {
+    return;
+  }
   QCoreApplication::postEvent(this, new NachrichtEreignis(std::move(n)));
 }
 
@@ -147,6 +153,7 @@ bool FensterAufzeichnung::event(QEvent* e) {
 void FensterAufzeichnung::NachrichtVerarbeiten(const FensterNachricht& n) {
   switch (n.nummer) {
     case WM_KURVENFENSTER_BEFEHL:
+      if (n.wParam == BefehlKommunikationsFeld) feldAnstehend_.store(false, std::memory_order_release);
       if (n.wParam == BefehlDauerAufzeichnung) {
         if (Rollover()) Rollover()(*this);
       } else {
