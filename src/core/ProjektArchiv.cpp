@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Abbruch.h"
 #include "Brasko.h"
 #include "Dateihilfen.h"
 #include "Oberflaeche.h"
@@ -59,7 +60,7 @@ struct PackEintrag {
 };
 
 // Lists the folders and regular files below `ordner` (links are left out). False when the folder
-// cannot be read.
+// cannot be read, or when the work is given up meanwhile.
 bool PackListe(const fs::path& ordner, const std::string& praefix, const fs::path& archiv,
                std::vector<PackEintrag>& liste) {
   std::error_code ec;
@@ -68,7 +69,7 @@ bool PackListe(const fs::path& ordner, const std::string& praefix, const fs::pat
   if (ec) return false;
   std::error_code gleich;
   for (; it != ende; it.increment(ec)) {
-    if (ec) return false;
+    if (ec || platform::AbbruchAngefordert()) return false;
     auto status = it->symlink_status(ec);
     if (ec) return false;
     std::string relativ = it->path().lexically_relative(ordner).generic_string();
@@ -148,42 +149,49 @@ bool OrdnerAnlegen(const fs::path& basis, const fs::path& relativ, Angelegt& ang
   return true;
 }
 
+enum class EntpackErgebnis { Ok, Beschaedigt, ZuWenigPlatz, Abgebrochen };
+
 // Writes entry `i` to `ziel`, at most the size the entry declares: an entry that holds more is
-// damaged (its declared size is what the space check counted).
-bool DateiAuspacken(zip_t* za, zip_uint64_t i, const fs::path& ziel, Angelegt& angelegt) {
+// damaged (its declared size is what the space check counted). `geschrieben` is told every chunk
+// written; between chunks an abort request ends the work.
+EntpackErgebnis DateiAuspacken(zip_t* za, zip_uint64_t i, const fs::path& ziel, Angelegt& angelegt,
+                               const std::function<void(zip_uint64_t)>& geschrieben) {
+  constexpr auto kBeschaedigt = EntpackErgebnis::Beschaedigt;
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(za, i, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) return false;
+  if (zip_stat_index(za, i, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) return kBeschaedigt;
   std::unique_ptr<zip_file_t, ZipDateiSchliesser> datei(zip_fopen_index(za, i, 0));
-  if (!datei) return false;
+  if (!datei) return kBeschaedigt;
   std::error_code ec;
   const bool neu = !fs::exists(fs::symlink_status(ziel, ec));
   FdSchliesser fd{::open(ziel.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)};
-  if (fd.fd < 0) return false;
+  if (fd.fd < 0) return kBeschaedigt;
   if (neu) angelegt.pfade.push_back(ziel);
   std::vector<char> puffer(1 << 16);
   zip_uint64_t gesamt = 0;
   for (;;) {
+    if (platform::AbbruchAngefordert()) return EntpackErgebnis::Abgebrochen;
     // One byte more than the entry may still hold shows an entry that holds more.
     const zip_uint64_t erlaubt = st.size - gesamt + 1;
     zip_int64_t n = zip_fread(datei.get(), puffer.data(), std::min<zip_uint64_t>(puffer.size(), erlaubt));
-    if (n < 0) return false;
+    if (n < 0) return kBeschaedigt;
     if (n == 0) break;
-    if (static_cast<zip_uint64_t>(n) > st.size - gesamt) return false;
+    if (static_cast<zip_uint64_t>(n) > st.size - gesamt) return kBeschaedigt;
     const char* p = puffer.data();
     zip_int64_t rest = n;
     while (rest > 0) {
       ssize_t w = ::write(fd.fd, p, static_cast<std::size_t>(rest));
-      if (w <= 0) return false;
+      if (w <= 0) return kBeschaedigt;
       p += w;
       rest -= w;
     }
     gesamt += static_cast<zip_uint64_t>(n);
+    geschrieben(static_cast<zip_uint64_t>(n));
   }
-  if (gesamt != st.size) return false;
+  if (gesamt != st.size) return kBeschaedigt;
   if (::close(fd.fd) != 0) {
     fd.fd = -1;
-    return false;
+    return kBeschaedigt;
   }
   fd.fd = -1;
   if ((st.valid & ZIP_STAT_MTIME) != 0) {
@@ -191,10 +199,9 @@ bool DateiAuspacken(zip_t* za, zip_uint64_t i, const fs::path& ziel, Angelegt& a
     struct timespec zeiten[2] = {{0, UTIME_OMIT}, {st.mtime, 0}};
     ::utimensat(AT_FDCWD, ziel.c_str(), zeiten, AT_SYMLINK_NOFOLLOW);
   }
-  return true;
+  return EntpackErgebnis::Ok;
 }
 
-enum class EntpackErgebnis { Ok, Beschaedigt, ZuWenigPlatz };
 
 struct PlatzBedarf {
   std::uint64_t noetig = 0;  // the sum of the entries' declared sizes
@@ -210,7 +217,7 @@ std::optional<std::uint64_t> FreierPlatzLesen(const std::string& ordner, const F
 }
 
 EntpackErgebnis Entpacken(const std::string& archivPfad, const fs::path& ziel, const FreierPlatzFunktion& freierPlatz,
-                          PlatzBedarf& bedarf) {
+                          const ArchivFortschritt& fortschritt, PlatzBedarf& bedarf) {
   int fehler = 0;
   ZipArchiv za(zip_open(platform::PfadFinden(archivPfad).c_str(), ZIP_RDONLY, &fehler));
   if (!za) return EntpackErgebnis::Beschaedigt;
@@ -220,6 +227,7 @@ EntpackErgebnis Entpacken(const std::string& archivPfad, const fs::path& ziel, c
   std::vector<std::string> namen;
   std::uint64_t summe = 0;
   for (zip_int64_t i = 0; i < anzahl; ++i) {
+    if (platform::AbbruchAngefordert()) return EntpackErgebnis::Abgebrochen;
     const char* name = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
     std::string sicher;
     if (name == nullptr || !EintragsNameSicher(name, sicher)) return EntpackErgebnis::Beschaedigt;
@@ -240,6 +248,7 @@ EntpackErgebnis Entpacken(const std::string& archivPfad, const fs::path& ziel, c
       return EntpackErgebnis::ZuWenigPlatz;
     }
   }
+  if (platform::AbbruchAngefordert()) return EntpackErgebnis::Abgebrochen;
   Angelegt angelegt;
   std::error_code ec;
   // The target's missing folders are made one by one, so that a refusal can take them away again.
@@ -251,15 +260,22 @@ EntpackErgebnis Entpacken(const std::string& archivPfad, const fs::path& ziel, c
   }
   if (!fehlend.empty() && !OrdnerAnlegen(basis, fehlend, angelegt)) return EntpackErgebnis::Beschaedigt;
   if (!fs::is_directory(fs::symlink_status(ziel, ec))) return EntpackErgebnis::Beschaedigt;
+  std::uint64_t erledigt = 0;
+  const auto geschrieben = [&](zip_uint64_t n) {
+    erledigt += n;
+    if (fortschritt) fortschritt(static_cast<double>(erledigt) / static_cast<double>(summe));
+  };
   for (zip_int64_t i = 0; i < anzahl; ++i) {
+    // Given up: what was made so far goes again with `angelegt`.
+    if (platform::AbbruchAngefordert()) return EntpackErgebnis::Abgebrochen;
     const std::string& name = namen[static_cast<std::size_t>(i)];
     fs::path relativ(name);
     if (!OrdnerAnlegen(ziel, relativ.parent_path(), angelegt)) return EntpackErgebnis::Beschaedigt;
     if (name.back() == '/') continue;
-    if (!DateiAuspacken(za.get(), static_cast<zip_uint64_t>(i), ziel / relativ, angelegt)) {
-      return EntpackErgebnis::Beschaedigt;
-    }
+    const EntpackErgebnis e = DateiAuspacken(za.get(), static_cast<zip_uint64_t>(i), ziel / relativ, angelegt, geschrieben);
+    if (e != EntpackErgebnis::Ok) return e;
   }
+  if (platform::AbbruchAngefordert()) return EntpackErgebnis::Abgebrochen;
   angelegt.behalten = true;
   return EntpackErgebnis::Ok;
 }
@@ -283,18 +299,31 @@ std::string PlatzText(std::uint64_t bytes) {
 }  // namespace
 
 bool ProjektZippen(const std::string& projektOrdner, const std::string& archivPfad, bool relativerOrdner,
-                   bool /*extraOption*/, bool fehlerMelden) {
+                   bool /*extraOption*/, bool fehlerMelden, const ArchivFortschritt& fortschritt) {
   fs::path ordner(platform::PfadFinden(OhneSchraegstrich(projektOrdner)));
   std::string praefix = relativerOrdner ? ordner.filename().string() + "/" : std::string();
   std::vector<PackEintrag> liste;
   if (relativerOrdner) liste.push_back({ordner, praefix, true});
   if (!PackListe(ordner, praefix, fs::path(archivPfad), liste)) {
-    FehlerMeldungNr(1993);
+    if (!platform::AbbruchAngefordert()) FehlerMeldungNr(1993);
     return false;
   }
   int fehler = 0;
   ZipArchiv za(zip_open(archivPfad.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &fehler));
   bool ok = za != nullptr;
+  // zip_close does the writing: it asks between entries and between chunks whether to give up,
+  // and then removes its temporary file and leaves the archive path as it was.
+  if (ok) {
+    ok = zip_register_cancel_callback_with_state(
+             za.get(), [](zip_t*, void*) -> int { return platform::AbbruchAngefordert() ? 1 : 0; }, nullptr,
+             nullptr) == 0;
+  }
+  if (ok && fortschritt) {
+    ok = zip_register_progress_callback_with_state(
+             za.get(), 0.001,
+             [](zip_t*, double anteil, void* f) { (*static_cast<const ArchivFortschritt*>(f))(anteil); }, nullptr,
+             const_cast<ArchivFortschritt*>(&fortschritt)) == 0;
+  }
   for (std::size_t i = 0; ok && i < liste.size(); ++i) {
     const auto& e = liste[i];
     if (e.ordner) {
@@ -311,22 +340,26 @@ bool ProjektZippen(const std::string& projektOrdner, const std::string& archivPf
       ok = false;
     }
   }
-  // libzip writes a temporary file beside the archive and renames it only when it is complete.
-  if (ok && zip_close(za.get()) == 0) {
+  // libzip writes a temporary file beside the archive and renames it only when it is complete; a
+  // failed close has removed it again, and the archive is discarded unwritten.
+  if (ok && !platform::AbbruchAngefordert() && zip_close(za.get()) == 0) {
     za.release();
     return true;
   }
-  if (fehlerMelden) FehlerMeldungNr(1994);
+  if (fehlerMelden && !platform::AbbruchAngefordert()) FehlerMeldungNr(1994);
   return false;
 }
 
 bool ProjektEntzippen(const std::string& archivPfad, const std::string& zielOrdner, bool fehlerMelden,
-                      const FreierPlatzFunktion& freierPlatz) {
+                      const FreierPlatzFunktion& freierPlatz, const ArchivFortschritt& fortschritt) {
   SanduhrAn();
   PlatzBedarf bedarf;
-  const EntpackErgebnis e = Entpacken(archivPfad, fs::path(OhneSchraegstrich(zielOrdner)), freierPlatz, bedarf);
+  const EntpackErgebnis e =
+      Entpacken(archivPfad, fs::path(OhneSchraegstrich(zielOrdner)), freierPlatz, fortschritt, bedarf);
   SanduhrAus();
-  if (e == EntpackErgebnis::ZuWenigPlatz && fehlerMelden) {
+  if (e == EntpackErgebnis::Abgebrochen) {
+    // The program is ending: nobody is left to read a box.
+  } else if (e == EntpackErgebnis::ZuWenigPlatz && fehlerMelden) {
     FehlerMeldungNr(9155, PlatzText(bedarf.noetig), PlatzText(bedarf.frei), PlatzText(kArchivPlatzReserve));
   } else if (e != EntpackErgebnis::Ok && fehlerMelden) {
     FehlerMeldungNr(1995);
@@ -392,19 +425,30 @@ bool ArchivSpeichernFreigeben(const std::string& projektDatei) {
   return JaNeinFrageNr(2002, platform::U_GetFilenameVonPfad(projektDatei)) == kIdYes;
 }
 
-bool ArchivSpeichern(const std::string& projektDatei, const std::string& archivPfad) {
+bool ArchivPacken(const std::string& projektDatei, const std::string& archivPfad,
+                  const ArchivFortschritt& fortschritt) {
   SanduhrAn();
-  bool ok = ProjektZippen(platform::U_FilenameVonPfadEntfernen(projektDatei), archivPfad, true, true, true);
+  const bool ok =
+      ProjektZippen(platform::U_FilenameVonPfadEntfernen(projektDatei), archivPfad, true, true, true, fortschritt);
   SanduhrAus();
+  return ok;
+}
+
+void ArchivGespeichertMelden(const std::string& archivPfad) {
   std::error_code ec;
-  if (ok && fs::is_regular_file(archivPfad, ec)) {
+  if (fs::is_regular_file(archivPfad, ec)) {
     InfoMeldungNr(2005, archivPfad, ArchivGroesseText(fs::file_size(archivPfad, ec)));
   }
+}
+
+bool ArchivSpeichern(const std::string& projektDatei, const std::string& archivPfad) {
+  const bool ok = ArchivPacken(projektDatei, archivPfad);
+  if (ok) ArchivGespeichertMelden(archivPfad);
   return ok;
 }
 
 ArchivLadeErgebnis ArchivLaden(const std::string& archivPfad, const std::string& ablageOrdner,
-                               const FreierPlatzFunktion& freierPlatz) {
+                               const FreierPlatzFunktion& freierPlatz, const ArchivFortschritt& fortschritt) {
   ArchivLadeErgebnis ergebnis;
   std::error_code ec;
   if (!fs::is_regular_file(platform::PfadFinden(archivPfad), ec)) return ergebnis;
@@ -412,7 +456,7 @@ ArchivLadeErgebnis ArchivLaden(const std::string& archivPfad, const std::string&
   fs::path temp(ablage + kArchivTempOrdner);
   // A leftover of an interrupted load goes first.
   if (fs::exists(fs::symlink_status(temp, ec))) VerzeichnisLoeschen(temp.string(), false);
-  if (!ProjektEntzippen(archivPfad, temp.string(), true, freierPlatz)) {
+  if (!ProjektEntzippen(archivPfad, temp.string(), true, freierPlatz, fortschritt) || platform::AbbruchAngefordert()) {
     VerzeichnisLoeschen(temp.string(), false);
     return ergebnis;
   }

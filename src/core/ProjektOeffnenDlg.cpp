@@ -1,6 +1,5 @@
 #include "ProjektOeffnenDlg.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -17,6 +16,7 @@
 #include "Brasko.h"
 #include "Dateihilfen.h"
 #include "Einstellungen.h"
+#include "HintergrundArbeit.h"
 #include "MenueKuerzelGui.h"
 #include "Oberflaeche.h"
 #include "Profil.h"
@@ -266,7 +266,6 @@ void TDlgProjektOeffnenForm::ArbeitsMeldung(int textNr) {
   panelAlterText_ = PanelKeineProjekteMeldung->text();
   PanelKeineProjekteMeldung->setText(T(textNr));
   PanelKeineProjekteMeldung->show();
-  QApplication::processEvents();
 }
 
 void TDlgProjektOeffnenForm::ArbeitsMeldungEnde() {
@@ -285,16 +284,22 @@ void TDlgProjektOeffnenForm::bZIPSpeichernClick() {
       TextGleich(partner_.offeneProjektDatei(), datei)) {
     partner_.offeneFensterSpeichern();
   }
+  // Packing gigabytes of recordings, or onto a slow or full drive, takes its time: it runs beside
+  // the GUI thread, which shows the working text meanwhile; the confirmation comes after.
   ArbeitsMeldung(2004);
-  ArchivSpeichern(datei, archiv);
+  bool ok = false;
+  const bool fertig = ImHintergrund([&] { ok = ArchivPacken(datei, archiv); });
   ArbeitsMeldungEnde();
+  if (fertig && ok) ArchivGespeichertMelden(archiv);
 }
 
 void TDlgProjektOeffnenForm::bZIPLadenClick() {
   std::string archiv = ArchivDateiWaehlen(false);
   if (archiv.empty()) return;
   ArbeitsMeldung(1998);
-  auto ergebnis = ArchivLaden(archiv, partner_.ablageOrdner());
+  const std::string ablage = partner_.ablageOrdner();
+  ArchivLadeErgebnis ergebnis;
+  ImHintergrund([&] { ergebnis = ArchivLaden(archiv, ablage, partner_.freierPlatz); });
   ArbeitsMeldungEnde();
   if (!ergebnis.ok) return;
   ProjektListeFuellen(ergebnis.projektDatei);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ProjektArchiv.h"
 #include "Projekte.h"
 
 class QComboBox;
@@ -26,6 +27,9 @@ struct ProjektDialogPartner {
   // Writes the settings and description files of the open project's windows as closing them
   // would, without closing them (before the open project is packed into an archive). May be null.
   std::function<void()> offeneFensterSpeichern;
+  // The free bytes of a drive as loading an archive checks them; empty: the file system's figure.
+  // Called on the worker thread that unpacks.
+  FreierPlatzFunktion freierPlatz;
 };
 
 class TDlgProjektOeffnenForm : public QDialog {

@@ -3,15 +3,18 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Abbruch.h"
 #include "Einstellungen.h"
 #include "ProjektArchiv.h"
 #include "Projekte.h"
@@ -382,6 +385,158 @@ TEST_F(ProjektArchivTest, AnArchiveSavedIntoItsOwnProjectFolderDoesNotPackItself
   ASSERT_TRUE(ProjektEntzippen(archiv, ziel, true));
   EXPECT_FALSE(fs::exists(ziel + "Plant/Plant.ANA_ZIP"));
   EXPECT_TRUE(fs::exists(ziel + "Plant/Pumpe/DB10.DBW4.GRA"));
+}
+
+// The work of a thread that the program asks to end part-way: the abort request is set at the
+// first progress report at which `wann` holds (or at once with Jetzt), and the reports that still
+// come after it are counted (work that gives up promptly sends none).
+class Aufgeben {
+ public:
+  explicit Aufgeben(std::function<bool(double anteil)> wann) : wann_(std::move(wann)) {}
+  ArchivFortschritt Fortschritt() {
+    return [this](double anteil) {
+      if (abbruch_.load()) {
+        ++danach;
+      } else if (wann_(anteil)) {
+        abbruch_.store(true);
+      }
+    };
+  }
+  void Jetzt() { abbruch_.store(true); }
+  bool Angefordert() const { return abbruch_.load(); }
+  int danach = 0;
+
+ private:
+  std::function<bool(double)> wann_;
+  std::atomic<bool> abbruch_{false};
+  platform::AbbruchBereich bereich_{abbruch_};
+};
+
+// 1 MiB that deflate cannot shrink, so that a file is read and written in many chunks.
+std::string Rauschen(std::uint32_t saat) {
+  std::string s(1 << 20, '\0');
+  for (char& c : s) {
+    saat = saat * 1664525u + 1013904223u;
+    c = static_cast<char>(saat >> 24);
+  }
+  return s;
+}
+
+// An unpacking given up between two entries or inside one leaves nothing it made behind, shows no
+// box and fails, whether it unpacks into the storage folder (the load) or straight into a folder.
+TEST_F(ProjektArchivTest, UnpackingGivenUpPartWayLeavesNothingBehindAndShowsNoBox) {
+  const std::string archiv = umgebung.Pfad("Plant.ANA_ZIP");
+  ArchivBauen(archiv, {{"Plant/", ""}, {"Plant/Plant.ZA7", "[PRJ]"}, {"Plant/A.bin", Rauschen(1)},
+                       {"Plant/B.bin", Rauschen(2)}});
+  // When to give up, by the size the first large file has reached on disk.
+  struct Fall {
+    const char* name;
+    bool sofort;  // asked before it starts
+    std::function<bool(std::uintmax_t groesse)> wann;
+  } faelle[] = {
+      {"inside an entry", false, [](std::uintmax_t n) { return n > 0 && n < (1u << 20); }},
+      {"between entries", false, [](std::uintmax_t n) { return n == (1u << 20); }},
+      {"before the first entry", true, nullptr},
+  };
+  const auto groesse = [](const std::string& datei) {
+    std::error_code ec;
+    const std::uintmax_t n = fs::file_size(datei, ec);
+    return ec ? std::uintmax_t{0} : n;
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const auto vorher = Inhalt(umgebung.Ordner());
+    {
+      // The load: the temporary folder goes as well.
+      const std::string a = ablage + kArchivTempOrdner + "/Plant/A.bin";
+      Aufgeben aufgeben([&](double) { return f.wann(groesse(a)); });
+      if (f.sofort) aufgeben.Jetzt();
+      EXPECT_FALSE(ArchivLaden(archiv, ablage, {}, aufgeben.Fortschritt()).ok);
+      EXPECT_TRUE(aufgeben.Angefordert());
+      EXPECT_EQ(aufgeben.danach, 0) << "went on after the request";
+      EXPECT_TRUE(seam.meldungen.empty());
+      EXPECT_EQ(Inhalt(umgebung.Ordner()), vorher);
+    }
+    {
+      // Into a folder that was there: it stays, with only its own file.
+      const std::string ziel = umgebung.Pfad("Ziel/");
+      fs::create_directories(ziel);
+      DateiSchreiben(ziel + "eigen.txt", "mine");
+      Aufgeben aufgeben([&](double) { return f.wann(groesse(ziel + "Plant/A.bin")); });
+      if (f.sofort) aufgeben.Jetzt();
+      EXPECT_FALSE(ProjektEntzippen(archiv, ziel, true, {}, aufgeben.Fortschritt()));
+      EXPECT_TRUE(aufgeben.Angefordert());
+      EXPECT_EQ(aufgeben.danach, 0);
+      EXPECT_TRUE(seam.meldungen.empty());
+      EXPECT_EQ(Inhalt(ziel), (std::map<std::string, std::string>{{"eigen.txt", "mine"}}));
+      fs::remove_all(ziel);
+    }
+    {
+      // Into folders this call made: they go.
+      const std::string ziel = umgebung.Pfad("Neu/Tief/");
+      Aufgeben aufgeben([&](double) { return f.wann(groesse(ziel + "Plant/A.bin")); });
+      if (f.sofort) aufgeben.Jetzt();
+      EXPECT_FALSE(ProjektEntzippen(archiv, ziel, true, {}, aufgeben.Fortschritt()));
+      EXPECT_TRUE(seam.meldungen.empty());
+      EXPECT_FALSE(fs::exists(umgebung.Pfad("Neu")));
+    }
+  }
+  // Not asked to give up, the same archive loads whole.
+  const auto e = ArchivLaden(archiv, ablage);
+  ASSERT_TRUE(e.ok);
+  EXPECT_EQ(DateiLesen(e.projektOrdner + "B.bin"), Rauschen(2));
+}
+
+// A packing given up part-way shows no box, fails, and leaves the archive's folder as it was: no
+// new archive, no temporary file, and an older archive of that name untouched.
+TEST_F(ProjektArchivTest, PackingGivenUpPartWayLeavesNoArchiveAndShowsNoBox) {
+  const std::string datei = Anlage(woanders);
+  DateiSchreiben(woanders + "Plant/Pumpe/A.bin", Rauschen(1));
+  DateiSchreiben(woanders + "Plant/Pumpe/B.bin", Rauschen(2));
+  const std::string ordner = umgebung.Pfad("Sicherungen/");
+  const std::string archiv = ordner + "Plant.ANA_ZIP";
+  struct Fall {
+    const char* name;
+    std::optional<std::string> alt;  // the archive that was there before
+    double bei;                      // the share of the work at which to give up
+  } faelle[] = {
+      {"half-way, no archive before", std::nullopt, 0.5},
+      {"half-way over an older archive", std::string("older archive"), 0.5},
+      {"before it starts", std::nullopt, 0.0},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    fs::create_directories(ordner);
+    if (f.alt) DateiSchreiben(archiv, *f.alt);
+    const auto vorher = Inhalt(ordner);
+    std::vector<double> anteile;
+    Aufgeben aufgeben([&](double anteil) {
+      anteile.push_back(anteil);
+      return anteil >= f.bei;
+    });
+    if (f.bei == 0.0) aufgeben.Jetzt();
+    EXPECT_FALSE(ProjektZippen(woanders + "Plant/", archiv, true, true, true, aufgeben.Fortschritt()));
+    EXPECT_TRUE(aufgeben.Angefordert());
+    EXPECT_EQ(aufgeben.danach, 0) << "went on after the request";
+    if (f.bei > 0.0) {
+      ASSERT_FALSE(anteile.empty());
+      EXPECT_LT(anteile.back(), 1.0) << "given up before the end";
+    }
+    EXPECT_TRUE(seam.meldungen.empty());
+    EXPECT_EQ(Inhalt(ordner), vorher);
+    // The save command asked to give up shows no confirmation either.
+    if (f.bei == 0.0) {
+      EXPECT_FALSE(ArchivSpeichern(datei, archiv));
+      EXPECT_TRUE(seam.meldungen.empty());
+      EXPECT_EQ(Inhalt(ordner), vorher);
+    }
+    fs::remove_all(ordner);
+  }
+  // Not asked to give up, the same project packs whole.
+  fs::create_directories(ordner);
+  ASSERT_TRUE(ProjektZippen(woanders + "Plant/", archiv, true, true, true));
+  ASSERT_TRUE(ProjektEntzippen(archiv, umgebung.Pfad("Z/"), true));
+  EXPECT_EQ(Inhalt(umgebung.Pfad("Z/Plant")), Inhalt(woanders + "Plant"));
 }
 
 TEST(ArchivGroesse, TextFollowsTheUnit) {
