@@ -8,10 +8,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include "Brasko.h"
 #include "Dateihilfen.h"
@@ -83,6 +88,11 @@ TDlgProjektOeffnenForm::TDlgProjektOeffnenForm(QWidget* owner, ProjektDialogPart
   PanelKeineProjekteMeldung->setObjectName("PanelKeineProjekteMeldung");
   PanelKeineProjekteMeldung->hide();
   gbLayout->addWidget(PanelKeineProjekteMeldung);
+  pbArchiv = new QProgressBar(gb);
+  pbArchiv->setObjectName("pbArchiv");
+  pbArchiv->setRange(0, 100);
+  pbArchiv->hide();
+  gbLayout->addWidget(pbArchiv);
   auto* zipZeile = new QHBoxLayout;
   bZIPLaden = new QPushButton(T(1996), gb);
   bZIPLaden->setObjectName("bZIPLaden");
@@ -266,11 +276,25 @@ void TDlgProjektOeffnenForm::ArbeitsMeldung(int textNr) {
   panelAlterText_ = PanelKeineProjekteMeldung->text();
   PanelKeineProjekteMeldung->setText(T(textNr));
   PanelKeineProjekteMeldung->show();
+  pbArchiv->setValue(0);
+  pbArchiv->show();
 }
 
 void TDlgProjektOeffnenForm::ArbeitsMeldungEnde() {
   PanelKeineProjekteMeldung->setText(panelAlterText_);
   PanelKeineProjekteMeldung->setVisible(liste_.empty());
+  pbArchiv->hide();
+}
+
+ArchivFortschritt TDlgProjektOeffnenForm::FortschrittAnzeige() {
+  QProgressBar* balken = pbArchiv;
+  auto gezeigt = std::make_shared<std::atomic<int>>(0);
+  return [balken, gezeigt](double anteil) {
+    const int prozent = std::clamp(static_cast<int>(anteil * 100.0), 0, 100);
+    if (gezeigt->exchange(prozent) == prozent) return;
+    // Posted to the bar: dropped when the bar is gone before the GUI thread gets to it.
+    QMetaObject::invokeMethod(balken, [balken, prozent] { balken->setValue(prozent); }, Qt::QueuedConnection);
+  };
 }
 
 void TDlgProjektOeffnenForm::bZIPSpeichernClick() {
@@ -288,7 +312,8 @@ void TDlgProjektOeffnenForm::bZIPSpeichernClick() {
   // the GUI thread, which shows the working text meanwhile; the confirmation comes after.
   ArbeitsMeldung(2004);
   bool ok = false;
-  const bool fertig = ImHintergrund([&] { ok = ArchivPacken(datei, archiv); });
+  const ArchivFortschritt fortschritt = FortschrittAnzeige();
+  const bool fertig = ImHintergrund([&] { ok = ArchivPacken(datei, archiv, fortschritt); });
   ArbeitsMeldungEnde();
   if (fertig && ok) ArchivGespeichertMelden(archiv);
 }
@@ -298,8 +323,9 @@ void TDlgProjektOeffnenForm::bZIPLadenClick() {
   if (archiv.empty()) return;
   ArbeitsMeldung(1998);
   const std::string ablage = partner_.ablageOrdner();
+  const ArchivFortschritt fortschritt = FortschrittAnzeige();
   ArchivLadeErgebnis ergebnis;
-  ImHintergrund([&] { ergebnis = ArchivLaden(archiv, ablage, partner_.freierPlatz); });
+  ImHintergrund([&] { ergebnis = ArchivLaden(archiv, ablage, partner_.freierPlatz, fortschritt); });
   ArbeitsMeldungEnde();
   if (!ergebnis.ok) return;
   ProjektListeFuellen(ergebnis.projektDatei);

@@ -13,6 +13,7 @@
 class QComboBox;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QTableWidget;
 
@@ -54,6 +55,7 @@ class TDlgProjektOeffnenForm : public QDialog {
   QTableWidget* sg = nullptr;
   QComboBox* cbSortierung = nullptr;
   QLabel* PanelKeineProjekteMeldung = nullptr;
+  QProgressBar* pbArchiv = nullptr;  // how far packing or unpacking an archive is
   QLabel* lInhaltProjektAblagePfad = nullptr;
   QPushButton* bNeuesProjekt = nullptr;
   QPushButton* bLoeschen = nullptr;
@@ -73,9 +75,12 @@ class TDlgProjektOeffnenForm : public QDialog {
   std::string AusgewaehlteDatei() const;
   // The archive file dialog; "" when cancelled.
   std::string ArchivDateiWaehlen(bool speichern);
-  // Shows a busy text in the panel of the empty list and puts the panel back afterwards.
+  // Shows a busy text in the panel of the empty list with the progress bar, and puts the panel
+  // back afterwards.
   void ArbeitsMeldung(int textNr);
   void ArbeitsMeldungEnde();
+  // Moves the progress bar from the thread that packs or unpacks, once per percent.
+  ArchivFortschritt FortschrittAnzeige();
   QString panelAlterText_;
   ProjektDialogPartner partner_;
   bool neuesProjekt_ = false;

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -141,8 +142,8 @@ TEST_F(ArchivDialogTest, SaveAndLoadThroughTheProjectDialog) {
 }
 
 // A large archive on a slow drive: while it is unpacked the GUI thread keeps serving its events
-// (its timer ticks; the unpacking waits for those ticks) and the working text stays shown; then
-// the list holds the new project as before.
+// (its timer ticks; the unpacking waits for those ticks) and the working text and the progress bar
+// stay shown; then the list holds the new project as before.
 TEST_F(ArchivDialogTest, LoadRunsBesideTheGuiThreadWhichKeepsServingItsEvents) {
   const std::string archiv = umgebung.Pfad("Sicherung.ANA_ZIP");
   ASSERT_TRUE(ProjektZippen(ablage + "Plant/", archiv, true, true, true));
@@ -155,9 +156,11 @@ TEST_F(ArchivDialogTest, LoadRunsBesideTheGuiThreadWhichKeepsServingItsEvents) {
     return 1ull << 40;
   });
   QString textWaehrendDerArbeit;
+  bool balkenWaehrendDerArbeit = false;
   takte.beiTakt = [&] {
     if (HintergrundTiefe() > 0 && !dlg->PanelKeineProjekteMeldung->isHidden()) {
       textWaehrendDerArbeit = dlg->PanelKeineProjekteMeldung->text();
+      balkenWaehrendDerArbeit = !dlg->pbArchiv->isHidden();
     }
   };
   {
@@ -168,7 +171,11 @@ TEST_F(ArchivDialogTest, LoadRunsBesideTheGuiThreadWhichKeepsServingItsEvents) {
   EXPECT_FALSE(aufGuiThread);
   EXPECT_TRUE(tickteWaehrendDerArbeit) << "the GUI thread stood still while the archive was unpacked";
   EXPECT_EQ(textWaehrendDerArbeit.toStdString(), SprachText(1998));
+  EXPECT_TRUE(balkenWaehrendDerArbeit);
   EXPECT_TRUE(dlg->PanelKeineProjekteMeldung->isHidden()) << "the working text goes again";
+  EXPECT_TRUE(dlg->pbArchiv->isHidden());
+  // The last report of the unpacking reaches the bar as well.
+  EXPECT_TRUE(testhilfe::WartenBis([&] { return dlg->pbArchiv->value() == 100; })) << dlg->pbArchiv->value();
   EXPECT_TRUE(seam.meldungen.empty());
   ASSERT_EQ(dlg->Liste().size(), 2u);
   const int zeile = dlg->sg->currentRow();

@@ -43,6 +43,17 @@ std::map<std::string, std::string> Inhalt(const fs::path& ordner) {
   return inhalt;
 }
 
+// Every file below a folder with its size, and every folder (as "name/" with size 0): what a
+// failed check prints stays short where the files are large.
+std::map<std::string, std::uintmax_t> Bestand(const fs::path& ordner) {
+  std::map<std::string, std::uintmax_t> bestand;
+  for (const auto& e : fs::recursive_directory_iterator(ordner)) {
+    std::string rel = e.path().lexically_relative(ordner).generic_string();
+    bestand[e.is_directory() ? rel + "/" : rel] = e.is_directory() ? 0 : e.file_size();
+  }
+  return bestand;
+}
+
 // Writes an archive with the given entries; a name ending in '/' is a folder. `link` entries are
 // stored as Unix symbolic links pointing at their content.
 void ArchivBauen(const std::string& pfad, const std::vector<std::pair<std::string, std::string>>& eintraege,
@@ -435,7 +446,7 @@ TEST_F(ProjektArchivTest, UnpackingGivenUpPartWayLeavesNothingBehindAndShowsNoBo
     std::function<bool(std::uintmax_t groesse)> wann;
   } faelle[] = {
       {"inside an entry", false, [](std::uintmax_t n) { return n > 0 && n < (1u << 20); }},
-      {"between entries", false, [](std::uintmax_t n) { return n == (1u << 20); }},
+      {"once the first large file is whole", false, [](std::uintmax_t n) { return n == (1u << 20); }},
       {"before the first entry", true, nullptr},
   };
   const auto groesse = [](const std::string& datei) {
@@ -445,7 +456,7 @@ TEST_F(ProjektArchivTest, UnpackingGivenUpPartWayLeavesNothingBehindAndShowsNoBo
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
-    const auto vorher = Inhalt(umgebung.Ordner());
+    const auto vorher = Bestand(umgebung.Ordner());
     {
       // The load: the temporary folder goes as well.
       const std::string a = ablage + kArchivTempOrdner + "/Plant/A.bin";
@@ -455,7 +466,7 @@ TEST_F(ProjektArchivTest, UnpackingGivenUpPartWayLeavesNothingBehindAndShowsNoBo
       EXPECT_TRUE(aufgeben.Angefordert());
       EXPECT_EQ(aufgeben.danach, 0) << "went on after the request";
       EXPECT_TRUE(seam.meldungen.empty());
-      EXPECT_EQ(Inhalt(umgebung.Ordner()), vorher);
+      EXPECT_EQ(Bestand(umgebung.Ordner()), vorher);
     }
     {
       // Into a folder that was there: it stays, with only its own file.
@@ -468,7 +479,7 @@ TEST_F(ProjektArchivTest, UnpackingGivenUpPartWayLeavesNothingBehindAndShowsNoBo
       EXPECT_TRUE(aufgeben.Angefordert());
       EXPECT_EQ(aufgeben.danach, 0);
       EXPECT_TRUE(seam.meldungen.empty());
-      EXPECT_EQ(Inhalt(ziel), (std::map<std::string, std::string>{{"eigen.txt", "mine"}}));
+      EXPECT_EQ(Bestand(ziel), (std::map<std::string, std::uintmax_t>{{"eigen.txt", 4}}));
       fs::remove_all(ziel);
     }
     {
@@ -484,7 +495,7 @@ TEST_F(ProjektArchivTest, UnpackingGivenUpPartWayLeavesNothingBehindAndShowsNoBo
   // Not asked to give up, the same archive loads whole.
   const auto e = ArchivLaden(archiv, ablage);
   ASSERT_TRUE(e.ok);
-  EXPECT_EQ(DateiLesen(e.projektOrdner + "B.bin"), Rauschen(2));
+  EXPECT_TRUE(DateiLesen(e.projektOrdner + "B.bin") == Rauschen(2));
 }
 
 // A packing given up part-way shows no box, fails, and leaves the archive's folder as it was: no
@@ -508,7 +519,7 @@ TEST_F(ProjektArchivTest, PackingGivenUpPartWayLeavesNoArchiveAndShowsNoBox) {
     SCOPED_TRACE(f.name);
     fs::create_directories(ordner);
     if (f.alt) DateiSchreiben(archiv, *f.alt);
-    const auto vorher = Inhalt(ordner);
+    const auto vorher = Bestand(ordner);
     std::vector<double> anteile;
     Aufgeben aufgeben([&](double anteil) {
       anteile.push_back(anteil);
@@ -523,12 +534,15 @@ TEST_F(ProjektArchivTest, PackingGivenUpPartWayLeavesNoArchiveAndShowsNoBox) {
       EXPECT_LT(anteile.back(), 1.0) << "given up before the end";
     }
     EXPECT_TRUE(seam.meldungen.empty());
-    EXPECT_EQ(Inhalt(ordner), vorher);
+    EXPECT_EQ(Bestand(ordner), vorher) << "no new archive, no temporary file";
+    if (f.alt) {
+      EXPECT_TRUE(DateiLesen(archiv) == *f.alt) << "the older archive stays as it was";
+    }
     // The save command asked to give up shows no confirmation either.
     if (f.bei == 0.0) {
       EXPECT_FALSE(ArchivSpeichern(datei, archiv));
       EXPECT_TRUE(seam.meldungen.empty());
-      EXPECT_EQ(Inhalt(ordner), vorher);
+      EXPECT_EQ(Bestand(ordner), vorher);
     }
     fs::remove_all(ordner);
   }
@@ -536,7 +550,7 @@ TEST_F(ProjektArchivTest, PackingGivenUpPartWayLeavesNoArchiveAndShowsNoBox) {
   fs::create_directories(ordner);
   ASSERT_TRUE(ProjektZippen(woanders + "Plant/", archiv, true, true, true));
   ASSERT_TRUE(ProjektEntzippen(archiv, umgebung.Pfad("Z/"), true));
-  EXPECT_EQ(Inhalt(umgebung.Pfad("Z/Plant")), Inhalt(woanders + "Plant"));
+  EXPECT_TRUE(Inhalt(umgebung.Pfad("Z/Plant")) == Inhalt(woanders + "Plant"));
 }
 
 TEST(ArchivGroesse, TextFollowsTheUnit) {
