@@ -3,16 +3,19 @@
 // on each pixel column as "Normal"; drawing cost follows pixels, so it should cost at most 1.5x.
 // "DichtJedeBewegung" draws the dense case move by move (the reference picture) for comparison.
 // "NebeneinanderFullHd" gives the figure the goal is set for: a 1920 x 1080 surface, 99 WORD
-// signals over the whole data width, 30000 samples each against 3000 at the same scale.
+// signals over the whole data width, 30000 samples each against 3000 at the same scale;
+// "NebeneinanderAlleBaender" the same with a surface tall enough that all 99 bands are drawn.
 #if __has_include(<QImage>)
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QColor>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <time.h>
@@ -190,16 +193,42 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// A full redraw of a 1920 x 1080 surface with 99 WORD signals, dots on, each signal over the
-// whole data width: 30000 samples (about 16 per pixel column) against 3000 (1.6 per column) at
-// the same scale. Each iteration is one round that draws the normal window and then the dense
-// one; the counters give the medians of their thread CPU times and the dense one's cost
-// relative to the normal one (goal at most 1.5).
-void BM_MalenNebeneinanderFullHd(benchmark::State& state) {
+// The data columns (x from kKurvenLinks to the right edge) of signal `index`'s band on which
+// the curve colour shows: the check that a signal runs over the whole data width.
+int SpaltenMitKurve(const Aufbau& a, std::uint32_t index) {
+  const GraphClass* k = a.daten->Kurve(index);
+  const QImage& bild = a.plattform->Bild();
+  const QRgb farbe = QColor(0, 0, 255).rgb();  // 0x00FF0000 as 0x00BBGGRR
+  int spalten = 0;
+  for (int x = kKurvenLinks; x < bild.width(); ++x) {
+    for (int y = std::max(0, k->KurvenRechteck.top); y <= std::min(bild.height() - 1, k->KurvenRechteck.bottom); ++y) {
+      if (bild.pixel(x, y) == farbe) {
+        ++spalten;
+        break;
+      }
+    }
+  }
+  return spalten;
+}
+
+// A full redraw of a 1920-pixel-wide surface with 99 WORD signals in small bands (the smallest
+// band a value signal has), dots on, each signal over the whole data width: 30000 samples (about
+// 16 per pixel column) against 3000 (1.6 per column) at the same scale. Each iteration is one
+// round that draws the normal window and then the dense one; the counters give the medians of
+// their thread CPU times and the dense one's cost relative to the normal one (goal at most 1.5).
+// `hoehe` is the surface's height: 1080 rows show the first 17 bands, 0 makes it as tall as all
+// 99 bands, so that every signal is drawn.
+void NebeneinanderFullHd(benchmark::State& state, int hoehe) {
   AppStarten();
-  constexpr int kB = 1920, kH = 1080;
-  static Aufbau normal(3000, 100, kB, kH, "normal");
-  static Aufbau dicht(30000, 10, kB, kH, "dicht");
+  constexpr int kB = 1920;
+  const std::string name = hoehe > 0 ? std::to_string(hoehe) : std::string("alle");
+  static std::map<int, std::unique_ptr<Aufbau>> normale, dichte;
+  auto& normalZeiger = normale[hoehe];
+  auto& dichtZeiger = dichte[hoehe];
+  if (!normalZeiger) normalZeiger = std::make_unique<Aufbau>(3000, 100, kB, hoehe, "normal" + name);
+  if (!dichtZeiger) dichtZeiger = std::make_unique<Aufbau>(30000, 10, kB, hoehe, "dicht" + name);
+  Aufbau& normal = *normalZeiger;
+  Aufbau& dicht = *dichtZeiger;
   // One scale for both: the dense signals' last sample lies on the last data column.
   const GraphClass* k = dicht.daten->Kurve(0);
   const double skala =
@@ -227,7 +256,21 @@ void BM_MalenNebeneinanderFullHd(benchmark::State& state) {
   state.counters["samples_normal"] = normal.daten->Kurve(1)->AnzeigeAnzahl();
   state.counters["samples_dicht"] = dicht.daten->Kurve(1)->AnzeigeAnzahl();
   state.counters["samples_per_px"] = dicht.daten->Kurve(1)->AnzeigeAnzahl() / double(kB - kKurvenLinks);
+  // The bands that lie on the surface, and the data columns the first and the last of them
+  // cover in each window (all kB - kKurvenLinks when the signals run over the whole width).
+  int baender = 0;
+  for (std::uint32_t i = 0; i < dicht.daten->KurvenAnzahl(); ++i) {
+    baender += dicht.daten->Kurve(i)->KurvenRechteck.bottom < dicht.plattform->height();
+  }
+  state.counters["bands_drawn"] = baender;
+  state.counters["columns_normal"] =
+      std::min(SpaltenMitKurve(normal, 0), SpaltenMitKurve(normal, static_cast<std::uint32_t>(baender - 1)));
+  state.counters["columns_dicht"] =
+      std::min(SpaltenMitKurve(dicht, 0), SpaltenMitKurve(dicht, static_cast<std::uint32_t>(baender - 1)));
 }
+
+void BM_MalenNebeneinanderFullHd(benchmark::State& state) { NebeneinanderFullHd(state, 1080); }
+void BM_MalenNebeneinanderAlleBaender(benchmark::State& state) { NebeneinanderFullHd(state, 0); }
 
 BENCHMARK(BM_MalenNormal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MalenDicht)->Unit(benchmark::kMillisecond);
@@ -236,6 +279,7 @@ BENCHMARK(BM_MalenDichtOhnePunkte)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MalenDichtJedeBewegung)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MalenNebeneinander)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_MalenNebeneinanderFullHd)->Unit(benchmark::kMillisecond)->Iterations(101);
+BENCHMARK(BM_MalenNebeneinanderAlleBaender)->Unit(benchmark::kMillisecond)->Iterations(31);
 
 }  // namespace
 
