@@ -434,6 +434,14 @@ inline double ZahlVon(std::uint32_t v) {
   }
 }
 
+// Asks for the samples a few columns ahead of `m` while this one is taken: a dense drawing
+// reads the display buffer faster than the hardware alone fetches it. An address past the
+// buffer's end is only a hint and never read.
+inline void VorausLaden(const Messpunkt* m) {
+  constexpr std::uintptr_t kVoraus = 4096;  // bytes ahead
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(m) + kVoraus));
+}
+
 // What the tight loop over one column's samples carries (see SpaltenStift).
 struct SpaltenLauf {
   int letzte;
@@ -509,6 +517,93 @@ template <WertArt A, bool Punkte, bool MitMarken>
   return static_cast<std::uint32_t>(m - puf);
 }
 
+// The same for the integer types with a pen wider than one pixel, without converting each
+// sample to a row. The level is a monotone function of the value (rising or falling with the
+// sign of the scale; rounding, clamping and truncating keep the order), so what the column
+// needs follows from a few values:
+// - its extent: the rows of the largest and the smallest value;
+// - its surviving dots: a dot one row above a point survives unless a later point lies above
+//   it, so the surviving rows are the distinct suffix minima of the rows, that is the rows of
+//   the values that lie above every later one (a value that only ties a later one on its row
+//   sets the same pixel as that later one);
+// - its last level.
+// One pass finds where the column ends, one pass backward over the values gathers those
+// "records" without branches; only they and the lowest value are turned into rows. The row
+// list gets the lowest level (whose dot never survives: the highest record lies above it),
+// then the records in time order, the last sample's level last: PunkteAuswerten and
+// Ausdehnung give from it the extent and the dots that the full list gives. The list needs
+// room for one entry more than samples.
+template <WertArt A>
+[[gnu::noinline]] std::uint32_t SpalteVerdichten(const Messpunkt* puf, std::uint32_t i, std::uint32_t bis,
+                                                 std::uint32_t tVon, std::uint32_t spanne,
+                                                 const KurvenRahmen& f, SpaltenLauf& z) {
+  const Messpunkt* const anfang = puf + i;
+  const Messpunkt* const ende = puf + bis;
+  const Messpunkt* m = anfang;
+  for (; m != ende; ++m) {
+    VorausLaden(m);
+    // One branch for both ends of the column (a pause marker's time lies past every column).
+    if ((m->RelZeit - tVon >= spanne) | IstPause(m->Sekunden)) break;
+  }
+  if (m == anfang) return i;
+  // Keys in the order of the rows from the bottom up: the value's order as a signed number,
+  // turned round when the scale falls.
+  const std::int32_t umkehren = f.skal < 0 ? -1 : 0;
+  const auto schluessel = [umkehren](std::uint32_t v) {
+    std::int32_t s;
+    if constexpr (A == WertArt::Dword) {
+      s = static_cast<std::int32_t>(v ^ 0x80000000u);
+    } else if constexpr (A == WertArt::Int) {
+      s = static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFFu));
+    } else {
+      s = static_cast<std::int32_t>(v);
+    }
+    return s ^ umkehren;
+  };
+  // Backward from the last sample: records as raw values after the list's first new entry.
+  std::uint32_t* const rekorde = reinterpret_cast<std::uint32_t*>(z.zeilen + z.n + 1);
+  const Messpunkt* q = m - 1;
+  rekorde[0] = q->Wert;
+  std::ptrdiff_t n = 1;
+  std::int32_t hoechster = schluessel(q->Wert);
+  std::int32_t tiefster = hoechster;
+#pragma GCC unroll 4
+  while (q != anfang) {
+    --q;
+    const std::uint32_t v = q->Wert;
+    const std::int32_t k = schluessel(v);
+    rekorde[n] = v;
+    n += k > hoechster;
+    hoechster = std::max(hoechster, k);
+    tiefster = std::min(tiefster, k);
+  }
+  // The lowest value back from its key (for INT only its low 16 bits count).
+  std::uint32_t tiefsterWert = static_cast<std::uint32_t>(tiefster ^ umkehren);
+  if constexpr (A == WertArt::Dword) tiefsterWert ^= 0x80000000u;
+  const bool falten = f.mitte;
+  const double b = falten ? f.yMitte : f.b, minimum = f.minimum, skal = falten ? 0.0 : f.skal;
+  const double dOben = f.begrenzen ? std::max(-1e9, static_cast<double>(f.yOben)) : -1e9;
+  const double dUnten = f.begrenzen ? std::min(1e9, static_cast<double>(f.yUnten)) : 1e9;
+  const auto zeile = [&](std::uint32_t v) {
+    double d = b - (ZahlVon<A>(v) - minimum) * skal;
+    d = d > dOben ? d : dOben;
+    d = d < dUnten ? d : dUnten;
+    return static_cast<int>(d);
+  };
+  // The records turned into rows in time order (in place: the front half of the slots is read
+  // before it is written).
+  int* liste = z.zeilen + z.n;
+  liste[0] = zeile(tiefsterWert);
+  for (std::ptrdiff_t vorn = 1, hinten = n; vorn <= hinten; ++vorn, --hinten) {
+    const auto a = static_cast<std::uint32_t>(liste[vorn]), e = static_cast<std::uint32_t>(liste[hinten]);
+    liste[vorn] = zeile(e);
+    liste[hinten] = zeile(a);
+  }
+  z.letzte = liste[n];
+  z.n += static_cast<std::size_t>(n) + 1;
+  return static_cast<std::uint32_t>(m - puf);
+}
+
 // The pen of the screen drawing, one pixel column at a time. A column keeps its opening level
 // and the list of its points after it (a point only when it moves the pen); only when the pen
 // leaves the column does the column reach the target: one vertical run, then the dots that no
@@ -561,8 +656,16 @@ class SpaltenStift {
   template <WertArt A>
   std::uint32_t Fuellen(const Messpunkt* puf, std::uint32_t i, std::uint32_t bis, std::uint32_t tVon,
                         std::uint32_t spanne, std::vector<MarkenSymbol>* marken, std::uint16_t markenX) {
-    Platz(bis - i);
+    Platz(bis - i + 1);
     SpaltenLauf z{letzte_, boolPunkt_, zeilen_.data(), mitPunkt_.data(), anzahl_};
+    if constexpr (A == WertArt::Dword || A == WertArt::Int || A == WertArt::Ganz) {
+      if (breit_ && !marken) {
+        i = SpalteVerdichten<A>(puf, i, bis, tVon, spanne, f_, z);
+        letzte_ = z.letzte;
+        anzahl_ = z.n;
+        return i;
+      }
+    }
     if (marken) {
       i = punkte_ ? SpalteLaufen<A, true, true>(puf, i, bis, tVon, spanne, f_, z, marken, markenX)
                   : SpalteLaufen<A, false, true>(puf, i, bis, tVon, spanne, f_, z, marken, markenX);

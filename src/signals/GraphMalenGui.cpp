@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "Datentypen.h"
 #include "FensterDaten.h"
@@ -50,7 +51,9 @@ void BildZiel::VLauf(int x, int y0, int y1) {
   if (links == rechts) {
     for (int y = y0; y <= y1; ++y, p += schritt) *p = f;
   } else if (rechts - links == 1) {
-    for (int y = y0; y <= y1; ++y, p += schritt) p[0] = p[1] = f;
+    // Both pixels of a row in one store.
+    const std::uint64_t paar = (static_cast<std::uint64_t>(f) << 32) | f;
+    for (int y = y0; y <= y1; ++y, p += schritt) std::memcpy(p, &paar, sizeof paar);
   } else {
     for (int y = y0; y <= y1; ++y, p += schritt) std::fill(p, p + (rechts - links + 1), f);
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <limits>
 #include <random>
 
 #include "GraphMalen.h"
@@ -187,6 +188,8 @@ struct SpaltenFall {
   std::int32_t verschiebung = 0;
   bool yAuto = true;
   std::uint32_t ende = 0;
+  bool nan = false;        // FLOAT: now and then a NaN
+  bool umgekehrt = false;  // minimum above maximum: the scale falls
 };
 
 class SpaltenTest : public MalenTest, public ::testing::WithParamInterface<SpaltenFall> {
@@ -201,6 +204,8 @@ class SpaltenTest : public MalenTest, public ::testing::WithParamInterface<Spalt
       case kTypInt:
         return static_cast<std::uint16_t>(static_cast<std::int16_t>(w - 50));
       case kTypFloat:
+        if (f.nan && z() % 11 == 0)
+          return std::bit_cast<std::uint32_t>(std::numeric_limits<float>::quiet_NaN());
         return std::bit_cast<std::uint32_t>(static_cast<float>(w) / 8.0f - 3.0f);
       case kTypDword:
         return 4000000000u + static_cast<std::uint32_t>(w) * 1000u;
@@ -222,8 +227,9 @@ class SpaltenTest : public MalenTest, public ::testing::WithParamInterface<Spalt
       if (z() % 40 == 0) k->MarkeSetzen(kMarkeEreignis);
       t += z() % 7;
     }
-    k->MinWert = f.typ == kTypInt ? static_cast<std::uint32_t>(-50) : 0;
+    k->MinWert = f.typ == kTypInt ? -50 : 0;
     k->MaxWert = f.typ == kTypInt ? 49 : 99;
+    if (f.umgekehrt) std::swap(k->MinWert, k->MaxWert);
     k->MinWertU = 4000000000u;
     k->MaxWertU = 4000099000u;
     k->MinWertF = -3.0;
@@ -238,37 +244,41 @@ class SpaltenTest : public MalenTest, public ::testing::WithParamInterface<Spalt
   }
 };
 
+// Each scene is drawn once collecting the mark icons (as the window's first signal does) and
+// once without (as every other signal is drawn, where the columns are reduced by value).
 TEST_P(SpaltenTest, ColumnsGiveTheMoveByMovePicture) {
   const SpaltenFall& f = GetParam();
   std::uint32_t saat = 11;
   for (int breite : {1, 2, 3}) {
     for (bool punkte : {false, true}) {
-      fenster->AlleKurvenEntfernen();
-      GraphClass* k = Szene(f, ++saat);
-      k->LD = static_cast<std::uint32_t>(breite);
-      k->MP = punkte;
-      p.msProPixel = f.skala;
-      p.horzScroll = f.scroll;
-      p.verschiebungMs = f.verschiebung;
-      MalParameter ref = p;
-      ref.jedeBewegung = true;
-      GitterZiel a(600, 400), b(600, 400);
-      std::vector<MarkenSymbol> ma, mb;
-      const KurvenErgebnis ea = KurveZeichnen(a, *k, p, 0, f.ende, &ma);
-      const std::uint32_t erstA = k->ErsterGezeichneterIndex;
-      k->ErsterGezeichneterIndex = 0;
-      const KurvenErgebnis eb = KurveZeichnen(b, *k, ref, 0, f.ende, &mb);
-      const std::string was = std::string(f.name) + ", width " + std::to_string(breite) +
-                              (punkte ? ", dots" : "");
-      EXPECT_TRUE(ea.gezeichnet) << was;
-      EXPECT_EQ(a.Alle(), b.Alle()) << was;
-      EXPECT_EQ(ea.ende, eb.ende) << was;
-      EXPECT_EQ(ea.gezeichnet, eb.gezeichnet) << was;
-      EXPECT_EQ(erstA, k->ErsterGezeichneterIndex) << was;
-      ASSERT_EQ(ma.size(), mb.size()) << was;
-      for (std::size_t i = 0; i < ma.size(); ++i) {
-        EXPECT_EQ(ma[i].marke, mb[i].marke) << was << " mark " << i;
-        EXPECT_EQ(ma[i].x, mb[i].x) << was << " mark " << i;
+      for (bool sammeln : {true, false}) {
+        fenster->AlleKurvenEntfernen();
+        GraphClass* k = Szene(f, ++saat);
+        k->LD = static_cast<std::uint32_t>(breite);
+        k->MP = punkte;
+        p.msProPixel = f.skala;
+        p.horzScroll = f.scroll;
+        p.verschiebungMs = f.verschiebung;
+        MalParameter ref = p;
+        ref.jedeBewegung = true;
+        GitterZiel a(600, 400), b(600, 400);
+        std::vector<MarkenSymbol> ma, mb;
+        const KurvenErgebnis ea = KurveZeichnen(a, *k, p, 0, f.ende, sammeln ? &ma : nullptr);
+        const std::uint32_t erstA = k->ErsterGezeichneterIndex;
+        k->ErsterGezeichneterIndex = 0;
+        const KurvenErgebnis eb = KurveZeichnen(b, *k, ref, 0, f.ende, sammeln ? &mb : nullptr);
+        const std::string was = std::string(f.name) + ", width " + std::to_string(breite) +
+                                (punkte ? ", dots" : "") + (sammeln ? ", marks" : "");
+        EXPECT_TRUE(ea.gezeichnet) << was;
+        EXPECT_EQ(a.Alle(), b.Alle()) << was;
+        EXPECT_EQ(ea.ende, eb.ende) << was;
+        EXPECT_EQ(ea.gezeichnet, eb.gezeichnet) << was;
+        EXPECT_EQ(erstA, k->ErsterGezeichneterIndex) << was;
+        ASSERT_EQ(ma.size(), mb.size()) << was;
+        for (std::size_t i = 0; i < ma.size(); ++i) {
+          EXPECT_EQ(ma[i].marke, mb[i].marke) << was << " mark " << i;
+          EXPECT_EQ(ma[i].x, mb[i].x) << was << " mark " << i;
+        }
       }
     }
   }
@@ -276,21 +286,23 @@ TEST_P(SpaltenTest, ColumnsGiveTheMoveByMovePicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Szenen, SpaltenTest,
-    ::testing::Values(SpaltenFall{"word dense", kTypWord, 37.0},
-                      SpaltenFall{"word sparse", kTypWord, 0.7},
-                      SpaltenFall{"word few per column", kTypWord, 4.0},
-                      SpaltenFall{"bool dense", kTypBool, 23.0},
-                      SpaltenFall{"bool few per column", kTypBool, 3.0},
-                      SpaltenFall{"int", kTypInt, 11.0},
-                      SpaltenFall{"float", kTypFloat, 11.0},
-                      SpaltenFall{"dword", kTypDword, 11.0},
-                      SpaltenFall{"pauses", kTypWord, 13.0, 0, true},
-                      SpaltenFall{"time running backwards", kTypWord, 9.0, 0, false, true},
-                      SpaltenFall{"scrolled", kTypWord, 5.0, 1000},
-                      SpaltenFall{"clamped", kTypWord, 17.0, 0, false, false, false, 0, false},
-                      SpaltenFall{"background shifted back", kTypWord, 7.0, 0, false, false, true, -700},
-                      SpaltenFall{"background shifted on", kTypWord, 7.0, 0, false, false, true, 450},
-                      SpaltenFall{"given end", kTypWord, 19.0, 0, false, false, false, 0, true, 2500}),
+    ::testing::Values(
+        SpaltenFall{"word dense", kTypWord, 37.0}, SpaltenFall{"word sparse", kTypWord, 0.7},
+        SpaltenFall{"word few per column", kTypWord, 4.0}, SpaltenFall{"bool dense", kTypBool, 23.0},
+        SpaltenFall{"bool few per column", kTypBool, 3.0}, SpaltenFall{"int", kTypInt, 11.0},
+        SpaltenFall{"int dense", kTypInt, 53.0}, SpaltenFall{"float", kTypFloat, 11.0},
+        SpaltenFall{"float with NaN", kTypFloat, 29.0, 0, false, false, false, 0, true, 0, true},
+        SpaltenFall{"dword", kTypDword, 11.0}, SpaltenFall{"dword dense", kTypDword, 41.0},
+        SpaltenFall{"falling scale", kTypWord, 31.0, 0, false, false, false, 0, true, 0, false, true},
+        SpaltenFall{"int falling scale clamped", kTypInt, 31.0, 0, false, false, false, 0, false, 0, false,
+                    true},
+        SpaltenFall{"pauses dense", kTypWord, 61.0, 0, true}, SpaltenFall{"pauses", kTypWord, 13.0, 0, true},
+        SpaltenFall{"time running backwards", kTypWord, 9.0, 0, false, true},
+        SpaltenFall{"scrolled", kTypWord, 5.0, 1000},
+        SpaltenFall{"clamped", kTypWord, 17.0, 0, false, false, false, 0, false},
+        SpaltenFall{"background shifted back", kTypWord, 7.0, 0, false, false, true, -700},
+        SpaltenFall{"background shifted on", kTypWord, 7.0, 0, false, false, true, 450},
+        SpaltenFall{"given end", kTypWord, 19.0, 0, false, false, false, 0, true, 2500}),
     [](const ::testing::TestParamInfo<SpaltenFall>& i) {
       std::string n = i.param.name;
       for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
