@@ -704,7 +704,9 @@ class SpaltenStift {
       }
       ziel_.VLauf(x_, lo, hi);
     }
-    for (int j = 0; j < dots; ++j) ziel_.Pixel(x_, bleibend_[j] - 1, f_.punktFarbe);
+    int* bleibend = bleibend_.data();
+    for (int j = 0; j < dots; ++j) bleibend[j] -= 1;  // each dot lies one row above its point
+    if (dots != 0) ziel_.Punkte(x_, bleibend, dots, f_.punktFarbe);
     if (endZeile) ziel_.Pixel(x_, letzte_, f_.punktFarbe);
     anzahl_ = 0;
     if (boolPunkt_) ziel_.Pixel(x_ + 1, f_.t + 1, f_.punktFarbe);

@@ -98,6 +98,10 @@ class MalZiel {
   // Rows y0..y1 (inclusive, y0 <= y1) of column x in the pen's width.
   virtual void VLauf(int x, int y0, int y1) = 0;
   virtual void Pixel(int x, int y, std::uint32_t farbe) = 0;
+  // Pixels at rows zeilen[0..n) of column x, all in `farbe` (one call for a column's dots).
+  virtual void Punkte(int x, const int* zeilen, int n, std::uint32_t farbe) {
+    for (int j = 0; j < n; ++j) Pixel(x, zeilen[j], farbe);
+  }
 };
 
 // ---- Time and pixels

@@ -68,6 +68,14 @@ void BildZiel::Pixel(int x, int y, std::uint32_t farbe) {
   Zeile(y)[x] = 0xFF000000u | (__builtin_bswap32(farbe) >> 8);
 }
 
+void BildZiel::Punkte(int x, const int* zeilen, int n, std::uint32_t farbe) {
+  if (static_cast<unsigned>(x) >= static_cast<unsigned>(b_)) return;
+  const QRgb f = 0xFF000000u | (__builtin_bswap32(farbe) >> 8);
+  for (int j = 0; j < n; ++j) {
+    if (static_cast<unsigned>(zeilen[j]) < static_cast<unsigned>(h_)) Zeile(zeilen[j])[x] = f;
+  }
+}
+
 void BildZiel::Fuellen(int x0, int y0, int x1, int y1, std::uint32_t farbe) {
   const QRgb f = FarbeZuRgb(farbe);
   for (int y = std::max(0, y0); y < std::min(y1, h_); ++y) Spanne(x0, x1 - 1, y, f);

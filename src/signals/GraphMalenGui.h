@@ -46,6 +46,7 @@ class BildZiel : public MalZiel {
   void HLinie(int x0, int x1, int y) override;
   void VLauf(int x, int y0, int y1) override;
   void Pixel(int x, int y, std::uint32_t farbe) override;
+  void Punkte(int x, const int* zeilen, int n, std::uint32_t farbe) override;
   // Rows y0..y1-1, columns x0..x1-1 (FillRect: right and bottom edges left out).
   void Fuellen(int x0, int y0, int x1, int y1, std::uint32_t farbe);
   // A dotted line (3 pixels on, 3 off from its start), the end pixel left out.
