@@ -205,7 +205,10 @@ bool VerbindungClass::SchnittstelleOeffnen() {
     portOffen_ = true;
     return true;
   }
-  // Shown even when boxes are suppressed: the user must fix the port.
+  // In the error protocol like every other failed step of a connect, so that an unattended
+  // reconnect to an adapter that does not answer leaves a line per attempt. The box is shown even
+  // when boxes are suppressed: the user must fix the port.
+  Fehler("Error MPI_V2_MPI_SchnittstelleOeffnen.", letztesErgebnis_, 0);
   core::FehlerMeldungNr(portFehler != 0 ? kTextPortFehler : kTextPortNichtDa, satz_->com);
   return false;
 }

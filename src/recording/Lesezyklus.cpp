@@ -669,15 +669,24 @@ bool VerbindungAbfragen(plc::VerbindungClass& v) {
   }
   const std::uint32_t modus = f->Modus();
   const std::uint64_t beginn = modus == ModusAbtastgenau ? a.TaktJetztUs() : 0;
+  // WerteLesen first reconnects a connection that was lost.
+  const bool wiederverbinden = v.wiederverbinden || !v.Verbunden();
   const bool ergebnis = WerteLesen(v, a.laufzeit.ringDb, false);
   if (modus == ModusAbtastgenau) {
     // Reads are paced against an absolute schedule: every visit takes one interval, a late read
     // takes nothing from the ones after it, and an interval that passed entirely during a read is
     // skipped. (The schedule starts with the first read; a change of interval starts it anew.)
+    // A reconnect ends the old schedule: its slot running now would be read at once, right
+    // behind the read that ended the reconnect and within the same millisecond. The schedule
+    // starts anew from that read instead, so the next one follows a whole interval later.
     const std::uint32_t intervall = f->AbtastIntervallMs();
     AbtastTakt& takt = a.laufzeit.takt;
-    if (!takt.Gestartet() || takt.IntervallMs() != intervall) takt.Starten(beginn, intervall);
     const std::uint64_t jetzt = a.TaktJetztUs();
+    if (wiederverbinden && ergebnis && v.Verbunden()) {
+      takt.Starten(jetzt, intervall);
+    } else if (!takt.Gestartet() || takt.IntervallMs() != intervall) {
+      takt.Starten(beginn, intervall);
+    }
     const std::uint64_t faellig = takt.Naechster(jetzt);
     if (faellig > jetzt) a.TaktWartenBis(faellig);
     a.laufzeit.getaktet.store(intervall > 0);

@@ -250,20 +250,23 @@ TEST_P(MpiAdapterAufzeichnung, StummerAdapterWirdUeberbruecktUndDieLueckeMarkier
   const std::string marken = testhilfe::DateiLesen(f.Daten().FlagsPfad());
   ASSERT_EQ(marken.size(), s.size() * signale::kMarkenGroesse);
   // Exactly one step longer than two intervals, the outage; its two records carry the gap mark.
-  // Everything else follows at the interval. The read that reconnects ends inside a running
-  // interval, which the schedule then reads at once: that one sample may share the millisecond.
+  // The stamps rise strictly. The first step after the outage is a whole interval at least: the
+  // schedule starts anew from the read that ended the reconnect. (Elsewhere a record is stamped
+  // when its read ends on the fixed schedule, so a read longer than the one before it shortens
+  // its step by the difference.)
+  const std::int64_t iv = intervall;
   int luecken = 0;
-  std::size_t nachLuecke = 0;
+  bool nachLuecke = false;
   for (std::size_t k = 1; k < s.size(); ++k) {
     const std::int64_t d = Ms(s[k]) - Ms(s[k - 1]);
-    if (k == nachLuecke + 1) {
-      EXPECT_GE(d, 0) << k;
-    } else {
-      EXPECT_GT(d, 0) << k;
+    EXPECT_GT(d, 0) << "record " << k << " of " << s.size();
+    if (nachLuecke) {
+      EXPECT_GE(d, iv) << "the first step after the outage, record " << k << " of " << s.size();
     }
-    if (d < 2 * static_cast<std::int64_t>(intervall)) continue;
+    nachLuecke = false;
+    if (d < 2 * iv) continue;
+    nachLuecke = true;
     ++luecken;
-    nachLuecke = k;
     EXPECT_GE(d, 3500) << k;
     for (const std::size_t r : {k - 1, k}) {
       const std::size_t m = r * signale::kMarkenGroesse;

@@ -331,13 +331,24 @@ TEST_P(SkriptProgrammAdapterTest, SigtermEndetSauberInnerhalbZweierSekunden) {
     ASSERT_EQ(adapter.Befehl("STUMM"), "OK STUMM");
     // The read fails, the connection is dropped and the reconnect attempts run into the silent
     // adapter.
+    std::size_t geschlossen = std::string::npos;
     ASSERT_TRUE(testhilfe::WartenBis([&] {
       const std::string p = Protokoll();
       const auto lesefehler = p.find("Error Var single shot.");
-      return lesefehler != std::string::npos && p.find("Connection closed.", lesefehler) != std::string::npos;
+      if (lesefehler == std::string::npos) return false;
+      geschlossen = p.find("Connection closed.", lesefehler);
+      return geschlossen != std::string::npos;
     }, 20000)) << Protokoll();
+    // Every failed attempt leaves its line in the error protocol, the first one as soon as that
+    // attempt has waited out the adapter's answer time-out (the record's default: 3 s over TCP,
+    // 2 s on the serial line). The bound allows twice that.
+    constexpr int kVersuchGrenzeMs = 2 * 3000;
+    ASSERT_TRUE(testhilfe::WartenBis([&] { return Protokoll().find("Error MPI_V2_", geschlossen) != std::string::npos; },
+                                     kVersuchGrenzeMs))
+        << "no reconnect attempt in the error protocol\n" << Protokoll();
   }
   BeendenUndPruefen(2000);
+  EXPECT_GE(GestopptPruefen(fenster), 5u);
   EXPECT_NE(Protokoll().find("Connection established. (6ES7 315-2EH14-0AB0, "), std::string::npos) << Protokoll();
   adapter.Beenden();
   steuerung.Beenden();
@@ -346,6 +357,7 @@ TEST_P(SkriptProgrammAdapterTest, SigtermEndetSauberInnerhalbZweierSekunden) {
 const AdapterFall kAdapterFaelle[] = {
     {"NetLinkAufnahme", plc::WegS7NetLink, ZANTRO_NETLINK, false},
     {"NetLinkAusfall", plc::WegS7NetLink, ZANTRO_NETLINK, true},
+    {"NetLinkProAufnahme", plc::WegS7NetLinkPro, ZANTRO_NETLINKPRO, false},
     {"NetLinkProAusfall", plc::WegS7NetLinkPro, ZANTRO_NETLINKPRO, true},
     {"PcAdapterAufnahme", plc::WegS7RS232, ZANTRO_PCADAPTER, false},
     {"PcAdapterAusfall", plc::WegS7RS232, ZANTRO_PCADAPTER, true},

@@ -14,11 +14,6 @@
 
 namespace platform {
 
-using namespace komm::intern;
-using komm::Element;
-using komm::ElementAntwort;
-using komm::KommTransport;
-
 namespace {
 
 struct InstanzTabelle {

@@ -11,11 +11,6 @@
 
 namespace platform {
 
-using namespace komm::intern;
-using komm::Element;
-using komm::ElementAntwort;
-using komm::KommTransport;
-
 namespace {
 
 bool SiebenByteKennungZerlegen(const char* k, std::uint8_t* typ, std::uint16_t* nummer) {

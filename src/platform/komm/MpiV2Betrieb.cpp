@@ -8,11 +8,6 @@
 
 namespace platform {
 
-using namespace komm::intern;
-using komm::Element;
-using komm::ElementAntwort;
-using komm::KommTransport;
-
 int MPI_V2_MPI_Neustart(int handle, std::uint16_t* status) {
   return Dienst(handle, "MPI_V2_MPI_Neustart", status,
                 [](KommTransport& t, std::uint16_t* s) { return t.Starten(s); });

@@ -13,11 +13,6 @@
 
 namespace platform {
 
-using namespace komm::intern;
-using komm::Element;
-using komm::ElementAntwort;
-using komm::KommTransport;
-
 namespace {
 
 struct BusWerte {

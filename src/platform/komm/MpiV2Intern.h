@@ -135,3 +135,12 @@ void StandardWerteSetzen(NETLINKPRO_BUS_PARAM_STRUCT* p, bool dp, std::uint8_t c
 bool BaudCodeGueltig(std::uint8_t code);
 
 }  // namespace platform::komm::intern
+
+// The library's files (MpiV2*.cpp, which alone include this header) implement the functions of
+// namespace platform with the internal helpers and the transport's types by their short names.
+namespace platform {
+using namespace komm::intern;
+using komm::Element;
+using komm::ElementAntwort;
+using komm::KommTransport;
+}  // namespace platform

@@ -8,11 +8,6 @@
 
 namespace platform {
 
-using namespace komm::intern;
-using komm::Element;
-using komm::ElementAntwort;
-using komm::KommTransport;
-
 // ---- Password ------------------------------------------------------------------------------
 
 bool MPI_V2_MPI_PasswortStringToBin(const char* text, std::uint8_t bin[8], std::uint8_t kodierung) {

@@ -8,11 +8,6 @@
 
 namespace platform {
 
-using namespace komm::intern;
-using komm::Element;
-using komm::ElementAntwort;
-using komm::KommTransport;
-
 namespace {
 
 int SzlAbfragen(int handle, const char* aufruf, std::uint16_t id, std::uint16_t index,

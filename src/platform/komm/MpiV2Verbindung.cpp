@@ -8,11 +8,6 @@
 
 namespace platform {
 
-using namespace komm::intern;
-using komm::Element;
-using komm::ElementAntwort;
-using komm::KommTransport;
-
 // ---- Adapter links -------------------------------------------------------------------------
 
 namespace {

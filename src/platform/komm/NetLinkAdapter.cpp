@@ -14,8 +14,7 @@
 #include <algorithm>
 #include <array>
 
-#include "MpiAdapter.h"
-#include "TcpSocket.h"
+#include "TcpMpiAdapter.h"
 
 namespace platform::komm {
 
@@ -29,19 +28,8 @@ using s7::Schlecht;
 constexpr std::size_t kKopf = 8;
 constexpr int kSuchePakete = 5;  // packets looked at for an awaited answer (acknowledgements come between)
 
-class NetLink final : public MpiAdapter {
+class NetLink final : public TcpMpiAdapter {
  public:
-  Ergebnis Oeffnen(const VerbindungsZiel& ziel, bool* portFehler) override {
-    if (portFehler != nullptr) *portFehler = false;
-    Schliessen();
-    return socket_.Verbinden(ziel.ipAdresse, ziel.port, zeitlimitMs_);
-  }
-  void Schliessen() override {
-    if (station_) StationTrennen();
-    socket_.Schliessen();
-  }
-  bool Offen() const override { return socket_.Offen(); }
-
   Ergebnis BusStarten(const VerbindungsZiel&) override {
     return Offen() ? s7::Gut() : Schlecht(Fehler::kNichtVerbunden);
   }
@@ -127,7 +115,6 @@ class NetLink final : public MpiAdapter {
     std::span<const std::uint8_t> p;
     Warten(frist, p, [](std::span<const std::uint8_t> b) { return b.size() >= 16 && b[15] == 0x80; });
   }
-  bool StationVerbunden() const override { return station_; }
 
   Ergebnis PduSenden(std::span<const std::uint8_t> pdu, int timeoutMs) override {
     if (!station_ || !Offen()) return Schlecht(Fehler::kNichtVerbunden);
@@ -192,17 +179,6 @@ class NetLink final : public MpiAdapter {
     return s7::Gut();
   }
 
-  Ergebnis Fehlschlag(Ergebnis e) {
-    if (e.fehler == Fehler::kZeitueberschreitung || e.fehler == Fehler::kVerbindungGeschlossen ||
-        e.fehler == Fehler::kProtokoll) {
-      station_ = false;
-      socket_.Schliessen();
-    }
-    return e;
-  }
-
-  s7::TcpSocket socket_;
-  bool station_ = false;
   std::uint8_t ag_ = 2;
   std::uint8_t unsere_ = 20;
   std::uint8_t seine_ = 0;

@@ -14,8 +14,7 @@
 #include <algorithm>
 #include <array>
 
-#include "MpiAdapter.h"
-#include "TcpSocket.h"
+#include "TcpMpiAdapter.h"
 
 namespace platform::komm {
 
@@ -45,26 +44,8 @@ std::vector<std::uint8_t> BusParameterNachricht(const NETLINKPRO_BUS_PARAM_STRUC
   return m;
 }
 
-class NetLinkPro final : public MpiAdapter {
+class NetLinkPro final : public TcpMpiAdapter {
  public:
-  Ergebnis Oeffnen(const VerbindungsZiel& ziel, bool* portFehler) override {
-    if (portFehler != nullptr) *portFehler = false;
-    Schliessen();
-    return socket_.Verbinden(ziel.ipAdresse, ziel.port, zeitlimitMs_);
-  }
-
-  void Schliessen() override {
-    if (station_) StationTrennen();
-    if (socket_.Offen() && aufBus_) {
-      Ergebnis e = Senden({0x01, 0x04, 0x02}, Frist(zeitlimitMs_));
-      std::span<const std::uint8_t> antwort;
-      if (e.Ok()) Lesen(antwort, Frist(std::min(zeitlimitMs_, 500)));
-    }
-    aufBus_ = false;
-    socket_.Schliessen();
-  }
-  bool Offen() const override { return socket_.Offen(); }
-
   Ergebnis BusStarten(const VerbindungsZiel& ziel) override {
     if (!Offen()) return Schlecht(Fehler::kNichtVerbunden);
     eigene_ = ziel.eigeneAdresse & 0x7F;
@@ -144,7 +125,6 @@ class NetLinkPro final : public MpiAdapter {
     m.push_back(0x80);
     if (Senden(m, frist).Ok()) Lesen(a, frist);
   }
-  bool StationVerbunden() const override { return station_; }
 
   Ergebnis PduSenden(std::span<const std::uint8_t> pdu, int timeoutMs) override {
     if (!station_ || !Offen()) return Schlecht(Fehler::kNichtVerbunden);
@@ -181,16 +161,16 @@ class NetLinkPro final : public MpiAdapter {
     return s7::Gut();
   }
 
-  // A transport or framing error leaves the stream unusable: the link is closed.
-  Ergebnis Fehlschlag(Ergebnis e) {
-    if (e.fehler == Fehler::kZeitueberschreitung || e.fehler == Fehler::kVerbindungGeschlossen ||
-        e.fehler == Fehler::kProtokoll) {
-      station_ = false;
-      aufBus_ = false;
-      socket_.Schliessen();
+  // Leaves the bus the adapter was taken onto.
+  void BusVerlassen() override {
+    if (socket_.Offen() && aufBus_) {
+      Ergebnis e = Senden({0x01, 0x04, 0x02}, Frist(zeitlimitMs_));
+      std::span<const std::uint8_t> antwort;
+      if (e.Ok()) Lesen(antwort, Frist(std::min(zeitlimitMs_, 500)));
     }
-    return e;
+    aufBus_ = false;
   }
+  void LinkVerloren() override { aufBus_ = false; }
 
   Ergebnis Senden(std::span<const std::uint8_t> nutz, const Frist& frist) {
     rahmen_.assign({static_cast<std::uint8_t>(nutz.size() >> 8), static_cast<std::uint8_t>(nutz.size())});
@@ -215,9 +195,7 @@ class NetLinkPro final : public MpiAdapter {
     return s7::Gut();
   }
 
-  s7::TcpSocket socket_;
   bool aufBus_ = false;
-  bool station_ = false;
   std::uint8_t ag_ = 2;
   int eigene_ = 0;
   std::uint8_t seine_ = 0;

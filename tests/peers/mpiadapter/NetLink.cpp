@@ -45,82 +45,37 @@
 //        A repeated nr is acknowledged again and answered with the answer kept.
 //     fn 80: disconnect; answered 80.
 // Everything else, and everything out of order, is logged ("FEHLER: ...") and not answered.
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <iostream>
-#include <list>
 
-#include "MpiBus.h"
+#include "TcpEmulator.h"
 
 namespace {
 
 using namespace mpiemu;
 
-
-struct Client {
-  int fd = -1;
-  Bytes ein;
-  Uhr::time_point teilSeit;
+struct Client : TcpKunde {
   std::map<std::uint8_t, Verbindung> verbindungen;  // by the adapter's connection number
 };
 
-class NetLink {
+class NetLink final : public TcpEmulator<Client> {
  public:
   NetLink(int eigene, int hsa, int zeichenMs, int quittungMs)
-      : eigene_(eigene), hsa_(hsa), zeichen_(std::chrono::milliseconds(zeichenMs)),
+      : TcpEmulator(std::chrono::milliseconds(zeichenMs), "packet"), eigene_(eigene), hsa_(hsa),
         quittung_(std::chrono::milliseconds(quittungMs)) {}
 
-  void Laufen(int lauscher) {
-    int neustarts = Zustand().neustarts;
-    while (!ende) {
-      if (Zustand().neustarts != neustarts) {
-        neustarts = Zustand().neustarts;
-        Melden("restart: all clients dropped");
-        for (auto& c : clients_) ::close(c.fd);
-        clients_.clear();
-      }
-      std::vector<pollfd> p = {{lauscher, POLLIN, 0}, {Wecker(), POLLIN, 0}};
-      for (auto& c : clients_) p.push_back({c.fd, POLLIN, 0});
-      if (::poll(p.data(), p.size(), 20) < 0 && errno != EINTR) return;
-      if (p[0].revents & POLLIN) {
-        const int fd = ::accept4(lauscher, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) {
-          // Each packet goes out when it is due, as from the adapter's own stack: with Nagle's
-          // algorithm an answer written right behind an acknowledgement waited for the client's
-          // delayed ACK.
-          const int eins = 1;
-          ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &eins, sizeof eins);
-          clients_.emplace_back();
-          clients_.back().fd = fd;
-          Melden("client connected");
-        }
-      }
-      std::size_t i = 2;
-      for (auto c = clients_.begin(); c != clients_.end(); ++i) {
-        bool offen = true;
-        if (i < p.size() && (p[i].revents & (POLLIN | POLLHUP | POLLERR))) offen = Lesen(*c);
-        if (offen && !c->ein.empty() && Uhr::now() - c->teilSeit > zeichen_) {
-          Fehler("packet incomplete for too long: " + Hex(c->ein));
-          offen = false;
-        }
-        if (offen) QuittungenPruefen(*c);
-        if (!offen) {
-          ::close(c->fd);
-          c = clients_.erase(c);
-          Melden("client gone");
-        } else {
-          ++c;
-        }
-      }
-      BefehleAusfuehren();
-    }
+ private:
+  // An 8-byte head whose third byte is the length of what follows it.
+  int Abtrennen(Bytes& ein, Bytes& paket) override {
+    if (ein.size() < 8) return 0;
+    const std::size_t laenge = 8 + static_cast<std::size_t>(ein[2]);
+    if (ein.size() < laenge) return 0;
+    paket.assign(ein.begin(), ein.begin() + static_cast<long>(laenge));
+    ein.erase(ein.begin(), ein.begin() + static_cast<long>(laenge));
+    return 1;
   }
 
- private:
+  void Pruefen(Client& c) override { QuittungenPruefen(c); }
+
   void QuittungenPruefen(Client& c) {
     for (auto& [nr, v] : c.verbindungen) {
       if (v.quittungFuer >= 0 && Uhr::now() > v.quittungsFrist) {
@@ -130,25 +85,7 @@ class NetLink {
     }
   }
 
-  bool Lesen(Client& c) {
-    std::uint8_t b[4096];
-    const ssize_t n = ::recv(c.fd, b, sizeof b, 0);
-    if (n <= 0) return false;
-    if (Zustand().stumm) return true;
-    if (c.ein.empty()) c.teilSeit = Uhr::now();
-    c.ein.insert(c.ein.end(), b, b + n);
-    while (c.ein.size() >= 8) {
-      const std::size_t laenge = 8 + static_cast<std::size_t>(c.ein[2]);
-      if (c.ein.size() < laenge) return true;
-      const Bytes paket(c.ein.begin(), c.ein.begin() + static_cast<long>(laenge));
-      c.ein.erase(c.ein.begin(), c.ein.begin() + static_cast<long>(laenge));
-      c.teilSeit = Uhr::now();
-      if (!Bearbeiten(c, paket)) return false;
-    }
-    return true;
-  }
-
-  bool Bearbeiten(Client& c, const Bytes& p) {
+  bool Bearbeiten(Client& c, const Bytes& p) override {
     if (p[0] != 0x07 || p[1] != 0xFF) {
       Fehler("packet does not start 07 FF: " + Hex(p));
       return true;
@@ -350,8 +287,7 @@ class NetLink {
   }
 
   int eigene_, hsa_;
-  Uhr::duration zeichen_, quittung_;
-  std::list<Client> clients_;
+  Uhr::duration quittung_;
   std::uint8_t naechste_ = 0x13;
 };
 

@@ -42,16 +42,9 @@
 //   14 8a 8l 0C nn cc <PDU>   an S7 PDU; answered with 14 8a 8l 0C cc nn <answer PDU>.
 //   04 8a 8l 0C nn cc 80      disconnect; answered with 04 8a 8l 0C cc nn 80.
 // Everything else, and everything out of order, is logged ("FEHLER: ...") and not answered.
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <iostream>
-#include <list>
 
-#include "MpiBus.h"
+#include "TcpEmulator.h"
 
 namespace {
 
@@ -60,10 +53,7 @@ using namespace mpiemu;
 constexpr std::uint8_t kStx = 0x02, kDle = 0x10;
 const Bytes kVersion = {'V', '0', '0', '.', '8', '3'};
 
-struct Client {
-  int fd = -1;
-  Bytes ein;
-  Uhr::time_point teilSeit;
+struct Client : TcpKunde {
   bool busParameter = false;
   bool busOk = false;
   int lokal = 0;
@@ -71,76 +61,23 @@ struct Client {
   std::map<std::uint8_t, Verbindung> verbindungen;  // by the adapter's connection number
 };
 
-class NetLinkPro {
+class NetLinkPro final : public TcpEmulator<Client> {
  public:
-  explicit NetLinkPro(int zeichenMs) : zeichen_(std::chrono::milliseconds(zeichenMs)) {}
-
-  void Laufen(int lauscher) {
-    int neustarts = Zustand().neustarts;
-    while (!ende) {
-      if (Zustand().neustarts != neustarts) {
-        neustarts = Zustand().neustarts;
-        Melden("restart: all clients dropped");
-        clients_.clear();
-      }
-      std::vector<pollfd> p = {{lauscher, POLLIN, 0}, {Wecker(), POLLIN, 0}};
-      for (auto& c : clients_) p.push_back({c.fd, POLLIN, 0});
-      if (::poll(p.data(), p.size(), 20) < 0 && errno != EINTR) return;
-      if (p[0].revents & POLLIN) {
-        const int fd = ::accept4(lauscher, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) {
-          // Each packet goes out when it is due, as from the adapter's own stack: with Nagle's
-          // algorithm an answer written right behind an acknowledgement waited for the client's
-          // delayed ACK.
-          const int eins = 1;
-          ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &eins, sizeof eins);
-          clients_.emplace_back();
-          clients_.back().fd = fd;
-          Melden("client connected");
-        }
-      }
-      std::size_t i = 2;
-      for (auto c = clients_.begin(); c != clients_.end(); ++i) {
-        bool offen = true;
-        if (i < p.size() && (p[i].revents & (POLLIN | POLLHUP | POLLERR))) offen = Lesen(*c);
-        if (offen && !c->ein.empty() && Uhr::now() - c->teilSeit > zeichen_) {
-          Fehler("frame incomplete for too long: " + Hex(c->ein));
-          offen = false;
-        }
-        if (!offen) {
-          ::close(c->fd);
-          c = clients_.erase(c);
-          Melden("client gone");
-        } else {
-          ++c;
-        }
-      }
-      BefehleAusfuehren();
-    }
-  }
+  explicit NetLinkPro(int zeichenMs) : TcpEmulator(std::chrono::milliseconds(zeichenMs), "frame") {}
 
  private:
-  // Reads what came and handles every complete frame; false when the client is to be dropped.
-  bool Lesen(Client& c) {
-    std::uint8_t b[4096];
-    const ssize_t n = ::recv(c.fd, b, sizeof b, 0);
-    if (n <= 0) return false;
-    if (Zustand().stumm) return true;
-    if (c.ein.empty()) c.teilSeit = Uhr::now();
-    c.ein.insert(c.ein.end(), b, b + n);
-    while (c.ein.size() >= 2) {
-      const std::size_t laenge = static_cast<std::size_t>(c.ein[0]) << 8 | c.ein[1];
-      if (laenge == 0 || laenge > 1024) {
-        Fehler("frame length " + std::to_string(laenge) + " out of range");
-        return false;
-      }
-      if (c.ein.size() < 2 + laenge) return true;
-      const Bytes nutz(c.ein.begin() + 2, c.ein.begin() + 2 + static_cast<long>(laenge));
-      c.ein.erase(c.ein.begin(), c.ein.begin() + 2 + static_cast<long>(laenge));
-      c.teilSeit = Uhr::now();
-      if (!Bearbeiten(c, nutz)) return false;
+  // A big-endian 16-bit length and that many bytes; a length of 0 or above 1024 breaks the stream.
+  int Abtrennen(Bytes& ein, Bytes& nutz) override {
+    if (ein.size() < 2) return 0;
+    const std::size_t laenge = static_cast<std::size_t>(ein[0]) << 8 | ein[1];
+    if (laenge == 0 || laenge > 1024) {
+      Fehler("frame length " + std::to_string(laenge) + " out of range");
+      return -1;
     }
-    return true;
+    if (ein.size() < 2 + laenge) return 0;
+    nutz.assign(ein.begin() + 2, ein.begin() + 2 + static_cast<long>(laenge));
+    ein.erase(ein.begin(), ein.begin() + 2 + static_cast<long>(laenge));
+    return 1;
   }
 
   bool Senden(Client& c, const Bytes& nutz) {
@@ -149,7 +86,7 @@ class NetLinkPro {
     return AllesSchreiben(c.fd, r);
   }
 
-  bool Bearbeiten(Client& c, const Bytes& f) {
+  bool Bearbeiten(Client& c, const Bytes& f) override {
     if (f.size() == 1) {
       if (f[0] != kStx) {
         Fehler("single byte frame " + Hex2(f[0]) + " is no STX");
@@ -359,8 +296,6 @@ class NetLinkPro {
     return naechste_;
   }
 
-  Uhr::duration zeichen_;
-  std::list<Client> clients_;
   std::uint8_t naechste_ = 0x04;
 };
 
