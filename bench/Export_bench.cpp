@@ -163,6 +163,7 @@ void BM_TextExport1x21MioGegenSchreiben(benchmark::State& state) {
 
   auto Exportieren = [&]() -> double {
     stuecke.clear();
+    fs::remove(auftrag.zielPfad);
     const auto t0 = std::chrono::steady_clock::now();
     const auto b = analyse::AsciiExportSchreiben(auftrag, {});
     const double t = Sekunden(std::chrono::steady_clock::now() - t0);
@@ -170,6 +171,7 @@ void BM_TextExport1x21MioGegenSchreiben(benchmark::State& state) {
     return t;
   };
   auto Schreiben = [&]() -> double {
+    fs::remove(gleichPfad);
     const auto t0 = std::chrono::steady_clock::now();
     const int fd = ::open(gleichPfad.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     for (std::size_t n : stuecke) {
