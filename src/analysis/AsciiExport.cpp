@@ -42,7 +42,6 @@ class AusgabeDatei {
   AusgabeDatei(const AusgabeDatei&) = delete;
   AusgabeDatei& operator=(const AusgabeDatei&) = delete;
   bool Offen() const { return fd_ >= 0; }
-  bool Fehler() const { return fehler_; }
 
   // Writes n bytes holding `enden` line ends (they need not be counted again when the system
   // takes the whole piece at once); false when the system took fewer (then and after).
@@ -138,22 +137,51 @@ struct ZeilenForm {
   char dz = '\0';  // the delimiter, with mitD
   char s = ';';
   bool deutsch = false;
+  char pause[48] = {};  // a pause marker's date and time fields
+  std::size_t pauseLaenge = 0;
+
+  void PauseBilden() {
+    static constexpr char kPauseText[] = "Trigger=0";
+    std::string t;
+    for (int feld = 0; feld < 2; ++feld) {
+      if (feld > 0) t += s;
+      if (mitD) t += dz;
+      t += kPauseText;
+      if (mitD) t += dz;
+    }
+    pauseLaenge = t.size();
+    std::memcpy(pause, t.data(), t.size());
+  }
 };
 
-// The date and time texts of the last seconds formatted: they change once a second at most and
-// are built again only then.
+// The start of the lines of one second: the date field, the separator and the time field up to
+// its milliseconds. Built again only when the seconds change (once a second of records at most).
 struct ZeitTexte {
+  static constexpr std::size_t kKopie = 32;  // copied at once when the text is no longer
   std::uint32_t sekunden = signale::kPauseSekunden;
-  char datum[32], zeit[32];
-  std::size_t datumLaenge = 0, zeitLaenge = 0;
+  char text[96] = {};
+  std::size_t laenge = 0;
+
+  void Bilden(const ZeilenForm& f, std::uint32_t sek) {
+    sekunden = sek;
+    std::uint16_t tag, monat, jahr, stunde, minute, sekunde;
+    core::SekundenZuDatum(sek, tag, monat, jahr, stunde, minute, sekunde);
+    char* p = text;
+    if (f.mitD) *p++ = f.dz;
+    p += f.deutsch ? std::snprintf(p, 32, "%02d.%02d.%04d", tag, monat, jahr)
+                   : std::snprintf(p, 32, "%04d-%02d-%02d", jahr, monat, tag);
+    if (f.mitD) *p++ = f.dz;
+    *p++ = f.s;
+    if (f.mitD) *p++ = f.dz;
+    p += std::snprintf(p, 32, "%02d:%02d:%02d.", stunde, minute, sekunde);
+    laenge = static_cast<std::size_t>(p - text);
+  }
 };
 
 // Writes the lines of records [von, bis) of a block at `p` (room for a longest line each) and
 // returns their end. roh[i]: signal i's raw records of the block from its first record on.
 char* ZeilenSchreiben(const ZeilenForm& f, const std::uint8_t* const* roh, std::size_t von, std::size_t bis,
                       ZeitTexte& zt, char* p) {
-  static constexpr char kPauseText[] = "Trigger=0";
-  constexpr std::size_t kPauseLaenge = sizeof kPauseText - 1;
   const bool mitD = f.mitD;
   const char dz = f.dz;
   const char s = f.s;
@@ -163,34 +191,17 @@ char* ZeilenSchreiben(const ZeilenForm& f, const std::uint8_t* const* roh, std::
       const signale::GraSatz satz = signale::GraSatzDekodieren(roh[i] + k * signale::kSatzGroesse);
       if (i == 0) {
         if (signale::IstPause(satz.sekunden)) {
-          if (mitD) *p++ = dz;
-          std::memcpy(p, kPauseText, kPauseLaenge);
-          p += kPauseLaenge;
-          if (mitD) *p++ = dz;
-          *p++ = s;
-          if (mitD) *p++ = dz;
-          std::memcpy(p, kPauseText, kPauseLaenge);
-          p += kPauseLaenge;
-          if (mitD) *p++ = dz;
+          std::memcpy(p, f.pause, sizeof f.pause);
+          p += f.pauseLaenge;
         } else {
-          if (satz.sekunden != zt.sekunden) {
-            zt.sekunden = satz.sekunden;
-            std::uint16_t tag, monat, jahr, stunde, minute, sekunde;
-            core::SekundenZuDatum(satz.sekunden, tag, monat, jahr, stunde, minute, sekunde);
-            const int n = f.deutsch ? std::snprintf(zt.datum, sizeof zt.datum, "%02d.%02d.%04d", tag, monat, jahr)
-                                    : std::snprintf(zt.datum, sizeof zt.datum, "%04d-%02d-%02d", jahr, monat, tag);
-            zt.datumLaenge = static_cast<std::size_t>(n);
-            zt.zeitLaenge = static_cast<std::size_t>(
-                std::snprintf(zt.zeit, sizeof zt.zeit, "%02d:%02d:%02d.", stunde, minute, sekunde));
+          if (satz.sekunden != zt.sekunden) zt.Bilden(f, satz.sekunden);
+          // A line has room for far more than the fixed copy.
+          if (zt.laenge <= ZeitTexte::kKopie) {
+            std::memcpy(p, zt.text, ZeitTexte::kKopie);
+          } else {
+            std::memcpy(p, zt.text, zt.laenge);
           }
-          if (mitD) *p++ = dz;
-          std::memcpy(p, zt.datum, zt.datumLaenge);
-          p += zt.datumLaenge;
-          if (mitD) *p++ = dz;
-          *p++ = s;
-          if (mitD) *p++ = dz;
-          std::memcpy(p, zt.zeit, zt.zeitLaenge);
-          p += zt.zeitLaenge;
+          p += zt.laenge;
           const unsigned ms = satz.millisekunden;
           if (ms < 1000) {
             p[0] = static_cast<char>('0' + ms / 100);
@@ -447,6 +458,7 @@ ExportBericht AsciiExportSchreiben(const ExportAuftrag& a, const std::function<b
   form.dz = form.mitD ? d.front() : '\0';
   form.s = s;
   form.deutsch = a.deutsch;
+  form.PauseBilden();
 
   // A line never needs more than this. A block holds as many records as about 4 MB of longest
   // lines (about 1 MB of real ones); a few threads format blocks ahead of this one, which writes
