@@ -139,9 +139,11 @@ double Median(std::vector<double> v) {
 // Rounds of: the export of the one signal (the dialog's delimiter and separator), then writing
 // as many bytes in the same pieces (the sizes of the export's own write calls, taken through its
 // write limit, which takes every byte) with plain write() into a file of the same folder, opened
-// and truncated the same way. The reference writes from one buffer holding the export's first
-// bytes. Export_x: the median export time over the median writing time; best_x likewise of the
-// best rounds. A first round of each is not counted (warm page cache, files of full size).
+// the same way. The reference writes from one buffer holding the export's first
+// bytes. Export_x: the median of the rounds' export time over their writing time; best_x: the
+// best export over the best writing. A first round of each is not counted (warm page cache).
+// Both files are removed before each is written again, outside the time taken, so that neither
+// pays for dropping the pages of the last round's file.
 void BM_TextExport1x21MioGegenSchreiben(benchmark::State& state) {
   const std::string quelle = WortDatei21();
   const std::string ordner = Aufbau().ordner;
@@ -198,10 +200,11 @@ void BM_TextExport1x21MioGegenSchreiben(benchmark::State& state) {
   }
   std::uint64_t bytes = 0;
   for (std::size_t n : stuecke) bytes += n;
-  const double e = Median(export_s), w = Median(schreiben_s);
-  state.counters["export_s"] = e;
-  state.counters["schreiben_s"] = w;
-  state.counters["Export_x"] = e / w;
+  std::vector<double> verhaeltnis;
+  for (std::size_t r = 0; r < export_s.size(); ++r) verhaeltnis.push_back(export_s[r] / schreiben_s[r]);
+  state.counters["export_s"] = Median(export_s);
+  state.counters["schreiben_s"] = Median(schreiben_s);
+  state.counters["Export_x"] = Median(verhaeltnis);
   state.counters["best_x"] = *std::min_element(export_s.begin(), export_s.end()) /
                              *std::min_element(schreiben_s.begin(), schreiben_s.end());
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
@@ -209,7 +212,7 @@ void BM_TextExport1x21MioGegenSchreiben(benchmark::State& state) {
   fs::remove(auftrag.zielPfad);
   fs::remove(gleichPfad);
 }
-BENCHMARK(BM_TextExport1x21MioGegenSchreiben)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_TextExport1x21MioGegenSchreiben)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 QApplication& App() {
   static int argc = 1;
