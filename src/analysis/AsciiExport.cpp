@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -155,25 +156,43 @@ struct ZeilenForm {
 };
 
 // The start of the lines of one second: the date field, the separator and the time field up to
-// its milliseconds. Built again only when the seconds change (once a second of records at most).
+// its milliseconds. Built again only when the seconds change (once a second of records at most),
+// the date part only when the day changes.
 struct ZeitTexte {
   static constexpr std::size_t kKopie = 32;  // copied at once when the text is no longer
   std::uint32_t sekunden = signale::kPauseSekunden;
   char text[96] = {};
   std::size_t laenge = 0;
+  std::uint32_t tagNr = std::numeric_limits<std::uint32_t>::max();
+  std::size_t datumLaenge = 0;  // the text up to the time
 
   void Bilden(const ZeilenForm& f, std::uint32_t sek) {
     sekunden = sek;
-    std::uint16_t tag, monat, jahr, stunde, minute, sekunde;
-    core::SekundenZuDatum(sek, tag, monat, jahr, stunde, minute, sekunde);
-    char* p = text;
-    if (f.mitD) *p++ = f.dz;
-    p += f.deutsch ? std::snprintf(p, 32, "%02d.%02d.%04d", tag, monat, jahr)
-                   : std::snprintf(p, 32, "%04d-%02d-%02d", jahr, monat, tag);
-    if (f.mitD) *p++ = f.dz;
-    *p++ = f.s;
-    if (f.mitD) *p++ = f.dz;
-    p += std::snprintf(p, 32, "%02d:%02d:%02d.", stunde, minute, sekunde);
+    constexpr std::uint32_t kTag = 86400;
+    if (sek / kTag != tagNr) {
+      tagNr = sek / kTag;
+      std::uint16_t tag, monat, jahr, stunde, minute, sekunde;
+      core::SekundenZuDatum(sek, tag, monat, jahr, stunde, minute, sekunde);
+      char* p = text;
+      if (f.mitD) *p++ = f.dz;
+      p += f.deutsch ? std::snprintf(p, 32, "%02d.%02d.%04d", tag, monat, jahr)
+                     : std::snprintf(p, 32, "%04d-%02d-%02d", jahr, monat, tag);
+      if (f.mitD) *p++ = f.dz;
+      *p++ = f.s;
+      if (f.mitD) *p++ = f.dz;
+      datumLaenge = static_cast<std::size_t>(p - text);
+    }
+    // "hh:mm:ss." of the second of the day: each part has two digits.
+    const std::uint32_t r = sek % kTag;
+    char* p = text + datumLaenge;
+    const std::uint32_t teile[3] = {r / 3600, r % 3600 / 60, r % 60};
+    for (std::uint32_t t : teile) {
+      p[0] = static_cast<char>('0' + t / 10);
+      p[1] = static_cast<char>('0' + t % 10);
+      p[2] = ':';
+      p += 3;
+    }
+    p[-1] = '.';
     laenge = static_cast<std::size_t>(p - text);
   }
 };
