@@ -199,47 +199,58 @@ struct ZeitTexte {
 
 // Writes the lines of records [von, bis) of a block at `p` (room for a longest line each) and
 // returns their end. roh[i]: signal i's raw records of the block from its first record on.
+// "000" .. "999", four bytes apart.
+constexpr std::array<char, 4000> kMillisekunden = [] {
+  std::array<char, 4000> t{};
+  for (int ms = 0; ms < 1000; ++ms) {
+    t[static_cast<std::size_t>(ms) * 4] = static_cast<char>('0' + ms / 100);
+    t[static_cast<std::size_t>(ms) * 4 + 1] = static_cast<char>('0' + ms / 10 % 10);
+    t[static_cast<std::size_t>(ms) * 4 + 2] = static_cast<char>('0' + ms % 10);
+  }
+  return t;
+}();
+
 char* ZeilenSchreiben(const ZeilenForm& f, const std::uint8_t* const* roh, std::size_t von, std::size_t bis,
                       ZeitTexte& zt, char* p) {
   const bool mitD = f.mitD;
   const char dz = f.dz;
-  const char s = f.s;
+  // The separator and the opening delimiter before each value, copied as two bytes at once.
+  const char vorWert[2] = {f.s, dz};
+  const std::size_t vorWertLaenge = mitD ? 2 : 1;
   const std::size_t signale = f.typen.size();
   for (std::size_t k = von; k < bis; ++k) {
-    for (std::size_t i = 0; i < signale; ++i) {
-      const signale::GraSatz satz = signale::GraSatzDekodieren(roh[i] + k * signale::kSatzGroesse);
-      if (i == 0) {
-        if (signale::IstPause(satz.sekunden)) {
-          std::memcpy(p, f.pause, sizeof f.pause);
-          p += f.pauseLaenge;
-        } else {
-          if (satz.sekunden != zt.sekunden) zt.Bilden(f, satz.sekunden);
-          // A line has room for far more than the fixed copy.
-          if (zt.laenge <= ZeitTexte::kKopie) {
-            std::memcpy(p, zt.text, ZeitTexte::kKopie);
-          } else {
-            std::memcpy(p, zt.text, zt.laenge);
-          }
-          p += zt.laenge;
-          const unsigned ms = satz.millisekunden;
-          if (ms < 1000) {
-            p[0] = static_cast<char>('0' + ms / 100);
-            p[1] = static_cast<char>('0' + ms / 10 % 10);
-            p[2] = static_cast<char>('0' + ms % 10);
-            p += 3;
-          } else {
-            p = ZahlSchreiben(p, ms);
-          }
-          if (mitD) *p++ = dz;
-        }
+    const std::size_t satzOffset = k * signale::kSatzGroesse;
+    const signale::GraSatz erster = signale::GraSatzDekodieren(roh[0] + satzOffset);
+    if (signale::IstPause(erster.sekunden)) {
+      std::memcpy(p, f.pause, sizeof f.pause);  // a line has room for far more
+      p += f.pauseLaenge;
+    } else {
+      if (erster.sekunden != zt.sekunden) zt.Bilden(f, erster.sekunden);
+      if (zt.laenge <= ZeitTexte::kKopie) {
+        std::memcpy(p, zt.text, ZeitTexte::kKopie);
+      } else {
+        std::memcpy(p, zt.text, zt.laenge);
       }
-      *p++ = s;
-      if (mitD) *p++ = dz;
-      p = WertSchreiben(p, f.typen[i], satz.wert);
+      p += zt.laenge;
+      const unsigned ms = erster.millisekunden;
+      if (ms < 1000) {
+        std::memcpy(p, &kMillisekunden[ms * 4], 4);
+        p += 3;
+      } else {
+        p = ZahlSchreiben(p, ms);
+      }
       if (mitD) *p++ = dz;
     }
-    *p++ = '\r';
-    *p++ = '\n';
+    for (std::size_t i = 0; i < signale; ++i) {
+      const std::uint32_t wert = i == 0 ? erster.wert : signale::U32Lesen(roh[i] + satzOffset + 6);
+      std::memcpy(p, vorWert, 2);
+      p += vorWertLaenge;
+      p = WertSchreiben(p, f.typen[i], wert);
+      if (mitD) *p++ = dz;
+    }
+    p[0] = '\r';
+    p[1] = '\n';
+    p += 2;
   }
   return p;
 }
