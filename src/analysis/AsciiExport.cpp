@@ -9,10 +9,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "Cp1252.h"
@@ -31,126 +31,61 @@ std::string OperandName(const std::string& operand, std::uint16_t dbNr) {
   return IstDbOperand(operand) ? "DB" + std::to_string(dbNr) + "." + operand : operand;
 }
 
-// One value file read front to back through its scanner, record by record.
-class SatzStrom {
- public:
-  explicit SatzStrom(const std::string& pfad) : scanner_(pfad) {}
-  bool Offen() const { return scanner_.Offen(); }
-  // Record `index` (called with 0, 1, 2, ...); false when the file holds no such record.
-  bool Lesen(std::uint64_t index, signale::GraSatz& satz) {
-    if (index >= block_.ErsterIndex() + block_.Anzahl()) {
-      block_ = scanner_.Naechste();
-      if (block_.Leer() || index != block_.ErsterIndex()) return false;
-    }
-    satz = block_.Dekodiert(static_cast<std::uint32_t>(index - block_.ErsterIndex()));
-    return true;
-  }
-
- private:
-  signale::GraScanner scanner_;
-  signale::GraSaetze block_;
-};
-
-// The export file, written by a thread of its own so that formatting the next lines and writing
-// the last ones overlap: two buffers take turns, one filled through a cursor while the writer
-// writes the other. A failed write is kept until the end; nothing is written after it.
-//
-// The file counts the line ends (LF) among the bytes the system took from each write: a line
-// counts as written once its last byte reached the file, however the bytes were cut into buffers.
+// The export file, written with plain write() calls. It counts the line ends (LF) among the
+// bytes the system took from each write: a line counts as written once its last byte reached the
+// file, however the bytes were cut into pieces. A failed write is kept until the end; nothing is
+// written after it.
 class AusgabeDatei {
  public:
-  static constexpr std::size_t kPufferGroesse = 1 << 20;
-
-  // `reserve`: how far a caller may fill past the flush size before the next Leeren.
-  AusgabeDatei(const std::string& pfad, std::size_t reserve, ExportSchreibGrenze grenze)
-      : fd_(::open(pfad.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)), grenze_(std::move(grenze)) {
-    for (auto& p : puffer_) p.resize(kPufferGroesse + reserve);
-    ende_ = puffer_[0].data();
-    if (fd_ >= 0) schreiber_ = std::thread([this] { Schreiben(); });
-  }
+  AusgabeDatei(const std::string& pfad, ExportSchreibGrenze grenze)
+      : fd_(::open(pfad.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)), grenze_(std::move(grenze)) {}
   ~AusgabeDatei() { Schliessen(); }
+  AusgabeDatei(const AusgabeDatei&) = delete;
+  AusgabeDatei& operator=(const AusgabeDatei&) = delete;
   bool Offen() const { return fd_ >= 0; }
-  char*& Cursor() { return ende_; }
-  // Hands the filled buffer to the writer once it holds the flush size (always with `immer`).
-  void Leeren(bool immer = false) {
-    std::vector<char>& voll = puffer_[aktiv_];
-    const std::size_t n = static_cast<std::size_t>(ende_ - voll.data());
-    if (!immer && n < kPufferGroesse) return;
-    if (n == 0) return;
-    std::unique_lock<std::mutex> sperre(m_);
-    frei_.wait(sperre, [this] { return auftragLaenge_ == 0; });  // the other buffer is written
-    auftrag_ = aktiv_;
-    auftragLaenge_ = n;
-    sperre.unlock();
-    arbeit_.notify_one();
-    aktiv_ ^= 1;
-    ende_ = puffer_[aktiv_].data();
-  }
-  // Writes what is left and closes; false when anything could not be written.
-  bool Schliessen() {
-    if (fd_ < 0) return !fehler_;
-    Leeren(true);
-    {
-      std::unique_lock<std::mutex> sperre(m_);
-      frei_.wait(sperre, [this] { return auftragLaenge_ == 0; });
-      ende_Gewuenscht_ = true;
-    }
-    arbeit_.notify_one();
-    schreiber_.join();
-    if (::close(fd_) != 0) fehler_ = true;
-    fd_ = -1;
-    return !fehler_;
-  }
-  // The line ends that reached the file (valid once it is closed).
-  std::uint64_t ZeilenEnden() const { return zeilenEnden_; }
 
- private:
-  void Schreiben() {
-    std::unique_lock<std::mutex> sperre(m_);
-    for (;;) {
-      arbeit_.wait(sperre, [this] { return auftragLaenge_ > 0 || ende_Gewuenscht_; });
-      if (auftragLaenge_ == 0) return;
-      const std::vector<char>& p = puffer_[auftrag_];
-      const std::size_t n = auftragLaenge_;
-      const bool schonFehler = fehler_;
-      sperre.unlock();
-      const bool ok = !schonFehler && Alles(p.data(), n);
-      sperre.lock();
-      if (!ok) fehler_ = true;
-      auftragLaenge_ = 0;
-      frei_.notify_one();
-    }
-  }
-  // Writes n bytes; false when the system took fewer. Counts the line ends of what it took.
-  bool Alles(const char* p, std::size_t n) {
+  // Writes n bytes holding `enden` line ends (they need not be counted again when the system
+  // takes the whole piece at once); false when the system took fewer (then and after).
+  bool Schreiben(const char* p, std::size_t n, std::uint64_t enden) {
+    if (fehler_ || fd_ < 0) return false;
+    bool ganz = true;  // no byte of the piece written yet
     while (n > 0) {
       std::size_t versuch = n;
       if (grenze_) versuch = std::min(n, grenze_(n));
-      if (versuch == 0) return false;
-      const ssize_t w = ::write(fd_, p, versuch);
+      const ssize_t w = versuch == 0 ? 0 : ::write(fd_, p, versuch);
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
+      if (w <= 0) {
+        fehler_ = true;
+        return false;
+      }
       const auto k = static_cast<std::size_t>(w);
-      zeilenEnden_ += static_cast<std::uint64_t>(std::count(p, p + k, '\n'));
+      if (ganz && k == n) {
+        zeilenEnden_ += enden;
+      } else {
+        zeilenEnden_ += static_cast<std::uint64_t>(std::count(p, p + k, '\n'));
+      }
+      ganz = false;
       p += k;
       n -= k;
     }
     return true;
   }
+  // Closes the file; false when anything could not be written.
+  bool Schliessen() {
+    if (fd_ >= 0) {
+      if (::close(fd_) != 0) fehler_ = true;
+      fd_ = -1;
+    }
+    return !fehler_;
+  }
+  // The line ends that reached the file.
+  std::uint64_t ZeilenEnden() const { return zeilenEnden_; }
 
+ private:
   int fd_;
   ExportSchreibGrenze grenze_;
-  std::vector<char> puffer_[2];
-  int aktiv_ = 0;
-  char* ende_ = nullptr;
-  std::mutex m_;
-  std::condition_variable arbeit_, frei_;
-  int auftrag_ = 0;
-  std::size_t auftragLaenge_ = 0;  // 0: the writer is idle
-  bool ende_Gewuenscht_ = false;
-  bool fehler_ = false;  // written by the writer under m_, read after it has ended
-  std::uint64_t zeilenEnden_ = 0;  // the writer's; read after it has ended
-  std::thread schreiber_;
+  bool fehler_ = false;
+  std::uint64_t zeilenEnden_ = 0;
 };
 
 void Begrenzt(std::string& aus, const std::string& d, const std::string& text) {
@@ -194,6 +129,294 @@ char* WertSchreiben(char* p, int datenTyp, std::uint32_t roh) {
       return ZahlSchreiben(p, static_cast<std::int32_t>(roh));
   }
 }
+
+
+// How every record line is built: the signals' types and the dialog's characters.
+struct ZeilenForm {
+  std::vector<int> typen;
+  bool mitD = false;
+  char dz = '\0';  // the delimiter, with mitD
+  char s = ';';
+  bool deutsch = false;
+  char pause[48] = {};  // a pause marker's date and time fields
+  std::size_t pauseLaenge = 0;
+
+  void PauseBilden() {
+    static constexpr char kPauseText[] = "Trigger=0";
+    std::string t;
+    for (int feld = 0; feld < 2; ++feld) {
+      if (feld > 0) t += s;
+      if (mitD) t += dz;
+      t += kPauseText;
+      if (mitD) t += dz;
+    }
+    pauseLaenge = t.size();
+    std::memcpy(pause, t.data(), t.size());
+  }
+};
+
+// The start of the lines of one second: the date field, the separator and the time field up to
+// its milliseconds. Built again only when the seconds change (once a second of records at most),
+// the date part only when the day changes.
+struct ZeitTexte {
+  static constexpr std::size_t kKopie = 32;  // copied at once when the text is no longer
+  std::uint32_t sekunden = signale::kPauseSekunden;
+  char text[96] = {};
+  std::size_t laenge = 0;
+  std::uint32_t tagNr = std::numeric_limits<std::uint32_t>::max();
+  std::size_t datumLaenge = 0;  // the text up to the time
+
+  void Bilden(const ZeilenForm& f, std::uint32_t sek) {
+    sekunden = sek;
+    constexpr std::uint32_t kTag = 86400;
+    if (sek / kTag != tagNr) {
+      tagNr = sek / kTag;
+      std::uint16_t tag, monat, jahr, stunde, minute, sekunde;
+      core::SekundenZuDatum(sek, tag, monat, jahr, stunde, minute, sekunde);
+      char* p = text;
+      if (f.mitD) *p++ = f.dz;
+      p += f.deutsch ? std::snprintf(p, 32, "%02d.%02d.%04d", tag, monat, jahr)
+                     : std::snprintf(p, 32, "%04d-%02d-%02d", jahr, monat, tag);
+      if (f.mitD) *p++ = f.dz;
+      *p++ = f.s;
+      if (f.mitD) *p++ = f.dz;
+      datumLaenge = static_cast<std::size_t>(p - text);
+    }
+    // "hh:mm:ss." of the second of the day: each part has two digits.
+    const std::uint32_t r = sek % kTag;
+    char* p = text + datumLaenge;
+    const std::uint32_t teile[3] = {r / 3600, r % 3600 / 60, r % 60};
+    for (std::uint32_t t : teile) {
+      p[0] = static_cast<char>('0' + t / 10);
+      p[1] = static_cast<char>('0' + t % 10);
+      p[2] = ':';
+      p += 3;
+    }
+    p[-1] = '.';
+    laenge = static_cast<std::size_t>(p - text);
+  }
+};
+
+// Writes the lines of records [von, bis) of a block at `p` (room for a longest line each) and
+// returns their end. roh[i]: signal i's raw records of the block from its first record on.
+// "000" .. "999", four bytes apart.
+constexpr std::array<char, 4000> kMillisekunden = [] {
+  std::array<char, 4000> t{};
+  for (int ms = 0; ms < 1000; ++ms) {
+    t[static_cast<std::size_t>(ms) * 4] = static_cast<char>('0' + ms / 100);
+    t[static_cast<std::size_t>(ms) * 4 + 1] = static_cast<char>('0' + ms / 10 % 10);
+    t[static_cast<std::size_t>(ms) * 4 + 2] = static_cast<char>('0' + ms % 10);
+  }
+  return t;
+}();
+
+char* ZeilenSchreiben(const ZeilenForm& f, const std::uint8_t* const* roh, std::size_t von, std::size_t bis,
+                      ZeitTexte& zt, char* p) {
+  const bool mitD = f.mitD;
+  const char dz = f.dz;
+  // The separator and the opening delimiter before each value, copied as two bytes at once.
+  const char vorWert[2] = {f.s, dz};
+  const std::size_t vorWertLaenge = mitD ? 2 : 1;
+  const std::size_t signale = f.typen.size();
+  for (std::size_t k = von; k < bis; ++k) {
+    const std::size_t satzOffset = k * signale::kSatzGroesse;
+    const signale::GraSatz erster = signale::GraSatzDekodieren(roh[0] + satzOffset);
+    if (signale::IstPause(erster.sekunden)) {
+      std::memcpy(p, f.pause, sizeof f.pause);  // a line has room for far more
+      p += f.pauseLaenge;
+    } else {
+      if (erster.sekunden != zt.sekunden) zt.Bilden(f, erster.sekunden);
+      if (zt.laenge <= ZeitTexte::kKopie) {
+        std::memcpy(p, zt.text, ZeitTexte::kKopie);
+      } else {
+        std::memcpy(p, zt.text, zt.laenge);
+      }
+      p += zt.laenge;
+      const unsigned ms = erster.millisekunden;
+      if (ms < 1000) {
+        std::memcpy(p, &kMillisekunden[ms * 4], 4);
+        p += 3;
+      } else {
+        p = ZahlSchreiben(p, ms);
+      }
+      if (mitD) *p++ = dz;
+    }
+    for (std::size_t i = 0; i < signale; ++i) {
+      const std::uint32_t wert = i == 0 ? erster.wert : signale::U32Lesen(roh[i] + satzOffset + 6);
+      std::memcpy(p, vorWert, 2);
+      p += vorWertLaenge;
+      p = WertSchreiben(p, f.typen[i], wert);
+      if (mitD) *p++ = dz;
+    }
+    p[0] = '\r';
+    p[1] = '\n';
+    p += 2;
+  }
+  return p;
+}
+
+// The records at which the progress is reported and Esc asked about: the first, every 1024th and
+// each one whose percentage differs from the record before.
+class Halte {
+ public:
+  explicit Halte(std::uint64_t anzahl) : anzahl_(anzahl) {}
+  int Prozent(std::uint64_t k) const { return static_cast<int>(k * 100 / anzahl_); }
+  bool Ist(std::uint64_t k) const { return k == 0 || (k & 0x3FF) == 0 || Prozent(k) != Prozent(k - 1); }
+  // The first one after k: the next multiple of 1024 or the first record of the next percentage.
+  std::uint64_t Naechster(std::uint64_t k) const {
+    const auto naechstesProzent = static_cast<std::uint64_t>(Prozent(k)) + 1;
+    return std::min((k | 0x3FF) + 1, (naechstesProzent * anzahl_ + 99) / 100);
+  }
+  std::uint64_t AbHier(std::uint64_t k) const { return Ist(k) ? k : Naechster(k); }
+
+ private:
+  std::uint64_t anzahl_;
+};
+
+// A run of consecutive records formatted by one of the export's threads.
+struct ExportBlock {
+  std::atomic<std::uint64_t> fertig{0};  // j + 1 once block j is formatted in this slot
+  std::uint64_t von = 0, bis = 0;  // the records asked for
+  std::uint64_t ende = 0;          // formatted up to here: bis, or the first record a value file lacks
+  ExportErgebnis fehler = ExportErgebnis::Fertig;  // why ende < bis
+  int signal = -1;
+  std::unique_ptr<char[]> text;
+  std::size_t laenge = 0;
+  // Each stop (see Halte) up to ende, with the offset of its line in text.
+  std::vector<std::pair<std::uint64_t, std::size_t>> halte;
+};
+
+// The threads that format the blocks of an export ahead of the thread that writes them: block j
+// in slot j % slots, taken in order once its slot is free, so no more than `slots` blocks are ever
+// held. The writing thread takes no lock: it waits only when a block is not formatted yet, and
+// wakes sleeping formatting threads only once several slots are free again.
+class ExportFormatierer {
+ public:
+  ExportFormatierer(const ZeilenForm& form, const std::vector<std::unique_ptr<signale::GraScanner>>& scanner,
+                    std::uint64_t satzAnzahl, std::uint32_t blockSaetze, std::size_t maxZeile, unsigned threads)
+      : form_(form),
+        scanner_(scanner),
+        anzahl_(satzAnzahl),
+        blockSaetze_(blockSaetze),
+        bloecke_((satzAnzahl + blockSaetze - 1) / blockSaetze),
+        halte_(satzAnzahl),
+        slots_(4 * threads),
+        wecken_(2 * threads) {
+    for (ExportBlock& b : slots_) b.text = std::make_unique_for_overwrite<char[]>(std::size_t{blockSaetze} * maxZeile);
+    for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { Arbeiten(); });
+  }
+  ~ExportFormatierer() {
+    stopp_.store(true);
+    freigegeben_.fetch_add(slots_.size());  // wakes every sleeping thread
+    freigegeben_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+  ExportFormatierer(const ExportFormatierer&) = delete;
+  ExportFormatierer& operator=(const ExportFormatierer&) = delete;
+
+  // Block j once it is formatted; blocks are asked for in order, each Freigeben'd before the next.
+  const ExportBlock& Warten(std::uint64_t j) {
+    ExportBlock& b = slots_[j % slots_.size()];
+    for (std::uint64_t f = b.fertig.load(); f != j + 1; f = b.fertig.load()) b.fertig.wait(f);
+    return b;
+  }
+  void Freigeben(std::uint64_t j) {
+    freigegeben_.store(j + 1);
+    if (schlaefer_.load() > 0 && FreieSlots() >= wecken_) freigegeben_.notify_all();
+  }
+
+  // The line ends among the first `laenge` bytes of a block's text holding `zeilen` lines: one a
+  // line unless the delimiter or the separator is an LF itself.
+  std::uint64_t Enden(const char* text, std::size_t laenge, std::uint64_t zeilen) const {
+    if ((form_.mitD && form_.dz == '\n') || form_.s == '\n') {
+      return static_cast<std::uint64_t>(std::count(text, text + laenge, '\n'));
+    }
+    return zeilen;
+  }
+  const Halte& Stops() const { return halte_; }
+
+ private:
+  std::uint64_t FreieSlots() const { return slots_.size() - (naechster_.load() - freigegeben_.load()); }
+
+  void Arbeiten() {
+    const std::size_t signale = form_.typen.size();
+    const std::size_t blockBytes = std::size_t{blockSaetze_} * signale::kSatzGroesse;
+    auto roh = std::make_unique_for_overwrite<std::uint8_t[]>(signale * blockBytes);
+    std::vector<const std::uint8_t*> zeiger(signale);
+    for (std::size_t i = 0; i < signale; ++i) zeiger[i] = roh.get() + i * blockBytes;
+    while (!stopp_.load()) {
+      std::uint64_t j = naechster_.load();
+      if (j >= bloecke_) return;
+      if (j - freigegeben_.load() >= slots_.size()) {
+        // No slot free: sleep until several are.
+        schlaefer_.fetch_add(1);
+        for (;;) {
+          const std::uint64_t f = freigegeben_.load();
+          if (stopp_.load() || naechster_.load() >= bloecke_ || FreieSlots() >= wecken_) break;
+          freigegeben_.wait(f);
+        }
+        schlaefer_.fetch_sub(1);
+        continue;
+      }
+      if (!naechster_.compare_exchange_weak(j, j + 1)) continue;
+      ExportBlock& b = slots_[j % slots_.size()];
+      Formatieren(j, b, roh.get(), zeiger.data());
+      b.fertig.store(j + 1);
+      b.fertig.notify_one();
+    }
+  }
+
+  void Formatieren(std::uint64_t j, ExportBlock& b, std::uint8_t* roh, const std::uint8_t* const* zeiger) {
+    b.von = j * blockSaetze_;
+    b.bis = std::min(anzahl_, b.von + blockSaetze_);
+    const auto n = static_cast<std::uint32_t>(b.bis - b.von);
+    // The first record some value file lacks; of several at the same record the first signal.
+    b.ende = b.bis;
+    b.fehler = ExportErgebnis::Fertig;
+    b.signal = -1;
+    const std::size_t blockBytes = std::size_t{blockSaetze_} * signale::kSatzGroesse;
+    for (std::size_t i = 0; i < scanner_.size(); ++i) {
+      const signale::GraScanner& sc = *scanner_[i];
+      const std::uint32_t da = sc.Offen() ? sc.LesenNach(b.von, n, roh + i * blockBytes) : 0;
+      if (b.von + da < b.ende) {
+        b.ende = b.von + da;
+        b.fehler = sc.Offen() ? ExportErgebnis::ZuKurz : ExportErgebnis::NichtGeoeffnet;
+        b.signal = static_cast<int>(i);
+      }
+    }
+    b.halte.clear();
+    ZeitTexte zt;
+    char* const anfang = b.text.get();
+    char* p = anfang;
+    std::uint64_t halt = halte_.AbHier(b.von);
+    for (std::uint64_t k = b.von; k < b.ende;) {
+      if (k == halt) {
+        b.halte.emplace_back(k, static_cast<std::size_t>(p - anfang));
+        halt = halte_.Naechster(k);
+      }
+      const std::uint64_t bis = std::min(halt, b.ende);
+      p = ZeilenSchreiben(form_, zeiger, static_cast<std::size_t>(k - b.von), static_cast<std::size_t>(bis - b.von), zt, p);
+      k = bis;
+    }
+    if (b.ende < b.bis && b.ende == halt) b.halte.emplace_back(b.ende, static_cast<std::size_t>(p - anfang));
+    b.laenge = static_cast<std::size_t>(p - anfang);
+  }
+
+ private:
+  const ZeilenForm& form_;
+  const std::vector<std::unique_ptr<signale::GraScanner>>& scanner_;
+  const std::uint64_t anzahl_;
+  const std::uint32_t blockSaetze_;
+  const std::uint64_t bloecke_;
+  const Halte halte_;
+  std::vector<ExportBlock> slots_;
+  const std::uint64_t wecken_;                  // free slots that wake the sleeping threads
+  std::atomic<std::uint64_t> naechster_{0};    // the next block to format
+  std::atomic<std::uint64_t> freigegeben_{0};  // the blocks written
+  std::atomic<int> schlaefer_{0};              // threads sleeping for free slots
+  std::atomic<bool> stopp_{false};
+  std::vector<std::thread> threads_;
+};
 
 }  // namespace
 
@@ -248,115 +471,66 @@ ExportBericht AsciiExportSchreiben(const ExportAuftrag& a, const std::function<b
     Begrenzt(kopf, d, a.signale[i].name);
   }
   kopf += "\r\n";
-
-  // A line never needs more than this; the buffer keeps that much room past its flush size.
-  const std::size_t maxZeile = 2 * 40 + a.signale.size() * (kMaxWertText + 4) + 8;
   const std::string kopfText = platform::Utf8ZuCp1252(kopf);
-  AusgabeDatei aus(a.zielPfad, std::max(maxZeile, kopfText.size()), a.schreibGrenze);
+  const auto kopfEnden = static_cast<std::uint64_t>(std::count(kopfText.begin(), kopfText.end(), '\n'));
+
+  AusgabeDatei aus(a.zielPfad, a.schreibGrenze);
   if (!aus.Offen()) return bericht;
-  std::memcpy(aus.Cursor(), kopfText.data(), kopfText.size());
-  aus.Cursor() += kopfText.size();
+  aus.Schreiben(kopfText.data(), kopfText.size(), kopfEnden);
 
-  std::vector<std::unique_ptr<SatzStrom>> stroeme;
-  stroeme.reserve(a.signale.size());
-  for (std::size_t i = 0; i < a.signale.size(); ++i) {
-    stroeme.push_back(std::make_unique<SatzStrom>(a.signale[i].graPfad));
-  }
+  std::vector<std::unique_ptr<signale::GraScanner>> scanner;
+  scanner.reserve(a.signale.size());
+  for (const ExportSignal& sig : a.signale) scanner.push_back(std::make_unique<signale::GraScanner>(sig.graPfad));
 
-  const bool mitD = !d.empty();
-  const char dz = mitD ? d.front() : '\0';
-  // Date and time texts change once a second at most: they are built again only then.
-  std::uint32_t letzteSekunden = signale::kPauseSekunden;
-  char datum[32], zeit[32];
-  std::size_t datumLaenge = 0, zeitLaenge = 0;
-  static constexpr char kPauseText[] = "Trigger=0";
-  constexpr std::size_t kPauseLaenge = sizeof kPauseText - 1;
+  ZeilenForm form;
+  for (const ExportSignal& sig : a.signale) form.typen.push_back(sig.datenTyp);
+  form.mitD = !d.empty();
+  form.dz = form.mitD ? d.front() : '\0';
+  form.s = s;
+  form.deutsch = a.deutsch;
+  form.PauseBilden();
+
+  // A line never needs more than this. A block holds as many records as about 4 MB of longest
+  // lines (about 1 MB of real ones); a few threads format blocks ahead of this one, which writes
+  // them in order, reports the progress and asks about Esc.
+  const std::size_t maxZeile = 2 * 40 + a.signale.size() * (kMaxWertText + 4) + 8;
+  const auto blockSaetze = static_cast<std::uint32_t>(std::clamp<std::size_t>((std::size_t{4} << 20) / maxZeile, 64, 65536));
+  const std::uint64_t bloecke = (a.satzAnzahl + blockSaetze - 1) / blockSaetze;
+  const unsigned threads =
+      static_cast<unsigned>(std::min<std::uint64_t>(std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1, bloecke));
 
   ExportErgebnis ergebnis = a.satzAnzahl == 0 ? ExportErgebnis::Leer : ExportErgebnis::Fertig;
-  int prozent = -1;
-  for (std::uint64_t k = 0; k < a.satzAnzahl; ++k) {
-    const int pz = static_cast<int>(k * 100 / a.satzAnzahl);
-    if (pz != prozent || (k & 0x3FF) == 0) {
-      prozent = pz;
-      if (fortschritt && !fortschritt(pz)) {
-        ergebnis = ExportErgebnis::Abgebrochen;
-        break;
-      }
-    }
-    char*& p = aus.Cursor();
-    char* const zeilenAnfang = p;
-    for (std::size_t i = 0; i < a.signale.size(); ++i) {
-      SatzStrom& strom = *stroeme[i];
-      signale::GraSatz satz;
-      if (!strom.Offen()) {
-        ergebnis = ExportErgebnis::NichtGeoeffnet;
-      } else if (!strom.Lesen(k, satz)) {
-        ergebnis = ExportErgebnis::ZuKurz;
-      }
-      if (ergebnis != ExportErgebnis::Fertig) {
-        bericht.signal = static_cast<int>(i);
-        p = zeilenAnfang;
-        break;
-      }
-      if (i == 0) {
-        if (signale::IstPause(satz.sekunden)) {
-          if (mitD) *p++ = dz;
-          std::memcpy(p, kPauseText, kPauseLaenge);
-          p += kPauseLaenge;
-          if (mitD) *p++ = dz;
-          *p++ = s;
-          if (mitD) *p++ = dz;
-          std::memcpy(p, kPauseText, kPauseLaenge);
-          p += kPauseLaenge;
-          if (mitD) *p++ = dz;
-        } else {
-          if (satz.sekunden != letzteSekunden) {
-            letzteSekunden = satz.sekunden;
-            std::uint16_t tag, monat, jahr, stunde, minute, sekunde;
-            core::SekundenZuDatum(satz.sekunden, tag, monat, jahr, stunde, minute, sekunde);
-            const int n = a.deutsch ? std::snprintf(datum, sizeof datum, "%02d.%02d.%04d", tag, monat, jahr)
-                                    : std::snprintf(datum, sizeof datum, "%04d-%02d-%02d", jahr, monat, tag);
-            datumLaenge = static_cast<std::size_t>(n);
-            zeitLaenge = static_cast<std::size_t>(
-                std::snprintf(zeit, sizeof zeit, "%02d:%02d:%02d.", stunde, minute, sekunde));
-          }
-          if (mitD) *p++ = dz;
-          std::memcpy(p, datum, datumLaenge);
-          p += datumLaenge;
-          if (mitD) *p++ = dz;
-          *p++ = s;
-          if (mitD) *p++ = dz;
-          std::memcpy(p, zeit, zeitLaenge);
-          p += zeitLaenge;
-          const unsigned ms = satz.millisekunden;
-          if (ms < 1000) {
-            p[0] = static_cast<char>('0' + ms / 100);
-            p[1] = static_cast<char>('0' + ms / 10 % 10);
-            p[2] = static_cast<char>('0' + ms % 10);
-            p += 3;
-          } else {
-            p = ZahlSchreiben(p, ms);
-          }
-          if (mitD) *p++ = dz;
+  if (bloecke > 0) {
+    ExportFormatierer formatierer(form, scanner, a.satzAnzahl, blockSaetze, maxZeile, threads);
+    const Halte& halte = formatierer.Stops();
+    for (std::uint64_t j = 0; j < bloecke && ergebnis == ExportErgebnis::Fertig; ++j) {
+      const ExportBlock& b = formatierer.Warten(j);
+      // The progress of each stop comes before its line is written; Esc there keeps the lines
+      // before it. The record a value file lacks is the block's last stop.
+      std::size_t laenge = b.laenge;
+      std::uint64_t zeilen = b.ende - b.von;
+      for (const auto& [k, offset] : b.halte) {
+        if (fortschritt && !fortschritt(halte.Prozent(k))) {
+          ergebnis = ExportErgebnis::Abgebrochen;
+          laenge = offset;
+          zeilen = k - b.von;
+          break;
         }
       }
-      *p++ = s;
-      if (mitD) *p++ = dz;
-      p = WertSchreiben(p, a.signale[i].datenTyp, satz.wert);
-      if (mitD) *p++ = dz;
+      // After a failed write nothing more is written, but the records are still gone through to
+      // the end, so that a value file failure further on is what the export reports.
+      aus.Schreiben(b.text.get(), laenge, formatierer.Enden(b.text.get(), laenge, zeilen));
+      if (ergebnis == ExportErgebnis::Fertig && b.fehler != ExportErgebnis::Fertig) {
+        ergebnis = b.fehler;
+        bericht.signal = b.signal;
+      }
+      formatierer.Freigeben(j);
     }
-    if (ergebnis != ExportErgebnis::Fertig) break;
-    *p++ = '\r';
-    *p++ = '\n';
-    aus.Leeren();
   }
   if (!aus.Schliessen() && ergebnis != ExportErgebnis::NichtGeoeffnet && ergebnis != ExportErgebnis::ZuKurz) {
     ergebnis = ExportErgebnis::Schreibfehler;
   }
-  // The record lines that reached the file: its line ends less those of the header (no field of a
-  // record line holds an LF: numbers, dates, "Trigger=0", and a delimiter and separator from
-  // single-line fields).
-  const auto kopfEnden = static_cast<std::uint64_t>(std::count(kopfText.begin(), kopfText.end(), '\n'));
+  // The record lines that reached the file: its line ends less those of the header.
   bericht.zeilen = aus.ZeilenEnden() > kopfEnden ? aus.ZeilenEnden() - kopfEnden : 0;
   bericht.ergebnis = ergebnis;
   return bericht;

@@ -15,6 +15,7 @@
 #include "Messpunkt.h"
 #include "Sprachen.h"
 #include "TestUmgebung.h"
+#include "Zeitstempel.h"
 
 namespace {
 
@@ -225,6 +226,118 @@ TEST_F(AsciiExportTest, AFullDiskCountsOnlyTheLinesThatReachedTheFile) {
   a = Auftrag();
   a.zielPfad = "/dev/full";
   EXPECT_EQ(AsciiExportSchreiben(a, {}).zeilen, 0u);
+}
+
+// An export long enough to be formatted in many blocks on several threads: every byte, the count
+// of lines, the progress and the ends (Esc, a short value file, a full disk) are those of the
+// records taken one after the other. The records make every kind of line meet the blocks' edges:
+// pauses, seconds that change every few records, milliseconds of four digits.
+class AsciiExportVieleBloecke : public AsciiExportTest {
+ protected:
+  static constexpr std::uint32_t kSaetze = 150'000;
+
+  void SetUp() override {
+    AsciiExportTest::SetUp();
+    ASSERT_TRUE(core::SpracheLaden("English", core::kEnglish));
+    for (std::uint32_t k = 0; k < kSaetze; ++k) {
+      Satz s{kSchalttag + 20 * 3600 + k / 3, static_cast<std::uint16_t>(k % 3 * 333), 0};
+      if (k % 7 == 3) s.sekunden = kPause;
+      if (k % 11 == 5) s.ms = static_cast<std::uint16_t>(1000 + k % 9000);
+      wort_.push_back({s.sekunden, s.ms, (k * 7919u) & 0xFFFFu});
+      gleit_.push_back({s.sekunden, s.ms, 0x3F800000u + k * 4099u});
+    }
+    Gra("LANG_W", wort_);
+    Gra("LANG_F", gleit_);
+  }
+
+  ExportAuftrag LangerAuftrag() {
+    ExportAuftrag a = Auftrag();
+    a.signale = {{ordner_ + "LANG_W.GRA", 3, "MW10"}, {ordner_ + "LANG_F.GRA", 5, "MD20"}};
+    a.satzAnzahl = kSaetze;
+    return a;
+  }
+
+  // The file as the records give it, line by line: the header and the first `zeilen` lines.
+  std::string Erwartet(std::uint32_t zeilen) const {
+    std::string t = "\"Date\";\"Time\";\"MW10\";\"MD20\"\r\n";
+    for (std::uint32_t k = 0; k < zeilen; ++k) {
+      const Satz& s = wort_[k];
+      if (s.sekunden == kPause) {
+        t += "\"Trigger=0\";\"Trigger=0\"";
+      } else {
+        std::uint16_t tag, monat, jahr, stunde, minute, sekunde;
+        core::SekundenZuDatum(s.sekunden, tag, monat, jahr, stunde, minute, sekunde);
+        char c[64];
+        std::snprintf(c, sizeof c, "\"%04d-%02d-%02d\";\"%02d:%02d:%02d.%03u\"", jahr, monat, tag, stunde, minute,
+                      sekunde, static_cast<unsigned>(s.ms));
+        t += c;
+      }
+      t += ";\"";
+      analyse::ExportWertAnhaengen(t, 3, s.wert);
+      t += "\";\"";
+      analyse::ExportWertAnhaengen(t, 5, gleit_[k].wert);
+      t += "\"\r\n";
+    }
+    return t;
+  }
+
+  std::vector<Satz> wort_, gleit_;
+};
+
+TEST_F(AsciiExportVieleBloecke, EveryByteAndTheProgressAreThoseOfTheRecordsInOrder) {
+  ExportAuftrag a = LangerAuftrag();
+  std::vector<int> schritte;
+  const auto b = AsciiExportSchreiben(a, [&](int p) {
+    schritte.push_back(p);
+    return true;
+  });
+  EXPECT_EQ(b.ergebnis, ExportErgebnis::Fertig);
+  EXPECT_EQ(b.zeilen, kSaetze);
+  const std::string erwartet = Erwartet(kSaetze);
+  const std::string inhalt = testhilfe::DateiLesen(a.zielPfad);
+  ASSERT_EQ(inhalt.size(), erwartet.size());
+  EXPECT_TRUE(inhalt == erwartet) << "first difference at byte "
+                                  << std::mismatch(inhalt.begin(), inhalt.end(), erwartet.begin()).first - inhalt.begin();
+  // Asked at the first record, every 1024th and wherever the percentage changes: 0 .. 99 in order.
+  std::vector<int> stops;
+  for (std::uint64_t k = 0; k < kSaetze; ++k) {
+    if (k % 1024 == 0 || k * 100 / kSaetze != (k - 1) * 100 / kSaetze) stops.push_back(static_cast<int>(k * 100 / kSaetze));
+  }
+  EXPECT_EQ(schritte, stops);
+}
+
+TEST_F(AsciiExportVieleBloecke, TheEndsKeepTheLinesBeforeThem) {
+  // Esc at 37 %: the lines before the first record of 37 % (55,500) were written.
+  {
+    ExportAuftrag a = LangerAuftrag();
+    const auto b = AsciiExportSchreiben(a, [](int p) { return p < 37; });
+    EXPECT_EQ(b.ergebnis, ExportErgebnis::Abgebrochen);
+    EXPECT_EQ(b.zeilen, 55'500u);
+    EXPECT_TRUE(testhilfe::DateiLesen(a.zielPfad) == Erwartet(55'500));
+  }
+  // The second signal ends after 100,003 records.
+  {
+    Gra("LANG_F", std::vector<Satz>(gleit_.begin(), gleit_.begin() + 100'003));
+    ExportAuftrag a = LangerAuftrag();
+    const auto b = AsciiExportSchreiben(a, {});
+    EXPECT_EQ(b.ergebnis, ExportErgebnis::ZuKurz);
+    EXPECT_EQ(b.signal, 1);
+    EXPECT_EQ(b.zeilen, 100'003u);
+    EXPECT_TRUE(testhilfe::DateiLesen(a.zielPfad) == Erwartet(100'003));
+    Gra("LANG_F", gleit_);
+  }
+  // The disk is full in the middle of a line far into the file.
+  {
+    const std::string ganz = Erwartet(kSaetze);
+    const std::size_t bytes = ganz.size() * 3 / 5;
+    ASSERT_NE(ganz[bytes - 1], '\n');
+    ExportAuftrag a = LangerAuftrag();
+    a.schreibGrenze = VolleDisk(bytes);
+    const auto b = AsciiExportSchreiben(a, {});
+    EXPECT_EQ(b.ergebnis, ExportErgebnis::Schreibfehler);
+    EXPECT_EQ(b.zeilen, static_cast<std::uint64_t>(std::count(ganz.begin(), ganz.begin() + bytes, '\n')) - 1);
+    EXPECT_TRUE(testhilfe::DateiLesen(a.zielPfad) == ganz.substr(0, bytes));
+  }
 }
 
 TEST(AsciiExportWerte, ValueTextsByType) {
