@@ -464,7 +464,10 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint32_t ViererDekod
   const __m512i index = _mm512_load_si512(kViererIndex.data());
   // The relative time in 32-bit wrap-around: seconds x 1000 + milliseconds - (s0 x 1000 + ms0).
   const __m512i basis = _mm512_set1_epi32(static_cast<std::int32_t>(s0 * 1000u + ms0));
-  const __m512i tausend = _mm512_set1_epi32(1000);
+  __m512i tausend = _mm512_set1_epi32(1000);
+  // Hidden from the compiler, which would otherwise multiply by shifts and adds: five operations
+  // on the two ports that take 512-bit work where the multiplication takes two.
+  __asm__("" : "+v"(tausend));
   const __m512i alleBits = _mm512_set1_epi32(-1);
   // Lanes no sample of the range reaches keep these: nothing for the minimum and the maximum.
   __m512i kleinste, groesste;
