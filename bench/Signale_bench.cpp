@@ -1,15 +1,16 @@
 // Signal data: storing samples against the file work alone (sample by sample for one signal,
 // and read cycle by read cycle for ten signals), loading a range at the end of a large value
-// file against a small one, loading every range of a 200 MB file against pread of the same
-// bytes (also side by side in one iteration), and scanning the file (the value-file scanner,
-// rebuilding the ranges) against reading it sequentially, with the file in the page cache and
-// dropped from it first ("Kalt").
+// file against a small one, loading every range of a 200 MB file against open / pread / close of
+// the same bytes of the value file and of Flags.bin for each range (side by side in one run), and
+// scanning the file (the value-file scanner, rebuilding the ranges) against reading it
+// sequentially, with the file in the page cache and dropped from it first ("Kalt").
 // The big files are built once per run under /tmp/zantro_signale_bench.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -373,8 +374,8 @@ void BM_BereichLadenAmEnde(benchmark::State& state) {
 }
 BENCHMARK(BM_BereichLadenAmEnde)->Arg(100000)->Arg(20000000)->Unit(benchmark::kMicrosecond);
 
-// ---- 3. Every range of a 200 MB value file, loaded one after the other, against pread of the
-// same bytes in the same pieces.
+// ---- 3. Every range of a 200 MB value file, loaded one after the other, against reading the
+// same bytes of the value file and of Flags.bin with open / pread / close for each range.
 
 constexpr std::uint32_t kGross = 20000000;
 constexpr std::int64_t kGrossBytes = std::int64_t{kGross} * 10;
@@ -388,17 +389,36 @@ void AlleBereicheLaden(benchmark::State& state, GraphClass* k) {
   }
 }
 
-// The same bytes of the value file read front to back in the same pieces into one buffer.
-void AlleBereichePread(const std::string& gra, std::vector<char>& b) {
-  const int fd = ::open(gra.c_str(), O_RDONLY);
-  std::uint64_t summe = 0;
-  for (std::uint64_t erster = 0; erster < kGross; erster += signale::kMaxLadeSaetze) {
-    const ssize_t r = ::pread(fd, b.data(), b.size(), static_cast<off_t>(erster * 10));
-    summe += static_cast<std::uint64_t>(r);
-  }
+// `n` bytes of `pfad` from `pos` on with open / pread / close; the bytes read.
+std::uint64_t OeffnenLesenSchliessen(const std::string& pfad, char* ziel, std::size_t n, std::uint64_t pos) {
+  const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) std::abort();
+  const ssize_t r = ::pread(fd, ziel, n, static_cast<off_t>(pos));
   ::close(fd);
-  benchmark::DoNotOptimize(summe);
+  return r > 0 ? static_cast<std::uint64_t>(r) : 0;
 }
+
+// The reference for loading every range: for each range the same bytes a load needs, the
+// records of the value file and their marks in Flags.bin, each file opened, read with one pread
+// and closed again.
+struct BereichsReferenz {
+  std::string gra, flags;
+  std::vector<char> saetze = std::vector<char>(std::size_t{signale::kMaxLadeSaetze} * 10);
+  std::vector<char> marken = std::vector<char>(std::size_t{signale::kMaxLadeSaetze} * 2);
+
+  explicit BereichsReferenz(const std::string& ordner) : gra(ordner + "MW10.GRA"), flags(ordner + "Flags.bin") {}
+
+  void AlleLesen() {
+    std::uint64_t summe = 0;
+    for (std::uint64_t erster = 0; erster < kGross; erster += signale::kMaxLadeSaetze) {
+      const std::size_t n = std::min<std::uint64_t>(signale::kMaxLadeSaetze, kGross - erster);
+      summe += OeffnenLesenSchliessen(gra, saetze.data(), n * 10, erster * 10);
+      summe += OeffnenLesenSchliessen(flags, marken.data(), n * 2, erster * 2);
+    }
+    if (summe != std::uint64_t{kGross} * 12) std::abort();
+    benchmark::DoNotOptimize(summe);
+  }
+};
 
 void BM_AlleBereicheLaden200MB(benchmark::State& state) {
   const std::string ordner = WertdateiOrdner(kGross);
@@ -410,41 +430,65 @@ void BM_AlleBereicheLaden200MB(benchmark::State& state) {
 BENCHMARK(BM_AlleBereicheLaden200MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AlleBereichePread200MB(benchmark::State& state) {
-  const std::string gra = WertdateiOrdner(kGross) + "MW10.GRA";
-  std::vector<char> b(std::size_t{signale::kMaxLadeSaetze} * 10);
-  for (auto _ : state) AlleBereichePread(gra, b);
+  BereichsReferenz ref(WertdateiOrdner(kGross));
+  for (auto _ : state) ref.AlleLesen();
   state.SetBytesProcessed(state.iterations() * kGrossBytes);
 }
 BENCHMARK(BM_AlleBereichePread200MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Both in turns in each iteration, each from the same cache state (so that a busy machine slows
-// both alike); cold: the value file dropped from the page cache before each, and before the
-// loads Flags.bin as well. Counters: the best time of each in ms and the loads' speed relative
-// to pread of the same value-file bytes (goal at least 0.8).
+double MedianVon(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t h = v.size() / 2;
+  return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
+}
+
+// Both in turns in each iteration (which goes first alternates), each from the same cache state,
+// so that a busy machine slows both alike; cold: the value file and Flags.bin dropped from the
+// page cache before each. Counters: the median and best time of each in ms, and the loads' time
+// relative to the reference's: the median of the rounds' ratios (goal at most 1.25) and the ratio
+// of the best times.
 void AlleBereicheNebeneinander(benchmark::State& state, bool kalt) {
   const std::string ordner = WertdateiOrdner(kGross);
-  const std::string gra = ordner + "MW10.GRA";
   FensterDaten fenster(ordner);
   GraphClass* k = fenster.KurveHinzufuegen(Kurve(&fenster, "MW10"));
-  std::vector<char> b(std::size_t{signale::kMaxLadeSaetze} * 10);
+  BereichsReferenz ref(ordner);
   using Uhr = std::chrono::steady_clock;
-  double pread = 1e300, laden = 1e300;
-  for (auto _ : state) {
-    if (kalt) bench::AusDemCache(gra);
-    auto t0 = Uhr::now();
-    AlleBereichePread(gra, b);
-    pread = std::min(pread, std::chrono::duration<double, std::milli>(Uhr::now() - t0).count());
+  std::vector<double> refMs, ladenMs, verhaeltnis;
+  auto messen = [&](auto&& arbeit) {
     if (kalt) {
-      bench::AusDemCache(gra);
-      bench::AusDemCache(ordner + "Flags.bin");
+      bench::AusDemCache(ref.gra);
+      bench::AusDemCache(ref.flags);
     }
-    t0 = Uhr::now();
+    const auto t0 = Uhr::now();
+    arbeit();
+    return std::chrono::duration<double, std::milli>(Uhr::now() - t0).count();
+  };
+  // One untimed pass of each first: the warm rounds start with both files in the page cache.
+  if (!kalt) {
+    ref.AlleLesen();
     AlleBereicheLaden(state, k);
-    laden = std::min(laden, std::chrono::duration<double, std::milli>(Uhr::now() - t0).count());
   }
-  state.counters["Pread_ms"] = pread;
-  state.counters["Laden_ms"] = laden;
-  state.counters["Laden_x"] = pread / laden;
+  for (auto _ : state) {
+    double r = 0, l = 0;
+    if (refMs.size() % 2 == 0) {
+      r = messen([&] { ref.AlleLesen(); });
+      l = messen([&] { AlleBereicheLaden(state, k); });
+    } else {
+      l = messen([&] { AlleBereicheLaden(state, k); });
+      r = messen([&] { ref.AlleLesen(); });
+    }
+    refMs.push_back(r);
+    ladenMs.push_back(l);
+    verhaeltnis.push_back(l / r);
+  }
+  const double bestRef = *std::min_element(refMs.begin(), refMs.end());
+  const double bestLaden = *std::min_element(ladenMs.begin(), ladenMs.end());
+  state.counters["Ref_ms"] = MedianVon(refMs);
+  state.counters["Laden_ms"] = MedianVon(ladenMs);
+  state.counters["Ref_best_ms"] = bestRef;
+  state.counters["Laden_best_ms"] = bestLaden;
+  state.counters["Laden_x"] = MedianVon(verhaeltnis);
+  state.counters["Laden_best_x"] = bestLaden / bestRef;
 }
 void BM_AlleBereicheNebeneinander200MB(benchmark::State& state) { AlleBereicheNebeneinander(state, false); }
 void BM_AlleBereicheNebeneinander200MBKalt(benchmark::State& state) { AlleBereicheNebeneinander(state, true); }

@@ -42,6 +42,9 @@ void WertWeitergebenZielSetzen(OperandSchreibenZiel ziel);
 // it has them; false makes them take every record on its own. Both ways give the same display
 // buffer; the switch is there to compare them.
 void VektorDekodierenErlauben(bool ja);
+// Where the processor has AVX-512 (with byte permutes), range loads take four records with one
+// permute; false makes them use AVX2 instead. Likewise there to compare both ways.
+void Avx512DekodierenErlauben(bool ja);
 
 // Bit width of an operand code: 1, 8, 16, 32, or 0 for codes without a width.
 std::uint16_t KennungBitBreite(std::uint16_t kennung);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -263,6 +264,16 @@ bool Avx2Vorhanden() {
   return ja;
 }
 
+// AVX-512 with byte permutes across the whole register (VBMI): four records become four display
+// samples with one permute.
+bool Avx512Vorhanden() {
+  static const bool ja = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                         __builtin_cpu_supports("avx512vbmi");
+  return ja;
+}
+
+std::atomic<bool> gAvx512Erlaubt{true};
+
 static_assert(offsetof(Messpunkt, Sekunden) == 0 && offsetof(Messpunkt, Wert) == 4 &&
               offsetof(Messpunkt, RelZeit) == 8 && offsetof(Messpunkt, Millisekunden) == 12 &&
               offsetof(Messpunkt, Marke) == 14);
@@ -388,6 +399,130 @@ __attribute__((target("avx2"))) std::uint32_t AchtDekodieren(const std::uint8_t*
   }
   return i;
 }
+
+// Byte i of the permute that turns four records (40 bytes, first table) and their four marks
+// (8 bytes, second table: index + 64, followed by zeros) into four display samples laid out as
+// {seconds, value, milliseconds, milliseconds | mark << 16}; the milliseconds in the third field
+// become the relative time.
+constexpr std::array<std::uint8_t, 64> ViererIndexBilden() {
+  std::array<std::uint8_t, 64> b{};
+  constexpr std::uint8_t kNull = 64 + 8;  // a zero byte of the second table
+  for (unsigned k = 0; k < 4; ++k) {
+    const unsigned satz = k * kSatzGroesse, aus = k * sizeof(Messpunkt);
+    for (unsigned j = 0; j < 4; ++j) {
+      b[aus + j] = static_cast<std::uint8_t>(satz + j);          // seconds
+      b[aus + 4 + j] = static_cast<std::uint8_t>(satz + 6 + j);  // value
+    }
+    b[aus + 8] = b[aus + 12] = static_cast<std::uint8_t>(satz + 4);  // milliseconds
+    b[aus + 9] = b[aus + 13] = static_cast<std::uint8_t>(satz + 5);
+    b[aus + 10] = b[aus + 11] = kNull;
+    b[aus + 14] = static_cast<std::uint8_t>(64 + 2 * k);  // mark
+    b[aus + 15] = static_cast<std::uint8_t>(64 + 2 * k + 1);
+  }
+  return b;
+}
+alignas(64) constexpr std::array<std::uint8_t, 64> kViererIndex = ViererIndexBilden();
+
+// Takes the values (typed as A says) of the lanes `echt` of x into the running extremes.
+template <VektorArt A>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline void ViererExtreme(
+    __m512i x, __mmask16 echt, __m512i& kleinste, __m512i& groesste) {
+  if constexpr (A == VektorArt::Gleitkomma) {
+    const __m512 f = _mm512_castsi512_ps(x);
+    kleinste = _mm512_castps_si512(
+        _mm512_mask_min_ps(_mm512_castsi512_ps(kleinste), echt, _mm512_castsi512_ps(kleinste), f));
+    groesste = _mm512_castps_si512(
+        _mm512_mask_max_ps(_mm512_castsi512_ps(groesste), echt, _mm512_castsi512_ps(groesste), f));
+  } else if constexpr (A == VektorArt::Vorzeichenlos32) {
+    kleinste = _mm512_mask_min_epu32(kleinste, echt, kleinste, x);
+    groesste = _mm512_mask_max_epu32(groesste, echt, groesste, x);
+  } else {
+    // (The zero-masking forms with every lane set: GCC 12 warns about the plain ones.)
+    if constexpr (A == VektorArt::Ganz16) {
+      x = _mm512_maskz_srai_epi32(0xFFFF, _mm512_maskz_slli_epi32(0xFFFF, x, 16), 16);
+    }
+    kleinste = _mm512_mask_min_epi32(kleinste, echt, kleinste, x);
+    groesste = _mm512_mask_max_epi32(groesste, echt, groesste, x);
+  }
+}
+
+// As AchtDekodieren, four records at a time with AVX-512: one 64-byte load, one permute and one
+// 64-byte store make the four samples, the relative time worked out in the third field of each.
+// Pause markers are rare: a group without one takes no per-record selection; a group with one
+// puts no relative time (all bits set) in its place and leaves it out of the extremes. A group
+// holding a FLOAT that is not a number or a zero is left to the caller, and so is everything
+// after it. Takes groups as long as more than eight records follow (the load reads 24 bytes past
+// the group's fourth record). Gives the index of the first record not decoded.
+template <VektorArt A, bool Marken, class T>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint32_t ViererDekodieren(
+    const std::uint8_t* daten, std::uint32_t i, std::uint32_t n, const std::uint16_t* marken, Messpunkt* ziel,
+    std::uint32_t s0, std::uint32_t ms0, T& mn, T& mx, std::uint32_t& echte) {
+  static_assert(A != VektorArt::Keine && sizeof(T) == 4 && sizeof(Messpunkt) == 16);
+  static_assert(kMarkeKeine == 0);
+  // Lanes of the seconds, the values and the relative times of the four samples.
+  constexpr unsigned kSek = 0x1111u, kWert = 0x2222u, kRel = 0x4444u;
+  const __m512i index = _mm512_load_si512(kViererIndex.data());
+  // The relative time in 32-bit wrap-around: seconds x 1000 + milliseconds - (s0 x 1000 + ms0).
+  const __m512i basis = _mm512_set1_epi32(static_cast<std::int32_t>(s0 * 1000u + ms0));
+  __m512i tausend = _mm512_set1_epi32(1000);
+  // Hidden from the compiler, which would otherwise multiply by shifts and adds: five operations
+  // on the two ports that take 512-bit work where the multiplication takes two.
+  __asm__("" : "+v"(tausend));
+  const __m512i alleBits = _mm512_set1_epi32(-1);
+  // Lanes no sample of the range reaches keep these: nothing for the minimum and the maximum.
+  __m512i kleinste, groesste;
+  if constexpr (A == VektorArt::Gleitkomma) {
+    kleinste = _mm512_castps_si512(_mm512_set1_ps(std::numeric_limits<float>::infinity()));
+    groesste = _mm512_castps_si512(_mm512_set1_ps(-std::numeric_limits<float>::infinity()));
+  } else if constexpr (A == VektorArt::Vorzeichenlos32) {
+    kleinste = alleBits;
+    groesste = _mm512_setzero_si512();
+  } else {
+    kleinste = _mm512_set1_epi32(std::numeric_limits<std::int32_t>::max());
+    groesste = _mm512_set1_epi32(std::numeric_limits<std::int32_t>::min());
+  }
+  __m512i markenTafel = _mm512_setzero_si512();
+  std::uint32_t pausen = 0;
+  const std::uint32_t start = i;
+  for (; i + 8 < n; i += 4) {
+    const __m512i roh = _mm512_loadu_si512(daten + std::size_t{i} * kSatzGroesse);
+    if constexpr (Marken) {
+      markenTafel = _mm512_zextsi128_si512(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(marken + i)));
+    }
+    const __m512i x = _mm512_permutex2var_epi8(roh, index, markenTafel);
+    if constexpr (A == VektorArt::Gleitkomma) {
+      const __m512 f = _mm512_castsi512_ps(x);
+      const unsigned weg = _cvtmask16_u32(_mm512_mask_cmp_ps_mask(kWert, f, f, _CMP_UNORD_Q)) |
+                           _cvtmask16_u32(_mm512_mask_cmp_ps_mask(kWert, f, _mm512_setzero_ps(), _CMP_EQ_OQ));
+      if (weg != 0) break;
+    }
+    // The seconds moved into the third field, where the milliseconds are.
+    const __m512i rel = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_bslli_epi128(x, 8), tausend),
+                                         _mm512_sub_epi32(x, basis));
+    __m512i aus = _mm512_mask_mov_epi32(x, _cvtu32_mask16(kRel), rel);
+    const unsigned pause = _cvtmask16_u32(_mm512_mask_cmpeq_epi32_mask(kSek, x, alleBits));
+    if (pause == 0) [[likely]] {
+      ViererExtreme<A>(x, _cvtu32_mask16(kWert), kleinste, groesste);
+    } else {
+      aus = _mm512_mask_mov_epi32(aus, _cvtu32_mask16(pause << 2), alleBits);
+      pausen += static_cast<std::uint32_t>(std::popcount(pause));
+      ViererExtreme<A>(x, _cvtu32_mask16(kWert & ~(pause << 1)), kleinste, groesste);
+    }
+    _mm512_storeu_si512(ziel + i, aus);
+  }
+  const std::uint32_t echteHier = i - start - pausen;
+  if (echteHier > 0) {
+    alignas(64) T k[16], g[16];
+    _mm512_store_si512(k, kleinste);
+    _mm512_store_si512(g, groesste);
+    for (int j = 1; j < 16; j += 4) {
+      if (k[j] < mn) mn = k[j];
+      if (g[j] > mx) mx = g[j];
+    }
+    echte += echteHier;
+  }
+  return i;
+}
 #endif
 
 // Decodes the records of a range into display samples in one pass: times relative to (s0, ms0),
@@ -440,7 +575,16 @@ void RangeDekodieren(const std::uint8_t* p, std::uint32_t n, const std::uint16_t
   };
 #ifdef ZANTRO_VEKTOR_DEKODIEREN
   if constexpr (A != VektorArt::Keine) {
-    if (Avx2Vorhanden() && gVektorErlaubt.load(std::memory_order_relaxed)) {
+    if (Avx512Vorhanden() && gVektorErlaubt.load(std::memory_order_relaxed) &&
+        gAvx512Erlaubt.load(std::memory_order_relaxed)) {
+      while (i + 8 < n) {
+        const std::uint32_t j = ViererDekodieren<A, Marken>(p, i, n, marken, ziel, s0, ms0, mn, mx, echte);
+        if (j > i) vorher = ziel[j - 1].Wert;
+        i = j;
+        // A group the vector way leaves to single records.
+        if (i + 8 < n) einzeln(i + 4);
+      }
+    } else if (Avx2Vorhanden() && gVektorErlaubt.load(std::memory_order_relaxed)) {
       while (i + 8 < n) {
         const std::uint32_t j = AchtDekodieren<A, Marken>(p, i, n, marken, ziel, s0, ms0, mn, mx, echte);
         if (j > i) vorher = ziel[j - 1].Wert;
@@ -487,6 +631,14 @@ void MarkenLesen(int fd, std::uint64_t erster, std::uint32_t n, std::uint16_t* z
 }  // namespace
 
 void VektorDekodierenErlauben(bool ja) { gVektorErlaubt.store(ja, std::memory_order_relaxed); }
+
+void Avx512DekodierenErlauben(bool ja) {
+#ifdef ZANTRO_VEKTOR_DEKODIEREN
+  gAvx512Erlaubt.store(ja, std::memory_order_relaxed);
+#else
+  (void)ja;
+#endif
+}
 
 void GraphClass::EndenLesen(GraScanner& scanner) {
   const DateiStand& stand = scanner.Stand();

@@ -241,9 +241,9 @@ INSTANTIATE_TEST_SUITE_P(Typen, LangerBereich,
                                            LangFall{"dint inside", 7, "MD10", 503},
                                            LangFall{"dint to the end", 7, "MD10", 19001}));
 
-// Range loads decode eight records at once where the processor can, and record by record
-// elsewhere; both must give the display buffer and the extremes a plain walk over the records
-// gives. The file holds pause markers inside, at the ends of and filling a group of eight,
+// Range loads decode four records at once with AVX-512 or eight with AVX2 where the processor
+// can, and record by record elsewhere; every way must give the display buffer and the extremes a
+// plain walk over the records gives. The file holds pause markers inside, at the ends of and filling a group of eight,
 // FLOATs that are not a number or zeros of either sign, INTs whose high half is not their sign,
 // DWORDs above 2^31 and negative DINTs; Flags.bin ends inside the last ranges. The counts leave
 // part of a group, and the long ranges are cut into stretches.
@@ -261,6 +261,7 @@ class VektorUndEinzeln : public Lesen, public ::testing::WithParamInterface<Vekt
  protected:
   void TearDown() override {
     signale::VektorDekodierenErlauben(true);
+    signale::Avx512DekodierenErlauben(true);
     Lesen::TearDown();
   }
 };
@@ -286,7 +287,19 @@ TEST_P(VektorUndEinzeln, GebenWasDieSaetzeSagen) {
     } else {
       s[i].wert = i * 0x9E3779B1u;  // every bit pattern, the sign of either half set or not
     }
-    if (i % 37 == 36 || (r >= 16 && r < 24) || r + 1 == f.anzahl) s[i] = GraSatz{kPauseSekunden, 0xFFFF, s[i].wert};
+    // Pause markers hold values beyond every real one, which must not reach the extremes.
+    if (i % 37 == 36 || (r >= 16 && r < 24) || r + 1 == f.anzahl) {
+      const bool oben = i % 2 == 0;
+      std::uint32_t w = oben ? 0x7FFFFFFFu : 0x80000000u;
+      if (gleitkomma) {
+        w = signale::FloatZuBits(oben ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity());
+      } else if (f.typ == 4) {
+        w = oben ? 0xFFFFFFFFu : 0u;
+      } else if (f.typ == 6) {
+        w = oben ? 0x7FFFu : 0x8000u;
+      }
+      s[i] = GraSatz{kPauseSekunden, 0xFFFF, w};
+    }
   }
   if (gleitkomma && f.erster == 0) s[f.erster].wert = signale::FloatZuBits(std::nanf(""));
   if (!f.ersteKurve) MitDatei(Saetze(3), 7, "MD30");
@@ -320,9 +333,13 @@ TEST_P(VektorUndEinzeln, GebenWasDieSaetzeSagen) {
     if (signale::BitsZuFloat(w) > mxF) mxF = signale::BitsZuFloat(w);
   }
 
-  for (bool vektor : {true, false}) {
-    SCOPED_TRACE(std::string(f.name) + (vektor ? ", eight at once where possible" : ", record by record"));
-    signale::VektorDekodierenErlauben(vektor);
+  // AVX-512 where the processor has it, AVX2 where it has that, record by record.
+  for (int weise : {0, 1, 2}) {
+    SCOPED_TRACE(std::string(f.name) + (weise == 0   ? ", four at once where possible"
+                                        : weise == 1 ? ", eight at once where possible"
+                                                     : ", record by record"));
+    signale::VektorDekodierenErlauben(weise < 2);
+    signale::Avx512DekodierenErlauben(weise == 0);
     ASSERT_TRUE(k->BereichLaden(k->GraPfad(), f.erster, f.anzahl, true));
     ASSERT_EQ(k->AnzeigeAnzahl(), n);
     for (std::uint32_t r = 0; r < n; ++r) {
@@ -364,7 +381,9 @@ INSTANTIATE_TEST_SUITE_P(
                       VektorFall{"float, no marks", 5, "MD20", 10, 20003, false},
                       VektorFall{"float, -0 is the first minimum", 5, "MD20", 40, 64, true, true},
                       VektorFall{"dword past the end of Flags.bin", 4, "MD10", 18655, 29999, true},
-                      VektorFall{"dint to the end of the file", 7, "MD10", 21003, 29999, true}));
+                      VektorFall{"dint to the end of the file", 7, "MD10", 21003, 29999, true},
+                      VektorFall{"byte in stretches", 2, "MB7", 5, 12001, true},
+                      VektorFall{"bool, no marks", 1, "M2.3", 33, 29999, false}));
 
 // A range load takes the time base and the span from the file as it is at each load: after
 // records were appended, and after the file was written anew with as many records.
