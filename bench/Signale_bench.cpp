@@ -12,11 +12,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FensterDaten.h"
@@ -50,6 +53,36 @@ std::unique_ptr<GraphClass> Kurve(FensterDaten* f, const std::string& operand) {
 }
 
 // ---- 1. Storing 10 million samples --------------------------------------------------------
+
+// A second thread that waits on a condition until the benchmark ends. The program always runs
+// several threads (GUI, communication, writer); from the first second thread on, glibc and
+// libstdc++ take the atomic paths (mutexes, reference counts, malloc arenas) that a process that
+// never had one skips. The storing benchmarks start it before they measure, so that they pay
+// what the program pays.
+class WartenderFaden {
+ public:
+  WartenderFaden()
+      : faden_([this] {
+          std::unique_lock<std::mutex> l(m_);
+          cv_.wait(l, [this] { return ende_; });
+        }) {}
+  ~WartenderFaden() {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      ende_ = true;
+    }
+    cv_.notify_one();
+    faden_.join();
+  }
+  WartenderFaden(const WartenderFaden&) = delete;
+  WartenderFaden& operator=(const WartenderFaden&) = delete;
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool ende_ = false;
+  std::thread faden_;  // last: started once the members it uses exist
+};
 
 // Appends `n` bytes to a file with the system calls the storing path makes for each flush of a
 // value file or of Flags.bin: open (write, create), fstat for the end, one pwrite there, close.
@@ -106,6 +139,7 @@ void Speichern10Mio(SpeicherFenster& w) {
 }
 
 void BM_Speichern10Mio(benchmark::State& state) {
+  const WartenderFaden faden;  // before anything is measured
   for (auto _ : state) {
     state.PauseTiming();
     auto w = std::make_unique<SpeicherFenster>("speichern", 1);
@@ -169,6 +203,7 @@ void NurDateiarbeit10Mio(const std::vector<std::uint32_t>& plan, const std::stri
 }
 
 void BM_NurDateiarbeit10Mio(benchmark::State& state) {
+  const WartenderFaden faden;  // before anything is measured
   const std::vector<std::uint32_t> plan = SchreibPlan();
   DateiPuffer puffer(1);
   for (auto _ : state) {
@@ -183,10 +218,9 @@ BENCHMARK(BM_NurDateiarbeit10Mio)->Unit(benchmark::kMillisecond)->Iterations(3)-
 // Both in turns in each iteration (so that a busy machine meets both alike); counters: the best
 // time of each in ms and their ratio (storing / file work; the goal is at most 1.5). The fresh
 // folder and the buffers of each (the window, see SpeicherFenster) are made outside the time.
-// This process runs on one thread, and glibc takes and releases a mutex without atomic
-// operations while a process has never had a second one: the window's lock, taken once per sample
-// here, costs less than in the program, whose GUI and communication threads always exist.
+// A second thread waits meanwhile (see WartenderFaden), as the program's threads always exist.
 void BM_SpeichernNebeneinander10Mio(benchmark::State& state) {
+  const WartenderFaden faden;  // before anything is measured
   const std::vector<std::uint32_t> plan = SchreibPlan();
   DateiPuffer puffer(1);
   using Uhr = std::chrono::steady_clock;
@@ -231,6 +265,7 @@ void SpeichernLesezyklen10Mio(SpeicherFenster& f) {
 }
 
 void BM_SpeichernLesezyklen10Mio(benchmark::State& state) {
+  const WartenderFaden faden;  // before anything is measured
   for (auto _ : state) {
     state.PauseTiming();
     auto w = std::make_unique<SpeicherFenster>("zyklen", kZyklusSignale);
@@ -296,6 +331,7 @@ void NurDateiarbeitLesezyklen10Mio(const std::string& ordner, DateiPuffer& p) {
   }
 }
 void BM_NurDateiarbeitLesezyklen10Mio(benchmark::State& state) {
+  const WartenderFaden faden;  // before anything is measured
   DateiPuffer puffer(kZyklusSignale);
   for (auto _ : state) {
     state.PauseTiming();
@@ -308,6 +344,7 @@ BENCHMARK(BM_NurDateiarbeitLesezyklen10Mio)->Unit(benchmark::kMillisecond)->Iter
 
 // Both in turns in each iteration, as BM_SpeichernNebeneinander10Mio does for one signal.
 void BM_SpeichernLesezyklenNebeneinander10Mio(benchmark::State& state) {
+  const WartenderFaden faden;  // before anything is measured
   using Uhr = std::chrono::steady_clock;
   DateiPuffer puffer(kZyklusSignale);
   double datei = 1e300, speichern = 1e300;
