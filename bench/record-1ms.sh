@@ -11,7 +11,9 @@
 # shown on an Xvfb server with the openbox window manager (both installed from Debian when
 # missing). The program counts down 10 s before it records; the recording then runs N seconds
 # (30) and ends with SIGTERM, as a service manager ends it. --bild: a screenshot of the Xvfb screen
-# halfway through the first run (scrot), to see that the window is shown.
+# halfway through the first run (scrot), to see that the window is shown. Each run also prints the
+# processor time the hypervisor took from the machine meanwhile (steal): on a virtual machine a
+# stall there shows as a gap in both the program and the loop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 quelle=$PWD
@@ -112,6 +114,9 @@ for lauf in $(seq "$laeufe"); do
     cat "$home/Error-protocol.txt" 2>/dev/null | tail -20 >&2 || true
     exit 1
   fi
+  # Time the hypervisor gave none of the machine's processors (steal, /proc/stat), in clock ticks:
+  # a stall there holds up every thread, the plain loop's as well.
+  stehlen0=$(awk '/^cpu /{print $9}' /proc/stat)
   "$helfer" takt "$sekunden" "$home/takt.txt" &
   takt=$!
   if [ -n "$bild" ] && [ "$art" = xvfb ] && [ "$lauf" = 1 ]; then
@@ -121,7 +126,8 @@ for lauf in $(seq "$laeufe"); do
   wait "$takt"
   kill -TERM "$programm"
   wait "$programm" || true
-  echo "run $lauf ($art, load $(cut -d' ' -f1-3 /proc/loadavg)):"
+  stehlen1=$(awk '/^cpu /{print $9}' /proc/stat)
+  echo "run $lauf ($art, load $(cut -d' ' -f1-3 /proc/loadavg), steal $(( (stehlen1 - stehlen0) * 1000 / $(getconf CLK_TCK) )) ms over all processors):"
   "$helfer" auswerten program "$fenster/MW2.GRA"
   "$helfer" auswerten loop "$home/takt.txt"
 done
