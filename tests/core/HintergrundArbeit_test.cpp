@@ -99,10 +99,11 @@ TEST(ImHintergrund, OffTheGuiThreadTheWorkRunsInPlace) {
 TEST(ImHintergrund, AbortableWorkIsGivenUpWhenTheProgramIsAskedToEnd) {
   EndeZuruecksetzen zuruecksetzen;
   std::atomic<bool> abbruchGesehen{false};
-  QTimer::singleShot(50, [] { ProgrammEndeAnfordern(); });
   QElapsedTimer uhr;
   uhr.start();
   const bool fertig = ImHintergrund([&] {
+    // The end is asked for on the GUI thread once the work runs, as SIGTERM asks it.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { ProgrammEndeAnfordern(); }, Qt::QueuedConnection);
     // A connection attempt that would wait 5 s.
     if (!platform::AbbrechbarWarten(5000)) abbruchGesehen = true;
   });
@@ -113,10 +114,10 @@ TEST(ImHintergrund, AbortableWorkIsGivenUpWhenTheProgramIsAskedToEnd) {
 
 TEST(ImHintergrund, WorkThatMustCompleteRunsToItsEnd) {
   EndeZuruecksetzen zuruecksetzen;
-  QTimer::singleShot(20, [] { ProgrammEndeAnfordern(); });
   bool abbruchGesehen = false, fertig = false;
   EXPECT_TRUE(ImHintergrund(
       [&] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { ProgrammEndeAnfordern(); }, Qt::QueuedConnection);
         abbruchGesehen = !platform::AbbrechbarWarten(300);
         fertig = true;
       },

@@ -239,7 +239,8 @@ TEST_F(QtSeamTest, OpenBoxIsLeftWhenTheApplicationLeavesItsLoops) {
   struct Zuruecksetzen {
     ~Zuruecksetzen() { ProgrammEndeZuruecksetzen(); }
   } zuruecksetzen;
-  QTimer::singleShot(50, [] {
+  // Runs inside the box's own event loop, once it is open.
+  QTimer::singleShot(0, [] {
     // What SIGTERM does: the request, then every event loop returns.
     ProgrammEndeAnfordern();
     QCoreApplication::exit(0);

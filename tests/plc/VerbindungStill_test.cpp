@@ -75,7 +75,15 @@ TEST_F(VerbindungStill, ConnectionTestWaitsOutItsTimeOutWhileTheGuiThreadKeepsTi
 }
 
 TEST_F(VerbindungStill, AttemptsAreGivenUpWhenTheProgramIsAskedToEnd) {
-  QTimer::singleShot(300, [] { core::ProgrammEndeAnfordern(); });
+  // The end is asked for once the first attempt has reached the silent peer.
+  QTimer beobachter;
+  beobachter.setInterval(1);
+  QObject::connect(&beobachter, &QTimer::timeout, [&] {
+    if (!peer_->Angerufen()) return;
+    beobachter.stop();
+    core::ProgrammEndeAnfordern();
+  });
+  beobachter.start();
   QElapsedTimer uhr;
   uhr.start();
   bool ok = true;
