@@ -11,8 +11,15 @@
 
 #include "KommTransport.h"
 #include "S7Strecke.h"
+#include "TcpSocket.h"  // s7::Frist
 
 namespace platform::komm {
+
+// The adapters answer in the S7 layer's results and keep its deadlines.
+using s7::Ergebnis;
+using s7::Fehler;
+using s7::Frist;
+using s7::Schlecht;
 
 // A result of the S7 client's layers as a library result and status word.
 int MpiErgebnis(const s7::Ergebnis& e, std::uint16_t* status);

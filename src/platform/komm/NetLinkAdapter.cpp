@@ -20,11 +20,6 @@ namespace platform::komm {
 
 namespace {
 
-using s7::Ergebnis;
-using s7::Fehler;
-using s7::Frist;
-using s7::Schlecht;
-
 constexpr std::size_t kKopf = 8;
 constexpr int kSuchePakete = 5;  // packets looked at for an awaited answer (acknowledgements come between)
 

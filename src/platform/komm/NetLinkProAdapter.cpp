@@ -20,11 +20,6 @@ namespace platform::komm {
 
 namespace {
 
-using s7::Ergebnis;
-using s7::Fehler;
-using s7::Frist;
-using s7::Schlecht;
-
 constexpr std::uint8_t kVerbindung = 0x14;  // our connection number on the bus
 constexpr std::size_t kKopfEin = 6;         // head of the station's PDU messages
 

@@ -35,10 +35,6 @@ namespace platform::komm {
 
 namespace {
 
-using s7::Ergebnis;
-using s7::Fehler;
-using s7::Frist;
-using s7::Schlecht;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t kVerbindung = 0x14;  // our connection number

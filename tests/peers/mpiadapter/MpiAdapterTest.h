@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -123,6 +124,26 @@ class AdapterTest : public ::testing::Test {
   Peer steuerung_, adapter_;
 };
 
+// Exactly n bytes from `fd` within `ms`; fewer when the time runs out or the other end closes
+// (then *geschlossen is set).
+inline Bytes LesenBinnen(int fd, std::size_t n, int ms, bool* geschlossen = nullptr) {
+  Bytes b;
+  const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (b.size() < n) {
+    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (rest.count() <= 0 || ::poll(&p, 1, static_cast<int>(rest.count())) <= 0) break;
+    std::uint8_t t[4096];
+    const ssize_t r = ::read(fd, t, std::min(sizeof t, n - b.size()));
+    if (r <= 0) {
+      if (geschlossen) *geschlossen = true;
+      break;
+    }
+    b.insert(b.end(), t, t + r);
+  }
+  return b;
+}
+
 // A TCP client of an emulator on 127.0.0.1.
 class TcpClient {
  public:
@@ -143,23 +164,7 @@ class TcpClient {
   }
   bool Senden(const Bytes& b) { return ::send(fd_, b.data(), b.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(b.size()); }
   // Exactly n bytes within `ms`; fewer when the time runs out or the peer closes.
-  Bytes Lesen(std::size_t n, int ms = 5000) {
-    Bytes b;
-    const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (b.size() < n) {
-      const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
-      pollfd p{fd_, POLLIN, 0};
-      if (rest.count() <= 0 || ::poll(&p, 1, static_cast<int>(rest.count())) <= 0) break;
-      std::uint8_t t[4096];
-      const ssize_t r = ::recv(fd_, t, std::min(sizeof t, n - b.size()), 0);
-      if (r <= 0) {
-        geschlossen_ = true;
-        break;
-      }
-      b.insert(b.end(), t, t + r);
-    }
-    return b;
-  }
+  Bytes Lesen(std::size_t n, int ms = 5000) { return LesenBinnen(fd_, n, ms, &geschlossen_); }
   // True when the peer closes the connection within `ms`.
   bool WirdGeschlossen(int ms = 5000) {
     Lesen(1 << 20, ms);

@@ -127,6 +127,21 @@ std::uint16_t Bus::SteuerungsPort(int adresse) const {
   if (s == stationen_.end() || weg_.count(adresse) != 0 || s->second.art != Art::Steuerung) return 0;
   return s->second.port;
 }
+std::uint16_t Bus::VerbindungsPort(int adresse, int ziel) const {
+  if (SteuerungsPort(adresse) == 0) {
+    Melden("no controller answers at address " + std::to_string(adresse));
+    return 0;
+  }
+  if (ziel == -1) return SteuerungsPort(adresse);
+  // Routed: the station at the address passes the connection on to the target's controller.
+  const std::uint16_t port = ziel >= 0 ? SteuerungsPort(ziel) : 0;
+  if (port == 0) {
+    Melden("routing through " + std::to_string(adresse) + ": no controller answers at the target");
+    return 0;
+  }
+  Melden("routed through address " + std::to_string(adresse) + " to " + std::to_string(ziel));
+  return port;
+}
 std::array<std::uint8_t, 126> Bus::Liste(int eigene, int hsa, std::uint8_t aktiv, std::uint8_t passiv,
                                          std::uint8_t frei) const {
   std::lock_guard<std::mutex> l(m_);

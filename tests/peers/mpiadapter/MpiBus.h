@@ -68,6 +68,10 @@ class Bus {
   bool Bekannt(int adresse) const;
   // The test controller's port for a controller station that is on the bus; 0 otherwise.
   std::uint16_t SteuerungsPort(int adresse) const;
+  // The port a connection request to station `adresse` reaches: routed (`ziel` >= 0, -2 for a
+  // target the request names unreadably) the target's controller behind it, else its own. 0, and
+  // the reason on the emulator's output, when no controller answers there.
+  std::uint16_t VerbindungsPort(int adresse, int ziel = -1) const;
   // 126 bytes, one per address 0..125: `aktiv` for an active station (and the adapter itself at
   // `eigene`), `passiv` for a passive one, `frei` where nobody answers or above `hsa`.
   std::array<std::uint8_t, 126> Liste(int eigene, int hsa, std::uint8_t aktiv, std::uint8_t passiv,

@@ -165,20 +165,8 @@ class NetLink final : public TcpEmulator<Client> {
           return true;
         }
       }
-      std::uint16_t port = DerBus().SteuerungsPort(adresse);
-      if (port == 0) {
-        Melden("no controller answers at address " + std::to_string(adresse));
-        return true;
-      }
-      // Routed: the station at aa passes the connection on to the target's controller.
-      if (ziel != -1) {
-        port = ziel >= 0 ? DerBus().SteuerungsPort(ziel) : 0;
-        if (port == 0) {
-          Melden("routing through " + std::to_string(adresse) + ": no controller answers at the target");
-          return true;
-        }
-        Melden("routed through address " + std::to_string(adresse) + " to " + std::to_string(ziel));
-      }
+      const std::uint16_t port = DerBus().VerbindungsPort(adresse, ziel);
+      if (port == 0) return true;
       Verbindung v;
       v.adresse = adresse;
       v.clientNr = p[8];

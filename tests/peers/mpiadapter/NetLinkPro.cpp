@@ -228,20 +228,12 @@ class NetLinkPro final : public TcpEmulator<Client> {
         Fehler("connect request not as documented: " + Hex(f));
         return true;
       }
-      std::uint16_t port = c.busOk ? DerBus().SteuerungsPort(adresse) : 0;
-      if (port == 0) {
+      if (!c.busOk) {
         Melden("no controller answers at address " + std::to_string(adresse));
         return true;
       }
-      // Routed: the station at the address passes the connection on to the target's controller.
-      if (ziel != -1) {
-        port = ziel >= 0 ? DerBus().SteuerungsPort(ziel) : 0;
-        if (port == 0) {
-          Melden("routing through " + std::to_string(adresse) + ": no controller answers at the target");
-          return true;
-        }
-        Melden("routed through address " + std::to_string(adresse) + " to " + std::to_string(ziel));
-      }
+      const std::uint16_t port = DerBus().VerbindungsPort(adresse, ziel);
+      if (port == 0) return true;
       Verbindung v;
       v.adresse = adresse;
       v.clientNr = f[5];

@@ -494,11 +494,12 @@ class PcAdapter {
         Fehler("connect request not as documented: " + Hex(f));
         return;
       }
-      const std::uint16_t port = busOk_ ? DerBus().SteuerungsPort(adresse) : 0;
-      if (port == 0) {
+      if (!busOk_) {
         Melden("no controller answers at address " + std::to_string(adresse));
         return;
       }
+      const std::uint16_t port = DerBus().VerbindungsPort(adresse);
+      if (port == 0) return;
       Verbindung v;
       v.adresse = adresse;
       v.clientNr = f[5];

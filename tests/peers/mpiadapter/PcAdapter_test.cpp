@@ -33,20 +33,7 @@ class Leitung {
     return ::tcsetattr(fd_, TCSANOW, &t) == 0;
   }
   void Senden(const Bytes& b) { ASSERT_EQ(::write(fd_, b.data(), b.size()), static_cast<ssize_t>(b.size())); }
-  Bytes Lesen(std::size_t n, int ms = 3000) {
-    Bytes b;
-    const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (b.size() < n) {
-      const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
-      pollfd p{fd_, POLLIN, 0};
-      if (rest.count() <= 0 || ::poll(&p, 1, static_cast<int>(rest.count())) <= 0) break;
-      std::uint8_t t[512];
-      const ssize_t r = ::read(fd_, t, std::min(sizeof t, n - b.size()));
-      if (r <= 0) break;
-      b.insert(b.end(), t, t + r);
-    }
-    return b;
-  }
+  Bytes Lesen(std::size_t n, int ms = 3000) { return LesenBinnen(fd_, n, ms); }
   // A frame as sent: every DLE doubled, DLE ETX, and the BCC (the XOR of the bytes sent from the
   // first through ETX); `bccFalsch` spoils the BCC.
   static Bytes Rahmen(const Bytes& nutz, bool bccFalsch = false) {
