@@ -28,13 +28,10 @@ int MPI_V2_MPI_GetZyklusDaten(int handle, std::uint16_t werte[5], std::uint16_t*
     // Interrupt status list 0x0222 of OB1: its start information holds the last, shortest and
     // longest cycle time (ms) at bytes 6, 8 and 10.
     std::vector<std::uint8_t> daten;
-    std::uint16_t s = 0;
-    e = i.transport->SzlLesen(0x0222, 0x0001, daten, &s);
-    if (e != kMpiOk) return Ende(i, kAufruf, e, status, s);
     SzlAnsicht a;
-    if (!SzlPruefen(daten, 0x22, 12, &a) || a.satzAnzahl < 1) {
-      return Ende(i, kAufruf, kMpiFehlerProtokoll, status);
-    }
+    std::uint16_t s = 0;
+    e = SzlLesenPruefen(i, 0x0222, 0x0001, 12, true, daten, &a, &s);
+    if (e != kMpiOk) return Ende(i, kAufruf, e, status, s);
     werte[3] = U16(a.saetze + 6);
     werte[0] = U16(a.saetze + 8);
     werte[1] = U16(a.saetze + 10);
@@ -75,13 +72,10 @@ int MPI_V2_MPI_GetUStackDatenVomAG(int handle, std::uint8_t ebene, std::uint8_t*
     if (e != kMpiOk) return Ende(i, kAufruf, e, status);
     if (ausgabe == nullptr || groesse < kMpiUStackGroesse) return Ende(i, kAufruf, kMpiFehlerParameter, status);
     std::vector<std::uint8_t> daten;
-    std::uint16_t s = 0;
-    e = i.transport->SzlLesen(kSzlUnterbrechungsStapel, ebene, daten, &s);
-    if (e != kMpiOk) return Ende(i, kAufruf, e, status, s);
     SzlAnsicht a;
-    if (!SzlPruefen(daten, kSzlUnterbrechungsStapel & 0xFF, kSzlUnterbrechungsStapelSatz, &a) || a.satzAnzahl < 1) {
-      return Ende(i, kAufruf, kMpiFehlerProtokoll, status);
-    }
+    std::uint16_t s = 0;
+    e = SzlLesenPruefen(i, kSzlUnterbrechungsStapel, ebene, kSzlUnterbrechungsStapelSatz, true, daten, &a, &s);
+    if (e != kMpiOk) return Ende(i, kAufruf, e, status, s);
     const std::uint8_t* r = a.saetze;
     std::memset(ausgabe, 0, kMpiUStackGroesse);
     StapelText(ausgabe, StapelBausteinName(r[0], U16(r + 2)));
@@ -106,13 +100,10 @@ int MPI_V2_MPI_GetBStackDatenVomAG(int handle, std::uint8_t* eintraege, std::siz
     if (e != kMpiOk) return Ende(i, kAufruf, e, status);
     if (eintraege == nullptr || anzahl == nullptr) return Ende(i, kAufruf, kMpiFehlerParameter, status);
     std::vector<std::uint8_t> daten;
-    std::uint16_t s = 0;
-    e = i.transport->SzlLesen(kSzlBausteinStapel, 0, daten, &s);
-    if (e != kMpiOk) return Ende(i, kAufruf, e, status, s);
     SzlAnsicht a;
-    if (!SzlPruefen(daten, kSzlBausteinStapel & 0xFF, kSzlBausteinStapelSatz, &a)) {
-      return Ende(i, kAufruf, kMpiFehlerProtokoll, status);
-    }
+    std::uint16_t s = 0;
+    e = SzlLesenPruefen(i, kSzlBausteinStapel, 0, kSzlBausteinStapelSatz, false, daten, &a, &s);
+    if (e != kMpiOk) return Ende(i, kAufruf, e, status, s);
     const std::size_t platz = std::min<std::size_t>(groesse / kMpiBStackEintrag, 0x7FFF);
     const std::size_t n = std::min<std::size_t>(a.satzAnzahl, platz);
     for (std::size_t k = 0; k < n; ++k) {

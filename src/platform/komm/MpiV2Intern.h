@@ -118,6 +118,11 @@ struct SzlAnsicht {
 // Checks the header of an answer and that its records lie inside it; `idNiedrig` is the low
 // byte the list ID must have, `minLaenge` the record length the evaluation needs at least.
 bool SzlPruefen(std::span<const std::uint8_t> a, std::uint8_t idNiedrig, std::uint16_t minLaenge, SzlAnsicht* s);
+// Reads list `id` at `index` on a ready instance into `daten` and checks the answer with
+// SzlPruefen (by the low byte of `id`; with `einSatz` it must hold a record): the transport's
+// result and status, or kMpiFehlerProtokoll (status 0) when the check fails.
+int SzlLesenPruefen(Instanz& i, std::uint16_t id, std::uint16_t index, std::uint16_t minLaenge, bool einSatz,
+                    std::vector<std::uint8_t>& daten, SzlAnsicht* a, std::uint16_t* s);
 
 // ---- Blocks --------------------------------------------------------------------------------
 

@@ -32,13 +32,10 @@ int MPI_V2_MPI_IstPasswortAbfrageNotwendig(int handle, int* notwendig, char zugr
     // Protection data, list 0x0232 index 4: the protection level in force at bytes 6-7
     // (1 none, 2 write protection, 3 read and write protection).
     std::vector<std::uint8_t> daten;
-    std::uint16_t s = 0;
-    e = i.transport->SzlLesen(0x0232, 0x0004, daten, &s);
-    if (e != kMpiOk) return Ende(i, kAufruf, e, status, s);
     SzlAnsicht a;
-    if (!SzlPruefen(daten, 0x32, 8, &a) || a.satzAnzahl < 1) {
-      return Ende(i, kAufruf, kMpiFehlerProtokoll, status);
-    }
+    std::uint16_t s = 0;
+    e = SzlLesenPruefen(i, 0x0232, 0x0004, 8, true, daten, &a, &s);
+    if (e != kMpiOk) return Ende(i, kAufruf, e, status, s);
     const std::uint16_t stufe = U16(a.saetze + 6);
     const bool schreiben = zugriff == 'W' || zugriff == 'w';
     *notwendig = (schreiben ? stufe >= 2 : stufe >= 3) ? 1 : 0;

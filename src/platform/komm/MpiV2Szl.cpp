@@ -48,6 +48,18 @@ bool komm::intern::SzlPruefen(std::span<const std::uint8_t> a, std::uint8_t idNi
   return 8 + static_cast<std::size_t>(s->satzLaenge) * s->satzAnzahl <= a.size();
 }
 
+int komm::intern::SzlLesenPruefen(Instanz& i, std::uint16_t id, std::uint16_t index, std::uint16_t minLaenge,
+                                  bool einSatz, std::vector<std::uint8_t>& daten, SzlAnsicht* a, std::uint16_t* s) {
+  *s = 0;
+  const int e = i.transport->SzlLesen(id, index, daten, s);
+  if (e != kMpiOk) return e;
+  if (!SzlPruefen(daten, static_cast<std::uint8_t>(id & 0xFF), minLaenge, a) || (einSatz && a->satzAnzahl < 1)) {
+    *s = 0;
+    return kMpiFehlerProtokoll;
+  }
+  return kMpiOk;
+}
+
 // ---- System status lists -------------------------------------------------------------------
 
 int MPI_V2_MPI_InfoUeberAGAbfragen(int handle, std::span<std::uint8_t> puffer, std::uint16_t szlId,
