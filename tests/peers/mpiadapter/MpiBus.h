@@ -167,6 +167,15 @@ bool VerbindungsAnfrageLesen(const Bytes& teil, int* ziel);
 // The number that follows message number `n` (1..255, then 1 again; the first is 0).
 inline int NaechsteNr(int n) { return n >= 255 ? 1 : n + 1; }
 
+// The adapter's number for a new connection: the first after `letzte` (1..127, then 1 again)
+// that `belegt` does not hold; `letzte` becomes it.
+inline std::uint8_t FreieNummer(std::uint8_t& letzte, const std::map<std::uint8_t, Verbindung>& belegt) {
+  do {
+    letzte = static_cast<std::uint8_t>(letzte >= 0x7F ? 0x01 : letzte + 1);
+  } while (belegt.count(letzte) != 0);
+  return letzte;
+}
+
 // Bus rate code -> name for the log.
 std::string RateName(int code);
 

@@ -170,7 +170,7 @@ class NetLink final : public TcpEmulator<Client> {
       Verbindung v;
       v.adresse = adresse;
       v.clientNr = p[8];
-      v.eigeneNr = NeueNummer(c);
+      v.eigeneNr = FreieNummer(naechste_, c.verbindungen);
       if (!v.iso->Verbinden(port)) return true;
       Bytes n = {0xD0};
       n.insert(n.end(), teil.begin(), teil.end());
@@ -265,13 +265,6 @@ class NetLink final : public TcpEmulator<Client> {
     }
     Fehler("unknown MPI function " + Hex2(fn) + ": " + Hex(p));
     return true;
-  }
-
-  std::uint8_t NeueNummer(const Client& c) {
-    do {
-      naechste_ = static_cast<std::uint8_t>(naechste_ >= 0x7F ? 0x01 : naechste_ + 1);
-    } while (c.verbindungen.count(naechste_) != 0);
-    return naechste_;
   }
 
   int eigene_, hsa_;

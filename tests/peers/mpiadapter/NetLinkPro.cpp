@@ -237,7 +237,7 @@ class NetLinkPro final : public TcpEmulator<Client> {
       Verbindung v;
       v.adresse = adresse;
       v.clientNr = f[5];
-      v.eigeneNr = NeueNummer(c);
+      v.eigeneNr = FreieNummer(naechste_, c.verbindungen);
       if (!v.iso->Verbinden(port)) return true;
       Bytes a = Kopf(c, 0x04, v);
       a.push_back(0xD0);
@@ -279,13 +279,6 @@ class NetLinkPro final : public TcpEmulator<Client> {
     }
     Fehler("unknown connection function " + Hex2(f[6]) + ": " + Hex(f));
     return true;
-  }
-
-  std::uint8_t NeueNummer(const Client& c) {
-    do {
-      naechste_ = static_cast<std::uint8_t>(naechste_ >= 0x7F ? 0x01 : naechste_ + 1);
-    } while (c.verbindungen.count(naechste_) != 0);
-    return naechste_;
   }
 
   std::uint8_t naechste_ = 0x04;

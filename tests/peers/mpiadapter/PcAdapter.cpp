@@ -503,7 +503,7 @@ class PcAdapter {
       Verbindung v;
       v.adresse = adresse;
       v.clientNr = f[5];
-      v.eigeneNr = NeueNummer();
+      v.eigeneNr = FreieNummer(naechste_, v_);
       if (!v.iso->Verbinden(port)) return;
       Bytes a = Kopf(v);
       a.push_back(0xD0);
@@ -590,13 +590,6 @@ class PcAdapter {
       Antwort(Kopf(v) + Bytes{0xB0, 0x01, static_cast<std::uint8_t>(nr)});
     }
     Antwort(v.letzteAntwort, v.eigeneNr, v.letzteAntwort[7]);
-  }
-
-  std::uint8_t NeueNummer() {
-    do {
-      naechste_ = static_cast<std::uint8_t>(naechste_ >= 0x7F ? 0x01 : naechste_ + 1);
-    } while (v_.count(naechste_) != 0);
-    return naechste_;
   }
 
   int master_, slave_;
