@@ -280,7 +280,7 @@ EntpackErgebnis Entpacken(const std::string& archivPfad, const fs::path& ziel, c
   return EntpackErgebnis::Ok;
 }
 
-// A size as the space message shows it: "1.5 GB", "200.0 MB", "12.0 KB", "100 Bytes".
+// A size as the messages show it: "1.5 GB", "200.0 MB", "12.0 KB", "100 Bytes".
 std::string PlatzText(std::uint64_t bytes) {
   const double b = static_cast<double>(bytes);
   char text[64];
@@ -378,20 +378,7 @@ bool NichtAsciiNameImOrdner(const std::string& ordner) {
   return false;
 }
 
-std::string ArchivGroesseText(std::uint64_t bytes) {
-  double b = static_cast<double>(static_cast<std::uint32_t>(bytes));
-  char text[64];
-  if (b < 1024.0) {
-    std::snprintf(text, sizeof text, "%d Bytes", static_cast<int>(b));
-  } else if (b < 1048576.0) {
-    std::snprintf(text, sizeof text, "%2.1f KB", b / 1024.0);
-  } else if (b < 1073741824.0) {
-    std::snprintf(text, sizeof text, "%2.1f MB", b / 1024.0 / 1024.0);
-  } else {
-    std::snprintf(text, sizeof text, "%2.1f GB", b / 1024.0 / 1024.0 / 1024.0);
-  }
-  return text;
-}
+std::string ArchivGroesseText(std::uint64_t bytes) { return PlatzText(static_cast<std::uint32_t>(bytes)); }
 
 std::string FreierProjektOrdner(const std::string& ablageOrdner, const std::string& name) {
   std::string ablage = MitSchraegstrich(ablageOrdner);
