@@ -130,7 +130,6 @@ char* WertSchreiben(char* p, int datenTyp, std::uint32_t roh) {
   }
 }
 
-
 // How every record line is built: the signals' types and the dialog's characters.
 struct ZeilenForm {
   std::vector<int> typen;
@@ -197,8 +196,6 @@ struct ZeitTexte {
   }
 };
 
-// Writes the lines of records [von, bis) of a block at `p` (room for a longest line each) and
-// returns their end. roh[i]: signal i's raw records of the block from its first record on.
 // "000" .. "999", four bytes apart.
 constexpr std::array<char, 4000> kMillisekunden = [] {
   std::array<char, 4000> t{};
@@ -210,6 +207,8 @@ constexpr std::array<char, 4000> kMillisekunden = [] {
   return t;
 }();
 
+// Writes the lines of records [von, bis) of a block at `p` (room for a longest line each) and
+// returns their end. roh[i]: signal i's raw records of the block from its first record on.
 char* ZeilenSchreiben(const ZeilenForm& f, const std::uint8_t* const* roh, std::size_t von, std::size_t bis,
                       ZeitTexte& zt, char* p) {
   const bool mitD = f.mitD;
