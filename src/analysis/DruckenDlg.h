@@ -74,8 +74,6 @@ class TDlgDruckVorschau : public QDialog {
 
   // The document shown, with its page table once the layout is made.
   const DruckDokument& Dokument() const { return dok_; }
-  // Preview pixels per printer pixel (0 until the surface has its size).
-  double Skala() const { return skala_; }
 
   int AktuelleSeite() const { return seite_; }
   // The layout is made and the pages can be shown.
@@ -122,7 +120,7 @@ class TDlgDruckVorschau : public QDialog {
   bool sanduhr_ = false;
   DruckGeometrie druckerGeo_;
   DruckGeometrie vorschauGeo_;  // the printer's rectangles scaled onto the surface
-  double skala_ = 0;
+  double skala_ = 0;  // preview pixels per printer pixel (0 until the surface has its size)
   bool hochformat_ = true;
   std::thread arbeiter_;
   std::atomic<bool> halt_{false};
