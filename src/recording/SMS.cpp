@@ -64,15 +64,21 @@ bool StringSenden(SmsDialogUmgebung& u, const std::string& text, bool cr) {
   return true;
 }
 
+// Milliseconds left of a wait of `maxMs` that began at `start` (0 when it is over).
+std::uint32_t Rest(ModemUhr& uhr, std::uint32_t start, std::uint32_t maxMs) {
+  const std::uint32_t vergangen = uhr.JetztMs() - start;
+  return vergangen < maxMs ? maxMs - vergangen : 0;
+}
+
 // One byte within `ms` (read in slices); false when none came or the dialogue is to give up.
 bool ByteLesenMitTimeout(platform::SeriellerPort& port, ModemUhr& uhr, std::uint8_t& b, std::uint32_t ms,
                          const std::function<bool()>& abbrechen) {
   const std::uint32_t start = uhr.JetztMs();
   for (;;) {
     if (abbrechen && abbrechen()) return false;
-    const std::uint32_t vergangen = uhr.JetztMs() - start;
-    if (vergangen >= ms) return false;
-    const std::uint32_t scheibe = std::min(kLeseScheibeMs, ms - vergangen);
+    const std::uint32_t rest = Rest(uhr, start, ms);
+    if (rest == 0) return false;
+    const std::uint32_t scheibe = std::min(kLeseScheibeMs, rest);
     if (port.ByteLesen(b, uhr.LeseScheibe(scheibe))) return true;
     uhr.LeseScheibeVerstrichen(scheibe);
   }
@@ -83,12 +89,6 @@ std::string Antwort(SmsDialogUmgebung& u, std::uint32_t maxMs = kAntwortMaxMs) {
   std::string a = AntwortLesen(*u.port, *u.uhr, u.abbrechen, maxMs);
   ZeilenendenEntfernen(a);
   return platform::Cp1252ZuUtf8(a);
-}
-
-// Milliseconds left of a wait of `maxMs` that began at `start` (0 when it is over).
-std::uint32_t Rest(ModemUhr& uhr, std::uint32_t start, std::uint32_t maxMs) {
-  const std::uint32_t vergangen = uhr.JetztMs() - start;
-  return vergangen < maxMs ? maxMs - vergangen : 0;
 }
 
 // Answers until one is not empty, with a pause after each empty one; the whole wait ends at most
@@ -251,8 +251,8 @@ std::string AntwortLesen(platform::SeriellerPort& port, ModemUhr& uhr, const std
   const std::uint32_t start = uhr.JetztMs();
   std::uint8_t b = 0;
   while (a.size() < kAntwortMaxBytes) {
-    const std::uint32_t vergangen = uhr.JetztMs() - start;
-    if (vergangen >= maxMs || !ByteLesenMitTimeout(port, uhr, b, maxMs - vergangen, abbrechen)) break;
+    const std::uint32_t rest = Rest(uhr, start, maxMs);
+    if (rest == 0 || !ByteLesenMitTimeout(port, uhr, b, rest, abbrechen)) break;
     if (b == 0) break;
     a += static_cast<char>(b);
     if (a.size() >= 4 && a.compare(a.size() - 4, 4, "OK\r\n") == 0) break;

@@ -179,9 +179,10 @@ class FensterDaten {
   // `kurve` is the signal being opened and `graPfad` its value file; once the first signal's
   // value file is known, that one counts instead.
   bool BereicheVorbereiten(GraphClass& kurve, const std::string& graPfad, bool neuAufbauen);
-  // The end of a recording: ends the writer (see HintergrundSchreibenStarten), then cuts every value file of the window back to the number of whole
-  // records all of them hold (records the disk did not take in one of them are dropped in all),
-  // with Flags.bin and the ranges to match. Takes the lock.
+  // The end of a recording: ends the writer (see HintergrundSchreibenStarten), then cuts every
+  // value file of the window back to the number of whole records all of them hold (records the
+  // disk did not take in one of them are dropped in all), with Flags.bin and the ranges to match.
+  // Takes the lock.
   void WertDateienAngleichen();
   // Deleting the recorded values: removes the given value files and Flags.bin, resets every
   // signal and leaves one empty range, shown. bereiche.dat stays as it is.

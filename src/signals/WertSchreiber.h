@@ -20,9 +20,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "VorrangMutex.h"
-#include <vector>
 
 namespace signale {
 
