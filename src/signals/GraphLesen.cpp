@@ -278,6 +278,20 @@ static_assert(offsetof(Messpunkt, Sekunden) == 0 && offsetof(Messpunkt, Wert) ==
               offsetof(Messpunkt, RelZeit) == 8 && offsetof(Messpunkt, Millisekunden) == 12 &&
               offsetof(Messpunkt, Marke) == 14);
 
+// What a pause marker, or a lane that no sample reaches, counts as for the minimum and the maximum:
+// nothing. The bit patterns of the two start values of a 32-bit lane, for both vector decodings.
+template <VektorArt A>
+constexpr std::array<std::int32_t, 2> LeereGrenzen() {
+  if constexpr (A == VektorArt::Gleitkomma) {
+    return {std::bit_cast<std::int32_t>(std::numeric_limits<float>::infinity()),
+            std::bit_cast<std::int32_t>(-std::numeric_limits<float>::infinity())};
+  } else if constexpr (A == VektorArt::Vorzeichenlos32) {
+    return {-1, 0};  // all bits: the largest unsigned value
+  } else {
+    return {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()};
+  }
+}
+
 // The 32-bit fields of eight records at p, each field of all eight in one register in record
 // order: the seconds; the milliseconds with the value's low half above them; the value's high
 // half (with the next record's first bytes above it). Reads 6 bytes past the eighth record.
@@ -328,18 +342,9 @@ __attribute__((target("avx2"))) std::uint32_t AchtDekodieren(const std::uint8_t*
   const __m256i tausend = _mm256_set1_epi32(1000);
   const __m256i untereHaelfte = _mm256_set1_epi32(0xFFFF);
   const __m256i alleBits = _mm256_set1_epi32(-1);
-  // What a pause marker counts as for the minimum and the maximum: nothing.
-  __m256i kleinsteLeer, groessteLeer;
-  if constexpr (A == VektorArt::Gleitkomma) {
-    kleinsteLeer = _mm256_castps_si256(_mm256_set1_ps(std::numeric_limits<float>::infinity()));
-    groessteLeer = _mm256_castps_si256(_mm256_set1_ps(-std::numeric_limits<float>::infinity()));
-  } else if constexpr (A == VektorArt::Vorzeichenlos32) {
-    kleinsteLeer = alleBits;
-    groessteLeer = _mm256_setzero_si256();
-  } else {
-    kleinsteLeer = _mm256_set1_epi32(std::numeric_limits<std::int32_t>::max());
-    groessteLeer = _mm256_set1_epi32(std::numeric_limits<std::int32_t>::min());
-  }
+  constexpr std::array<std::int32_t, 2> leer = LeereGrenzen<A>();
+  const __m256i kleinsteLeer = _mm256_set1_epi32(leer[0]);
+  const __m256i groessteLeer = _mm256_set1_epi32(leer[1]);
   __m256i kleinste = kleinsteLeer, groesste = groessteLeer;
   std::uint32_t pausen = 0, start = i;
   for (; i + 8 < n; i += 8) {
@@ -469,18 +474,10 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint32_t ViererDekod
   // on the two ports that take 512-bit work where the multiplication takes two.
   __asm__("" : "+v"(tausend));
   const __m512i alleBits = _mm512_set1_epi32(-1);
-  // Lanes no sample of the range reaches keep these: nothing for the minimum and the maximum.
-  __m512i kleinste, groesste;
-  if constexpr (A == VektorArt::Gleitkomma) {
-    kleinste = _mm512_castps_si512(_mm512_set1_ps(std::numeric_limits<float>::infinity()));
-    groesste = _mm512_castps_si512(_mm512_set1_ps(-std::numeric_limits<float>::infinity()));
-  } else if constexpr (A == VektorArt::Vorzeichenlos32) {
-    kleinste = alleBits;
-    groesste = _mm512_setzero_si512();
-  } else {
-    kleinste = _mm512_set1_epi32(std::numeric_limits<std::int32_t>::max());
-    groesste = _mm512_set1_epi32(std::numeric_limits<std::int32_t>::min());
-  }
+  // Lanes no sample of the range reaches keep these.
+  constexpr std::array<std::int32_t, 2> leer = LeereGrenzen<A>();
+  __m512i kleinste = _mm512_set1_epi32(leer[0]);
+  __m512i groesste = _mm512_set1_epi32(leer[1]);
   __m512i markenTafel = _mm512_setzero_si512();
   std::uint32_t pausen = 0;
   const std::uint32_t start = i;
