@@ -29,10 +29,14 @@ class ModemPeer {
   // An endless piece is sent again and again, `verzoegerungMs` apart (0: as fast as the line takes
   // it), until the peer ends or another endless piece takes its place; the peer keeps taking
   // commands meanwhile (a modem that floods, babbles or rings).
+  // A piece with `wenn` goes out once that holds instead (a piece that is to follow something the
+  // program does, such as an empty read); it is looked at every millisecond for at most 20 s, and
+  // dropped when the peer ends first.
   struct Teil {
     int verzoegerungMs = 0;
     std::string bytes;
     bool endlos = false;
+    std::function<bool()> wenn = nullptr;
   };
   // The answer to one command (the bytes before its CR).
   using Skript = std::function<std::vector<Teil>(const std::string& befehl)>;
@@ -92,6 +96,16 @@ class ModemPeer {
     }
   }
 
+  // The bounded poll of a piece's condition; false when the peer ends or the condition never came.
+  bool BedingungAbwarten(const std::function<bool()>& wenn) {
+    const auto frist = Zeit::now() + std::chrono::seconds(20);
+    while (!wenn()) {
+      if (ende_ || Zeit::now() >= frist) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
   void Schleife() {
     ::fcntl(pty_.Master(), F_SETFL, ::fcntl(pty_.Master(), F_GETFL) | O_NONBLOCK);
     std::string zeile;
@@ -143,7 +157,11 @@ class ModemPeer {
           dauerNaechste = Zeit::now() + std::chrono::milliseconds(t.verzoegerungMs);
           continue;
         }
-        if (t.verzoegerungMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(t.verzoegerungMs));
+        if (t.wenn) {
+          if (!BedingungAbwarten(t.wenn)) return;
+        } else if (t.verzoegerungMs > 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(t.verzoegerungMs));
+        }
         AllesSchreiben(t.bytes);
       }
     }

@@ -94,6 +94,18 @@ class SmsDialogTest : public testhilfe::ProgrammOrdnerTest {
     return r;
   }
 
+  // A late piece of an answer: it goes out once the program, after the piece's turn came, has read
+  // nothing for `n` whole answer waits (each followed by its pause).
+  ModemPeer::Teil NachLeerenLesungen(int n, std::string bytes) {
+    ModemPeer::Teil t;
+    t.bytes = std::move(bytes);
+    t.wenn = [this, n, basis = -1]() mutable {
+      if (basis < 0) basis = uhr.pausen.load();
+      return uhr.pausen.load() >= basis + n;
+    };
+    return t;
+  }
+
   testhilfe::TestModemUhr uhr;
   std::vector<std::string> protokoll;
   std::vector<int> hinweise;
@@ -121,8 +133,8 @@ TEST_F(SmsDialogTest, ServiceCentreNumberFromTheSettings) {
 }
 
 TEST_F(SmsDialogTest, ComtimeEcoWaitsForTheLateOkAndTheDelivery) {
-  // The answer to the send comes after a few empty reads, the delivery report later still.
-  ModemPeer peer(ModemPeer::Immer({{"AT*A", {{1500, "\r\nOK\r\n"}, {300, "\r\nSMS OK\r\n"}}}}));
+  // The answer to the send comes after an empty read, the delivery report after another one.
+  ModemPeer peer(ModemPeer::Immer({{"AT*A", {NachLeerenLesungen(1, "\r\nOK\r\n"), NachLeerenLesungen(1, "\r\nSMS OK\r\n")}}}));
   EXPECT_EQ(Senden(peer, kModemComtimeEco, 0, "01711234567", "Pump down"), kSmsGesendet);
   const std::vector<std::string> erwartet = {"ATE", "AT*ECountryCode=49", "AT*EAreaCode=89", "AT*EOwnNumber=1234",
                                              "AT*A1711234567 Pump down"};
@@ -152,12 +164,12 @@ TEST_F(SmsDialogTest, ComtimeEcoAnswerOtherThanExactlyOkAfterTheSendFails) {
 
 TEST_F(SmsDialogTest, Comtime336JoinsNumberAndTextWithCtrlZ) {
   ModemPeer peer(ModemPeer::Immer({{"AT*AS", {{0, "\r\nREADY\r\n"}}},
-                                   {"0171", {{0, "\r\nSEND SMS...\r\n"}, {1500, "\r\nOK\r\n"}}}}));
+                                   {"0171", {{0, "\r\nSEND SMS...\r\n"}, NachLeerenLesungen(1, "\r\nOK\r\n")}}}));
   EXPECT_EQ(Senden(peer, kModemComtime336, 0, "0171 55", "Pump down"), kSmsDialogFehler)
       << "blanks are no part of a number";
   // The final "OK" comes after an empty read.
   ModemPeer peer2(ModemPeer::Immer({{"AT*AS", {{0, "\r\nREADY\r\n"}}},
-                                    {"0171", {{0, "\r\nSEND SMS...\r\n"}, {2500, "\r\nOK\r\n"}}}}));
+                                    {"0171", {{0, "\r\nSEND SMS...\r\n"}, NachLeerenLesungen(1, "\r\nOK\r\n")}}}));
   EXPECT_EQ(Senden(peer2, kModemComtime336, 0, "017155", "Pump down"), kSmsGesendet);
   const std::vector<std::string> erwartet = {"ATE", "AT*AS", std::string("017155;Pump down") + '\x1A'};
   EXPECT_EQ(peer2.Befehle(), erwartet);
@@ -167,12 +179,12 @@ TEST_F(SmsDialogTest, Comtime336JoinsNumberAndTextWithCtrlZ) {
 
 TEST_F(SmsDialogTest, Comtime336WithAFailedListIsNotSentEvenWithALateOk) {
   ModemPeer peer(ModemPeer::Immer({{"AT*AS", {{0, "\r\nREADY\r\n"}}},
-                                   {"0171", {{0, "\r\nERROR\r\n"}, {1500, "\r\nOK\r\n"}}}}));
+                                   {"0171", {{0, "\r\nERROR\r\n"}, NachLeerenLesungen(1, "\r\nOK\r\n")}}}));
   EXPECT_EQ(Senden(peer, kModemComtime336, 0, "0171", "x"), kSmsDialogFehler);
 }
 
 TEST_F(SmsDialogTest, Comtime336FinalAnswerMustBeOk) {
-  ModemPeer peer(ModemPeer::Immer({{"0171", {{0, "\r\nSEND SMS...\r\n"}, {1500, "\r\nERROR\r\n"}}}}));
+  ModemPeer peer(ModemPeer::Immer({{"0171", {{0, "\r\nSEND SMS...\r\n"}, NachLeerenLesungen(1, "\r\nERROR\r\n")}}}));
   EXPECT_EQ(Senden(peer, kModemComtime336, 0, "0171", "x"), kSmsDialogFehler);
 }
 
