@@ -442,6 +442,29 @@ inline void VorausLaden(const Messpunkt* m) {
   __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(m) + kVoraus));
 }
 
+// The level of a sample as the column drawing takes it: b - (value - minimum) x scale. For the
+// integer types it is clamped while still a double, to the band when YAuto is off, else to
+// TruncInt's limits (truncating and clamping to whole rows commute), then truncated; a level in
+// the middle (minimum equal to maximum) is folded into the scale, since b - (v - minimum) x 0 is b
+// for every finite v - minimum.
+template <WertArt A>
+struct ZeilenRechnung {
+  explicit ZeilenRechnung(const KurvenRahmen& f)
+      : b(A != WertArt::Float && f.mitte ? f.yMitte : f.b),
+        minimum(f.minimum),
+        skal(A != WertArt::Float && f.mitte ? 0.0 : f.skal),
+        dOben(f.begrenzen ? std::max(-1e9, static_cast<double>(f.yOben)) : -1e9),
+        dUnten(f.begrenzen ? std::min(1e9, static_cast<double>(f.yUnten)) : 1e9) {}
+  double Stufe(std::uint32_t v) const { return b - (ZahlVon<A>(v) - minimum) * skal; }
+  int Ganz(std::uint32_t v) const {
+    double d = Stufe(v);
+    d = d > dOben ? d : dOben;  // in this order each is one max or min instruction
+    d = d < dUnten ? d : dUnten;
+    return static_cast<int>(d);
+  }
+  double b, minimum, skal, dOben, dUnten;
+};
+
 // What the tight loop over one column's samples carries (see SpaltenStift).
 struct SpaltenLauf {
   int letzte;
@@ -456,10 +479,7 @@ struct SpaltenLauf {
 // moves the pen (the column's extent and its dots follow from that list when the column is
 // closed). Returns the first index not taken. Kept out of line, and its state small, so that
 // the state stays in registers:
-// - for the integer types the level is clamped while still a double: to the band when YAuto is
-//   off, else to TruncInt's limits (truncating and clamping to whole rows commute); a level in
-//   the middle (minimum equal to maximum) is folded into the scale, since b - (v - minimum) x 0
-//   is b for every finite v - minimum;
+// - the level is ZeilenRechnung's;
 // - whether a sample moves the pen is as good as random, so the list grows by that flag, not by
 //   a branch that would be mispredicted half of the time;
 // - the mark icons are looked for only when they are collected (`MitMarken`).
@@ -469,10 +489,7 @@ template <WertArt A, bool Punkte, bool MitMarken>
                                              SpaltenLauf& z, std::vector<MarkenSymbol>* marken,
                                              std::uint16_t markenX) {
   const bool rechtsPunkt = Punkte && f.breite == 1;  // BOOL high level: the dot lies right of the column
-  const bool falten = A != WertArt::Float && f.mitte;
-  const double b = falten ? f.yMitte : f.b, minimum = f.minimum, skal = falten ? 0.0 : f.skal;
-  const double dOben = f.begrenzen ? std::max(-1e9, static_cast<double>(f.yOben)) : -1e9;
-  const double dUnten = f.begrenzen ? std::min(1e9, static_cast<double>(f.yUnten)) : 1e9;
+  const ZeilenRechnung<A> rechnung(f);
   const int yHoch = f.yHoch, yTief = f.yTief;
   int letzte = z.letzte;
   bool boolPunkt = z.boolPunkt;
@@ -492,14 +509,11 @@ template <WertArt A, bool Punkte, bool MitMarken>
       hoch = m->Wert != 0;
       y = hoch ? yHoch : yTief;
     } else if constexpr (A == WertArt::Float) {
-      y = TruncInt(b - (ZahlVon<A>(m->Wert) - minimum) * skal);
+      y = TruncInt(rechnung.Stufe(m->Wert));
       if (f.mitte) y = f.yMitte;
       if (f.begrenzen) y = std::clamp(y, f.yOben, f.yUnten);
     } else {
-      double d = b - (ZahlVon<A>(m->Wert) - minimum) * skal;
-      d = d > dOben ? d : dOben;  // in this order each is one max or min instruction
-      d = d < dUnten ? d : dUnten;
-      y = static_cast<int>(d);
+      y = rechnung.Ganz(m->Wert);
     }
     const bool neu = y != letzte;  // the pen moves
     if constexpr (A == WertArt::Bool && Punkte) {
@@ -580,16 +594,8 @@ template <WertArt A>
   // The lowest value back from its key (for INT only its low 16 bits count).
   std::uint32_t tiefsterWert = static_cast<std::uint32_t>(tiefster ^ umkehren);
   if constexpr (A == WertArt::Dword) tiefsterWert ^= 0x80000000u;
-  const bool falten = f.mitte;
-  const double b = falten ? f.yMitte : f.b, minimum = f.minimum, skal = falten ? 0.0 : f.skal;
-  const double dOben = f.begrenzen ? std::max(-1e9, static_cast<double>(f.yOben)) : -1e9;
-  const double dUnten = f.begrenzen ? std::min(1e9, static_cast<double>(f.yUnten)) : 1e9;
-  const auto zeile = [&](std::uint32_t v) {
-    double d = b - (ZahlVon<A>(v) - minimum) * skal;
-    d = d > dOben ? d : dOben;
-    d = d < dUnten ? d : dUnten;
-    return static_cast<int>(d);
-  };
+  const ZeilenRechnung<A> rechnung(f);
+  const auto zeile = [&rechnung](std::uint32_t v) { return rechnung.Ganz(v); };
   // The records turned into rows in time order (in place: the front half of the slots is read
   // before it is written).
   int* liste = z.zeilen + z.n;
