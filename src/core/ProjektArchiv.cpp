@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -149,13 +152,37 @@ bool OrdnerAnlegen(const fs::path& basis, const fs::path& relativ, Angelegt& ang
   return true;
 }
 
-enum class EntpackErgebnis { Ok, Beschaedigt, ZuWenigPlatz, Abgebrochen };
+enum class EntpackErgebnis { Ok, Beschaedigt, ZuWenigPlatz, Abgebrochen, SchreibFehler };
+
+// The file that could not be written while unpacking, and the system's reason.
+struct SchreibFehlerInfo {
+  std::string pfad;
+  int fehler = 0;
+};
+
+// Writes all `n` bytes of `p`; a write interrupted by a signal is taken up again. On failure the
+// system's reason is in `fehler` (a write that takes nothing counts as a full drive).
+bool AllesSchreiben(int fd, const char* p, std::size_t n, int& fehler) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      fehler = w < 0 ? errno : ENOSPC;
+      return false;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
 
 // Writes entry `i` to `ziel`, at most the size the entry declares: an entry that holds more is
-// damaged (its declared size is what the space check counted). `geschrieben` is told every chunk
+// damaged (its declared size is what the space check counted). A file that cannot be made or
+// written (a full drive after the space check, a drive that fails or takes no files) is a write
+// failure, told in `schreibFehler`, not a damaged archive. `geschrieben` is told every chunk
 // written; between chunks an abort request ends the work.
 EntpackErgebnis DateiAuspacken(zip_t* za, zip_uint64_t i, const fs::path& ziel, Angelegt& angelegt,
-                               const std::function<void(zip_uint64_t)>& geschrieben) {
+                               const std::function<void(zip_uint64_t)>& geschrieben, SchreibFehlerInfo& schreibFehler) {
   constexpr auto kBeschaedigt = EntpackErgebnis::Beschaedigt;
   zip_stat_t st;
   zip_stat_init(&st);
@@ -164,8 +191,13 @@ EntpackErgebnis DateiAuspacken(zip_t* za, zip_uint64_t i, const fs::path& ziel, 
   if (!datei) return kBeschaedigt;
   std::error_code ec;
   const bool neu = !fs::exists(fs::symlink_status(ziel, ec));
+  const auto fehlgeschlagen = [&](int fehler) {
+    schreibFehler = {ziel.string(), fehler};
+    return EntpackErgebnis::SchreibFehler;
+  };
   FdSchliesser fd{::open(ziel.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)};
-  if (fd.fd < 0) return kBeschaedigt;
+  // A link in the entry's place would lead the file elsewhere: the archive is refused for it.
+  if (fd.fd < 0) return errno == ELOOP ? kBeschaedigt : fehlgeschlagen(errno);
   if (neu) angelegt.pfade.push_back(ziel);
   std::vector<char> puffer(1 << 16);
   zip_uint64_t gesamt = 0;
@@ -177,21 +209,15 @@ EntpackErgebnis DateiAuspacken(zip_t* za, zip_uint64_t i, const fs::path& ziel, 
     if (n < 0) return kBeschaedigt;
     if (n == 0) break;
     if (static_cast<zip_uint64_t>(n) > st.size - gesamt) return kBeschaedigt;
-    const char* p = puffer.data();
-    zip_int64_t rest = n;
-    while (rest > 0) {
-      ssize_t w = ::write(fd.fd, p, static_cast<std::size_t>(rest));
-      if (w <= 0) return kBeschaedigt;
-      p += w;
-      rest -= w;
-    }
+    int fehler = 0;
+    if (!AllesSchreiben(fd.fd, puffer.data(), static_cast<std::size_t>(n), fehler)) return fehlgeschlagen(fehler);
     gesamt += static_cast<zip_uint64_t>(n);
     geschrieben(static_cast<zip_uint64_t>(n));
   }
   if (gesamt != st.size) return kBeschaedigt;
   if (::close(fd.fd) != 0) {
     fd.fd = -1;
-    return kBeschaedigt;
+    return fehlgeschlagen(errno);
   }
   fd.fd = -1;
   if ((st.valid & ZIP_STAT_MTIME) != 0) {
@@ -217,7 +243,7 @@ std::optional<std::uint64_t> FreierPlatzLesen(const std::string& ordner, const F
 }
 
 EntpackErgebnis Entpacken(const std::string& archivPfad, const fs::path& ziel, const FreierPlatzFunktion& freierPlatz,
-                          const ArchivFortschritt& fortschritt, PlatzBedarf& bedarf) {
+                          const ArchivFortschritt& fortschritt, PlatzBedarf& bedarf, SchreibFehlerInfo& schreibFehler) {
   int fehler = 0;
   ZipArchiv za(zip_open(platform::PfadFinden(archivPfad).c_str(), ZIP_RDONLY, &fehler));
   if (!za) return EntpackErgebnis::Beschaedigt;
@@ -272,7 +298,8 @@ EntpackErgebnis Entpacken(const std::string& archivPfad, const fs::path& ziel, c
     fs::path relativ(name);
     if (!OrdnerAnlegen(ziel, relativ.parent_path(), angelegt)) return EntpackErgebnis::Beschaedigt;
     if (name.back() == '/') continue;
-    const EntpackErgebnis e = DateiAuspacken(za.get(), static_cast<zip_uint64_t>(i), ziel / relativ, angelegt, geschrieben);
+    const EntpackErgebnis e = DateiAuspacken(za.get(), static_cast<zip_uint64_t>(i), ziel / relativ, angelegt, geschrieben,
+                                             schreibFehler);
     if (e != EntpackErgebnis::Ok) return e;
   }
   if (platform::AbbruchAngefordert()) return EntpackErgebnis::Abgebrochen;
@@ -354,13 +381,16 @@ bool ProjektEntzippen(const std::string& archivPfad, const std::string& zielOrdn
                       const FreierPlatzFunktion& freierPlatz, const ArchivFortschritt& fortschritt) {
   SanduhrAn();
   PlatzBedarf bedarf;
-  const EntpackErgebnis e =
-      Entpacken(archivPfad, fs::path(OhneSchraegstrich(zielOrdner)), freierPlatz, fortschritt, bedarf);
+  SchreibFehlerInfo schreibFehler;
+  const EntpackErgebnis e = Entpacken(archivPfad, fs::path(OhneSchraegstrich(zielOrdner)), freierPlatz, fortschritt,
+                                      bedarf, schreibFehler);
   SanduhrAus();
   if (e == EntpackErgebnis::Abgebrochen) {
     // The program is ending: nobody is left to read a box.
   } else if (e == EntpackErgebnis::ZuWenigPlatz && fehlerMelden) {
     FehlerMeldungNr(9155, PlatzText(bedarf.noetig), PlatzText(bedarf.frei), PlatzText(kArchivPlatzReserve));
+  } else if (e == EntpackErgebnis::SchreibFehler && fehlerMelden) {
+    FehlerMeldungNr(9156, schreibFehler.pfad, std::string(std::strerror(schreibFehler.fehler)));
   } else if (e != EntpackErgebnis::Ok && fehlerMelden) {
     FehlerMeldungNr(1995);
   }

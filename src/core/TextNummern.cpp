@@ -970,6 +970,7 @@ const std::vector<TextNummer>& TextNummern() {
       {9153, "dsd"},
       {9154, "ds"},
       {9155, "sss"},
+      {9156, "ss"},
       {9170, "dd"},
       {9171, "dd"},
       {9172, "d"},

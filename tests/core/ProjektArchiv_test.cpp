@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <zip.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <atomic>
 #include <cstdlib>
@@ -306,6 +310,30 @@ TEST_F(ProjektArchivTest, EntryHoldingMoreThanItDeclaresIsRefusedAndLeavesNothin
     EXPECT_EQ(Inhalt(ziel), (std::map<std::string, std::string>{{"eigen.txt", "mine"}}));
     fs::remove_all(ziel);
   }
+}
+
+// A file that cannot be written while unpacking (here the process may write no file beyond
+// 100 KB, as a drive that fills up after the space check) is told as a write failure with the file
+// and the reason, not as a damaged archive, and what was unpacked goes again.
+TEST_F(ProjektArchivTest, WriteFailureWhileUnpackingIsToldAsSuchAndLeavesNothing) {
+  const std::string archiv = umgebung.Pfad("Plant.ANA_ZIP");
+  ArchivBauen(archiv, {{"Plant/", ""}, {"Plant/Plant.ZA7", "[PRJ]"}, {"Plant/Flags.bin", std::string(300000, 'z')}});
+  const std::string ziel = umgebung.Pfad("Ziel/");
+  struct rlimit vorher {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &vorher), 0);
+  struct rlimit grenze = vorher;
+  grenze.rlim_cur = 100000;
+  const auto alterHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &grenze), 0);
+  const bool entpackt = ProjektEntzippen(archiv, ziel, true);
+  ::setrlimit(RLIMIT_FSIZE, &vorher);
+  std::signal(SIGXFSZ, alterHandler);
+  EXPECT_FALSE(entpackt);
+  ASSERT_EQ(seam.Nummern(), std::vector<int>{9156});
+  EXPECT_EQ(seam.meldungen[0].text,
+            SprachTextF(9156, (fs::path(umgebung.Pfad("Ziel")) / "Plant" / "Flags.bin").string(),
+                        std::string(std::strerror(EFBIG))));
+  EXPECT_FALSE(fs::exists(ziel)) << "no partial folder or file";
 }
 
 TEST_F(ProjektArchivTest, DamagedOrMissingArchives) {
