@@ -1,128 +1,38 @@
-#include "VerbindungsDialogeDlg.h"
+#include "VerbindungsArtenDlg.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstring>
+#include <vector>
 
 #include "Dateihilfen.h"
 #include "Oberflaeche.h"
 #include "Sprachen.h"
 #include "VerbindungClass.h"
-#include "VerbindungenGui.h"
 #include "VerbindungsDialogLogik.h"
+#include "VerbindungsHilfsDlg.h"
 
 namespace plc {
 
+using namespace teile;
+
 namespace {
 
-// Texts of this subsystem that have no number of their own elsewhere.
+// Texts of these dialogs that have no number of their own elsewhere.
 constexpr int kTextNichtVerfuegbar = 9700;     // %s kind name
-constexpr int kTextNeuerName = 9701;           // rename prompt
-constexpr int kTextNameVorhanden = 9702;       // %s name
 constexpr int kTextPgPcSchnittstelle = 9703;   // SIMATIC NET tool button
 constexpr int kTextNetLinkKonfigFehlt = 9470;  // why the NetLink tool button is off
-constexpr int kTextPasswortMerken = 9704;      // password prompt check box
 constexpr int kTextTestFehlgeschlagen = 9705;  // %s kind name
 constexpr int kTextNurWindows = 9708;
-constexpr int kTextEigeneIpAdressen = 9706;    // %s addresses (NetLink)
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString T(int nr) { return Q(core::SprachText(nr)); }
-std::string S(const QString& s) { return s.toStdString(); }
-
-DialogAusfuehrer& Ausfuehrer() {
-  static DialogAusfuehrer ausfuehrer;
-  return ausfuehrer;
-}
-
-QPushButton* Knopf(QWidget* eltern, int text, const char* name) {
-  auto* k = new QPushButton(T(text), eltern);
-  k->setObjectName(name);
-  k->setAutoDefault(false);
-  return k;
-}
-
-// The default button with text 1213.
-QPushButton* OkKnopf(QWidget* eltern, const char* name) {
-  auto* k = Knopf(eltern, 1213, name);
-  k->setDefault(true);
-  return k;
-}
-
-QComboBox* Liste(QWidget* eltern, const char* name) {
-  auto* c = new QComboBox(eltern);
-  c->setObjectName(name);
-  return c;
-}
-
-QLineEdit* Feld(QWidget* eltern, const char* name, const QString& text = {}) {
-  auto* e = new QLineEdit(text, eltern);
-  e->setObjectName(name);
-  return e;
-}
-
-// A '.' typed into an address field moves on to the next field, as in a single address field.
-class PunktZumNaechstenFeld : public QObject {
- public:
-  PunktZumNaechstenFeld(QLineEdit* feld, QLineEdit* naechstes) : QObject(feld), naechstes_(naechstes) {
-    feld->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* objekt, QEvent* e) override {
-    if (e->type() == QEvent::KeyPress) {
-      const QString t = static_cast<QKeyEvent*>(e)->text();
-      if (t == "." || t == ",") {
-        naechstes_->setFocus(Qt::TabFocusReason);
-        naechstes_->selectAll();
-        return true;
-      }
-    }
-    return QObject::eventFilter(objekt, e);
-  }
-
- private:
-  QLineEdit* naechstes_;
-};
-
-// The row of four address fields.
-QWidget* IpZeile(QWidget* eltern, IpFelder& felder, const char* name) {
-  auto* zeile = new QWidget(eltern);
-  auto* l = new QHBoxLayout(zeile);
-  l->setContentsMargins(0, 0, 0, 0);
-  for (int i = 0; i < 4; ++i) {
-    felder.e[i] = Feld(zeile, (std::string(name) + std::to_string(i + 1)).c_str());
-    felder.e[i]->setMaxLength(3);
-    felder.e[i]->setValidator(new QIntValidator(0, 999, felder.e[i]));
-    l->addWidget(felder.e[i]);
-    if (i < 3) l->addWidget(new QLabel(".", zeile));
-  }
-  for (int i = 0; i < 3; ++i) new PunktZumNaechstenFeld(felder.e[i], felder.e[i + 1]);
-  return zeile;
-}
-
-// The address row filled with `adresse` (left empty when it is no valid address).
-QWidget* IpZeile(QWidget* eltern, IpFelder& felder, const char* name, const std::string& adresse) {
-  auto* zeile = IpZeile(eltern, felder, name);
-  std::array<std::string, 4> texte;
-  if (IpAdresseInFelder(adresse, texte)) felder.Setzen(texte);
-  return zeile;
-}
+constexpr int kTextEigeneIpAdressen = 9706;  // %s addresses (NetLink)
 
 // The port list COM1..COM10 with port `com` (1-based) chosen.
 QComboBox* ComListe(QWidget* eltern, std::uint32_t com) {
@@ -130,16 +40,6 @@ QComboBox* ComListe(QWidget* eltern, std::uint32_t com) {
   for (int i = 1; i <= 10; ++i) c->addItem(QString("COM%1").arg(i));
   c->setCurrentIndex(std::clamp(static_cast<int>(com) - 1, -1, 9));
   return c;
-}
-
-// OK, Cancel and (optionally) Help at the bottom right.
-QHBoxLayout* KnopfLeiste(std::initializer_list<QPushButton*> knoepfe) {
-  auto* l = new QHBoxLayout;
-  l->addStretch();
-  for (auto* k : knoepfe) {
-    if (k != nullptr) l->addWidget(k);
-  }
-  return l;
 }
 
 std::string LokaleAdressenText() {
@@ -158,10 +58,6 @@ bool NichtVerfuegbarMelden(const VerbindungsDaten& satz, const VerbindungClass& 
   if (!SchnittstelleNichtVerfuegbar(satz.typ, v.LetztesErgebnis(), SimaticNetVorhanden)) return false;
   core::FehlerMeldungNr(kTextNichtVerfuegbar, std::string(VerbindungsTypName(satz.typ)));
   return true;
-}
-
-void HilfeTaste(QKeyEvent* ereignis, const char* seite) {
-  if (ereignis->key() == Qt::Key_F1) core::HilfeAnzeigen(seite);
 }
 
 std::unique_ptr<VerbindungClass> NeueVerbindung(VerbindungsDaten* satz) {
@@ -185,7 +81,8 @@ void RoutingDialog(QWidget* owner, VerbindungsDaten* satz, QLabel* label) {
 }
 
 // The routing button with its state label in front of it.
-QHBoxLayout* RoutingZeile(QWidget* eltern, const VerbindungsDaten& satz, QPushButton*& knopf, QLabel*& label) {
+QHBoxLayout* RoutingZeile(QWidget* eltern, const VerbindungsDaten& satz, QPushButton*& knopf,
+                          QLabel*& label) {
   knopf = Knopf(eltern, 1751, "bRoutingEinstellungen");
   label = new QLabel(eltern);
   label->setObjectName("lRouting");
@@ -195,57 +92,12 @@ QHBoxLayout* RoutingZeile(QWidget* eltern, const VerbindungsDaten& satz, QPushBu
   return zeile;
 }
 
-QComboBox* AdressListe(QWidget* eltern, const char* name, int von, int bis) {
-  auto* c = Liste(eltern, name);
-  for (int i = von; i <= bis; ++i) c->addItem(QString::number(i));
-  return c;
-}
-
-QComboBox* WerteListe(QWidget* eltern, const char* name, std::span<const std::uint32_t> werte) {
-  auto* c = Liste(eltern, name);
-  for (auto w : werte) c->addItem(QString::number(w));
-  return c;
-}
-
-}  // namespace
-
-// ---- Common ------------------------------------------------------------------------------------
-
-void DialogAusfuehrerSetzen(DialogAusfuehrer ausfuehrer) { Ausfuehrer() = std::move(ausfuehrer); }
-
-int DialogModal(QDialog& dialog) {
-  if (Ausfuehrer()) return Ausfuehrer()(dialog);
-  return dialog.exec();
-}
-
-std::array<std::string, 4> IpFelder::Texte() const {
-  std::array<std::string, 4> t;
-  for (int i = 0; i < 4; ++i) t[i] = S(e[i]->text());
-  return t;
-}
-
-void IpFelder::Setzen(const std::array<std::string, 4>& texte) {
-  for (int i = 0; i < 4; ++i) e[i]->setText(Q(texte[i]));
-}
-
-void IpFelder::Leeren() {
-  for (auto* f : e) f->clear();
-}
-
-void RoutingLabelSetzen(QLabel* label, const VerbindungsDaten& satz) {
-  const int nr = RoutingLabelText(satz);
-  label->setText(T(nr));
-  QFont f = label->font();
-  f.setBold(nr == 1749);
-  label->setFont(f);
-}
-
-namespace {
 template <class Dialog>
 int EinstellungenZeigen(QWidget* owner, VerbindungsDaten& satz) {
   Dialog d(owner, &satz);
   return DialogModal(d);
 }
+
 }  // namespace
 
 int EinstellungsDialogAusfuehren(QWidget* owner, VerbindungsDaten& satz) {
@@ -265,220 +117,6 @@ int EinstellungsDialogAusfuehren(QWidget* owner, VerbindungsDaten& satz) {
     default:
       return -1;
   }
-}
-
-void VerbindungBearbeiten(QWidget* owner, int index) {
-  if (index < 0 || index >= AnzahlVerbindungen) return;
-  VerbindungsDaten& satz = VerbindungsTabelle[index];
-  if (satz.typ >= 9) return;
-  if (satz.typ == WegS7Simulator) {
-    core::InfoMeldungNr(1477);
-    return;
-  }
-  if (EinstellungsDialogAusfuehren(owner, satz) == -1) return;
-  if (!satz.dateiPfad.empty()) VerbindungSchreiben(satz.dateiPfad, satz);
-}
-
-void PasswortAbfrageInstallieren() {
-  PasswortAbfrageSetzen([](VerbindungsDaten& satz) {
-    std::array<std::uint8_t, 8> passwort{};
-    bool eingegeben = false;
-    TDlgPasswort2Form d(QApplication::activeWindow(), &satz, passwort.data(), &eingegeben);
-    if (DialogModal(d) != 1 || !eingegeben) return false;
-    satz.passwort = passwort;
-    return true;
-  });
-}
-
-// ---- Manage dialog -----------------------------------------------------------------------------
-
-TDlgVerbindungenVerwaltenForm::TDlgVerbindungenVerwaltenForm(QWidget* owner) : QDialog(owner) {
-  setWindowTitle(T(1471));
-  setObjectName("DlgVerbindungenVerwaltenForm");
-  auto* haupt = new QVBoxLayout(this);
-  auto* ueberschrift = new QLabel(T(1472), this);
-  ueberschrift->setObjectName("lUeberschrift");
-  haupt->addWidget(ueberschrift);
-  auto* mitte = new QHBoxLayout;
-  sg = new QTableWidget(0, 3, this);
-  sg->setObjectName("sg");
-  sg->setSelectionBehavior(QAbstractItemView::SelectRows);
-  sg->setSelectionMode(QAbstractItemView::SingleSelection);
-  sg->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  sg->verticalHeader()->hide();
-  sg->horizontalHeader()->setStretchLastSection(true);
-  mitte->addWidget(sg, 1);
-  auto* rechts = new QVBoxLayout;
-  bNeueVerbindung = Knopf(this, 1473, "bNeueVerbindung");
-  bVerbindungBearbeiten = Knopf(this, 1474, "bVerbindungBearbeiten");
-  bVerbindungLoeschen = Knopf(this, 1237, "bVerbindungLoeschen");
-  bUmbenennen = Knopf(this, 1475, "bUmbenennen");
-  for (auto* k : {bNeueVerbindung, bVerbindungBearbeiten, bVerbindungLoeschen, bUmbenennen})
-    rechts->addWidget(k);
-  rechts->addStretch();
-  mitte->addLayout(rechts);
-  haupt->addLayout(mitte);
-  auto* hinweis = new QLabel(T(1476), this);
-  hinweis->setObjectName("lHinweis");
-  hinweis->setWordWrap(true);
-  haupt->addWidget(hinweis);
-  lAnzahlVerbindungen = new QLabel(this);
-  lAnzahlVerbindungen->setObjectName("lAnzahlVerbindungen");
-  cbVerbindungen = Liste(this, "cbVerbindungen");
-  cbVerbindungen->hide();
-  bAbbruch = OkKnopf(this, "bAbbruch");
-  bHilfe = Knopf(this, 1215, "bHilfe");
-  auto* unten = KnopfLeiste({bAbbruch, bHilfe});
-  unten->insertWidget(0, lAnzahlVerbindungen);
-  haupt->addLayout(unten);
-
-  connect(bNeueVerbindung, &QPushButton::clicked, this, [this] { bNeueVerbindungClick(); });
-  connect(bVerbindungBearbeiten, &QPushButton::clicked, this, [this] { bVerbindungBearbeitenClick(); });
-  connect(bVerbindungLoeschen, &QPushButton::clicked, this, [this] { bVerbindungLoeschenClick(); });
-  connect(bUmbenennen, &QPushButton::clicked, this, [this] { bUmbenennenClick(); });
-  connect(bAbbruch, &QPushButton::clicked, this, &QDialog::accept);
-  connect(bHilfe, &QPushButton::clicked, this, [this] { bHilfeClick(); });
-  connect(sg, &QTableWidget::cellDoubleClicked, this, [this](int, int) { bVerbindungBearbeitenClick(); });
-  resize(560, 360);
-  ListeAktualisieren();
-}
-
-void TDlgVerbindungenVerwaltenForm::ListeAktualisieren() {
-  const int gefunden = VerbindungenInComboBox(cbVerbindungen, LastConnection);
-  lAnzahlVerbindungen->setText(Q(core::SprachTextF(1479, AnzahlVerbindungen)));
-  sg->clearContents();
-  sg->setHorizontalHeaderLabels({T(1391), T(1480), T(1481)});
-  const auto zeilen = VerbindungsZeilen();
-  sg->setRowCount(static_cast<int>(zeilen.size()));
-  for (int i = 0; i < static_cast<int>(zeilen.size()); ++i) {
-    sg->setItem(i, 0, new QTableWidgetItem(Q(zeilen[i].nummer)));
-    sg->setItem(i, 1, new QTableWidgetItem(Q(zeilen[i].beschreibung)));
-    sg->setItem(i, 2, new QTableWidgetItem(Q(zeilen[i].typName)));
-  }
-  sg->clearSelection();
-  if (gefunden >= 0) ZeileWaehlen(gefunden);
-}
-
-int TDlgVerbindungenVerwaltenForm::GewaehlterIndex() const {
-  const auto gewaehlt = sg->selectionModel()->selectedRows();
-  if (gewaehlt.isEmpty()) return -1;
-  const int zeile = gewaehlt.first().row();
-  return zeile < AnzahlVerbindungen ? zeile : -1;
-}
-
-void TDlgVerbindungenVerwaltenForm::ZeileWaehlen(int index) {
-  if (index < 0 || index >= sg->rowCount()) return;
-  sg->selectRow(index);
-  sg->setCurrentCell(index, 1);
-}
-
-void TDlgVerbindungenVerwaltenForm::bNeueVerbindungClick() {
-  TDlgEditVerbindung1Form assistent(this);
-  DialogModal(assistent);
-  ListeAktualisieren();
-  if (assistent.NeuerIndex() >= 0) ZeileWaehlen(assistent.NeuerIndex());
-}
-
-void TDlgVerbindungenVerwaltenForm::bVerbindungBearbeitenClick() {
-  const int index = GewaehlterIndex();
-  if (index < 0) return;
-  VerbindungBearbeiten(this, index);
-}
-
-void TDlgVerbindungenVerwaltenForm::bVerbindungLoeschenClick() {
-  const int index = GewaehlterIndex();
-  if (index < 0) return;
-  if (core::JaNeinFrageNr(1478, VerbindungsTabelle[index].beschreibung) != core::kIdYes) return;
-  VerbindungLoeschen(index);
-  ListeAktualisieren();
-}
-
-void TDlgVerbindungenVerwaltenForm::bUmbenennenClick() {
-  const int index = GewaehlterIndex();
-  if (index < 0) return;
-  std::string vorgabe = VerbindungsTabelle[index].beschreibung;
-  while (true) {
-    std::string antwort;
-    if (!core::EingabeDialog(core::SprachText(1482), core::SprachText(kTextNeuerName), vorgabe, antwort))
-      return;
-    vorgabe = antwort;
-    const UmbenennenErgebnis r = VerbindungUmbenennen(index, antwort);
-    if (r == UmbenennenErgebnis::Leer) continue;
-    if (r == UmbenennenErgebnis::NameVorhanden) {
-      // Two connections with one name could no longer be told apart by name.
-      core::FehlerMeldungNr(kTextNameVorhanden, NameTrimmen(antwort));
-      continue;
-    }
-    break;
-  }
-  ListeAktualisieren();
-  ZeileWaehlen(index);
-}
-
-void TDlgVerbindungenVerwaltenForm::bHilfeClick() { core::HilfeAnzeigen("DialogConnections.htm"); }
-
-void TDlgVerbindungenVerwaltenForm::keyPressEvent(QKeyEvent* ereignis) {
-  if (ereignis->key() == Qt::Key_F1) {
-    bHilfeClick();
-    return;
-  }
-  QDialog::keyPressEvent(ereignis);
-}
-
-// ---- Wizard ------------------------------------------------------------------------------------
-
-TDlgEditVerbindung1Form::TDlgEditVerbindung1Form(QWidget* owner) : QDialog(owner) {
-  setWindowTitle(T(1325));
-  setObjectName("DlgEditVerbindung1Form");
-  auto* haupt = new QVBoxLayout(this);
-  auto* schritt = new QLabel(T(1326), this);
-  schritt->setObjectName("lSchritt");
-  schritt->setWordWrap(true);
-  haupt->addWidget(schritt);
-  auto* form = new QFormLayout;
-  eBezeichnung = Feld(this, "eBezeichnung");
-  eBezeichnung->setMaxLength(199);
-  form->addRow(T(1201), eBezeichnung);
-  cb = Liste(this, "cb");
-  for (std::uint8_t typ : AssistentTypen(SimaticNetVorhanden)) cb->addItem(VerbindungsTypName(typ));
-  cb->setCurrentIndex(0);
-  form->addRow(T(1327), cb);
-  haupt->addLayout(form);
-  bWeiter = Knopf(this, 1328, "bWeiter");
-  bWeiter->setDefault(true);
-  bAbbuch = Knopf(this, 1304, "bAbbuch");
-  haupt->addLayout(KnopfLeiste({bWeiter, bAbbuch}));
-  connect(bWeiter, &QPushButton::clicked, this, [this] { bWeiterClick(); });
-  connect(bAbbuch, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TDlgEditVerbindung1Form::bWeiterClick() {
-  const std::string name = NameTrimmen(S(eBezeichnung->text()));
-  switch (AssistentPruefen(name)) {
-    case AssistentErgebnis::NameLeer:
-      core::FehlerMeldungNr(1329);
-      return;
-    case AssistentErgebnis::NameVorhanden:
-      core::FehlerMeldungNr(1330, name);
-      reject();
-      return;
-    case AssistentErgebnis::TabelleVoll:
-      core::FehlerMeldungNr(1771);
-      reject();
-      return;
-    case AssistentErgebnis::Anlegen:
-      break;
-  }
-  const int index = NeueVerbindungAnlegen(name, VerbindungsTypCode(S(cb->currentText())));
-  if (index < 0) {
-    reject();
-    return;
-  }
-  neuerIndex_ = index;
-  // The connection is kept with its defaults even when its settings dialog is cancelled.
-  EinstellungsDialogAusfuehren(this, VerbindungsTabelle[index]);
-  NeueVerbindungSpeichern(VerbindungsTabelle[index]);
-  accept();
 }
 
 // ---- Serial MPI adapter ------------------------------------------------------------------------
@@ -1110,252 +748,5 @@ void TDlgSimaticNetEinstellungen::keyPressEvent(QKeyEvent* ereignis) {
   QDialog::keyPressEvent(ereignis);
 }
 
-// ---- Routing -----------------------------------------------------------------------------------
-
-TDlgRoutingInformationenEinstellen::TDlgRoutingInformationenEinstellen(QWidget* owner, VerbindungsDaten* satz)
-    : QDialog(owner), satz_(satz) {
-  setWindowTitle(T(1752));
-  setObjectName("DlgRoutingInformationenEinstellen");
-  auto* haupt = new QVBoxLayout(this);
-  cbAktiv = new QCheckBox(T(1753), this);
-  cbAktiv->setObjectName("cbAktiv");
-  haupt->addWidget(cbAktiv);
-  auto* form = new QFormLayout;
-  cbBaugruppentraeger = AdressListe(this, "cbBaugruppentraeger", 0, 9);
-  form->addRow(T(1754), cbBaugruppentraeger);
-  cbSteckplatz = AdressListe(this, "cbSteckplatz", 0, 31);
-  form->addRow(T(1755), cbSteckplatz);
-  cbAnschlussTyp = Liste(this, "cbAnschlussTyp");
-  cbAnschlussTyp->addItems({T(1762), "TCP/IP"});
-  form->addRow(T(1756), cbAnschlussTyp);
-  cbAdr = AdressListe(this, "cbAdr", 0, 126);
-  form->addRow(T(1757), cbAdr);
-  auto* ipZeile = IpZeile(this, eIP, "eIP");
-  form->addRow(T(1758), ipZeile);
-  auto* subnetz = new QLabel(T(1759), this);
-  subnetz->setObjectName("lSubnetz");
-  form->addRow(subnetz);
-  eSubnetzHi = Feld(this, "eSubnetzHi");
-  eSubnetzHi->setMaxLength(4);
-  form->addRow(T(1760), eSubnetzHi);
-  eSubnetzLo = Feld(this, "eSubnetzLo");
-  eSubnetzLo->setMaxLength(4);
-  form->addRow(T(1761), eSubnetzLo);
-  haupt->addLayout(form);
-  bOk = OkKnopf(this, "bOk");
-  bAbbruch = Knopf(this, 1304, "bAbbruch");
-  bHilfe = Knopf(this, 1215, "bHilfe");
-  haupt->addLayout(KnopfLeiste({bOk, bAbbruch, bHilfe}));
-
-  const RoutingEingabe e = RoutingAusSatz(*satz);
-  cbAktiv->setChecked(e.aktiv);
-  cbSteckplatz->setCurrentIndex(e.slot <= 31 ? e.slot : -1);
-  cbBaugruppentraeger->setCurrentIndex(e.rack <= 9 ? e.rack : -1);
-  cbAdr->setCurrentIndex(e.zielAdresse <= 126 ? e.zielAdresse : -1);
-  eIP.Setzen(e.ip);
-  eSubnetzHi->setText(Q(e.subnetzHi));
-  eSubnetzLo->setText(Q(e.subnetzLo));
-  cbAnschlussTyp->setCurrentIndex(e.tcpIp ? 1 : 0);
-
-  connect(bOk, &QPushButton::clicked, this, [this] { bOkClick(); });
-  connect(bAbbruch, &QPushButton::clicked, this, &QDialog::reject);
-  connect(bHilfe, &QPushButton::clicked, this, [] { core::HilfeAnzeigen("DlgRouting.htm"); });
-  connect(cbAktiv, &QCheckBox::clicked, this, [this] { cbAktivClick(); });
-  connect(cbAnschlussTyp, &QComboBox::currentIndexChanged, this, [this] { cbAnschlussTypChange(); });
-  cbAktivClick();
-  cbAnschlussTypChange();
-}
-
-void TDlgRoutingInformationenEinstellen::cbAktivClick() {
-  const bool an = cbAktiv->isChecked();
-  for (QWidget* w : {static_cast<QWidget*>(cbBaugruppentraeger), static_cast<QWidget*>(cbSteckplatz),
-                     static_cast<QWidget*>(cbAnschlussTyp), static_cast<QWidget*>(cbAdr)}) {
-    w->setEnabled(an);
-  }
-  for (auto* f : eIP.e) f->setEnabled(an);
-}
-
-void TDlgRoutingInformationenEinstellen::cbAnschlussTypChange() {
-  const bool tcp = cbAnschlussTyp->currentIndex() == 1;
-  for (auto* f : eIP.e) f->parentWidget()->setVisible(tcp);
-  cbAdr->setVisible(!tcp);
-}
-
-void TDlgRoutingInformationenEinstellen::bOkClick() {
-  RoutingEingabe e;
-  e.aktiv = cbAktiv->isChecked();
-  e.rack = std::max(cbBaugruppentraeger->currentIndex(), 0);
-  e.slot = std::max(cbSteckplatz->currentIndex(), 0);
-  e.zielAdresse = std::max(cbAdr->currentIndex(), 0);
-  e.tcpIp = cbAnschlussTyp->currentIndex() == 1;
-  e.ip = eIP.Texte();
-  e.subnetzHi = S(eSubnetzHi->text());
-  e.subnetzLo = S(eSubnetzLo->text());
-  // Checked before anything is written: a refused entry leaves the record as it was.
-  if (const auto fehler = RoutingPruefen(e)) {
-    core::FehlerMeldungNr(*fehler);
-    return;
-  }
-  RoutingUebernehmen(e, *satz_);
-  done(1);
-}
-
-void TDlgRoutingInformationenEinstellen::keyPressEvent(QKeyEvent* ereignis) {
-  HilfeTaste(ereignis, "DlgRouting.htm");
-  QDialog::keyPressEvent(ereignis);
-}
-
-// ---- Node picker -------------------------------------------------------------------------------
-
-TDlgErreichbareTeilnehmer::TDlgErreichbareTeilnehmer(QWidget* owner, VerbindungClass* verbindung,
-                                                     int eigeneAdresse, int* gewaehlt)
-    : QDialog(owner), eigene_(eigeneAdresse), gewaehlt_(gewaehlt) {
-  if (verbindung != nullptr) {
-    leser_ = [verbindung](std::uint8_t* status, int* direkt) {
-      return verbindung->ErreichbareTeilnehmerLesen(status, direkt);
-    };
-  }
-  setWindowTitle(T(1332));
-  setObjectName("DlgErreichbareTeilnehmer");
-  auto* haupt = new QVBoxLayout(this);
-  ListBoxBst = new QListWidget(this);
-  ListBoxBst->setObjectName("ListBoxBst");
-  ListBoxBst->addItem("...");
-  haupt->addWidget(ListBoxBst);
-  bOK = OkKnopf(this, "bOK");
-  bAbbruch = Knopf(this, 1214, "bAbbruch");
-  haupt->addLayout(KnopfLeiste({bOK, bAbbruch}));
-  connect(bOK, &QPushButton::clicked, this, [this] { bOKClick(); });
-  connect(bAbbruch, &QPushButton::clicked, this, &QDialog::reject);
-  connect(ListBoxBst, &QListWidget::itemDoubleClicked, this, [this] { bOKClick(); });
-}
-
-void TDlgErreichbareTeilnehmer::showEvent(QShowEvent* ereignis) {
-  QDialog::showEvent(ereignis);
-  // Filled after the window is painted: reading the bus takes a moment.
-  QTimer::singleShot(0, this, [this] { ListeFuellen(); });
-}
-
-void TDlgErreichbareTeilnehmer::ListeFuellen() {
-  if (gefuellt_) return;
-  gefuellt_ = true;
-  std::array<std::uint8_t, 500> status;
-  status.fill(0xFF);
-  int direkt = 255;
-  if (leser_) leser_(status.data(), &direkt);
-  ListBoxBst->clear();
-  for (const std::string& zeile : TeilnehmerZeilen(status, direkt, eigene_)) ListBoxBst->addItem(Q(zeile));
-  if (ListBoxBst->count() > 0) ListBoxBst->setCurrentRow(0);
-}
-
-void TDlgErreichbareTeilnehmer::bOKClick() {
-  if (auto* item = ListBoxBst->currentItem()) {
-    if (auto a = AdresseAusZeile(S(item->text())); a && gewaehlt_ != nullptr) *gewaehlt_ = *a;
-  }
-  done(1);
-}
-
-// ---- Stack viewer ------------------------------------------------------------------------------
-
-TDlgBStackUStackForm::TDlgBStackUStackForm(QWidget* owner, bool s5, const std::string& pfad)
-    : QDialog(owner), pfad_(pfad) {
-  setWindowTitle(T(1721));
-  setObjectName("DlgBStackUStackForm");
-  auto* haupt = new QVBoxLayout(this);
-  sgBStack = new QTableWidget(0, 3, this);
-  sgBStack->setObjectName("sgBStack");
-  sgBStack->setHorizontalHeaderLabels({T(1722), T(1723), T(1724)});
-  sgBStack->setSelectionBehavior(QAbstractItemView::SelectRows);
-  sgBStack->setSelectionMode(QAbstractItemView::SingleSelection);
-  sgBStack->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  sgBStack->verticalHeader()->hide();
-  haupt->addWidget(sgBStack);
-  bUStackAnzeigen = Knopf(this, 1744, "bUStackAnzeigen");
-  haupt->addLayout(KnopfLeiste({bUStackAnzeigen}));
-  auto* details = new QLabel(T(s5 ? 1698 : 1745), this);
-  details->setObjectName("lDetails");
-  haupt->addWidget(details);
-  mDetails = new QPlainTextEdit(this);
-  mDetails->setObjectName("mDetails");
-  mDetails->setReadOnly(true);
-  mDetails->setFont(QFont("Courier New"));
-  haupt->addWidget(mDetails, 1);
-  bOK = OkKnopf(this, "bOK");
-  bHilfe = Knopf(this, 1215, "bHilfe");
-  haupt->addLayout(KnopfLeiste({bOK, bHilfe}));
-  connect(bOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(bHilfe, &QPushButton::clicked, this, [] { core::HilfeAnzeigen("DlgUStack.htm"); });
-  connect(bUStackAnzeigen, &QPushButton::clicked, this, [this] { bUStackAnzeigenClick(); });
-  connect(sgBStack, &QTableWidget::cellDoubleClicked, this, [this](int, int) { bUStackAnzeigenClick(); });
-  resize(620, 480);
-
-  if (s5) {
-    sgBStack->hide();
-    bUStackAnzeigen->hide();
-    for (const std::string& zeile : S5StackZeilen(pfad)) mDetails->appendPlainText(Q(zeile));
-    return;
-  }
-  const auto saetze = StackDateiLesen(pfad);
-  sgBStack->setRowCount(static_cast<int>(saetze.size()));
-  for (int i = 0; i < static_cast<int>(saetze.size()); ++i) {
-    sgBStack->setItem(i, 0, new QTableWidgetItem(Q(saetze[i].baustein)));
-    sgBStack->setItem(i, 1, new QTableWidgetItem(Q(saetze[i].db1Text)));
-    sgBStack->setItem(i, 2, new QTableWidgetItem(Q(saetze[i].db2Text)));
-  }
-  if (!saetze.empty()) sgBStack->selectRow(0);
-}
-
-void TDlgBStackUStackForm::bUStackAnzeigenClick() {
-  const int zeile = sgBStack->currentRow();
-  if (zeile < 0 || sgBStack->item(zeile, 0) == nullptr) return;
-  const std::string name = S(sgBStack->item(zeile, 0)->text());
-  // The file is read again; the record with that block name is shown.
-  for (const StackSatz& s : StackDateiLesen(pfad_)) {
-    if (s.baustein != name) continue;
-    mDetails->clear();
-    for (const std::string& z : StackDetailZeilen(s)) mDetails->appendPlainText(Q(z));
-    return;
-  }
-}
-
-void TDlgBStackUStackForm::keyPressEvent(QKeyEvent* ereignis) {
-  HilfeTaste(ereignis, "DlgUStack.htm");
-  QDialog::keyPressEvent(ereignis);
-}
-
-// ---- Password prompt ---------------------------------------------------------------------------
-
-TDlgPasswort2Form::TDlgPasswort2Form(QWidget* owner, const VerbindungsDaten* satz, std::uint8_t* passwort,
-                                     bool* eingegeben)
-    : QDialog(owner), passwort_(passwort), eingegeben_(eingegeben) {
-  if (passwort_ != nullptr) std::memset(passwort_, 0, 8);
-  setWindowTitle(T(2012));
-  setObjectName("DlgPasswort2Form");
-  auto* haupt = new QVBoxLayout(this);
-  lText = new QLabel(Q(core::SprachTextF(2011, satz != nullptr ? satz->beschreibung : std::string())), this);
-  lText->setObjectName("lText");
-  lText->setWordWrap(true);
-  haupt->addWidget(lText);
-  ePasswort = Feld(this, "ePasswort");
-  ePasswort->setEchoMode(QLineEdit::Password);
-  haupt->addWidget(ePasswort);
-  cbPasswortSpeichern = new QCheckBox(T(kTextPasswortMerken), this);
-  cbPasswortSpeichern->setObjectName("cbPasswortSpeichern");
-  cbPasswortSpeichern->setChecked(eingegeben_ != nullptr && *eingegeben_);
-  haupt->addWidget(cbPasswortSpeichern);
-  bOK = OkKnopf(this, "bOK");
-  bAbbruch = Knopf(this, 1214, "bAbbruch");
-  haupt->addLayout(KnopfLeiste({bOK, bAbbruch}));
-  connect(bOK, &QPushButton::clicked, this, [this] { bOKClick(); });
-  connect(bAbbruch, &QPushButton::clicked, this, [this] { done(2); });
-}
-
-void TDlgPasswort2Form::bOKClick() {
-  const auto bin = PasswortAusEingabe(S(ePasswort->text()));
-  if (!bin) return;
-  if (passwort_ != nullptr) std::memcpy(passwort_, bin->data(), 8);
-  if (eingegeben_ != nullptr) *eingegeben_ = true;
-  done(1);
-}
 
 }  // namespace plc
