@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,10 +59,9 @@ bool NichtVerfuegbarMelden(const VerbindungsDaten& satz, const VerbindungClass& 
   return true;
 }
 
-std::unique_ptr<VerbindungClass> NeueVerbindung(VerbindungsDaten* satz) {
-  auto v = std::make_unique<VerbindungClass>();
-  v->InstanzAnlegen(satz);
-  return v;
+// The failure text of a test that names the record's kind.
+void TestFehlgeschlagenMelden(const VerbindungsDaten& satz) {
+  core::FehlerMeldungNr(kTextTestFehlgeschlagen, std::string(VerbindungsTypName(satz.typ)));
 }
 
 // The node picker for a connected object; the chosen address or nothing.
@@ -72,6 +70,19 @@ std::optional<int> KnotenWaehlen(QWidget* owner, VerbindungClass* v, int eigene)
   TDlgErreichbareTeilnehmer d(owner, v, eigene, &gewaehlt);
   if (DialogModal(d) == 1 && gewaehlt >= 0) return gewaehlt;
   return std::nullopt;
+}
+
+// The node picker of the kinds that connect through the communication library's transports: the
+// chosen address 1..127 becomes the list's choice.
+void KnotenInListeWaehlen(QWidget* owner, VerbindungsDaten& satz, VerbindungClass& v, QComboBox* liste) {
+  if (!v.VerbindungAufbauen(false, true, 3)) {
+    NichtVerfuegbarMelden(satz, v);
+    return;
+  }
+  if (auto a = KnotenWaehlen(owner, &v, static_cast<int>(satz.mpiPcAdresse))) {
+    if (*a >= 1 && *a <= 127) liste->setCurrentIndex(*a - 1);
+  }
+  v.VerbindungAbbauen();
 }
 
 void RoutingDialog(QWidget* owner, VerbindungsDaten* satz, QLabel* label) {
@@ -122,10 +133,12 @@ int EinstellungsDialogAusfuehren(QWidget* owner, VerbindungsDaten& satz) {
 // ---- Serial MPI adapter ------------------------------------------------------------------------
 
 TFormSchnittstelleEinstellen::TFormSchnittstelleEinstellen(QWidget* owner, VerbindungsDaten* satz)
-    : QDialog(owner), satz_(satz), verbindung_(NeueVerbindung(satz)) {
-  setWindowTitle(T(1429));
-  setObjectName("FormSchnittstelleEinstellen");
-  auto* haupt = new QVBoxLayout(this);
+    : VerbindungsEinstellDlg(owner, satz,
+                             {.titel = 1429,
+                              .name = "FormSchnittstelleEinstellen",
+                              .hilfeSeite = "DlgS7RS232Settings.htm",
+                              .abbruchText = 1214,
+                              .eigeneVerbindung = true}) {
   auto* form = new QFormLayout;
   cbCom = ComListe(this, satz->com);
   form->addRow(T(1430), cbCom);
@@ -144,34 +157,24 @@ TFormSchnittstelleEinstellen::TFormSchnittstelleEinstellen(QWidget* owner, Verbi
   form->addRow(T(1434), cbBusBaudrate);
   eTimeout = Feld(this, "eTimeout", QString::number(satz->timeout));
   form->addRow(T(1435), eTimeout);
-  haupt->addLayout(form);
+  haupt_->addLayout(form);
   auto* hinweis = new QLabel(T(1440), this);
   hinweis->setObjectName("lHinweis");
-  haupt->addWidget(hinweis);
-  bTestverbindung = Knopf(this, 1336, "bTestverbindung");
+  haupt_->addWidget(hinweis);
+  TestKnopf();
   bErreichbareT = Knopf(this, 1436, "bErreichbareT");
   bDirekt = Knopf(this, 1437, "bDirekt");
-  auto* dienste = KnopfLeiste({bTestverbindung, bErreichbareT, bDirekt});
-  haupt->addLayout(dienste);
-  bOK = OkKnopf(this, "bOK");
-  bAbbruch = Knopf(this, 1214, "bAbbruch");
-  bHilfe = Knopf(this, 1215, "bHilfe");
-  haupt->addLayout(KnopfLeiste({bOK, bAbbruch, bHilfe}));
-  connect(bOK, &QPushButton::clicked, this, [this] { bOKClick(); });
-  connect(bAbbruch, &QPushButton::clicked, this, &QDialog::reject);
-  connect(bHilfe, &QPushButton::clicked, this, [] { core::HilfeAnzeigen("DlgS7RS232Settings.htm"); });
-  connect(bTestverbindung, &QPushButton::clicked, this, [this] { bTestverbindungClick(); });
+  haupt_->addLayout(KnopfLeiste({bTestverbindung, bErreichbareT, bDirekt}));
+  KnopfLeisteAnfuegen();
   connect(bErreichbareT, &QPushButton::clicked, this, [this] { bErreichbareTClick(); });
   connect(bDirekt, &QPushButton::clicked, this, [this] { bDirektClick(); });
 }
-
-TFormSchnittstelleEinstellen::~TFormSchnittstelleEinstellen() { verbindung_->VerbindungAbbauen(); }
 
 std::uint32_t TFormSchnittstelleEinstellen::BusBaudrate() const {
   return ListenWert(kMpiBusBaudraten, cbBusBaudrate->currentIndex(), 187500);
 }
 
-void TFormSchnittstelleEinstellen::SteuerelementeLesen() {
+bool TFormSchnittstelleEinstellen::SteuerelementeLesen() {
   SeriellEingabe e;
   e.comPosition = cbCom->currentIndex();
   e.baudPosition = cbBaudrate->currentIndex();
@@ -181,24 +184,21 @@ void TFormSchnittstelleEinstellen::SteuerelementeLesen() {
   e.timeout = S(eTimeout->text());
   SeriellUebernehmen(e, *satz_);
   eTimeout->setText(QString::number(satz_->timeout));
+  return true;
 }
 
-void TFormSchnittstelleEinstellen::bOKClick() {
-  SteuerelementeLesen();
-  accept();
+bool TFormSchnittstelleEinstellen::TestverbindungLaufen(VerbindungClass& v) {
+  v.VerbindungAbbauen();
+  if (!v.SchnittstelleOeffnen() || !v.KommunikationZumAGAufbauen(true)) return false;
+  v.VerbindungAbbauen();
+  return true;
 }
 
-void TFormSchnittstelleEinstellen::bTestverbindungClick() {
-  verbindung_->VerbindungAbbauen();
-  SteuerelementeLesen();
-  if (verbindung_->SchnittstelleOeffnen() && verbindung_->KommunikationZumAGAufbauen(true)) {
-    verbindung_->VerbindungAbbauen();
-    core::InfoMeldungNr(1443);
-  } else {
-    NichtVerfuegbarMelden(*satz_, *verbindung_);
-  }
-  verbindung_->VerbindungAbbauen();
+void TFormSchnittstelleEinstellen::TestFehlerMelden(const VerbindungClass& v) {
+  NichtVerfuegbarMelden(*satz_, v);
 }
+
+void TFormSchnittstelleEinstellen::NachDemTest(VerbindungClass& v) { v.VerbindungAbbauen(); }
 
 bool TFormSchnittstelleEinstellen::BusStarten() {
   verbindung_->VerbindungAbbauen();
@@ -228,27 +228,17 @@ void TFormSchnittstelleEinstellen::bDirektClick() {
   verbindung_->VerbindungAbbauen();
 }
 
-void TFormSchnittstelleEinstellen::keyPressEvent(QKeyEvent* ereignis) {
-  HilfeTaste(ereignis, "DlgS7RS232Settings.htm");
-  QDialog::keyPressEvent(ereignis);
-}
-
 // ---- NetLink -----------------------------------------------------------------------------------
 
 TDlgNetLinkEinstellungenForm::TDlgNetLinkEinstellungenForm(QWidget* owner, VerbindungsDaten* satz)
-    : QDialog(owner),
-      satz_(satz),
-      verbindung_(NeueVerbindung(satz)),
-      altPlc_(satz->mpiPlcAdresse),
-      altPc_(satz->mpiPcAdresse),
-      altHoechste_(satz->mpiHoechsteAdresse),
-      altIp_(satz->ipAdresse) {
-  setWindowTitle(T(1404));
-  setObjectName("DlgNetLinkEinstellungenForm");
-  auto* haupt = new QVBoxLayout(this);
+    : VerbindungsEinstellDlg(owner, satz,
+                             {.titel = 1404,
+                              .name = "DlgNetLinkEinstellungenForm",
+                              .hilfeSeite = "DlgNetlinkSettings.htm",
+                              .eigeneVerbindung = true}) {
   lEigeneIp = new QLabel(Q(core::SprachTextF(kTextEigeneIpAdressen, LokaleAdressenText())), this);
   lEigeneIp->setObjectName("lEigeneIp");
-  haupt->addWidget(lEigeneIp);
+  haupt_->addWidget(lEigeneIp);
   auto* form = new QFormLayout;
   form->addRow(T(1405), IpZeile(this, eIp, "eIp", satz->ipAdresse));
   cbMpiPlc = AdressListe(this, "cbMpiPlc", 1, 127);
@@ -257,95 +247,64 @@ TDlgNetLinkEinstellungenForm::TDlgNetLinkEinstellungenForm(QWidget* owner, Verbi
   cbHoechsteAdresse = WerteListe(this, "cbHoechsteAdresse", kNetLinkHoechsteAdressen);
   cbHoechsteAdresse->setCurrentIndex(ListenPosition(kNetLinkHoechsteAdressen, satz->mpiHoechsteAdresse, 0));
   form->addRow(T(1407), cbHoechsteAdresse);
-  haupt->addLayout(form);
-  haupt->addLayout(RoutingZeile(this, *satz, bRoutingEinstellungen, lRouting));
-  bTestverbindung = Knopf(this, 1336, "bTestverbindung");
+  haupt_->addLayout(form);
+  haupt_->addLayout(RoutingZeile(this, *satz, bRoutingEinstellungen, lRouting));
+  TestKnopf();
   bErreichbareT = Knopf(this, 1408, "bErreichbareT");
   bNetlink_Konfig = Knopf(this, 1410, "bNetlink_Konfig");
   // The NetLink's configuration tool is a Windows program; nothing here can start it.
   bNetlink_Konfig->setEnabled(false);
   bNetlink_Konfig->setToolTip(T(kTextNetLinkKonfigFehlt));
-  haupt->addLayout(KnopfLeiste({bTestverbindung, bErreichbareT, bNetlink_Konfig}));
-  bOK = OkKnopf(this, "bOK");
-  bAbbruch = Knopf(this, 1304, "bAbbruch");
-  bHilfe = Knopf(this, 1215, "bHilfe");
-  haupt->addLayout(KnopfLeiste({bOK, bAbbruch, bHilfe}));
-  connect(bOK, &QPushButton::clicked, this, [this] { bOKClick(); });
-  connect(bAbbruch, &QPushButton::clicked, this, [this] { bAbbruchClick(); });
-  connect(bHilfe, &QPushButton::clicked, this, [] { core::HilfeAnzeigen("DlgNetlinkSettings.htm"); });
-  connect(bTestverbindung, &QPushButton::clicked, this, [this] { bTestverbindungClick(); });
+  haupt_->addLayout(KnopfLeiste({bTestverbindung, bErreichbareT, bNetlink_Konfig}));
+  KnopfLeisteAnfuegen();
   connect(bErreichbareT, &QPushButton::clicked, this, [this] { bErreichbareTClick(); });
   connect(bNetlink_Konfig, &QPushButton::clicked, this, [this] { bNetlink_KonfigClick(); });
   connect(bRoutingEinstellungen, &QPushButton::clicked, this, [this] { bRoutingEinstellungenClick(); });
 }
 
-TDlgNetLinkEinstellungenForm::~TDlgNetLinkEinstellungenForm() { verbindung_->VerbindungAbbauen(); }
-
-void TDlgNetLinkEinstellungenForm::SteuerelementeLesen() {
+bool TDlgNetLinkEinstellungenForm::SteuerelementeLesen() {
   NetLinkEingabe e;
   e.ip = eIp.Texte();
   e.plcPosition = cbMpiPlc->currentIndex();
   e.hoechstePosition = cbHoechsteAdresse->currentIndex();
   NetLinkUebernehmen(e, *satz_);
+  return true;
 }
 
-void TDlgNetLinkEinstellungenForm::bOKClick() {
-  SteuerelementeLesen();
-  accept();
+void TDlgNetLinkEinstellungenForm::Zuruecksetzen(const VerbindungsDaten& alt) {
+  satz_->mpiPlcAdresse = alt.mpiPlcAdresse;
+  satz_->mpiPcAdresse = alt.mpiPcAdresse;
+  satz_->mpiHoechsteAdresse = alt.mpiHoechsteAdresse;
+  satz_->ipAdresse = alt.ipAdresse;
 }
 
-void TDlgNetLinkEinstellungenForm::bAbbruchClick() { reject(); }
+void TDlgNetLinkEinstellungenForm::TestErfolgMelden() { core::InfoMeldungNr(1607, satz_->ipAdresse); }
 
-void TDlgNetLinkEinstellungenForm::reject() {
-  satz_->mpiPlcAdresse = altPlc_;
-  satz_->mpiPcAdresse = altPc_;
-  satz_->mpiHoechsteAdresse = altHoechste_;
-  satz_->ipAdresse = altIp_;
-  QDialog::reject();
-}
-
-void TDlgNetLinkEinstellungenForm::bTestverbindungClick() {
-  SteuerelementeLesen();
-  std::string text;
-  if (verbindung_->Testverbindung(&text, false)) {
-    core::InfoMeldungNr(1607, satz_->ipAdresse);
-  } else if (!NichtVerfuegbarMelden(*satz_, *verbindung_)) {
-    core::FehlerMeldungNr(1161, satz_->ipAdresse);
-  }
+void TDlgNetLinkEinstellungenForm::TestFehlerMelden(const VerbindungClass& v) {
+  if (!NichtVerfuegbarMelden(*satz_, v)) core::FehlerMeldungNr(1161, satz_->ipAdresse);
 }
 
 void TDlgNetLinkEinstellungenForm::bErreichbareTClick() {
   SteuerelementeLesen();
-  if (!verbindung_->VerbindungAufbauen(false, true, 3)) {
-    NichtVerfuegbarMelden(*satz_, *verbindung_);
-    return;
-  }
-  if (auto a = KnotenWaehlen(this, verbindung_.get(), static_cast<int>(satz_->mpiPcAdresse))) {
-    if (*a >= 1 && *a <= 127) cbMpiPlc->setCurrentIndex(*a - 1);
-  }
-  verbindung_->VerbindungAbbauen();
+  KnotenInListeWaehlen(this, *satz_, *verbindung_, cbMpiPlc);
 }
 
 void TDlgNetLinkEinstellungenForm::bNetlink_KonfigClick() { core::NetLinkKonfigStarten(); }
 
 void TDlgNetLinkEinstellungenForm::bRoutingEinstellungenClick() { RoutingDialog(this, satz_, lRouting); }
 
-void TDlgNetLinkEinstellungenForm::keyPressEvent(QKeyEvent* ereignis) {
-  HilfeTaste(ereignis, "DlgNetlinkSettings.htm");
-  QDialog::keyPressEvent(ereignis);
-}
-
 // ---- Ethernet ----------------------------------------------------------------------------------
 
 TTDlgEthernetSetup::TTDlgEthernetSetup(QWidget* owner, VerbindungsDaten* satz)
-    : QDialog(owner), satz_(satz), altIp_(satz->ipAdresse), altSlot_(satz->slot) {
-  setWindowTitle(T(1333));
-  setObjectName("TDlgEthernetSetup");
-  auto* haupt = new QVBoxLayout(this);
+    : VerbindungsEinstellDlg(owner, satz,
+                             {.titel = 1333,
+                              .name = "TDlgEthernetSetup",
+                              .hilfeSeite = "DlgEthernetSettings.htm",
+                              .abbruchName = "bAbbuch"}) {
   lEigeneIp = new QLabel(Q(core::SprachTextF(1600, LokaleAdressenText())), this);
   lEigeneIp->setObjectName("lEigeneIp");
   lEigeneIp->setWordWrap(true);
-  haupt->addWidget(lEigeneIp);
+  haupt_->addWidget(lEigeneIp);
   auto* form = new QFormLayout;
   form->addRow(T(1334), IpZeile(this, eIp, "eIp", satz->ipAdresse));
   eSlot = Feld(this, "eSlot", QString::number(satz->slot));
@@ -354,70 +313,40 @@ TTDlgEthernetSetup::TTDlgEthernetSetup(QWidget* owner, VerbindungsDaten* satz)
   cbS7_1200->setObjectName("cbS7_1200");
   cbS7_1200->setChecked(satz->s71200 != 0);
   form->addRow(QString(), cbS7_1200);
-  haupt->addLayout(form);
-  haupt->addLayout(RoutingZeile(this, *satz, bRoutingEinstellungen, lRouting));
-  bTestVerbindung = Knopf(this, 1336, "bTestVerbindung");
-  haupt->addLayout(KnopfLeiste({bTestVerbindung}));
-  bOK = OkKnopf(this, "bOK");
-  bAbbuch = Knopf(this, 1304, "bAbbuch");
-  bHilfe = Knopf(this, 1215, "bHilfe");
-  haupt->addLayout(KnopfLeiste({bOK, bAbbuch, bHilfe}));
-  connect(bOK, &QPushButton::clicked, this, [this] { bOKClick(); });
-  connect(bAbbuch, &QPushButton::clicked, this, [this] { bAbbuchClick(); });
-  connect(bHilfe, &QPushButton::clicked, this, [] { core::HilfeAnzeigen("DlgEthernetSettings.htm"); });
-  connect(bTestVerbindung, &QPushButton::clicked, this, [this] { bTestVerbindungClick(); });
+  haupt_->addLayout(form);
+  haupt_->addLayout(RoutingZeile(this, *satz, bRoutingEinstellungen, lRouting));
+  haupt_->addLayout(KnopfLeiste({TestKnopf("bTestVerbindung")}));
+  KnopfLeisteAnfuegen();
   connect(cbS7_1200, &QCheckBox::clicked, this, [this] { cbS7_1200Click(); });
   connect(bRoutingEinstellungen, &QPushButton::clicked, this, [this] { bRoutingEinstellungenClick(); });
   cbS7_1200Click();
 }
 
-void TTDlgEthernetSetup::SteuerelementeLesen() {
+bool TTDlgEthernetSetup::SteuerelementeLesen() {
   EthernetEingabe e;
   e.ip = eIp.Texte();
   e.slot = S(eSlot->text());
   e.s71200 = cbS7_1200->isChecked();
   EthernetUebernehmen(e, *satz_);
+  return true;
 }
 
-void TTDlgEthernetSetup::bOKClick() {
-  SteuerelementeLesen();
-  accept();
+void TTDlgEthernetSetup::Zuruecksetzen(const VerbindungsDaten& alt) {
+  satz_->ipAdresse = alt.ipAdresse;
+  satz_->slot = alt.slot;
 }
 
-void TTDlgEthernetSetup::bAbbuchClick() { reject(); }
-
-void TTDlgEthernetSetup::reject() {
-  satz_->ipAdresse = altIp_;
-  satz_->slot = altSlot_;
-  QDialog::reject();
-}
-
-void TTDlgEthernetSetup::bTestVerbindungClick() {
-  SteuerelementeLesen();
-  auto verbindung = NeueVerbindung(satz_);
-  std::string text;
-  if (verbindung->Testverbindung(&text, false)) {
-    core::InfoMeldungNr(1443);
-  } else {
-    core::FehlerMeldungNr(1887);
-  }
-}
+void TTDlgEthernetSetup::TestFehlerMelden(const VerbindungClass&) { core::FehlerMeldungNr(1887); }
 
 void TTDlgEthernetSetup::cbS7_1200Click() { bRoutingEinstellungen->setEnabled(!cbS7_1200->isChecked()); }
 
 void TTDlgEthernetSetup::bRoutingEinstellungenClick() { RoutingDialog(this, satz_, lRouting); }
 
-void TTDlgEthernetSetup::keyPressEvent(QKeyEvent* ereignis) {
-  HilfeTaste(ereignis, "DlgEthernetSettings.htm");
-  QDialog::keyPressEvent(ereignis);
-}
-
 // ---- S5 serial ---------------------------------------------------------------------------------
 
-TDlgS5RS232::TDlgS5RS232(QWidget* owner, VerbindungsDaten* satz) : QDialog(owner), satz_(satz) {
-  setWindowTitle(T(1425));
-  setObjectName("DlgS5RS232");
-  auto* haupt = new QVBoxLayout(this);
+TDlgS5RS232::TDlgS5RS232(QWidget* owner, VerbindungsDaten* satz)
+    : VerbindungsEinstellDlg(owner, satz,
+                             {.titel = 1425, .name = "DlgS5RS232", .hilfeSeite = "DlgS5Settings.htm"}) {
   auto* form = new QFormLayout;
   cbCom = ComListe(this, satz->com);
   form->addRow(T(1426), cbCom);
@@ -426,53 +355,28 @@ TDlgS5RS232::TDlgS5RS232(QWidget* owner, VerbindungsDaten* satz) : QDialog(owner
   form->addRow(T(1427), lBaudrate);
   eTimeout = Feld(this, "eTimeout", QString::number(S5TimeoutAnzeige(satz->timeout)));
   form->addRow(T(1428), eTimeout);
-  haupt->addLayout(form);
-  bTestverbindung = Knopf(this, 1336, "bTestverbindung");
-  haupt->addLayout(KnopfLeiste({bTestverbindung}));
-  bOK = OkKnopf(this, "bOK");
-  bAbbruch = Knopf(this, 1304, "bAbbruch");
-  bHilfe = Knopf(this, 1215, "bHilfe");
-  haupt->addLayout(KnopfLeiste({bOK, bAbbruch, bHilfe}));
-  connect(bOK, &QPushButton::clicked, this, [this] { bOKClick(); });
-  connect(bAbbruch, &QPushButton::clicked, this, &QDialog::reject);
-  connect(bHilfe, &QPushButton::clicked, this, [] { core::HilfeAnzeigen("DlgS5Settings.htm"); });
-  connect(bTestverbindung, &QPushButton::clicked, this, [this] { bTestverbindungClick(); });
+  haupt_->addLayout(form);
+  haupt_->addLayout(KnopfLeiste({TestKnopf()}));
+  KnopfLeisteAnfuegen();
 }
 
-void TDlgS5RS232::SteuerelementeLesen() {
+bool TDlgS5RS232::SteuerelementeLesen() {
   satz_->com = static_cast<std::uint32_t>(std::clamp(cbCom->currentIndex(), 0, 9) + 1);
   satz_->timeout = S5Timeout(S(eTimeout->text()));
+  return true;
 }
 
-void TDlgS5RS232::bOKClick() {
-  SteuerelementeLesen();
-  accept();
-}
-
-void TDlgS5RS232::bTestverbindungClick() {
-  SteuerelementeLesen();
-  auto verbindung = NeueVerbindung(satz_);
-  std::string text;
-  if (verbindung->Testverbindung(&text, false)) {
-    core::InfoMeldungNr(1443);
-  } else {
-    core::FehlerMeldungNr(kTextTestFehlgeschlagen, std::string(VerbindungsTypName(satz_->typ)));
-  }
-}
-
-void TDlgS5RS232::keyPressEvent(QKeyEvent* ereignis) {
-  HilfeTaste(ereignis, "DlgS5Settings.htm");
-  QDialog::keyPressEvent(ereignis);
-}
+void TDlgS5RS232::TestFehlerMelden(const VerbindungClass&) { TestFehlgeschlagenMelden(*satz_); }
 
 // ---- NetLink PRO -------------------------------------------------------------------------------
 
 TDialogNetLinkProGrdEinstellungen::TDialogNetLinkProGrdEinstellungen(QWidget* owner, VerbindungsDaten* satz)
-    : QDialog(owner), satz_(satz), verbindung_(NeueVerbindung(satz)) {
+    : VerbindungsEinstellDlg(owner, satz,
+                             {.titel = 1687,
+                              .name = "DialogNetLinkProGrdEinstellungen",
+                              .abbruchText = 1214,
+                              .eigeneVerbindung = true}) {
   platform::MPI_V2_NetLinkPro_BusParamStructKopieren(&busParameter_, &satz->netLinkProBusParameter);
-  setWindowTitle(T(1687));
-  setObjectName("DialogNetLinkProGrdEinstellungen");
-  auto* haupt = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   form->addRow(T(1689), IpZeile(this, eIp, "eIp", satz->netLinkProIp));
   eCpuAdresse = Feld(this, "eCpuAdresse", QString::number(satz->netLinkProCpuAdresse));
@@ -486,11 +390,11 @@ TDialogNetLinkProGrdEinstellungen::TDialogNetLinkProGrdEinstellungen(QWidget* ow
   PortAdresseCheckBox->setChecked(satz->netLinkProPort != platform::MPI_V2_GetStdPortNummer_NetLinkPro());
   ePort = Feld(this, "ePort", QString::number(satz->netLinkProPort));
   form->addRow(PortAdresseCheckBox, ePort);
-  haupt->addLayout(form);
+  haupt_->addLayout(form);
 
   auto* busGruppe = new QLabel(T(9707), this);
   busGruppe->setObjectName("lBusParameter");
-  haupt->addWidget(busGruppe);
+  haupt_->addWidget(busGruppe);
   auto* bus = new QFormLayout;
   KeineAutomatischeBaudratenDetektionCheckBox = new QCheckBox(T(1694), this);
   KeineAutomatischeBaudratenDetektionCheckBox->setObjectName("KeineAutomatischeBaudratenDetektionCheckBox");
@@ -507,24 +411,18 @@ TDialogNetLinkProGrdEinstellungen::TDialogNetLinkProGrdEinstellungen(QWidget* ow
   HsaComboBox = WerteListe(this, "HsaComboBox", kNetLinkProHoechsteAdressen);
   HsaComboBox->setCurrentIndex(ListenPosition(kNetLinkProHoechsteAdressen, satz->netLinkProHsa, 1));
   bus->addRow(T(1696), HsaComboBox);
-  haupt->addLayout(bus);
+  haupt_->addLayout(bus);
   BusProfilComboBoxChange();
   BaudrateComboBox->setCurrentIndex(
       NetLinkProBaudPosition(busParameter_.busProfil, busParameter_.baudratenCode));
 
-  haupt->addLayout(RoutingZeile(this, *satz, bRoutingEinstellungen, lRouting));
+  haupt_->addLayout(RoutingZeile(this, *satz, bRoutingEinstellungen, lRouting));
   ErreichbTeilnehmerButton = Knopf(this, 1734, "ErreichbTeilnehmerButton");
   ErreichbTeilnehmerButton->setToolTip(T(1332));
-  bTestverbindung = Knopf(this, 1336, "bTestverbindung");
-  haupt->addLayout(KnopfLeiste({bTestverbindung, ErreichbTeilnehmerButton}));
-  bOK = OkKnopf(this, "bOK");
-  bAbbruch = Knopf(this, 1214, "bAbbruch");
-  haupt->addLayout(KnopfLeiste({bOK, bAbbruch}));
+  haupt_->addLayout(KnopfLeiste({TestKnopf(), ErreichbTeilnehmerButton}));
+  KnopfLeisteAnfuegen();
 
-  connect(bOK, &QPushButton::clicked, this, [this] { bOKClick(); });
-  connect(bAbbruch, &QPushButton::clicked, this, &QDialog::reject);
   connect(ErreichbTeilnehmerButton, &QPushButton::clicked, this, [this] { ErreichbTeilnehmerButtonClick(); });
-  connect(bTestverbindung, &QPushButton::clicked, this, [this] { bTestverbindungClick(); });
   connect(bRoutingEinstellungen, &QPushButton::clicked, this, [this] { bRoutingEinstellungenClick(); });
   connect(BusProfilComboBox, &QComboBox::activated, this, [this] { BusProfilComboBoxChange(); });
   connect(KeineAutomatischeBaudratenDetektionCheckBox, &QCheckBox::clicked, this,
@@ -533,8 +431,6 @@ TDialogNetLinkProGrdEinstellungen::TDialogNetLinkProGrdEinstellungen(QWidget* ow
   KeineAutomatischeBaudratenDetektionCheckBoxClick();
   PortAdresseCheckBoxClick();
 }
-
-TDialogNetLinkProGrdEinstellungen::~TDialogNetLinkProGrdEinstellungen() { verbindung_->VerbindungAbbauen(); }
 
 void TDialogNetLinkProGrdEinstellungen::BusProfilComboBoxChange() {
   BaudrateComboBox->clear();
@@ -558,7 +454,7 @@ void TDialogNetLinkProGrdEinstellungen::PortAdresseCheckBoxClick() {
   ePort->setEnabled(PortAdresseCheckBox->isChecked());
 }
 
-bool TDialogNetLinkProGrdEinstellungen::PruefenUndSpeichern() {
+bool TDialogNetLinkProGrdEinstellungen::SteuerelementeLesen() {
   NetLinkProEingabe e;
   e.ip = eIp.Texte();
   e.cpuAdresse = S(eCpuAdresse->text());
@@ -584,13 +480,8 @@ bool TDialogNetLinkProGrdEinstellungen::PruefenUndSpeichern() {
   return true;
 }
 
-void TDialogNetLinkProGrdEinstellungen::bOKClick() {
-  setResult(0);
-  if (PruefenUndSpeichern()) accept();
-}
-
 void TDialogNetLinkProGrdEinstellungen::ErreichbTeilnehmerButtonClick() {
-  if (!PruefenUndSpeichern()) return;
+  if (!SteuerelementeLesen()) return;
   verbindung_->VerbindungAbbauen();
   if (!verbindung_->VerbindungAufbauen(false, true, 3)) {
     NichtVerfuegbarMelden(*satz_, *verbindung_);
@@ -602,15 +493,13 @@ void TDialogNetLinkProGrdEinstellungen::ErreichbTeilnehmerButtonClick() {
   verbindung_->VerbindungAbbauen();
 }
 
-void TDialogNetLinkProGrdEinstellungen::bTestverbindungClick() {
-  if (!PruefenUndSpeichern()) return;
-  verbindung_->VerbindungAbbauen();
-  std::string text;
-  if (verbindung_->Testverbindung(&text, false)) {
-    core::InfoMeldungNr(1443);
-  } else if (!NichtVerfuegbarMelden(*satz_, *verbindung_)) {
-    core::FehlerMeldungNr(kTextTestFehlgeschlagen, std::string(VerbindungsTypName(satz_->typ)));
-  }
+bool TDialogNetLinkProGrdEinstellungen::TestverbindungLaufen(VerbindungClass& v) {
+  v.VerbindungAbbauen();
+  return VerbindungsEinstellDlg::TestverbindungLaufen(v);
+}
+
+void TDialogNetLinkProGrdEinstellungen::TestFehlerMelden(const VerbindungClass& v) {
+  if (!NichtVerfuegbarMelden(*satz_, v)) TestFehlgeschlagenMelden(*satz_);
 }
 
 void TDialogNetLinkProGrdEinstellungen::bRoutingEinstellungenClick() { RoutingDialog(this, satz_, lRouting); }
@@ -629,15 +518,16 @@ void TDlgSimaticNetEinstellungen::GeraeteQuelleSetzen(std::function<std::optiona
 }
 
 TDlgSimaticNetEinstellungen::TDlgSimaticNetEinstellungen(QWidget* owner, VerbindungsDaten* satz)
-    : QDialog(owner), satz_(satz), verbindung_(NeueVerbindung(satz)), altPlc_(satz->mpiPlcAdresse) {
-  setWindowTitle(T(1733));
-  setObjectName("DlgSimaticNetEinstellungen");
-  auto* haupt = new QVBoxLayout(this);
+    : VerbindungsEinstellDlg(owner, satz,
+                             {.titel = 1733,
+                              .name = "DlgSimaticNetEinstellungen",
+                              .hilfeSeite = "DlgSimaticNetSettings.htm",
+                              .eigeneVerbindung = true}) {
   auto* form = new QFormLayout;
   cbMpiPlc = AdressListe(this, "cbMpiPlc", 1, 127);
   cbMpiPlc->setCurrentIndex(static_cast<int>(satz->mpiPlcAdresse) - 1);
   form->addRow(T(1409), cbMpiPlc);
-  haupt->addLayout(form);
+  haupt_->addLayout(form);
   lAktuellesGeraet = new QLabel(T(1769), this);
   lAktuellesGeraet->setObjectName("lAktuellesGeraet");
   lEingestelltesGeraet = new QLabel(this);
@@ -645,15 +535,15 @@ TDlgSimaticNetEinstellungen::TDlgSimaticNetEinstellungen(QWidget* owner, Verbind
   auto* geraet = new QHBoxLayout;
   geraet->addWidget(lAktuellesGeraet);
   geraet->addWidget(lEingestelltesGeraet, 1);
-  haupt->addLayout(geraet);
+  haupt_->addLayout(geraet);
   lAktuellesGeraet->hide();
   lEingestelltesGeraet->hide();
   lHinweise = new QLabel(T(1770), this);
   lHinweise->setObjectName("lHinweise");
   lHinweise->setWordWrap(true);
-  haupt->addWidget(lHinweise);
-  haupt->addLayout(RoutingZeile(this, *satz, bRoutingEinstellungen, lRouting));
-  bTestverbindung = Knopf(this, 1336, "bTestverbindung");
+  haupt_->addWidget(lHinweise);
+  haupt_->addLayout(RoutingZeile(this, *satz, bRoutingEinstellungen, lRouting));
+  TestKnopf();
   bErreichbareT = Knopf(this, 1734, "bErreichbareT");
   bSimaticNet = Knopf(this, kTextPgPcSchnittstelle, "bSimaticNet");
   // The PG/PC interface tool belongs to the SIMATIC NET software, which this system lacks.
@@ -666,64 +556,37 @@ TDlgSimaticNetEinstellungen::TDlgSimaticNetEinstellungen(QWidget* owner, Verbind
       k->setToolTip(T(kTextNurWindows));
     }
   }
-  haupt->addLayout(KnopfLeiste({bTestverbindung, bErreichbareT, bSimaticNet}));
-  bOK = OkKnopf(this, "bOK");
-  bAbbruch = Knopf(this, 1304, "bAbbruch");
-  bHilfe = Knopf(this, 1215, "bHilfe");
-  haupt->addLayout(KnopfLeiste({bOK, bAbbruch, bHilfe}));
+  haupt_->addLayout(KnopfLeiste({bTestverbindung, bErreichbareT, bSimaticNet}));
+  KnopfLeisteAnfuegen();
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(500);
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
   Timer1->start();
-  connect(bOK, &QPushButton::clicked, this, [this] { bOKClick(); });
-  connect(bAbbruch, &QPushButton::clicked, this, [this] { bAbbruchClick(); });
-  connect(bHilfe, &QPushButton::clicked, this, [] { core::HilfeAnzeigen("DlgSimaticNetSettings.htm"); });
-  connect(bTestverbindung, &QPushButton::clicked, this, [this] { bTestverbindungClick(); });
   connect(bErreichbareT, &QPushButton::clicked, this, [this] { bErreichbareTClick(); });
   connect(bSimaticNet, &QPushButton::clicked, this, [this] { bSimaticNetClick(); });
   connect(bRoutingEinstellungen, &QPushButton::clicked, this, [this] { bRoutingEinstellungenClick(); });
 }
 
-TDlgSimaticNetEinstellungen::~TDlgSimaticNetEinstellungen() { verbindung_->VerbindungAbbauen(); }
-
-void TDlgSimaticNetEinstellungen::SteuerelementeLesen() {
+bool TDlgSimaticNetEinstellungen::SteuerelementeLesen() {
   satz_->mpiPlcAdresse = static_cast<std::uint32_t>(std::clamp(cbMpiPlc->currentIndex(), 0, 126) + 1);
+  return true;
 }
 
-void TDlgSimaticNetEinstellungen::bOKClick() {
-  SteuerelementeLesen();
-  accept();
+void TDlgSimaticNetEinstellungen::Zuruecksetzen(const VerbindungsDaten& alt) {
+  satz_->mpiPlcAdresse = alt.mpiPlcAdresse;
 }
 
-void TDlgSimaticNetEinstellungen::bAbbruchClick() { reject(); }
+void TDlgSimaticNetEinstellungen::TestErfolgMelden() { core::InfoMeldungNr(1735, satz_->mpiPlcAdresse); }
 
-void TDlgSimaticNetEinstellungen::reject() {
-  satz_->mpiPlcAdresse = altPlc_;
-  QDialog::reject();
-}
-
-void TDlgSimaticNetEinstellungen::bTestverbindungClick() {
-  SteuerelementeLesen();
-  std::string text;
-  if (verbindung_->Testverbindung(&text, false)) {
-    core::InfoMeldungNr(1735, satz_->mpiPlcAdresse);
-  } else {
-    core::FehlerMeldungNr(1736, satz_->mpiPlcAdresse);
-    NichtVerfuegbarMelden(*satz_, *verbindung_);
-  }
+void TDlgSimaticNetEinstellungen::TestFehlerMelden(const VerbindungClass& v) {
+  core::FehlerMeldungNr(1736, satz_->mpiPlcAdresse);
+  NichtVerfuegbarMelden(*satz_, v);
 }
 
 void TDlgSimaticNetEinstellungen::bErreichbareTClick() {
   SteuerelementeLesen();
-  if (!verbindung_->VerbindungAufbauen(false, true, 3)) {
-    NichtVerfuegbarMelden(*satz_, *verbindung_);
-    return;
-  }
-  if (auto a = KnotenWaehlen(this, verbindung_.get(), static_cast<int>(satz_->mpiPcAdresse))) {
-    if (*a >= 1 && *a <= 127) cbMpiPlc->setCurrentIndex(*a - 1);
-  }
-  verbindung_->VerbindungAbbauen();
+  KnotenInListeWaehlen(this, *satz_, *verbindung_, cbMpiPlc);
 }
 
 void TDlgSimaticNetEinstellungen::bSimaticNetClick() {
@@ -742,11 +605,5 @@ void TDlgSimaticNetEinstellungen::Timer1Timer() {
   lEingestelltesGeraet->setStyleSheet("color: " + farbe);
   lHinweise->setStyleSheet("color: " + farbe);
 }
-
-void TDlgSimaticNetEinstellungen::keyPressEvent(QKeyEvent* ereignis) {
-  HilfeTaste(ereignis, "DlgSimaticNetSettings.htm");
-  QDialog::keyPressEvent(ereignis);
-}
-
 
 }  // namespace plc

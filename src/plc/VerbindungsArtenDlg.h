@@ -1,14 +1,13 @@
 #pragma once
-// The settings dialog of every interface kind.
-#include <QDialog>
+// The settings dialog of every interface kind. Each builds and reads its own controls; OK,
+// Cancel, Help and the test button's flow come from VerbindungsEinstellDlg.
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "Verbindungen.h"
 #include "VerbindungsDialogTeileGui.h"
+#include "VerbindungsEinstellDlg.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,21 +18,16 @@ class QTimer;
 
 namespace plc {
 
-class VerbindungClass;
-
 // Shows the settings dialog of the record's kind modally; -1 when the kind has none (simulator).
 int EinstellungsDialogAusfuehren(QWidget* owner, VerbindungsDaten& satz);
 
 // Kind 1: serial MPI adapter.
-class TFormSchnittstelleEinstellen : public QDialog {
+class TFormSchnittstelleEinstellen : public VerbindungsEinstellDlg {
   Q_OBJECT
  public:
   TFormSchnittstelleEinstellen(QWidget* owner, VerbindungsDaten* satz);
-  ~TFormSchnittstelleEinstellen() override;
 
-  void SteuerelementeLesen();
-  void bOKClick();
-  void bTestverbindungClick();
+  bool SteuerelementeLesen() override;
   void bErreichbareTClick();
   void bDirektClick();
   // The bus baud rate chosen (kept in the dialog only).
@@ -46,35 +40,26 @@ class TFormSchnittstelleEinstellen : public QDialog {
   QComboBox* cbHoechsteAdresse = nullptr;
   QComboBox* cbBusBaudrate = nullptr;
   QLineEdit* eTimeout = nullptr;
-  QPushButton* bTestverbindung = nullptr;
   QPushButton* bErreichbareT = nullptr;
   QPushButton* bDirekt = nullptr;
-  QPushButton* bOK = nullptr;
-  QPushButton* bAbbruch = nullptr;
-  QPushButton* bHilfe = nullptr;
 
  protected:
-  void keyPressEvent(QKeyEvent* ereignis) override;
+  // The adapter's port is opened and the controller connected here, not by the test connection.
+  bool TestverbindungLaufen(VerbindungClass& v) override;
+  void TestFehlerMelden(const VerbindungClass& v) override;
+  void NachDemTest(VerbindungClass& v) override;
 
  private:
   bool BusStarten();
-  VerbindungsDaten* satz_;
-  std::unique_ptr<VerbindungClass> verbindung_;
 };
 
 // Kind 2: NetLink adapter.
-class TDlgNetLinkEinstellungenForm : public QDialog {
+class TDlgNetLinkEinstellungenForm : public VerbindungsEinstellDlg {
   Q_OBJECT
  public:
   TDlgNetLinkEinstellungenForm(QWidget* owner, VerbindungsDaten* satz);
-  ~TDlgNetLinkEinstellungenForm() override;
 
-  void SteuerelementeLesen();
-  void bOKClick();
-  void bAbbruchClick();
-  // Cancel, Esc or the close box: the remembered values are put back.
-  void reject() override;
-  void bTestverbindungClick();
+  bool SteuerelementeLesen() override;
   void bErreichbareTClick();
   void bNetlink_KonfigClick();
   void bRoutingEinstellungenClick();
@@ -84,36 +69,26 @@ class TDlgNetLinkEinstellungenForm : public QDialog {
   QComboBox* cbMpiPlc = nullptr;
   QComboBox* cbHoechsteAdresse = nullptr;
   QLabel* lRouting = nullptr;
-  QPushButton* bTestverbindung = nullptr;
   QPushButton* bErreichbareT = nullptr;
   QPushButton* bNetlink_Konfig = nullptr;
   QPushButton* bRoutingEinstellungen = nullptr;
-  QPushButton* bOK = nullptr;
-  QPushButton* bAbbruch = nullptr;
-  QPushButton* bHilfe = nullptr;
 
  protected:
-  void keyPressEvent(QKeyEvent* ereignis) override;
-
- private:
-  VerbindungsDaten* satz_;
-  std::unique_ptr<VerbindungClass> verbindung_;
-  std::uint32_t altPlc_, altPc_, altHoechste_;
-  std::string altIp_;
+  // Cancel puts back the addresses and the IP address.
+  void Zuruecksetzen(const VerbindungsDaten& alt) override;
+  void TestErfolgMelden() override;
+  void TestFehlerMelden(const VerbindungClass& v) override;
 };
 
 // Kind 5: Ethernet.
-class TTDlgEthernetSetup : public QDialog {
+class TTDlgEthernetSetup : public VerbindungsEinstellDlg {
   Q_OBJECT
  public:
   TTDlgEthernetSetup(QWidget* owner, VerbindungsDaten* satz);
 
-  void SteuerelementeLesen();
-  void bOKClick();
-  void bAbbuchClick();
-  // Cancel, Esc or the close box: IP address and slot are put back.
-  void reject() override;
-  void bTestVerbindungClick();
+  bool SteuerelementeLesen() override;
+  void bAbbuchClick() { bAbbruchClick(); }
+  void bTestVerbindungClick() { bTestverbindungClick(); }
   void cbS7_1200Click();
   void bRoutingEinstellungenClick();
 
@@ -122,58 +97,39 @@ class TTDlgEthernetSetup : public QDialog {
   QLineEdit* eSlot = nullptr;
   QCheckBox* cbS7_1200 = nullptr;
   QLabel* lRouting = nullptr;
-  QPushButton* bTestVerbindung = nullptr;
   QPushButton* bRoutingEinstellungen = nullptr;
-  QPushButton* bOK = nullptr;
-  QPushButton* bAbbuch = nullptr;
-  QPushButton* bHilfe = nullptr;
 
  protected:
-  void keyPressEvent(QKeyEvent* ereignis) override;
-
- private:
-  VerbindungsDaten* satz_;
-  std::string altIp_;
-  std::uint32_t altSlot_;
+  // Cancel puts back IP address and slot.
+  void Zuruecksetzen(const VerbindungsDaten& alt) override;
+  void TestFehlerMelden(const VerbindungClass& v) override;
 };
 
 // Kind 6: S5 over AS511 on a serial port.
-class TDlgS5RS232 : public QDialog {
+class TDlgS5RS232 : public VerbindungsEinstellDlg {
   Q_OBJECT
  public:
   TDlgS5RS232(QWidget* owner, VerbindungsDaten* satz);
 
-  void SteuerelementeLesen();
-  void bOKClick();
-  void bTestverbindungClick();
+  bool SteuerelementeLesen() override;
 
   QComboBox* cbCom = nullptr;
   QLineEdit* eTimeout = nullptr;
   QLabel* lBaudrate = nullptr;
-  QPushButton* bTestverbindung = nullptr;
-  QPushButton* bOK = nullptr;
-  QPushButton* bAbbruch = nullptr;
-  QPushButton* bHilfe = nullptr;
 
  protected:
-  void keyPressEvent(QKeyEvent* ereignis) override;
-
- private:
-  VerbindungsDaten* satz_;
+  void TestFehlerMelden(const VerbindungClass& v) override;
 };
 
 // Kind 7: NetLink PRO adapter.
-class TDialogNetLinkProGrdEinstellungen : public QDialog {
+class TDialogNetLinkProGrdEinstellungen : public VerbindungsEinstellDlg {
   Q_OBJECT
  public:
   TDialogNetLinkProGrdEinstellungen(QWidget* owner, VerbindungsDaten* satz);
-  ~TDialogNetLinkProGrdEinstellungen() override;
 
   // Checks the controls (box and false when a check fails) and stores them in the record.
-  bool PruefenUndSpeichern();
-  void bOKClick();
+  bool SteuerelementeLesen() override;
   void ErreichbTeilnehmerButtonClick();
-  void bTestverbindungClick();
   void bRoutingEinstellungenClick();
   void BusProfilComboBoxChange();
   void KeineAutomatischeBaudratenDetektionCheckBoxClick();
@@ -191,34 +147,28 @@ class TDialogNetLinkProGrdEinstellungen : public QDialog {
   QLineEdit* ePort = nullptr;
   QLabel* lRouting = nullptr;
   QPushButton* ErreichbTeilnehmerButton = nullptr;
-  QPushButton* bTestverbindung = nullptr;
   QPushButton* bRoutingEinstellungen = nullptr;
-  QPushButton* bOK = nullptr;
-  QPushButton* bAbbruch = nullptr;
+
+ protected:
+  // The test starts from a closed connection.
+  bool TestverbindungLaufen(VerbindungClass& v) override;
+  void TestFehlerMelden(const VerbindungClass& v) override;
 
  private:
-  VerbindungsDaten* satz_;
-  std::unique_ptr<VerbindungClass> verbindung_;
   platform::NETLINKPRO_BUS_PARAM_STRUCT busParameter_;
 };
 
 // Kind 8: the SIMATIC NET interface.
-class TDlgSimaticNetEinstellungen : public QDialog {
+class TDlgSimaticNetEinstellungen : public VerbindungsEinstellDlg {
   Q_OBJECT
  public:
   TDlgSimaticNetEinstellungen(QWidget* owner, VerbindungsDaten* satz);
-  ~TDlgSimaticNetEinstellungen() override;
 
   // Where the device of the access point S7ONLINE is read from; nothing when it cannot be read
   // (always here, unless a test sets a source). An empty function puts the default back.
   static void GeraeteQuelleSetzen(std::function<std::optional<std::string>()> quelle);
 
-  void SteuerelementeLesen();
-  void bOKClick();
-  void bAbbruchClick();
-  // Cancel, Esc or the close box: the controller address is put back.
-  void reject() override;
-  void bTestverbindungClick();
+  bool SteuerelementeLesen() override;
   void bErreichbareTClick();
   void bSimaticNetClick();
   void bRoutingEinstellungenClick();
@@ -229,22 +179,16 @@ class TDlgSimaticNetEinstellungen : public QDialog {
   QLabel* lEingestelltesGeraet = nullptr;
   QLabel* lHinweise = nullptr;
   QLabel* lRouting = nullptr;
-  QPushButton* bTestverbindung = nullptr;
   QPushButton* bErreichbareT = nullptr;
   QPushButton* bSimaticNet = nullptr;
   QPushButton* bRoutingEinstellungen = nullptr;
-  QPushButton* bOK = nullptr;
-  QPushButton* bAbbruch = nullptr;
-  QPushButton* bHilfe = nullptr;
   QTimer* Timer1 = nullptr;
 
  protected:
-  void keyPressEvent(QKeyEvent* ereignis) override;
-
- private:
-  VerbindungsDaten* satz_;
-  std::unique_ptr<VerbindungClass> verbindung_;
-  std::uint32_t altPlc_;
+  // Cancel puts back the controller address.
+  void Zuruecksetzen(const VerbindungsDaten& alt) override;
+  void TestErfolgMelden() override;
+  void TestFehlerMelden(const VerbindungClass& v) override;
 };
 
 }  // namespace plc

@@ -5,5 +5,6 @@
 // controls into those functions and show what they answer.
 #include "VerbindungsArtenDlg.h"
 #include "VerbindungsDialogTeileGui.h"
+#include "VerbindungsEinstellDlg.h"
 #include "VerbindungsHilfsDlg.h"
 #include "VerbindungsVerwaltenDlg.h"
