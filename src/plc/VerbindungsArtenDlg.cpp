@@ -271,13 +271,6 @@ bool TDlgNetLinkEinstellungenForm::SteuerelementeLesen() {
   return true;
 }
 
-void TDlgNetLinkEinstellungenForm::Zuruecksetzen(const VerbindungsDaten& alt) {
-  satz_->mpiPlcAdresse = alt.mpiPlcAdresse;
-  satz_->mpiPcAdresse = alt.mpiPcAdresse;
-  satz_->mpiHoechsteAdresse = alt.mpiHoechsteAdresse;
-  satz_->ipAdresse = alt.ipAdresse;
-}
-
 void TDlgNetLinkEinstellungenForm::TestErfolgMelden() { core::InfoMeldungNr(1607, satz_->ipAdresse); }
 
 void TDlgNetLinkEinstellungenForm::TestFehlerMelden(const VerbindungClass& v) {
@@ -329,11 +322,6 @@ bool TTDlgEthernetSetup::SteuerelementeLesen() {
   e.s71200 = cbS7_1200->isChecked();
   EthernetUebernehmen(e, *satz_);
   return true;
-}
-
-void TTDlgEthernetSetup::Zuruecksetzen(const VerbindungsDaten& alt) {
-  satz_->ipAdresse = alt.ipAdresse;
-  satz_->slot = alt.slot;
 }
 
 void TTDlgEthernetSetup::TestFehlerMelden(const VerbindungClass&) { core::FehlerMeldungNr(1887); }
@@ -571,10 +559,6 @@ TDlgSimaticNetEinstellungen::TDlgSimaticNetEinstellungen(QWidget* owner, Verbind
 bool TDlgSimaticNetEinstellungen::SteuerelementeLesen() {
   satz_->mpiPlcAdresse = static_cast<std::uint32_t>(std::clamp(cbMpiPlc->currentIndex(), 0, 126) + 1);
   return true;
-}
-
-void TDlgSimaticNetEinstellungen::Zuruecksetzen(const VerbindungsDaten& alt) {
-  satz_->mpiPlcAdresse = alt.mpiPlcAdresse;
 }
 
 void TDlgSimaticNetEinstellungen::TestErfolgMelden() { core::InfoMeldungNr(1735, satz_->mpiPlcAdresse); }

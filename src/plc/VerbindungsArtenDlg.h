@@ -74,8 +74,6 @@ class TDlgNetLinkEinstellungenForm : public VerbindungsEinstellDlg {
   QPushButton* bRoutingEinstellungen = nullptr;
 
  protected:
-  // Cancel puts back the addresses and the IP address.
-  void Zuruecksetzen(const VerbindungsDaten& alt) override;
   void TestErfolgMelden() override;
   void TestFehlerMelden(const VerbindungClass& v) override;
 };
@@ -100,8 +98,6 @@ class TTDlgEthernetSetup : public VerbindungsEinstellDlg {
   QPushButton* bRoutingEinstellungen = nullptr;
 
  protected:
-  // Cancel puts back IP address and slot.
-  void Zuruecksetzen(const VerbindungsDaten& alt) override;
   void TestFehlerMelden(const VerbindungClass& v) override;
 };
 
@@ -185,8 +181,6 @@ class TDlgSimaticNetEinstellungen : public VerbindungsEinstellDlg {
   QTimer* Timer1 = nullptr;
 
  protected:
-  // Cancel puts back the controller address.
-  void Zuruecksetzen(const VerbindungsDaten& alt) override;
   void TestErfolgMelden() override;
   void TestFehlerMelden(const VerbindungClass& v) override;
 };

@@ -59,7 +59,9 @@ void VerbindungsEinstellDlg::bOKClick() {
 }
 
 void VerbindungsEinstellDlg::reject() {
-  Zuruecksetzen(alt_);
+  // The test button and the routing dialog write into the record while the dialog is open:
+  // Cancel leaves it as it was when the dialog opened, all of it.
+  *satz_ = alt_;
   QDialog::reject();
 }
 
@@ -78,8 +80,6 @@ void VerbindungsEinstellDlg::bTestverbindungClick() {
   }
   NachDemTest(*v);
 }
-
-void VerbindungsEinstellDlg::Zuruecksetzen(const VerbindungsDaten&) {}
 
 bool VerbindungsEinstellDlg::TestverbindungLaufen(VerbindungClass& v) {
   std::string text;

@@ -1,6 +1,6 @@
 #pragma once
 // What the settings dialogs of all interface kinds share: the record they edit, the OK / Cancel /
-// Help row with the help page on F1, Cancel putting back what the kind changed, and the test
+// Help row with the help page on F1, Cancel putting the record back as it was, and the test
 // button's flow with the kind's texts. A kind's dialog derives from it, builds its own controls
 // and reads them into the record.
 #include <QDialog>
@@ -26,7 +26,7 @@ class VerbindungsEinstellDlg : public QDialog {
   // OK: the controls into the record; the dialog closes accepted when they were taken.
   void bOKClick();
   void bAbbruchClick() { reject(); }
-  // Cancel, Esc or the close box: the kind puts back what it changes (Zuruecksetzen).
+  // Cancel, Esc or the close box: the record is put back as it was when the dialog opened.
   void reject() override;
   // The test button: the controls into the record, the kind's test with the controller, then the
   // kind's text for success or failure.
@@ -57,9 +57,6 @@ class VerbindungsEinstellDlg : public QDialog {
   // controls, so they are the last stops of the tab order.
   void KnopfLeisteAnfuegen();
 
-  // Puts back into the record what the kind's dialog may have changed; `alt` is the record as it
-  // was when the dialog opened. Kinds that put back nothing keep the default.
-  virtual void Zuruecksetzen(const VerbindungsDaten& alt);
   // Connects with the controller and disconnects again; true when that worked. The default is
   // the connection object's test connection.
   virtual bool TestverbindungLaufen(VerbindungClass& v);

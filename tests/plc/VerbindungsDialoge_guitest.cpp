@@ -265,7 +265,45 @@ TEST_F(DialogTest, EthernetTestGegenDenServerUndAbbruchStelltWiederHer) {
   d.bAbbuchClick();
   EXPECT_EQ(satz.ipAdresse, "10.9.9.9");
   EXPECT_EQ(satz.slot, 2u);
-  EXPECT_EQ(satz.s71200, 1) << "the test wrote it; Cancel keeps it";
+  EXPECT_EQ(satz.s71200, 0) << "the test wrote it; Cancel puts it back too";
+}
+
+// Cancel puts the whole record back as it was when the dialog opened, also what a test wrote
+// into it, for every kind; the manage dialog then writes nothing.
+TEST_F(DialogTest, AbbruchNachDemTestStelltDenGanzenSatzWiederHer) {
+  // COM3 names a device that is not there: no test reaches a controller.
+  testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[SerialPorts]\r\nCOM3=/dev/zantro-kein-port\r\n");
+  const int s5 = Anlegen("S5", WegS5RS232);
+  VerbindungsTabelle[s5].timeout = 1000;
+  VerbindungsTabelle[s5].com = 4;
+  ASSERT_TRUE(VerbindungSchreiben(VerbindungsTabelle[s5].dateiPfad, VerbindungsTabelle[s5]));
+  const std::string s5Datei = testhilfe::DateiLesen(VerbindungsTabelle[s5].dateiPfad);
+  Antwort<TDlgS5RS232>([](TDlgS5RS232& d) {
+    d.eTimeout->setText("4000");
+    d.cbCom->setCurrentIndex(2);
+    d.bTestverbindungClick();  // COM3: no AS511 answers there
+    d.bAbbruchClick();
+    return d.result();
+  });
+  TDlgVerbindungenVerwaltenForm verwalten(nullptr);
+  verwalten.ZeileWaehlen(s5);
+  verwalten.bVerbindungBearbeitenClick();
+  EXPECT_EQ(VerbindungsTabelle[s5].timeout, 1000u);
+  EXPECT_EQ(VerbindungsTabelle[s5].com, 4u);
+  EXPECT_EQ(testhilfe::DateiLesen(VerbindungsTabelle[s5].dateiPfad), s5Datei);
+
+  const int rs = Anlegen("RS", WegS7RS232);
+  VerbindungsDaten& satz = VerbindungsTabelle[rs];
+  satz.timeout = 2000;
+  satz.com = 1;
+  TFormSchnittstelleEinstellen d(nullptr, &satz);
+  d.eTimeout->setText("500");
+  d.cbCom->setCurrentIndex(2);
+  d.bTestverbindungClick();
+  EXPECT_EQ(satz.com, 3u) << "the test uses what the controls show";
+  d.bAbbruchClick();
+  EXPECT_EQ(satz.com, 1u);
+  EXPECT_EQ(satz.timeout, 2000u);
 }
 
 // ---- The MPI adapters and SIMATIC NET ------------------------------------------------------
