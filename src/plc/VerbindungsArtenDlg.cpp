@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Dateihilfen.h"
+#include "HintergrundArbeit.h"
 #include "Oberflaeche.h"
 #include "Sprachen.h"
 #include "VerbindungClass.h"
@@ -188,10 +189,9 @@ bool TFormSchnittstelleEinstellen::SteuerelementeLesen() {
 }
 
 bool TFormSchnittstelleEinstellen::TestverbindungLaufen(VerbindungClass& v) {
+  // Closed again after the test's text (NachDemTest).
   v.VerbindungAbbauen();
-  if (!v.SchnittstelleOeffnen() || !v.KommunikationZumAGAufbauen(true)) return false;
-  v.VerbindungAbbauen();
-  return true;
+  return v.SchnittstelleOeffnen() && v.KommunikationZumAGAufbauen(true);
 }
 
 void TFormSchnittstelleEinstellen::TestFehlerMelden(const VerbindungClass& v) {
@@ -201,12 +201,23 @@ void TFormSchnittstelleEinstellen::TestFehlerMelden(const VerbindungClass& v) {
 void TFormSchnittstelleEinstellen::NachDemTest(VerbindungClass& v) { v.VerbindungAbbauen(); }
 
 bool TFormSchnittstelleEinstellen::BusStarten() {
-  verbindung_->VerbindungAbbauen();
   SteuerelementeLesen();
-  if (verbindung_->SchnittstelleOeffnen() && verbindung_->KommunikationZumAGAufbauen(false)) return true;
-  NichtVerfuegbarMelden(*satz_, *verbindung_);
-  verbindung_->VerbindungAbbauen();
+  // The serial line and the adapter are waited for beside the GUI thread.
+  bool ok = false;
+  VerbindungClass& v = *verbindung_;
+  core::ImHintergrund([&] {
+    v.VerbindungAbbauen();
+    ok = v.SchnittstelleOeffnen() && v.KommunikationZumAGAufbauen(false);
+  });
+  if (ok) return true;
+  NichtVerfuegbarMelden(*satz_, v);
+  BusBeenden();
   return false;
+}
+
+void TFormSchnittstelleEinstellen::BusBeenden() {
+  VerbindungClass& v = *verbindung_;
+  core::ImHintergrund([&] { v.VerbindungAbbauen(); });
 }
 
 void TFormSchnittstelleEinstellen::bErreichbareTClick() {
@@ -214,7 +225,7 @@ void TFormSchnittstelleEinstellen::bErreichbareTClick() {
   if (auto a = KnotenWaehlen(this, verbindung_.get(), static_cast<int>(satz_->mpiPcAdresse))) {
     eMpiPlc->setText(QString::number(*a));
   }
-  verbindung_->VerbindungAbbauen();
+  BusBeenden();
 }
 
 void TFormSchnittstelleEinstellen::bDirektClick() {
@@ -222,10 +233,11 @@ void TFormSchnittstelleEinstellen::bDirektClick() {
   std::array<std::uint8_t, 500> status;
   status.fill(0xFF);
   int direkt = 255;
-  if (verbindung_->ErreichbareTeilnehmerLesen(status.data(), &direkt) && direkt >= 0 && direkt <= 125) {
-    eMpiPlc->setText(QString::number(direkt));
-  }
-  verbindung_->VerbindungAbbauen();
+  bool gelesen = false;
+  VerbindungClass& v = *verbindung_;
+  core::ImHintergrund([&] { gelesen = v.ErreichbareTeilnehmerLesen(status.data(), &direkt); });
+  if (gelesen && direkt >= 0 && direkt <= 125) eMpiPlc->setText(QString::number(direkt));
+  BusBeenden();
 }
 
 // ---- NetLink -----------------------------------------------------------------------------------

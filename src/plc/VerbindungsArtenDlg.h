@@ -51,6 +51,7 @@ class TFormSchnittstelleEinstellen : public VerbindungsEinstellDlg {
 
  private:
   bool BusStarten();
+  void BusBeenden();  // closes the bus and the interface again
 };
 
 // Kind 2: NetLink adapter.

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "HintergrundArbeit.h"
 #include "Oberflaeche.h"
 #include "VerbindungClass.h"
 #include "VerbindungsDialogTeileGui.h"
@@ -73,12 +74,16 @@ void VerbindungsEinstellDlg::bTestverbindungClick() {
     eigene = NeueVerbindung(satz_);
     v = eigene.get();
   }
-  if (TestverbindungLaufen(*v)) {
+  // Opening the interface and reaching the controller wait on the adapter, the network or the
+  // serial line: they run beside the GUI thread, which keeps painting meanwhile.
+  bool ok = false;
+  core::ImHintergrund([&] { ok = TestverbindungLaufen(*v); });
+  if (ok) {
     TestErfolgMelden();
   } else {
     TestFehlerMelden(*v);
   }
-  NachDemTest(*v);
+  core::ImHintergrund([&] { NachDemTest(*v); });
 }
 
 bool VerbindungsEinstellDlg::TestverbindungLaufen(VerbindungClass& v) {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "HintergrundArbeit.h"
 #include "Oberflaeche.h"
 #include "Sprachen.h"
 #include "VerbindungClass.h"
@@ -182,7 +183,8 @@ void TDlgErreichbareTeilnehmer::ListeFuellen() {
   std::array<std::uint8_t, 500> status;
   status.fill(0xFF);
   int direkt = 255;
-  if (leser_) leser_(status.data(), &direkt);
+  // Reading the bus waits on the adapter: beside the GUI thread.
+  if (leser_) core::ImHintergrund([&] { leser_(status.data(), &direkt); });
   ListBoxBst->clear();
   for (const std::string& zeile : TeilnehmerZeilen(status, direkt, eigene_)) ListBoxBst->addItem(Q(zeile));
   if (ListBoxBst->count() > 0) ListBoxBst->setCurrentRow(0);

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -113,7 +114,14 @@ TEST_P(AdapterDialogTest, TestknopfVerbindetUeberDenEmuliertenAdapter) {
 class AdapterDialogFalscheAdresse : public AdapterDialogTest {};
 
 TEST_P(AdapterDialogFalscheAdresse, FalscheAdresseImTestknopf) {
+  // While the test waits out the adapter, the GUI thread keeps serving its timers.
+  int takte = 0;
+  QTimer uhr;
+  QObject::connect(&uhr, &QTimer::timeout, [&] { ++takte; });
+  uhr.start(10);
   Testen(7);
+  uhr.stop();
+  EXPECT_GT(takte, 10) << "the GUI thread waited for the adapter";
   ASSERT_FALSE(seam.meldungen.empty());
   EXPECT_EQ(seam.Nummern().front(), 1576);
   EXPECT_EQ(seam.meldungen.front().text, core::SprachTextF(1576, 7));
