@@ -368,7 +368,7 @@ bool VerbindungClass::TryAufbauen(bool bMitAG, bool bVoll, int slot) {
 
 bool VerbindungClass::VerbindenImHintergrund() const {
   const int typ = Typ();
-  return IstS7() && typ != WegS7Simulator;
+  return (IstS7() && typ != WegS7Simulator) || typ == WegS5RS232;
 }
 
 bool VerbindungClass::VerbindungAufbauen(bool bMitAG, bool bVoll, int nVersuche) {

@@ -163,7 +163,8 @@ class VerbindungClass {
   bool TryAufbauen(bool bMitAG, bool bVoll, int slot);
   bool VerbindungAufbauenHier(bool bMitAG, bool bVoll, int nVersuche);
   bool TestverbindungHier(bool bKurz);
-  // The kinds whose connecting waits on a transport of the communication library.
+  // The kinds whose connecting waits on a transport of the communication library or on the S5
+  // controller's serial line.
   bool VerbindenImHintergrund() const;
   void TransportSchliessen();
   void Fehler(const std::string& text, int ergebnis, std::uint16_t status);

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTest>
 #include <algorithm>
 #include <cstring>
@@ -266,6 +267,23 @@ TEST_F(DialogTest, EthernetTestGegenDenServerUndAbbruchStelltWiederHer) {
   EXPECT_EQ(satz.ipAdresse, "10.9.9.9");
   EXPECT_EQ(satz.slot, 2u);
   EXPECT_EQ(satz.s71200, 0) << "the test wrote it; Cancel puts it back too";
+}
+
+// Connecting to an S5 controller waits on its serial line (here a port that cannot be opened,
+// tried again after a pause): the GUI thread keeps serving its timers meanwhile.
+TEST_F(DialogTest, S5VerbindenWartetNebenDemGuiFaden) {
+  testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[SerialPorts]\r\nCOM3=/dev/zantro-kein-port\r\n");
+  const int i = Anlegen("S5", WegS5RS232);
+  VerbindungsTabelle[i].com = 3;
+  VerbindungClass v;
+  v.InstanzAnlegen(&VerbindungsTabelle[i]);
+  int takte = 0;
+  QTimer uhr;
+  QObject::connect(&uhr, &QTimer::timeout, [&] { ++takte; });
+  uhr.start(10);
+  EXPECT_FALSE(v.VerbindungAufbauen(true, true, 1));
+  uhr.stop();
+  EXPECT_GT(takte, 10) << "the GUI thread waited for the serial line";
 }
 
 // Cancel puts the whole record back as it was when the dialog opened, also what a test wrote
