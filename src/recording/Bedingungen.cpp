@@ -13,6 +13,7 @@
 #include "AwlUebersetzer.h"
 #include "AufzeichnungsFenster.h"
 #include "Cp1252.h"
+#include "DateiErsetzen.h"
 #include "Dateihilfen.h"
 #include "FensterDaten.h"
 #include "GraphClass.h"
@@ -322,11 +323,7 @@ bool BedingungSpeichern(const std::string& ordner, int index, const std::vector<
   std::string text = "FUNCTION FC" + std::to_string(index + 1) + "\nTITLE=...\n\nBEGIN\nNETWORK\nTITLE=...\n";
   for (std::size_t i = erste; i < ende; ++i) text += platform::Utf8ZuCp1252(zeilen[i]) + "\n";
   text += "END_FUNCTION\n";
-  std::ofstream aus(BedingungsdateiPfad(ordner, index), std::ios::binary | std::ios::trunc);
-  if (!aus) return false;
-  aus << text;
-  aus.close();
-  return static_cast<bool>(aus);
+  return platform::DateiErsetzen(BedingungsdateiPfad(ordner, index), text);
 }
 
 std::vector<std::string> BedingungLaden(const std::string& ordner, int index) {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "Brasko.h"
+#include "DateiErsetzen.h"
 #include "FensterDaten.h"
 #include "GraphClass.h"
 #include "Mc7Datei.h"
@@ -51,6 +52,10 @@ void DBAuf(std::vector<std::uint16_t>& w, std::uint16_t db) {
     w.push_back(0xFB78);
     w.push_back(db);
   }
+}
+
+std::string_view Bytes(const Mc7Block& b) {
+  return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
 std::string Ordner(const std::string& projektOrdner) {
@@ -114,11 +119,7 @@ bool Mc7DateiLesen(const std::string& pfad, std::size_t max, Mc7Block* b) {
 }
 
 bool Mc7DateiSchreiben(const std::string& pfad, const Mc7Block& b) {
-  std::ofstream f(platform::PfadFinden(pfad), std::ios::binary | std::ios::trunc);
-  if (!f) return false;
-  f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  f.close();
-  return static_cast<bool>(f);
+  return platform::DateiErsetzen(platform::PfadFinden(pfad), Bytes(b));
 }
 
 void MC7LaengenLesen(const std::string& pfad, std::uint32_t* codeLaenge, std::uint32_t* ladeLaenge) {
@@ -657,15 +658,9 @@ bool OB1Sichern(plc::VerbindungClass& v, const std::string& pfad) {
   std::uint32_t laenge = 0;
   if (!v.BausteinEmpfangen(platform::s7::kBausteinOB, 1, ob1.data(), kOB1UploadMax, &laenge)) return false;
   ob1.resize(std::min<std::size_t>(laenge, ob1.size()));
-  std::ofstream f(platform::PfadFinden(pfad), std::ios::binary | std::ios::trunc);
-  if (!f) {
-    core::FehlerMeldungNr(1592);
-    return false;
-  }
-  f.write(reinterpret_cast<const char*>(ob1.data()), static_cast<std::streamsize>(ob1.size()));
-  f.close();
-  if (!f) {
-    core::FehlerMeldungNr(1593);
+  platform::ErsetzenFehler fehler = platform::ErsetzenFehler::Keiner;
+  if (!platform::DateiErsetzen(platform::PfadFinden(pfad), Bytes(ob1), &fehler)) {
+    core::FehlerMeldungNr(fehler == platform::ErsetzenFehler::Anlegen ? 1592 : 1593);
     return false;
   }
   return true;

@@ -10,6 +10,7 @@
 
 #include "AufzeichnungsFenster.h"
 #include "Brasko.h"
+#include "DateiErsetzen.h"
 #include "Cp1252.h"
 #include "Dateihilfen.h"
 #include "Pfade.h"
@@ -183,25 +184,9 @@ bool Meldungsliste::Speichern() const {
     std::filesystem::remove(ziel, fehler);
     return !fehler;
   }
-  const std::string neu = ziel + ".neu";
-  {
-    std::ofstream aus(neu, std::ios::binary | std::ios::trunc);
-    if (!aus) return false;
-    for (const MeldungsZeile& z : zeilen_) aus << platform::Utf8ZuCp1252(MeldungsZeileKodieren(z)) << '\n';
-    aus.flush();
-    if (!aus) {
-      aus.close();
-      std::filesystem::remove(neu, fehler);
-      return false;
-    }
-  }
-  std::filesystem::rename(neu, ziel, fehler);
-  if (fehler) {
-    std::error_code egal;
-    std::filesystem::remove(neu, egal);
-    return false;
-  }
-  return true;
+  std::string bytes;
+  for (const MeldungsZeile& z : zeilen_) bytes += platform::Utf8ZuCp1252(MeldungsZeileKodieren(z)) + '\n';
+  return platform::DateiErsetzen(ziel, bytes);
 }
 
 bool Meldungsliste::Laden() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Cp1252.h"
+#include "DateiErsetzen.h"
 #include "Pfade.h"
 
 namespace aufzeichnung {
@@ -386,23 +387,7 @@ std::string RtfLesen(const std::string& rtf) {
 
 bool RtfDateiSchreiben(const std::string& pfad, const std::string& text) {
   const std::string inhalt = RtfSchreiben(text);
-  const std::string ziel = platform::PfadFinden(pfad);
-  const std::string temp = ziel + ".neu";
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(inhalt.data(), static_cast<std::streamsize>(inhalt.size()));
-    if (!f) {
-      f.close();
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), ziel.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return platform::DateiErsetzen(platform::PfadFinden(pfad), inhalt);
 }
 
 std::optional<std::string> RtfDateiLesen(const std::string& pfad) {

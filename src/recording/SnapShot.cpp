@@ -11,6 +11,7 @@
 #include "AufzeichnungsFenster.h"
 #include "Brasko.h"
 #include "Cp1252.h"
+#include "DateiErsetzen.h"
 #include "Datentypen.h"
 #include "MpiV2.h"
 #include "Protokoll.h"
@@ -110,8 +111,7 @@ bool SnapShotBereicheSpeichern(const std::string& datei) {
     const auto s = SnapShotBereichKodieren(b);
     bytes.append(reinterpret_cast<const char*>(s.data()), s.size());
   }
-  std::ofstream aus(platform::PfadFinden(datei), std::ios::binary | std::ios::trunc);
-  if (!aus.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !aus.flush()) return false;
+  if (!platform::DateiErsetzen(platform::PfadFinden(datei), bytes)) return false;
   SnapShotBereicheGespeichertTick().store(platform::TickMs() | 1u);
   return true;
 }
@@ -469,8 +469,7 @@ bool SnapShotVariablenSchreiben(const std::string& datei, const std::vector<Snap
   std::string text;
   for (const auto& z : zeilen) text += z[0] + ";" + z[1] + ";" + z[2] + ";" + z[3] + "\r\n";
   const std::string bytes = platform::Utf8ZuCp1252(text);
-  std::ofstream aus(platform::PfadFinden(datei), std::ios::binary | std::ios::trunc);
-  return aus.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && aus.flush();
+  return platform::DateiErsetzen(platform::PfadFinden(datei), bytes);
 }
 
 std::string SnapShotDatum(const std::string& name) { return name.substr(0, name.find('_')); }

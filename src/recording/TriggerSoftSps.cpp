@@ -4,11 +4,11 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "DateiErsetzen.h"
 #include "KelvoS7AG.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
@@ -174,19 +174,16 @@ bool KelvoS7AG_OB1Erzeugen(const SoftSpsFenster& fenster) {
     LoeschenWennVorhanden(Ob1Baustein(fenster));
     return true;
   }
-  std::ofstream f(platform::PfadFinden(Ob1Quelle(fenster)), std::ios::trunc);
-  if (!f) return false;
-  f << "ORGANIZATION_BLOCK OB1\n"
-    << "TITLE= ...\n\n"
-    << "VAR_TEMP\n"
-    << "    temp1: ARRAY[1..22] OF BYTE\n"
-    << "END_VAR\n\n"
-    << "BEGIN\n"
-    << "NETWORK\n"
-    << "TITLE=...\n\n"
-    << rumpf << "\nEND_ORGANIZATION_BLOCK\n\n";
-  f.close();
-  return static_cast<bool>(f);
+  const std::string text = "ORGANIZATION_BLOCK OB1\n"
+                           "TITLE= ...\n\n"
+                           "VAR_TEMP\n"
+                           "    temp1: ARRAY[1..22] OF BYTE\n"
+                           "END_VAR\n\n"
+                           "BEGIN\n"
+                           "NETWORK\n"
+                           "TITLE=...\n\n" +
+                           rumpf + "\nEND_ORGANIZATION_BLOCK\n\n";
+  return platform::DateiErsetzen(platform::PfadFinden(Ob1Quelle(fenster)), text);
 }
 
 bool KelvoS7AG_BausteineUebersetzen(const SoftSpsFenster& fenster) {

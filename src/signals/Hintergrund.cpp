@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 
 #include "Brasko.h"
+#include "DateiErsetzen.h"
 #include "GraDatei.h"
 #include "Messpunkt.h"
 #include "Pfade.h"
@@ -251,9 +251,7 @@ bool FensterMarkenUndBereicheNeu(const std::string& fensterOrdner, const std::st
     bytes[2 * i + 1] = static_cast<std::uint8_t>(marken[i] >> 8);
   }
   const std::string ziel = platform::U_DateiVorhanden(flags) ? flags : fenster + "Flags.bin";
-  std::ofstream aus(ziel, std::ios::binary | std::ios::trunc);
-  aus.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(aus);
+  return platform::DateiErsetzen(ziel, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace signale

@@ -27,6 +27,7 @@
 #include "Pfade.h"
 #include "Profil.h"
 #include "S7AGSimulator.h"
+#include "Schreibgrenze.h"
 #include "SkriptSeam.h"
 #include "Sprachen.h"
 #include "TestFenster.h"
@@ -113,6 +114,23 @@ TEST_F(BedingungenTest, EditorLinesRoundTripThroughTheConditionFile) {
   Bedingung(3, {});
   EXPECT_FALSE(fs::exists(ordner + "FC3.AWL")) << "an empty editor deletes the file";
   EXPECT_TRUE(BedingungLaden(ordner, 2).empty());
+}
+
+TEST_F(BedingungenTest, AFailedSaveKeepsTheConditionThatWasThere) {
+  Bedingung(3, {"U E 0.0", "= M 10.0"});
+  const std::string vorher = testhilfe::DateiLesen(ordner + "FC3.AWL");
+  const std::vector<std::string> laenger(40, "U E 0.1");
+  {
+    // The disk is full after fewer bytes than the old file had.
+    testhilfe::Schreibgrenze grenze(vorher.size() / 2);
+    ASSERT_TRUE(grenze.Gesetzt());
+    EXPECT_FALSE(BedingungSpeichern(ordner, 2, laenger));
+  }
+  EXPECT_EQ(testhilfe::DateiLesen(ordner + "FC3.AWL"), vorher);
+  EXPECT_EQ(BedingungLaden(ordner, 2), (std::vector<std::string>{"U E 0.0", "= M 10.0"}));
+  std::vector<std::string> namen;
+  for (const auto& e : fs::directory_iterator(ordner)) namen.push_back(e.path().filename().string());
+  EXPECT_EQ(namen, std::vector<std::string>{"FC3.AWL"}) << "no temporary file is left behind";
 }
 
 struct Ergebnisfall {

@@ -31,6 +31,7 @@
 #include "Mc7Bausteine.h"
 #include "Mc7Datei.h"
 #include "MpiV2.h"
+#include "Schreibgrenze.h"
 #include "SkriptSeam.h"
 #include "TestUmgebung.h"
 #include "VerbindungClass.h"
@@ -93,6 +94,40 @@ class TeststeuerungTest : public aufzeichnungstest::SteuerungsprozessTest {
 
 const char* kOB1 = "ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nEND_ORGANIZATION_BLOCK\n";
 const char* kFC5 = "FUNCTION FC5\nBEGIN\nL MW 2\nL 1\n+I\nT MW 2\nEND_FUNCTION\n";
+
+// The backup of OB1 is what puts the controller back after a recording: a save that fails keeps
+// the backup that was there and says why.
+TEST_F(TeststeuerungTest, EineMisslungeneOB1SicherungLaesstDieAlteSicherungStehen) {
+  plc::VerbindungClass& v = Verbindung();
+  ASSERT_TRUE(v.VerbindungAufbauen(true, true, 1));
+  ASSERT_TRUE(v.BausteinInAGUebertragen(Datei("OB1.MC7", Uebersetzen(kOB1))));
+  const std::string gesichert = (ordner_ / "OB1.bak").string();
+  ASSERT_TRUE(OB1Sichern(v, gesichert));
+  const std::string alt = testhilfe::DateiLesen(gesichert);
+  ASSERT_FALSE(alt.empty());
+
+  // A larger OB1 in the controller now, and a disk that takes less than the old backup.
+  std::string groesser = "ORGANIZATION_BLOCK OB1\nBEGIN\n";
+  for (int i = 0; i < 30; ++i) groesser += "L MW 0\nL 1\n+I\nT MW 0\n";
+  groesser += "END_ORGANIZATION_BLOCK\n";
+  ASSERT_TRUE(v.BausteinInAGUebertragen(Datei("OB1.MC7", Uebersetzen(groesser))));
+  {
+    testhilfe::SkriptSeam seam;
+    testhilfe::Schreibgrenze grenze(alt.size() / 2);
+    ASSERT_TRUE(grenze.Gesetzt());
+    EXPECT_FALSE(OB1Sichern(v, gesichert));
+    EXPECT_EQ(seam.Nummern(), std::vector<int>{1593});
+  }
+  EXPECT_EQ(testhilfe::DateiLesen(gesichert), alt);
+  for (const auto& e : fs::directory_iterator(ordner_)) {
+    EXPECT_NE(e.path().filename().string().front(), '.') << "no temporary file is left behind: " << e.path();
+  }
+
+  // A folder that is not there: the file cannot be created.
+  testhilfe::SkriptSeam seam;
+  EXPECT_FALSE(OB1Sichern(v, (ordner_ / "fehlt" / "OB1.bak").string()));
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1592});
+}
 
 TEST_F(TeststeuerungTest, LaedtLaeuftPatchtOB1StelltWiederHerUndBehaeltSeineBausteine) {
   plc::VerbindungClass& v = Verbindung();

@@ -15,6 +15,7 @@
 
 #include "KelvoS7AG.h"
 #include "Oberflaeche.h"
+#include "Schreibgrenze.h"
 #include "SkriptSeam.h"
 #include "Sprachen.h"
 #include "TestUmgebung.h"
@@ -315,6 +316,28 @@ TEST_F(TriggerSoftSpsTest, Ob1CallsEveryUsedConditionWhoseFileExists) {
   ASSERT_TRUE(KelvoS7AG_BausteineUebertragen(fenster_));
   EXPECT_TRUE(FcGeladen(3));
   EXPECT_TRUE(KelvoS7AG_CPULaeuft());
+}
+
+TEST_F(TriggerSoftSpsTest, AFailedOb1SaveKeepsTheOb1ThatWasThere) {
+  EreignisSetzen(3, 3);
+  BedingungSchreiben(3, "U E 0.0\n= M 100.0\n");
+  ASSERT_TRUE(KelvoS7AG_OB1Erzeugen(fenster_));
+  const std::string vorher = testhilfe::DateiLesen(Ob1Quelle(fenster_));
+  ASSERT_FALSE(vorher.empty());
+  for (int n = 4; n <= 10; ++n) {
+    EreignisSetzen(n, n);
+    BedingungSchreiben(n, "U E 0.0\n= M 100.0\n");
+  }
+  {
+    testhilfe::Schreibgrenze grenze(vorher.size() - 1);
+    ASSERT_TRUE(grenze.Gesetzt());
+    EXPECT_FALSE(KelvoS7AG_OB1Erzeugen(fenster_));
+  }
+  EXPECT_EQ(testhilfe::DateiLesen(Ob1Quelle(fenster_)), vorher);
+  for (const auto& e : fs::directory_iterator(fenster_.ordner)) {
+    EXPECT_EQ(e.path().filename().string().rfind('.', 0), std::string::npos)
+        << "no temporary file is left behind: " << e.path();
+  }
 }
 
 TEST_F(TriggerSoftSpsTest, WithoutUsedConditionsNothingIsLoadedAndTheBlocksOfTheLastRecordingGo) {

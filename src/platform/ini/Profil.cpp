@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include <utility>
 
 #include "Cp1252.h"
+#include "DateiErsetzen.h"
 #include "Pfade.h"
 
 namespace platform {
@@ -364,53 +364,6 @@ Ladung Laden(const std::string& datei, std::string& pfad, const Inhalt** inhalt)
   Verdraengen();
   // Verdraengen never removes the entry just used: it has the newest access count.
   return Ladung::Ok;
-}
-
-bool AllesSchreiben(int fd, std::string_view daten) {
-  while (!daten.empty()) {
-    ssize_t n = ::write(fd, daten.data(), daten.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    daten.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Writes `bytes` to a new file in the target's folder and renames it over the target, so that
-// the target holds either the old or the new content whatever happens. A symbolic link is kept
-// and its target replaced; an existing file keeps its permission bits.
-bool DateiErsetzen(const std::string& pfad, const std::string& bytes) {
-  std::string ziel = pfad;
-  struct stat lst {};
-  if (::lstat(pfad.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    char* echt = ::realpath(pfad.c_str(), nullptr);
-    if (echt == nullptr) return false;
-    ziel = echt;
-    std::free(echt);
-  }
-  std::size_t schraeg = ziel.rfind('/');
-  std::string ordner = schraeg == std::string::npos ? std::string() : ziel.substr(0, schraeg + 1);
-  std::string name = schraeg == std::string::npos ? ziel : ziel.substr(schraeg + 1);
-
-  static std::atomic<unsigned> zaehler{0};
-  std::string temp;
-  int fd = -1;
-  for (int versuch = 0; versuch < 100 && fd < 0; ++versuch) {
-    temp = ordner + "." + name + ".tmp" + std::to_string(::getpid()) + "_" +
-           std::to_string(zaehler.fetch_add(1));
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  bool ok = true;
-  struct stat alt {};
-  if (::stat(ziel.c_str(), &alt) == 0) ok = ::fchmod(fd, alt.st_mode & 07777) == 0;
-  ok = ok && AllesSchreiben(fd, bytes);
-  ok = ok && ::fdatasync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), ziel.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
 }
 
 // Takes what we just wrote as the cached content of `pfad`.

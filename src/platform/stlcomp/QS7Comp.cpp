@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Cp1252.h"
+#include "DateiErsetzen.h"
 #include "Mc7Datei.h"
 #include "Pfade.h"
 
@@ -69,10 +70,7 @@ int S7C_MC7DateiAusAWLDateiErzeugen(int bausteinNummer, const char* pfad, S7C_Ko
     const char* art = b.typ == stlcomp::kBausteinOB ? "OB" : b.typ == stlcomp::kBausteinFB ? "FB" : "FC";
     std::string ziel = PfadFinden(ordner + art + std::to_string(b.nummer) + ".MC7");
     std::vector<std::uint8_t> datei = stlcomp::Mc7DateiErzeugen(b);
-    std::ofstream f(ziel, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(datei.data()), static_cast<std::streamsize>(datei.size()));
-    f.close();
-    if (!f) {
+    if (!DateiErsetzen(ziel, std::string_view(reinterpret_cast<const char*>(datei.data()), datei.size()))) {
       FehlerSetzen({{0, 0, stlcomp::Fehler::Bausteinrahmen}});
       return 0;
     }

@@ -1,0 +1,77 @@
+#include "DateiErsetzen.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+bool AllesSchreiben(int fd, std::string_view daten) {
+  while (!daten.empty()) {
+    const ssize_t n = ::write(fd, daten.data(), daten.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
+    if (n <= 0) return false;
+    daten.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DateiErsetzen(const std::string& pfad, std::string_view bytes, ErsetzenFehler* fehler) {
+  auto gescheitert = [&](ErsetzenFehler wo) {
+    if (fehler) *fehler = wo;
+    return false;
+  };
+  if (fehler) *fehler = ErsetzenFehler::Keiner;
+  std::string ziel = pfad;
+  struct stat lst {};
+  if (::lstat(pfad.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    char* echt = ::realpath(pfad.c_str(), nullptr);
+    if (echt == nullptr) return gescheitert(ErsetzenFehler::Anlegen);
+    ziel = echt;
+    std::free(echt);
+  }
+  const std::size_t schraeg = ziel.rfind('/');
+  const std::string ordner = schraeg == std::string::npos ? std::string() : ziel.substr(0, schraeg + 1);
+  const std::string name = schraeg == std::string::npos ? ziel : ziel.substr(schraeg + 1);
+
+  // A hidden name of our own beside the target: the rename stays within one file system.
+  static std::atomic<unsigned> zaehler{0};
+  std::string temp;
+  int fd = -1;
+  for (int versuch = 0; versuch < 100 && fd < 0; ++versuch) {
+    temp = ordner + "." + name + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(zaehler.fetch_add(1));
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return gescheitert(ErsetzenFehler::Anlegen);
+  }
+  if (fd < 0) return gescheitert(ErsetzenFehler::Anlegen);
+  bool ok = true;
+  struct stat alt {};
+  if (::stat(ziel.c_str(), &alt) == 0) ok = ::fchmod(fd, alt.st_mode & 07777) == 0;
+  ok = ok && AllesSchreiben(fd, bytes);
+  ok = ok && ::fdatasync(fd) == 0;
+  int fehlerNr = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    fehlerNr = errno;
+  }
+  if (ok && ::rename(temp.c_str(), ziel.c_str()) != 0) {
+    ok = false;
+    fehlerNr = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    errno = fehlerNr;
+    return gescheitert(ErsetzenFehler::Schreiben);
+  }
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+// Saving a file again without ever leaving it half written.
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Where a replacement stopped.
+enum class ErsetzenFehler {
+  Keiner,
+  Anlegen,    // the new file could not be created beside the target (folder missing, no right)
+  Schreiben,  // it could not be written completely, synced or renamed over the target
+};
+
+// Writes `bytes` to a new file in the target's folder, syncs it and renames it over `pfad`, so
+// that after a crash, a power loss or a full disk `pfad` holds either its old or its new content,
+// never a part of it. A symbolic link is kept and the file it points to replaced; an existing
+// file keeps its permission bits, a new one gets 0666 less the umask. On failure the new file is
+// removed, `pfad` is as it was, errno tells why and `fehler` (when given) tells where it stopped.
+bool DateiErsetzen(const std::string& pfad, std::string_view bytes, ErsetzenFehler* fehler = nullptr);
+
+}  // namespace platform
