@@ -1,6 +1,8 @@
 #include "Oberflaeche.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "Pfade.h"
@@ -42,6 +44,15 @@ void InfoMeldung(const std::string& text) { Seam().MeldungZeigen({MeldungsArt::I
 int JaNeinFrage(const std::string& text) { return Seam().MeldungZeigen({MeldungsArt::JaNein, text, -1}); }
 int JaNeinAbbrechenFrage(const std::string& text) {
   return Seam().MeldungZeigen({MeldungsArt::JaNeinAbbrechen, text, -1});
+}
+
+bool SpeichernOderMelden(const std::string& pfad, const std::function<bool()>& speichern) {
+  errno = 0;
+  if (speichern()) return true;
+  // A save that failed without a reason of the system's counts as an I/O error.
+  const int fehler = errno != 0 ? errno : EIO;
+  FehlerMeldungNr(9165, pfad, std::string(std::strerror(fehler)));
+  return false;
 }
 
 void SanduhrAn() {

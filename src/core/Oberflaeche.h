@@ -3,6 +3,7 @@
 // help pages. Every box and dialog goes through one seam (OberflaechenSeam): the widget library
 // installs the real one, tests install a scripted one that answers and records the texts.
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -66,6 +67,11 @@ template <class... A>
 int JaNeinAbbrechenFrageNr(int nr, const A&... args) {
   return Seam().MeldungZeigen({MeldungsArt::JaNeinAbbrechen, SprachTextF(nr, args...), nr});
 }
+
+// Runs `speichern` (a save that returns whether the file was written, with the system's reason in
+// errno when not) and, when it fails, tells the user that `pfad` was not saved and why (9165).
+// Returns what `speichern` returned.
+bool SpeichernOderMelden(const std::string& pfad, const std::function<bool()>& speichern);
 
 // Nested hourglass: the cursor stays busy until the outermost SanduhrAus.
 void SanduhrAn();

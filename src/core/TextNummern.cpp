@@ -971,6 +971,7 @@ const std::vector<TextNummer>& TextNummern() {
       {9154, "ds"},
       {9155, "sss"},
       {9156, "ss"},
+      {9165, "ss"},
       {9170, "dd"},
       {9171, "dd"},
       {9172, "d"},

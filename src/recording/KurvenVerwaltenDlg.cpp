@@ -371,7 +371,10 @@ bool TDlgKurvenVerwalten::Schliessen() {
   }
   // An emptied notes field leaves the file as it was.
   const QString notizen = reDoku->toPlainText();
-  if (!notizen.isEmpty()) RtfDateiSchreiben(NotizenPfad(CrvPfad()), S(notizen));
+  if (!notizen.isEmpty()) {
+    const std::string pfad = NotizenPfad(CrvPfad());
+    core::SpeichernOderMelden(pfad, [&] { return RtfDateiSchreiben(pfad, S(notizen)); });
+  }
   // The trigger pages: stop delay, condition in the editor, keys, reload and analysis.
   if (!trigger_->Schliessen()) return false;
   SnapShotBereicheSchliessen();

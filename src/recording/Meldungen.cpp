@@ -13,6 +13,7 @@
 #include "DateiErsetzen.h"
 #include "Cp1252.h"
 #include "Dateihilfen.h"
+#include "Oberflaeche.h"
 #include "Pfade.h"
 #include "Zeitstempel.h"
 
@@ -212,10 +213,11 @@ FensterMeldungen::FensterMeldungen(const std::string& ordner)
 }
 
 bool FensterMeldungen::AlleSpeichern() const {
-  const bool s = system.Speichern();
-  const bool a = anwender.Speichern();
-  const bool t = trigger.Speichern();
-  return s && a && t;
+  bool alle = true;
+  for (const Meldungsliste* l : {&system, &anwender, &trigger}) {
+    alle = core::SpeichernOderMelden(l->Datei(), [l] { return l->Speichern(); }) && alle;
+  }
+  return alle;
 }
 
 Meldungsliste* NachrichtVerteilen(const FensterNachricht& n, FensterMeldungen& listen,

@@ -105,6 +105,7 @@ struct FensterMeldungen {
   Meldungsliste system;
   Meldungsliste anwender;
   Meldungsliste trigger;
+  // Writes all three; a list that could not be written is told to the user (9165).
   bool AlleSpeichern() const;
 };
 

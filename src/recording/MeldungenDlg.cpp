@@ -328,7 +328,9 @@ void TDlgMeldungenForm::Aktualisieren() {
   ZumEndeFolgen();
 }
 
-void TDlgMeldungenForm::MeldungenSpeichern() { liste_.Speichern(); }
+void TDlgMeldungenForm::MeldungenSpeichern() {
+  core::SpeichernOderMelden(liste_.Datei(), [&] { return liste_.Speichern(); });
+}
 
 void TDlgMeldungenForm::MeldungenLaden() {
   liste_.Laden();

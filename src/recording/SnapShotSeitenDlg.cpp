@@ -313,8 +313,11 @@ TDlgSnapShotSeiten::TDlgSnapShotSeiten(QWidget* bereichSeite, QWidget* auswertSe
 }
 
 void TDlgSnapShotSeiten::Schliessen() {
-  if (!gesperrt_) SnapShotBereicheSpeichern(bereichsDatei_);
-  SnapShotVariablenSchreiben(ordner_ + "Default.SnapShotVar", Variablen());
+  if (!gesperrt_) {
+    core::SpeichernOderMelden(bereichsDatei_, [&] { return SnapShotBereicheSpeichern(bereichsDatei_); });
+  }
+  const std::string variablen = ordner_ + "Default.SnapShotVar";
+  core::SpeichernOderMelden(variablen, [&] { return SnapShotVariablenSchreiben(variablen, Variablen()); });
 }
 
 // ---- Range page ----------------------------------------------------------------------------
@@ -367,7 +370,11 @@ void TDlgSnapShotSeiten::bBereichLadenClick() {
   if (UngespeicherteBereiche()) {
     const int a = core::JaNeinAbbrechenFrageNr(1832);
     if (a == core::kIdCancel) return;
-    if (a == core::kIdYes) SnapShotBereicheSpeichern(bereichsDatei_);
+    // Ranges that could not be saved are not replaced by the ones loaded.
+    if (a == core::kIdYes &&
+        !core::SpeichernOderMelden(bereichsDatei_, [&] { return SnapShotBereicheSpeichern(bereichsDatei_); })) {
+      return;
+    }
   }
   QFileDialog d(sgSnapShotBereiche->window(), T(1839), Q(ordner_), "SnapShot (*.SnapShot)");
   d.setObjectName("BereicheLadenDialog");

@@ -395,7 +395,9 @@ void TDlgTriggerSeiten::BedingungSpeichern(int index) {
   if (!text.isEmpty()) {
     for (const QString& z : text.split('\n')) zeilen.push_back(S(z));
   }
-  aufzeichnung::BedingungSpeichern(Ordner(), index, zeilen);
+  const std::string ordner = Ordner();
+  core::SpeichernOderMelden(aufzeichnung::BedingungsdateiPfad(ordner, index),
+                            [&] { return aufzeichnung::BedingungSpeichern(ordner, index, zeilen); });
 }
 
 void TDlgTriggerSeiten::BedingungsHinweisAnzeigen() {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "Oberflaeche.h"
 #include "SkriptSeam.h"
 #include "TestUmgebung.h"
@@ -33,6 +38,34 @@ TEST_F(OberflaecheTest, QuestionsCarryTheirTextNumberAndAnswer) {
   EXPECT_EQ(JaNeinAbbrechenFrageNr(1548), kIdCancel);
   EXPECT_EQ(JaNeinFrage("free text"), kIdNo);  // unscripted
   EXPECT_EQ(seam.Nummern(), (std::vector<int>{1547, 1548, -1}));
+}
+
+// A save that fails is told with the file and the system's reason; one that failed without a
+// reason counts as an I/O error; one that worked shows nothing.
+TEST_F(OberflaecheTest, FailedSaveIsToldWithFileAndReason) {
+  struct Fall {
+    bool gelingt;
+    int fehler;
+    int gezeigt;  // the errno whose text the box shows; 0: no box
+  };
+  for (const Fall& f : {Fall{true, ENOSPC, 0}, Fall{false, ENOSPC, ENOSPC}, Fall{false, 0, EIO}}) {
+    SCOPED_TRACE(f.fehler);
+    seam.meldungen.clear();
+    errno = EINTR;  // left over from before: not the save's reason
+    EXPECT_EQ(SpeichernOderMelden("/p/FC1.AWL",
+                                  [&] {
+                                    if (f.fehler != 0) errno = f.fehler;
+                                    return f.gelingt;
+                                  }),
+              f.gelingt);
+    if (f.gezeigt == 0) {
+      EXPECT_TRUE(seam.meldungen.empty());
+      continue;
+    }
+    ASSERT_EQ(seam.Nummern(), std::vector<int>{9165});
+    EXPECT_EQ(seam.meldungen[0].text,
+              SprachTextF(9165, std::string("/p/FC1.AWL"), std::string(std::strerror(f.gezeigt))));
+  }
 }
 
 TEST_F(OberflaecheTest, InputDialogUsesTheProgramTitleWhenNoCaption) {

@@ -2,6 +2,8 @@
 // from the simulated controller and from an S7 server on loopback (stop codes, reconnect).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "Profil.h"
 #include "Protokoll.h"
 #include "S7AGSimulator.h"
+#include "Schreibgrenze.h"
 #include "SkriptSeam.h"
 #include "TestFenster.h"
 #include "TestSteuerung.h"
@@ -207,7 +210,10 @@ TEST(Speicherpruefung, GrenzenFuerPlatzUndDateigroesse) {
 
 // ---- Message lists ----------------------------------------------------------------------------
 
-class MeldungenTest : public testhilfe::ProgrammOrdnerTest {};
+class MeldungenTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  testhilfe::SkriptSeam seam;
+};
 
 TEST_F(MeldungenTest, SemikolonImTextUeberstehtSpeichernUndLaden) {
   const std::string ordner = umgebung.Pfad("");
@@ -234,6 +240,30 @@ TEST_F(MeldungenTest, SemikolonImTextUeberstehtSpeichernUndLaden) {
   g.Leeren();
   ASSERT_TRUE(g.Speichern());
   EXPECT_FALSE(std::filesystem::exists(ordner + "System_Messages.txt"));
+}
+
+// Saving a window's lists on a full disk: each list whose file could not be written is told with
+// its file, and keeps its old content.
+TEST_F(MeldungenTest, AlleSpeichernMeldetJedeListeDieNichtGeschriebenWurde) {
+  FensterMeldungen m(umgebung.Pfad(""));
+  m.system.Hinzufuegen(2, "short");
+  ASSERT_TRUE(m.AlleSpeichern());
+  const std::string vorher = testhilfe::DateiLesen(umgebung.Pfad("System_Messages.txt"));
+  for (int i = 0; i < 100; ++i) {
+    m.system.Hinzufuegen(2, "a longer text of the system list " + std::to_string(i));
+    m.trigger.Hinzufuegen(2, "a longer text of the trigger list " + std::to_string(i));
+  }
+  m.anwender.Hinzufuegen(2, "fits");
+  {
+    testhilfe::Schreibgrenze grenze(1000);
+    ASSERT_TRUE(grenze.Gesetzt());
+    EXPECT_FALSE(m.AlleSpeichern());
+  }
+  ASSERT_EQ(seam.Nummern(), (std::vector<int>{9165, 9165}));
+  EXPECT_EQ(seam.meldungen[0].text, core::SprachTextF(9165, m.system.Datei(), std::string(std::strerror(EFBIG))));
+  EXPECT_EQ(seam.meldungen[1].text, core::SprachTextF(9165, m.trigger.Datei(), std::string(std::strerror(EFBIG))));
+  EXPECT_EQ(testhilfe::DateiLesen(umgebung.Pfad("System_Messages.txt")), vorher);
+  EXPECT_TRUE(std::filesystem::exists(umgebung.Pfad("User_Messages.txt")));
 }
 
 TEST_F(MeldungenTest, VerteilenNachNummerUndUebernahmeDerAnwenderMeldungen) {

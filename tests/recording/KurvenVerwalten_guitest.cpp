@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTableWidget>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -38,6 +39,7 @@
 #include "KurvenfensterForm.h"
 #include "MehrereKurvenDlg.h"
 #include "Profil.h"
+#include "Schreibgrenze.h"
 #include "SnapShot.h"
 #include "SnapShotSeitenDlg.h"
 #include "SkriptSeam.h"
@@ -122,6 +124,29 @@ class KurvenVerwaltenGuiTest : public testhilfe::ProgrammOrdnerTest {
   std::vector<std::string> geoeffnet;
   std::string ordner, crv;
 };
+
+// A condition the disk does not take is told with its file; the file keeps what it held until a
+// later save succeeds.
+TEST_F(KurvenVerwaltenGuiTest, ConditionThatCannotBeSavedIsTold) {
+  auto f = Fenster({{"MB20", 2}});
+  ASSERT_TRUE(BedingungSpeichern(ordner, 0, {"U E 0.0", "= M 10.0"}));
+  const std::string datei = BedingungsdateiPfad(ordner, 0);
+  const std::string vorher = testhilfe::DateiLesen(datei);
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    TDlgTriggerSeiten& s = d.Seiten();
+    s.reAWL->setPlainText(QString("U E 0.1\n").repeated(40) + "= M 10.1");
+    {
+      testhilfe::Schreibgrenze grenze(vorher.size());
+      ASSERT_TRUE(grenze.Gesetzt());
+      s.BedingungSpeichern(0);
+    }
+    ASSERT_EQ(seam.Nummern(), std::vector<int>{9165});
+    EXPECT_EQ(seam.meldungen[0].text, core::SprachTextF(9165, datei, std::string(std::strerror(EFBIG))));
+    EXPECT_EQ(testhilfe::DateiLesen(datei), vorher);
+    d.reject();  // closing saves the editor's condition again, now with room on the disk
+  });
+  EXPECT_EQ(BedingungLaden(ordner, 0).size(), 41u);
+}
 
 TEST_F(KurvenVerwaltenGuiTest, EverySettingSurvivesClosingAndOpening) {
   auto f = Fenster({{"MB20", 2}, {"MW30", 4}});
