@@ -182,7 +182,8 @@ bool AllesSchreiben(int fd, const char* p, std::size_t n, int& fehler) {
 // failure, told in `schreibFehler`, not a damaged archive. `geschrieben` is told every chunk
 // written; between chunks an abort request ends the work.
 EntpackErgebnis DateiAuspacken(zip_t* za, zip_uint64_t i, const fs::path& ziel, Angelegt& angelegt,
-                               const std::function<void(zip_uint64_t)>& geschrieben, SchreibFehlerInfo& schreibFehler) {
+                               const std::function<void(zip_uint64_t)>& geschrieben,
+                               SchreibFehlerInfo& schreibFehler) {
   constexpr auto kBeschaedigt = EntpackErgebnis::Beschaedigt;
   zip_stat_t st;
   zip_stat_init(&st);
@@ -210,7 +211,8 @@ EntpackErgebnis DateiAuspacken(zip_t* za, zip_uint64_t i, const fs::path& ziel, 
     if (n == 0) break;
     if (static_cast<zip_uint64_t>(n) > st.size - gesamt) return kBeschaedigt;
     int fehler = 0;
-    if (!AllesSchreiben(fd.fd, puffer.data(), static_cast<std::size_t>(n), fehler)) return fehlgeschlagen(fehler);
+    if (!AllesSchreiben(fd.fd, puffer.data(), static_cast<std::size_t>(n), fehler))
+      return fehlgeschlagen(fehler);
     gesamt += static_cast<zip_uint64_t>(n);
     geschrieben(static_cast<zip_uint64_t>(n));
   }
@@ -228,7 +230,6 @@ EntpackErgebnis DateiAuspacken(zip_t* za, zip_uint64_t i, const fs::path& ziel, 
   return EntpackErgebnis::Ok;
 }
 
-
 struct PlatzBedarf {
   std::uint64_t noetig = 0;  // the sum of the entries' declared sizes
   std::uint64_t frei = 0;    // the drive's free bytes
@@ -242,8 +243,9 @@ std::optional<std::uint64_t> FreierPlatzLesen(const std::string& ordner, const F
   return bytes;
 }
 
-EntpackErgebnis Entpacken(const std::string& archivPfad, const fs::path& ziel, const FreierPlatzFunktion& freierPlatz,
-                          const ArchivFortschritt& fortschritt, PlatzBedarf& bedarf, SchreibFehlerInfo& schreibFehler) {
+EntpackErgebnis Entpacken(const std::string& archivPfad, const fs::path& ziel,
+                          const FreierPlatzFunktion& freierPlatz, const ArchivFortschritt& fortschritt,
+                          PlatzBedarf& bedarf, SchreibFehlerInfo& schreibFehler) {
   int fehler = 0;
   ZipArchiv za(zip_open(platform::PfadFinden(archivPfad).c_str(), ZIP_RDONLY, &fehler));
   if (!za) return EntpackErgebnis::Beschaedigt;
@@ -298,8 +300,8 @@ EntpackErgebnis Entpacken(const std::string& archivPfad, const fs::path& ziel, c
     fs::path relativ(name);
     if (!OrdnerAnlegen(ziel, relativ.parent_path(), angelegt)) return EntpackErgebnis::Beschaedigt;
     if (name.back() == '/') continue;
-    const EntpackErgebnis e = DateiAuspacken(za.get(), static_cast<zip_uint64_t>(i), ziel / relativ, angelegt, geschrieben,
-                                             schreibFehler);
+    const EntpackErgebnis e = DateiAuspacken(za.get(), static_cast<zip_uint64_t>(i), ziel / relativ, angelegt,
+                                             geschrieben, schreibFehler);
     if (e != EntpackErgebnis::Ok) return e;
   }
   if (platform::AbbruchAngefordert()) return EntpackErgebnis::Abgebrochen;
@@ -382,8 +384,8 @@ bool ProjektEntzippen(const std::string& archivPfad, const std::string& zielOrdn
   SanduhrAn();
   PlatzBedarf bedarf;
   SchreibFehlerInfo schreibFehler;
-  const EntpackErgebnis e = Entpacken(archivPfad, fs::path(OhneSchraegstrich(zielOrdner)), freierPlatz, fortschritt,
-                                      bedarf, schreibFehler);
+  const EntpackErgebnis e = Entpacken(archivPfad, fs::path(OhneSchraegstrich(zielOrdner)), freierPlatz,
+                                      fortschritt, bedarf, schreibFehler);
   SanduhrAus();
   if (e == EntpackErgebnis::Abgebrochen) {
     // The program is ending: nobody is left to read a box.
