@@ -26,7 +26,6 @@
 #include "Brasko.h"
 #include "Dateihilfen.h"
 #include "Einstellungen.h"
-#include "HintergrundArbeit.h"
 #include "KleineDialogeDlg.h"
 #include "MenueKuerzelGui.h"
 #include "OberflaecheGui.h"
@@ -953,7 +952,6 @@ void THauptForm::showEvent(QShowEvent* ereignis) {
 }
 
 bool THauptForm::FormClose() {
-  if (schliesst_) return false;
   DebugDateiSchreiben("Schließe Hauptform");
   DebugDateiSchreiben("Schließe Hauptform:Globale Einstellungen schreiben");
   GlobaleEinstellungenSchreiben();
@@ -972,17 +970,13 @@ bool THauptForm::FormClose() {
   AlleKurvenfensterSchliessen();
   timer800_->stop();
   timer200_->stop();
-  // The threads end before the critical section goes, so none of them can still enter it. An SMS
-  // under way gets its second on the modem line first: the GUI thread keeps drawing meanwhile, and
-  // a second close that arrives then is refused while this one runs.
-  schliesst_ = true;
+  // The threads end before the critical section goes, so none of them can still enter it.
   DebugDateiSchreiben("Schließe Hauptform:Beenden des Komu-Threads");
-  if (komuThread_) ImHintergrund([this] { komuThread_->Beenden(); }, HintergrundArt::Vollenden);
+  if (komuThread_) komuThread_->Beenden();
   komuThread_.reset();
   DebugDateiSchreiben("Schließe Hauptform:Beenden des Modem-Threads");
-  if (modemThread_) ImHintergrund([this] { modemThread_->Beenden(); }, HintergrundArt::Vollenden);
+  if (modemThread_) modemThread_->Beenden();
   modemThread_.reset();
-  schliesst_ = false;
   // The recording lets go of the shared state once no thread of it can run any more.
   if (hauptGebunden_ && haken_.hauptLoesen) haken_.hauptLoesen();
   hauptGebunden_ = false;
