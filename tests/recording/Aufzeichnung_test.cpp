@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -374,8 +375,9 @@ TEST_F(AufzeichnungTest, SimulatorAufzeichnungMit100msBisZumStopp) {
   EXPECT_EQ(f->gespeichert, 1);
 }
 
-// The stop waits for an SMS under way, at most a second: one that a modem finishes quickly is sent
-// and reported before the stop returns; one that a modem keeps busy stays queued for later.
+// The stop waits for an SMS under way, at most a second: one that a modem finishes quickly once the
+// stop has begun is sent and reported before the stop returns; one that a modem keeps busy stays
+// queued for later.
 TEST_F(AufzeichnungTest, DerStoppWartetHoechstensEineSekundeAufDieSmsImVersand) {
   using testhilfe::ModemPeer;
   struct Fall {
@@ -383,12 +385,14 @@ TEST_F(AufzeichnungTest, DerStoppWartetHoechstensEineSekundeAufDieSmsImVersand) 
     ModemPeer::Skript skript;
     bool gesendet;
   };
+  // The modem answers nothing before the stop has begun, so that the SMS is under way then.
+  std::atomic<bool> stoppBegonnen{false};
+  const auto nachDemStopp = [&stoppBegonnen] { return stoppBegonnen.load(); };
   const Fall faelle[] = {
-      // Each answer 40 ms late: the five commands take about 200 ms.
       {"quick",
-       [](const std::string& b) -> std::vector<ModemPeer::Teil> {
-         if (b.rfind("AT*A", 0) == 0) return {{40, "\r\nOK\r\n\r\nSMS OK\r\n"}};
-         return {{40, "\r\nOK\r\n"}};
+       [&](const std::string& b) -> std::vector<ModemPeer::Teil> {
+         if (b.rfind("AT*A", 0) == 0) return {{0, "\r\nOK\r\n\r\nSMS OK\r\n", false, nachDemStopp}};
+         return {{0, "\r\nOK\r\n", false, nachDemStopp}};
        },
        true},
       // A byte every 10 ms from the first command on: the dialogue goes on for seconds.
@@ -398,6 +402,7 @@ TEST_F(AufzeichnungTest, DerStoppWartetHoechstensEineSekundeAufDieSmsImVersand) 
   platform::simulator::SimulatorBearbeiten([](platform::simulator::SteuerungsKern&) {});
   for (const Fall& fall : faelle) {
     SCOPED_TRACE(fall.name);
+    stoppBegonnen = false;
     ModemPeer peer(fall.skript);
     peer.Eintragen(umgebung.Ordner(), 1);
     ModemPort().com.store(1);
@@ -425,6 +430,7 @@ TEST_F(AufzeichnungTest, DerStoppWartetHoechstensEineSekundeAufDieSmsImVersand) 
     ASSERT_TRUE(thread.SchritteAbwarten(2, 5000));
     ASSERT_TRUE(q.Einreihen(f.get(), EreignisSMS, "Target=0171;Message=Pump down"));
     ASSERT_TRUE(peer.BefehleAbwarten(1)) << "the SMS is under way";
+    stoppBegonnen = true;
     const auto start = std::chrono::steady_clock::now();
     AufzeichnungStoppen(*f);
     const auto dauer = std::chrono::steady_clock::now() - start;

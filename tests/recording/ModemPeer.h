@@ -25,10 +25,10 @@ namespace testhilfe {
 
 class ModemPeer {
  public:
-  // One piece of an answer: its bytes, sent `verzoegerungMs` (real time) after the previous piece.
+  // One piece of an answer: its bytes, sent right after the previous piece.
   // An endless piece is sent again and again, `verzoegerungMs` apart (0: as fast as the line takes
-  // it), until the peer ends or another endless piece takes its place; the peer keeps taking
-  // commands meanwhile (a modem that floods, babbles or rings).
+  // it: the rate of a modem that floods, babbles or rings), until the peer ends or another endless
+  // piece takes its place; the peer keeps taking commands meanwhile.
   // A piece with `wenn` goes out once that holds instead (a piece that is to follow something the
   // program does, such as an empty read); it is looked at every millisecond for at most 20 s, and
   // dropped when the peer ends first.
@@ -157,11 +157,7 @@ class ModemPeer {
           dauerNaechste = Zeit::now() + std::chrono::milliseconds(t.verzoegerungMs);
           continue;
         }
-        if (t.wenn) {
-          if (!BedingungAbwarten(t.wenn)) return;
-        } else if (t.verzoegerungMs > 0) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(t.verzoegerungMs));
-        }
+        if (t.wenn && !BedingungAbwarten(t.wenn)) return;
         AllesSchreiben(t.bytes);
       }
     }
