@@ -19,6 +19,7 @@
 
 #include "Abbruch.h"
 #include "Brasko.h"
+#include "DateiErsetzen.h"
 #include "Dateihilfen.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
@@ -160,22 +161,6 @@ struct SchreibFehlerInfo {
   int fehler = 0;
 };
 
-// Writes all `n` bytes of `p`; a write interrupted by a signal is taken up again. On failure the
-// system's reason is in `fehler` (a write that takes nothing counts as a full drive).
-bool AllesSchreiben(int fd, const char* p, std::size_t n, int& fehler) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      fehler = w < 0 ? errno : ENOSPC;
-      return false;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
 // Writes entry `i` to `ziel`, at most the size the entry declares: an entry that holds more is
 // damaged (its declared size is what the space check counted). A file that cannot be made or
 // written (a full drive after the space check, a drive that fails or takes no files) is a write
@@ -210,9 +195,8 @@ EntpackErgebnis DateiAuspacken(zip_t* za, zip_uint64_t i, const fs::path& ziel, 
     if (n < 0) return kBeschaedigt;
     if (n == 0) break;
     if (static_cast<zip_uint64_t>(n) > st.size - gesamt) return kBeschaedigt;
-    int fehler = 0;
-    if (!AllesSchreiben(fd.fd, puffer.data(), static_cast<std::size_t>(n), fehler))
-      return fehlgeschlagen(fehler);
+    if (!platform::AllesSchreiben(fd.fd, {puffer.data(), static_cast<std::size_t>(n)}))
+      return fehlgeschlagen(errno);
     gesamt += static_cast<zip_uint64_t>(n);
     geschrieben(static_cast<zip_uint64_t>(n));
   }

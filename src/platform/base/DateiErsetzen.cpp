@@ -9,7 +9,6 @@
 #include <cstdlib>
 
 namespace platform {
-namespace {
 
 bool AllesSchreiben(int fd, std::string_view daten) {
   while (!daten.empty()) {
@@ -21,8 +20,6 @@ bool AllesSchreiben(int fd, std::string_view daten) {
   }
   return true;
 }
-
-}  // namespace
 
 bool DateiErsetzen(const std::string& pfad, std::string_view bytes, ErsetzenFehler* fehler) {
   auto gescheitert = [&](ErsetzenFehler wo) {

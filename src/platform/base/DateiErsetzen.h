@@ -19,4 +19,8 @@ enum class ErsetzenFehler {
 // removed, `pfad` is as it was, errno tells why and `fehler` (when given) tells where it stopped.
 bool DateiErsetzen(const std::string& pfad, std::string_view bytes, ErsetzenFehler* fehler = nullptr);
 
+// Writes all of `daten` to `fd`; a write interrupted by a signal is taken up again. On failure errno
+// tells why (a write that takes nothing counts as a full drive, ENOSPC).
+bool AllesSchreiben(int fd, std::string_view daten);
+
 }  // namespace platform
