@@ -198,7 +198,7 @@ void TFormSchnittstelleEinstellen::TestFehlerMelden(const VerbindungClass& v) {
   NichtVerfuegbarMelden(*satz_, v);
 }
 
-void TFormSchnittstelleEinstellen::NachDemTest(VerbindungClass& v) { v.VerbindungAbbauen(); }
+void TFormSchnittstelleEinstellen::NachDemTest(VerbindungClass&) { BusBeenden(); }
 
 bool TFormSchnittstelleEinstellen::BusStarten() {
   SteuerelementeLesen();

@@ -83,7 +83,7 @@ void VerbindungsEinstellDlg::bTestverbindungClick() {
   } else {
     TestFehlerMelden(*v);
   }
-  core::ImHintergrund([&] { NachDemTest(*v); });
+  NachDemTest(*v);
 }
 
 bool VerbindungsEinstellDlg::TestverbindungLaufen(VerbindungClass& v) {

@@ -63,7 +63,8 @@ class VerbindungsEinstellDlg : public QDialog {
   // Text 1443 by default.
   virtual void TestErfolgMelden();
   virtual void TestFehlerMelden(const VerbindungClass& v) = 0;
-  // After the test's text; nothing by default.
+  // After the test's text, on the GUI thread (a kind that waits here runs that part beside it);
+  // nothing by default.
   virtual void NachDemTest(VerbindungClass& v);
 
   void keyPressEvent(QKeyEvent* ereignis) override;
