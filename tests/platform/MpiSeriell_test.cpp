@@ -384,6 +384,28 @@ TEST_F(SeriellAdapterTest, FalscheBlockpruefungWirdWiederholt) {
   EXPECT_EQ(peer_.Gesehen(), (Bytes{komm::kNak, komm::kNak}));
 }
 
+// A frame of an earlier dialog comes before an answer (the adapter still held it when the
+// program had given up waiting for it): it is passed over, and each command takes its own
+// answer. Read as the answer, the old bus parameters' answer fails the version check, and the
+// old version answer passes for the bus parameters' and puts the station list one frame behind.
+TEST_F(SeriellAdapterTest, EinAlterRahmenVorDerAntwortWirdUebergangen) {
+  peer_.Starten([this](SeriellPeer& p) {
+    const Bytes version = Fuellen(mitschnitt_.Zeile('<', 0), {{1, 0x0D}, {7, '8'}, {8, '3'}});
+    const Bytes parameter = Fuellen(mitschnitt_.Zeile('<', 1), {{1, 0x03}, {7, '8'}, {8, '3'}});
+    p.Erwarten(mitschnitt_.Zeile('>', 0), "version");
+    p.Senden(parameter);
+    p.Senden(version);
+    p.Erwarten(mitschnitt_.Zeile('>', 1), "bus parameters");
+    p.Senden(version);
+    p.Senden(parameter);
+    p.Erwarten(mitschnitt_.Zeile('>', 6), "station list");
+    p.Senden(Stationen({0, 2}));
+    Verlassen(p);
+  });
+  Oeffnen();
+  EXPECT_EQ(MPI_V2_MPI_SchnittstelleSchliessen(h_), kMpiOk);
+}
+
 // Nobody answers at the address: the adapter sends no frame, and the connect ends with the
 // connection error after the time-out; the adapter is still there (a station list follows).
 TEST_F(SeriellAdapterTest, KeineStationAnDerAdresseGibtDenVerbindungsfehler) {

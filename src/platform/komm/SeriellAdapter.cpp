@@ -228,10 +228,16 @@ class SeriellAdapter final : public MpiAdapter {
     return s7::Gut();
   }
 
-  // One frame to the adapter and its answer frame.
+  // One adapter command (01 <command> ...) and its answer, the first frame that names the same
+  // command. A frame of an earlier dialog that comes first (an answer the adapter still held when
+  // we gave up waiting for it, or sent again after a crossed STX) is taken and passed over: read
+  // as this command's answer it would put every later answer one frame behind its question.
   Ergebnis Befehl(const Bytes& m, Bytes& antwort, const Frist& frist) {
     if (Ergebnis e = RahmenSenden(m, frist); !e.Ok()) return e;
-    return RahmenEmpfangen(antwort, frist);
+    for (;;) {
+      if (Ergebnis e = RahmenEmpfangen(antwort, frist); !e.Ok()) return e;
+      if (antwort.size() >= 2 && antwort[0] == m[0] && antwort[1] == m[1]) return s7::Gut();
+    }
   }
 
   // A transport error or a frame out of order leaves the dialog's state unknown: the port is
