@@ -26,16 +26,17 @@
 #include <vector>
 
 #include "Bereiche.h"
-#include "VorrangMutex.h"
+#include "VorzugsMutex.h"
 
 namespace signale {
 
 class GraphClass;
 class WertSchreiber;
 
-// A hold of a window's data lock. The lock lends its holder the priority of the storing thread
-// while that one waits for it (see VorrangMutex.h).
-using SperrGriff = std::unique_lock<platform::VorrangMutex>;
+// A hold of a window's data lock. The storing thread takes it without an atomic operation; the
+// lock lends its holder the priority of the storing thread while that one waits for it (see
+// VorzugsMutex.h).
+using SperrGriff = std::unique_lock<platform::VorzugsMutex>;
 
 // What a window's data needs from the window that shows it. The storing thread calls these with
 // the lock held: an implementation must neither take the lock nor wait for the GUI thread; it
@@ -72,7 +73,11 @@ class FensterDaten {
     return l;
   }
   // The storing path's hold; it changes only what the signal that stores checks for itself.
-  SperrGriff SperrenZumSpeichern() const { return SperrGriff(mutex_); }
+  // The thread that stores is the lock's favoured one.
+  SperrGriff SperrenZumSpeichern() const {
+    mutex_.lockBevorzugt();
+    return SperrGriff(mutex_, std::adopt_lock);
+  }
 
   // An open restructuring (see the comment at the top). Nests; the first one waits until the
   // storing thread has finished the sample it is on.
@@ -234,7 +239,7 @@ class FensterDaten {
   FensterRueckmeldung standard_;
   FensterRueckmeldung* rueckmeldung_;
   // The lock and what the storing path looks at once per sample or read cycle, in one cache line.
-  alignas(64) mutable platform::VorrangMutex mutex_;
+  alignas(64) mutable platform::VorzugsMutex mutex_;
   mutable std::uint64_t stand_ = 0;  // guarded by mutex_: holds outside the storing path, see Sperren
   std::uint32_t umbauTiefe_ = 0;     // guarded by mutex_
   bool schreibVoll_ = false;         // guarded by mutex_: a write buffer stayed full

@@ -1,0 +1,106 @@
+#pragma once
+// A lock that one thread takes far more often than all others, such as a window's lock, which the
+// storing thread takes for every read cycle while the GUI thread takes it now and then to draw.
+//
+// The thread that took it last through `lockBevorzugt` is the favoured one. It takes and gives
+// it back with plain stores and loads: it marks itself inside and looks whether another thread
+// has asked. Another thread takes the priority-inheriting lock underneath, says it is there,
+// makes every running thread of the process pass a full memory barrier (membarrier), and waits
+// until the favoured one is out; the favoured one, finding that, queues on the lock underneath,
+// so priority inheritance still lends a waiting sampling thread's priority to the holder. The
+// barrier is what makes the favoured side's plain store visible before its load (the two sides
+// of Dekker's mutual exclusion, with the costly half on the rare side).
+//
+// Without the kernel's membarrier, and in the thread sanitizer build (whose ordering model knows
+// only its own primitives), every thread takes the lock underneath. Satisfies Lockable.
+#include <atomic>
+#include <cstdint>
+
+#include "VorrangMutex.h"
+
+namespace platform {
+
+#if defined(__SANITIZE_THREAD__)
+
+class VorzugsMutex {
+ public:
+  VorzugsMutex() = default;
+  VorzugsMutex(const VorzugsMutex&) = delete;
+  VorzugsMutex& operator=(const VorzugsMutex&) = delete;
+  void lock() { m_.lock(); }
+  void lockBevorzugt() { m_.lock(); }
+  bool try_lock() { return m_.try_lock(); }
+  void unlock() { m_.unlock(); }
+
+ private:
+  VorrangMutex m_;
+};
+
+#else
+
+class VorzugsMutex {
+ public:
+  VorzugsMutex() = default;
+  VorzugsMutex(const VorzugsMutex&) = delete;
+  VorzugsMutex& operator=(const VorzugsMutex&) = delete;
+
+  // Any thread; the favoured one keeps its cheap way.
+  void lock() {
+    if (EigenerVorzug() && SchnellHinein()) [[likely]] {
+      return;
+    }
+    Langsam(false);
+  }
+  // The thread that holds the lock most often: it becomes the favoured one.
+  void lockBevorzugt() {
+    if (EigenerVorzug() && SchnellHinein()) [[likely]] {
+      return;
+    }
+    Langsam(true);
+  }
+  bool try_lock();
+  void unlock() {
+    if (art_ == Art::Schnell) [[likely]] {
+      drin_.store(0, std::memory_order_release);
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      if (fremd_.load(std::memory_order_relaxed) != 0) [[unlikely]] {
+        Wecken();
+      }
+      return;
+    }
+    LangsamFreigeben();
+  }
+
+ private:
+  // How the holder took the lock (written and read only by the holder).
+  enum class Art : std::uint8_t { Schnell, VorzugUnten, Fremd };
+
+  bool EigenerVorzug() const { return vorzug_.load(std::memory_order_relaxed) == VorrangMutex::Kennung(); }
+  // The favoured thread's way in: marks itself inside and enters unless another thread holds or
+  // takes the lock, or another thread was favoured since.
+  bool SchnellHinein() {
+    drin_.store(1, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (fremd_.load(std::memory_order_acquire) == 0 && EigenerVorzug()) [[likely]] {
+      art_ = Art::Schnell;
+      return true;
+    }
+    drin_.store(0, std::memory_order_release);
+    Wecken();
+    return false;
+  }
+  void Langsam(bool bevorzugen);
+  void LangsamFreigeben();
+  void FavoritenAbwarten();
+  void Wecken();
+
+  VorrangMutex unten_;
+  std::atomic<std::uint32_t> drin_{0};    // 1 while the favoured thread is inside its way
+  std::atomic<std::uint32_t> vorzug_{0};  // the favoured thread's id; changed under unten_
+  std::atomic<std::uint32_t> fremd_{0};   // 1 while another thread holds unten_ for itself
+  Art art_ = Art::Schnell;
+};
+
+#endif
+
+}  // namespace platform
