@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "DateiErsetzen.h"
 #include "Einstellungen.h"
 #include "Oberflaeche.h"
 #include "Profil.h"
@@ -395,10 +396,8 @@ bool ZyklusgenauVorbereitung::SicherungAnlegen() {
 }
 
 bool ZyklusgenauVorbereitung::Kopieren(const std::string& vorlage, const std::string& ziel) {
-  std::error_code f;
   const std::string quelle = platform::PfadFinden(a_.vorlagenOrdner + vorlage);
-  fs::copy_file(quelle, Datei(ziel), fs::copy_options::overwrite_existing, f);
-  if (f) {
+  if (!platform::DateiKopierenErsetzend(quelle, Datei(ziel))) {
     FehlerMelden(1493);
     return false;
   }

@@ -47,21 +47,17 @@ std::string MitSchraegstrich(std::string ordner) {
   return ordner;
 }
 
-// Moves a file, replacing the target; across file systems by copy and delete.
+// Moves a file, replacing the target; across file systems by copy and delete. The target holds
+// its old content or the whole new one, never a part.
 bool DateiVerschieben(const std::string& quelle, const std::string& ziel) {
   std::error_code ec;
   fs::rename(quelle, ziel, ec);
   if (!ec) return true;
-  ec.clear();
-  if (!fs::copy_file(quelle, ziel, fs::copy_options::overwrite_existing, ec) || ec) return false;
+  if (!platform::DateiKopierenErsetzend(quelle, ziel)) return false;
   fs::remove(quelle, ec);
   return !ec;
 }
 
-bool DateiKopierenUeber(const std::string& quelle, const std::string& ziel) {
-  std::error_code ec;
-  return fs::copy_file(quelle, ziel, fs::copy_options::overwrite_existing, ec) && !ec;
-}
 
 }  // namespace
 
@@ -138,7 +134,7 @@ bool KurvenInHintergrundVerschieben(const std::string& fensterOrdner,
   for (const KurvenDateien& k : kurven) {
     const std::string ini = platform::PfadFinden(k.ini);
     const std::string gra = platform::PfadFinden(k.gra);
-    if (!DateiKopierenUeber(ini, hg + platform::U_GetFilenameVonPfad(ini))) return false;
+    if (!platform::DateiKopierenErsetzend(ini, hg + platform::U_GetFilenameVonPfad(ini))) return false;
     if (!DateiVerschieben(gra, hg + platform::U_GetFilenameVonPfad(gra))) return false;
     if (schritt) schritt(++i);
   }
@@ -160,8 +156,8 @@ int HintergrundAusFensterKopieren(const std::string& quellOrdner, const std::vec
     if (platform::U_DateiVorhanden(gra)) {
       ++gefunden;
       const std::string ini = platform::PfadFinden(quelle + basis + ".INI");
-      if (!DateiKopierenUeber(gra, hg + platform::U_GetFilenameVonPfad(gra)) ||
-          !DateiKopierenUeber(ini, hg + platform::U_GetFilenameVonPfad(ini))) {
+      if (!platform::DateiKopierenErsetzend(gra, hg + platform::U_GetFilenameVonPfad(gra)) ||
+          !platform::DateiKopierenErsetzend(ini, hg + platform::U_GetFilenameVonPfad(ini))) {
         fehler = true;
         break;
       }
@@ -170,7 +166,7 @@ int HintergrundAusFensterKopieren(const std::string& quellOrdner, const std::vec
   }
   const std::string flags = platform::PfadFinden(quelle + "Flags.bin");
   if (gefunden > 0 && !fehler && platform::U_DateiVorhanden(flags))
-    DateiKopierenUeber(flags, hg + "Flags.bin");
+    platform::DateiKopierenErsetzend(flags, hg + "Flags.bin");
   return gefunden;
 }
 
@@ -242,7 +238,7 @@ bool FensterMarkenUndBereicheNeu(const std::string& fensterOrdner, const std::st
   const std::string mitgebracht = platform::PfadFinden(mitgebrachteFlags);
   if (!mitgebrachteFlags.empty() && platform::U_DateiVorhanden(mitgebracht) &&
       DateiGroesse(mitgebracht).value_or(0) == static_cast<std::uint64_t>(saetze) * kMarkenGroesse) {
-    return DateiKopierenUeber(mitgebracht, fenster + "Flags.bin");
+    return platform::DateiKopierenErsetzend(mitgebracht, fenster + "Flags.bin");
   }
   const std::vector<std::uint16_t> marken = LueckenMarkenErmitteln(gra);
   std::vector<std::uint8_t> bytes(marken.size() * kMarkenGroesse);

@@ -139,3 +139,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Fall>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+// Copying a file over another the same way: the target takes all of the source and its bits, or
+// keeps what it held when the disk fills up half-way; a source that is no regular file is refused.
+TEST(DateiKopierenErsetzendTest, TargetHoldsAllOfTheSourceOrItsOldContent) {
+  testhilfe::TestUmgebung umgebung{false};
+  const std::string ordner = umgebung.Pfad("k/");
+  fs::create_directories(ordner);
+  const std::string quelle = ordner + "Quelle.GRA", ziel = ordner + "Ziel.GRA";
+  // More than the copy's 1 MB piece, so that it takes several reads.
+  std::string inhalt;
+  const std::string stueck = Gross();
+  while (inhalt.size() < 2100000) inhalt += stueck;
+  testhilfe::DateiSchreiben(quelle, inhalt);
+  ASSERT_EQ(::chmod(quelle.c_str(), 0640), 0);
+  testhilfe::DateiSchreiben(ziel, "der alte Inhalt");
+  ASSERT_EQ(::chmod(ziel.c_str(), 0600), 0);
+
+  {
+    testhilfe::Schreibgrenze grenze(4096);
+    ASSERT_TRUE(grenze.Gesetzt());
+    errno = 0;
+    EXPECT_FALSE(platform::DateiKopierenErsetzend(quelle, ziel));
+    EXPECT_EQ(errno, EFBIG);
+  }
+  EXPECT_EQ(testhilfe::DateiLesen(ziel), "der alte Inhalt");
+  EXPECT_EQ(Namen(ordner), (std::set<std::string>{"Quelle.GRA", "Ziel.GRA"})) << "no temporary file is left";
+
+  ASSERT_TRUE(platform::DateiKopierenErsetzend(quelle, ziel));
+  EXPECT_EQ(testhilfe::DateiLesen(ziel), inhalt);
+  EXPECT_EQ(Modus(ziel), mode_t{0640}) << "the copy takes the source's bits";
+  EXPECT_EQ(testhilfe::DateiLesen(quelle), inhalt);
+
+  EXPECT_TRUE(platform::DateiKopierenErsetzend(quelle, ordner + "Neu.GRA"));
+  EXPECT_EQ(testhilfe::DateiLesen(ordner + "Neu.GRA"), inhalt);
+  EXPECT_FALSE(platform::DateiKopierenErsetzend(ordner + "Fehlt.GRA", ziel));
+  EXPECT_FALSE(platform::DateiKopierenErsetzend(ordner, ziel)) << "a folder is no file to copy";
+  EXPECT_EQ(testhilfe::DateiLesen(ziel), inhalt);
+}

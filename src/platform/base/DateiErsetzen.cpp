@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 namespace platform {
 
@@ -21,7 +23,13 @@ bool AllesSchreiben(int fd, std::string_view daten) {
   return true;
 }
 
-bool DateiErsetzen(const std::string& pfad, std::string_view bytes, ErsetzenFehler* fehler) {
+namespace {
+
+// Replaces `pfad` (a link: the file it points to) by a new file that `schreiben` fills, made
+// beside it under a hidden name, synced and renamed over it. The new file takes `modus` when it is
+// given, else the target's permission bits (a new one: 0666 less the umask).
+bool Ersetzen(const std::string& pfad, const std::function<bool(int)>& schreiben, const mode_t* modus,
+              ErsetzenFehler* fehler) {
   auto gescheitert = [&](ErsetzenFehler wo) {
     if (fehler) *fehler = wo;
     return false;
@@ -51,8 +59,12 @@ bool DateiErsetzen(const std::string& pfad, std::string_view bytes, ErsetzenFehl
   if (fd < 0) return gescheitert(ErsetzenFehler::Anlegen);
   bool ok = true;
   struct stat alt {};
-  if (::stat(ziel.c_str(), &alt) == 0) ok = ::fchmod(fd, alt.st_mode & 07777) == 0;
-  ok = ok && AllesSchreiben(fd, bytes);
+  if (modus != nullptr) {
+    ok = ::fchmod(fd, *modus & 07777) == 0;
+  } else if (::stat(ziel.c_str(), &alt) == 0) {
+    ok = ::fchmod(fd, alt.st_mode & 07777) == 0;
+  }
+  ok = ok && schreiben(fd);
   ok = ok && ::fdatasync(fd) == 0;
   int fehlerNr = errno;
   if (::close(fd) != 0 && ok) {
@@ -69,6 +81,42 @@ bool DateiErsetzen(const std::string& pfad, std::string_view bytes, ErsetzenFehl
     return gescheitert(ErsetzenFehler::Schreiben);
   }
   return true;
+}
+
+}  // namespace
+
+bool DateiErsetzen(const std::string& pfad, std::string_view bytes, ErsetzenFehler* fehler) {
+  return Ersetzen(pfad, [bytes](int fd) { return AllesSchreiben(fd, bytes); }, nullptr, fehler);
+}
+
+bool DateiKopierenErsetzend(const std::string& quelle, const std::string& ziel) {
+  const int ein = ::open(quelle.c_str(), O_RDONLY | O_CLOEXEC);
+  if (ein < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(ein, &st) == 0;
+  if (ok && !S_ISREG(st.st_mode)) {
+    ok = false;
+    errno = EINVAL;
+  }
+  const mode_t modus = st.st_mode;
+  ok = ok && Ersetzen(
+                 ziel,
+                 [ein](int aus) {
+                   std::vector<char> puffer(std::size_t{1} << 20);
+                   for (;;) {
+                     const ssize_t n = ::read(ein, puffer.data(), puffer.size());
+                     if (n < 0 && errno == EINTR) continue;
+                     if (n <= 0) return n == 0;
+                     if (!AllesSchreiben(aus, std::string_view(puffer.data(), static_cast<std::size_t>(n)))) {
+                       return false;
+                     }
+                   }
+                 },
+                 &modus, nullptr);
+  const int fehlerNr = errno;
+  ::close(ein);
+  errno = fehlerNr;
+  return ok;
 }
 
 }  // namespace platform

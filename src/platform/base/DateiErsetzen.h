@@ -19,6 +19,11 @@ enum class ErsetzenFehler {
 // removed, `pfad` is as it was, errno tells why and `fehler` (when given) tells where it stopped.
 bool DateiErsetzen(const std::string& pfad, std::string_view bytes, ErsetzenFehler* fehler = nullptr);
 
+// Copies the regular file `quelle` over `ziel` the same way: `ziel` holds its old content or all of
+// `quelle`'s, never a part, and takes `quelle`'s permission bits (as a plain copy does). On failure
+// errno tells why.
+bool DateiKopierenErsetzend(const std::string& quelle, const std::string& ziel);
+
 // Writes all of `daten` to `fd`; a write interrupted by a signal is taken up again. On failure errno
 // tells why (a write that takes nothing counts as a full drive, ENOSPC).
 bool AllesSchreiben(int fd, std::string_view daten);

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "Cp1252.h"
+#include "DateiErsetzen.h"
 #include "Pfade.h"
 
 namespace platform {
@@ -135,7 +136,8 @@ bool U_DateiKopieren(const std::string& quelle, const std::string& ziel) {
   fs::path z = Gefunden(ziel);
   if (!fs::is_regular_file(q, ec)) return false;
   if (fs::exists(z, ec) && fs::equivalent(q, z, ec)) return true;
-  return fs::copy_file(q, z, fs::copy_options::overwrite_existing, ec) && !ec;
+  // An existing target keeps its old content when the copy fails half-way (a full disk).
+  return platform::DateiKopierenErsetzend(q.string(), z.string());
 }
 
 std::int64_t U_GetFileSizeBytes(const std::string& pfad) {
