@@ -18,9 +18,9 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <time.h>
 #include <vector>
 
+#include "FadenZeit.h"
 #include "FensterDaten.h"
 #include "GraphClass.h"
 #include "GraphMalenGui.h"
@@ -180,13 +180,6 @@ void BM_MalenNebeneinander(benchmark::State& state) {
   state.counters["OhnePunkte_Dicht_x"] = dicht[0] / normal[0];
 }
 
-// The CPU time this thread has used, in ms.
-double ThreadCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const std::size_t n = v.size();
@@ -240,10 +233,10 @@ void NebeneinanderFullHd(benchmark::State& state, int hoehe) {
   }
   std::vector<double> zeitNormal, zeitDicht;
   const auto messen = [](Aufbau& a, std::vector<double>& zeiten) {
-    const double t0 = ThreadCpuMs();
+    const double t0 = bench::FadenCpuMs();
     a.plattform->NeuZeichnen();
     benchmark::DoNotOptimize(a.plattform->Bild().constBits());
-    zeiten.push_back(ThreadCpuMs() - t0);
+    zeiten.push_back(bench::FadenCpuMs() - t0);
   };
   for (auto _ : state) {
     messen(normal, zeitNormal);

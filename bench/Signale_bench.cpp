@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "FadenZeit.h"
 #include "FensterDaten.h"
 #include "GraDatei.h"
 #include "GraScanner.h"
@@ -342,26 +343,33 @@ void BM_NurDateiarbeitLesezyklen10Mio(benchmark::State& state) {
 }
 BENCHMARK(BM_NurDateiarbeitLesezyklen10Mio)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// Both in turns in each iteration, as BM_SpeichernNebeneinander10Mio does for one signal.
+// Both in turns in each iteration, as BM_SpeichernNebeneinander10Mio does for one signal. Besides
+// the wall times, the CPU time of the measuring thread (user and kernel) of each: their ratio
+// stays readable on a machine busy with other work.
 void BM_SpeichernLesezyklenNebeneinander10Mio(benchmark::State& state) {
   const WartenderFaden faden;  // before anything is measured
   using Uhr = std::chrono::steady_clock;
   DateiPuffer puffer(kZyklusSignale);
-  double datei = 1e300, speichern = 1e300;
+  double datei = 1e300, speichern = 1e300, dateiCpu = 1e300, speichernCpu = 1e300;
   for (auto _ : state) {
     const std::string dateiOrdner = FrischerOrdner("zyklen_datei");
     auto t0 = Uhr::now();
+    double c0 = bench::FadenCpuMs();
     NurDateiarbeitLesezyklen10Mio(dateiOrdner, puffer);
+    dateiCpu = std::min(dateiCpu, bench::FadenCpuMs() - c0);
     datei = std::min(datei, std::chrono::duration<double, std::milli>(Uhr::now() - t0).count());
     auto w = std::make_unique<SpeicherFenster>("zyklen", kZyklusSignale);
     t0 = Uhr::now();
+    c0 = bench::FadenCpuMs();
     SpeichernLesezyklen10Mio(*w);
+    speichernCpu = std::min(speichernCpu, bench::FadenCpuMs() - c0);
     speichern = std::min(speichern, std::chrono::duration<double, std::milli>(Uhr::now() - t0).count());
     if (!w->Vollstaendig(kZyklen)) state.SkipWithError("value file incomplete");
   }
   state.counters["Datei_ms"] = datei;
   state.counters["Speichern_ms"] = speichern;
   state.counters["Verhaeltnis"] = speichern / datei;
+  state.counters["Verhaeltnis_cpu"] = speichernCpu / dateiCpu;
 }
 BENCHMARK(BM_SpeichernLesezyklenNebeneinander10Mio)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
