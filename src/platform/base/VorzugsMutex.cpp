@@ -30,6 +30,8 @@ bool BarriereBereit() {
 
 }  // namespace
 
+VorzugsMutex::VorzugsMutex() { BarriereBereit(); }
+
 void VorzugsMutex::Langsam(bool bevorzugen) {
   unten_.lock();
   // vorzug_ changes only under unten_, so it stands while this thread holds it.

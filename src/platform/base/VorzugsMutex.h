@@ -40,7 +40,9 @@ class VorzugsMutex {
 
 class VorzugsMutex {
  public:
-  VorzugsMutex() = default;
+  // Registers the process for the barrier the first time (the kernel may wait for a grace period
+  // then: better where the lock is made than in the first hold of a sampling thread).
+  VorzugsMutex();
   VorzugsMutex(const VorzugsMutex&) = delete;
   VorzugsMutex& operator=(const VorzugsMutex&) = delete;
 
