@@ -163,7 +163,7 @@ int Auswerten(const std::string& name, const std::string& datei) {
   const std::uint64_t spanne = t.back() - t.front();
   const double soll = static_cast<double>(spanne) + 1.0;
   const double fehlend = std::max(0.0, soll - static_cast<double>(t.size()));
-  std::uint64_t luecke = 0, ab2 = 0, ab5 = 0, rueckwaerts = 0;
+  std::uint64_t luecke = 0, null = 0, ab2 = 0, ab5 = 0, rueckwaerts = 0;
   std::string wo;  // where the gaps above 5 ms lie, in seconds from the first stamp
   for (std::size_t i = 1; i < t.size(); ++i) {
     if (t[i] < t[i - 1]) {
@@ -172,6 +172,7 @@ int Auswerten(const std::string& name, const std::string& datei) {
     }
     const std::uint64_t d = t[i] - t[i - 1];
     luecke = std::max(luecke, d);
+    null += d == 0;
     ab2 += d >= 2;
     if (d > 5) {
       ++ab5;
@@ -184,10 +185,11 @@ int Auswerten(const std::string& name, const std::string& datei) {
     }
   }
   std::printf("%-10s samples %8zu  span %7.3f s  missing %6.3f %%  longest gap %3llu ms  mean interval %.4f ms"
-              "  intervals >=2 ms %5llu  >5 ms %3llu%s\n",
+              "  intervals 0 ms %5llu  >=2 ms %5llu  >5 ms %3llu%s\n",
               name.c_str(), t.size(), static_cast<double>(spanne) / 1000.0, 100.0 * fehlend / soll,
               static_cast<unsigned long long>(luecke), static_cast<double>(spanne) / static_cast<double>(t.size() - 1),
-              static_cast<unsigned long long>(ab2), static_cast<unsigned long long>(ab5),
+              static_cast<unsigned long long>(null), static_cast<unsigned long long>(ab2),
+              static_cast<unsigned long long>(ab5),
               rueckwaerts ? "  (clock stepped back)" : "");
   if (!wo.empty()) std::printf("%-10s gaps above 5 ms at%s\n", "", wo.c_str());
   return 0;

@@ -37,6 +37,20 @@ class AbtastTakt {
   }
 
   std::uint64_t FaelligUs(std::uint64_t slot) const { return startUs_ + slot * intervallUs_; }
+
+  // Where a schedule that is to start with a read at `startUs` (the read just done) starts instead
+  // so that its slots fall kPhaseUs past the wall clock's millisecond: a sample's stamp, the wall
+  // clock in ms read some microseconds after its slot, then falls into its slot's millisecond
+  // every time, instead of now into it and now into the next one (which shows as intervals of 0
+  // and 2 ms at 1 ms). `wandUsImMs` is the wall clock's microsecond within its millisecond at
+  // the monotonic clock's `jetztUs` (not before `startUs`). The start moves back by less than a
+  // millisecond, so the next slot never comes later than one interval after the read.
+  static constexpr std::uint64_t kPhaseUs = 100;
+  static std::uint64_t StartImTaktDerUhr(std::uint64_t startUs, std::uint64_t jetztUs, std::uint64_t wandUsImMs) {
+    const std::uint64_t phase = (wandUsImMs % 1000u + 1000u - (jetztUs - startUs) % 1000u) % 1000u;
+    const std::uint64_t zurueck = (phase + 1000u - kPhaseUs) % 1000u;
+    return startUs >= zurueck ? startUs - zurueck : startUs;
+  }
   std::uint64_t Slot() const { return slot_; }
   // Slots skipped since the start.
   std::uint64_t Verpasst() const { return verpasst_; }

@@ -209,6 +209,9 @@ class Aufzeichnung {
   TaktUhr taktUhr;
   std::uint64_t TaktJetztUs() const;
   bool TaktWartenBis(std::uint64_t bisUs);
+  // The start of a schedule whose first read began at `startUs`, moved so that its slots fall
+  // just past the wall clock's millisecond (see AbtastTakt::StartImTaktDerUhr).
+  std::uint64_t TaktStartImTaktDerUhr(std::uint64_t startUs) const;
 
  private:
   std::atomic<AufzeichnungsFenster*> fenster_{nullptr};

@@ -1,5 +1,8 @@
 // The read cycle of one connection of the running recording, the life sign, the start bits of the
 // cycle-exact modes and the poll-step visit of a connection.
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -477,6 +480,16 @@ std::uint64_t Aufzeichnung::TaktJetztUs() const {
                                         .count());
 }
 
+std::uint64_t Aufzeichnung::TaktStartImTaktDerUhr(std::uint64_t startUs) const {
+  // A test's clock has no wall clock in microseconds beside it: its schedule stays as it is.
+  if (taktUhr.jetztUs) return startUs;
+  timespec wand{};
+  ::clock_gettime(CLOCK_REALTIME, &wand);
+  const std::uint64_t jetzt = TaktJetztUs();
+  const std::uint64_t wandUsImMs = static_cast<std::uint64_t>(wand.tv_nsec) / 1000u % 1000u;
+  return AbtastTakt::StartImTaktDerUhr(startUs, std::max(jetzt, startUs), wandUsImMs);
+}
+
 bool Aufzeichnung::TaktWartenBis(std::uint64_t bisUs) {
   if (taktUhr.wartenBis) return taktUhr.wartenBis(bisUs);
   TKomuThread* t = thread_.load();
@@ -683,9 +696,9 @@ bool VerbindungAbfragen(plc::VerbindungClass& v) {
     AbtastTakt& takt = a.laufzeit.takt;
     const std::uint64_t jetzt = a.TaktJetztUs();
     if (wiederverbinden && ergebnis && v.Verbunden()) {
-      takt.Starten(jetzt, intervall);
+      takt.Starten(a.TaktStartImTaktDerUhr(jetzt), intervall);
     } else if (!takt.Gestartet() || takt.IntervallMs() != intervall) {
-      takt.Starten(beginn, intervall);
+      takt.Starten(a.TaktStartImTaktDerUhr(beginn), intervall);
     }
     const std::uint64_t faellig = takt.Naechster(jetzt);
     if (faellig > jetzt) a.TaktWartenBis(faellig);

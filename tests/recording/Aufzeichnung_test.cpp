@@ -486,6 +486,32 @@ TEST_F(AufzeichnungTest, AbtastungFolgtDemFestenZeitplan) {
   EXPECT_EQ(l.SatzAnzahl(), dauer.size());
 }
 
+// The schedule's start moved back so that its slots fall 100 µs past the wall clock's
+// millisecond: worked out by hand from where the wall clock stood at `jetzt`.
+TEST(AbtastTaktTest, StartImTaktDerUhr) {
+  struct Fall {
+    const char* name;
+    std::uint64_t start, jetzt, wandUsImMs, erwartet;
+  } faelle[] = {
+      // The read began 300 µs ago at wall .450 - 300 = .150: 50 µs back to .100.
+      {"kurz danach", 10'000'000, 10'000'300, 450, 9'999'950},
+      // Began exactly at .100: stays.
+      {"schon im Takt", 10'000'000, 10'000'000, 100, 10'000'000},
+      // Began at .050: 950 µs back, to the .100 of the millisecond before.
+      {"knapp davor", 10'000'000, 10'002'000, 50, 9'999'050},
+      // The read took 2.7 ms: it began at wall (.900 - 700) = .200: 100 back.
+      {"lange Lesung", 10'000'000, 10'002'700, 900, 9'999'900},
+      // A clock that starts near 0 is not moved below it.
+      {"Uhr am Anfang", 40, 40, 0, 40},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const std::uint64_t s = AbtastTakt::StartImTaktDerUhr(f.start, f.jetzt, f.wandUsImMs);
+    EXPECT_EQ(s, f.erwartet);
+    EXPECT_LE(f.start - s, 999u) << "moved back by less than a millisecond";
+  }
+}
+
 // The fake S7 server with what the connection object asks at connect.
 class ServerAufzeichnungTest : public AufzeichnungTest {
  protected:
