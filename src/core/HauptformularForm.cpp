@@ -26,6 +26,7 @@
 #include "Brasko.h"
 #include "Dateihilfen.h"
 #include "Einstellungen.h"
+#include "HintergrundArbeit.h"
 #include "KleineDialogeDlg.h"
 #include "MenueKuerzelGui.h"
 #include "OberflaecheGui.h"
@@ -952,6 +953,7 @@ void THauptForm::showEvent(QShowEvent* ereignis) {
 }
 
 bool THauptForm::FormClose() {
+  if (schliesst_) return false;
   DebugDateiSchreiben("Schließe Hauptform");
   DebugDateiSchreiben("Schließe Hauptform:Globale Einstellungen schreiben");
   GlobaleEinstellungenSchreiben();
@@ -970,13 +972,17 @@ bool THauptForm::FormClose() {
   AlleKurvenfensterSchliessen();
   timer800_->stop();
   timer200_->stop();
-  // The threads end before the critical section goes, so none of them can still enter it.
+  // The threads end before the critical section goes, so none of them can still enter it. An SMS
+  // under way gets its second on the modem line first: the GUI thread keeps drawing meanwhile, and
+  // a second close that arrives then is refused while this one runs.
+  schliesst_ = true;
   DebugDateiSchreiben("Schließe Hauptform:Beenden des Komu-Threads");
-  if (komuThread_) komuThread_->Beenden();
+  if (komuThread_) ImHintergrund([this] { komuThread_->Beenden(); }, HintergrundArt::Vollenden);
   komuThread_.reset();
   DebugDateiSchreiben("Schließe Hauptform:Beenden des Modem-Threads");
-  if (modemThread_) modemThread_->Beenden();
+  if (modemThread_) ImHintergrund([this] { modemThread_->Beenden(); }, HintergrundArt::Vollenden);
   modemThread_.reset();
+  schliesst_ = false;
   // The recording lets go of the shared state once no thread of it can run any more.
   if (hauptGebunden_ && haken_.hauptLoesen) haken_.hauptLoesen();
   hauptGebunden_ = false;

@@ -361,6 +361,7 @@ class THauptForm : public QMainWindow {
   std::uint32_t spaeterTick_ = 0;  // 0: nothing waits to be opened
   std::string spaeterPfad_;
   bool geschlossen_ = false;
+  bool schliesst_ = false;  // FormClose waits for the threads to end
   bool ersteAnzeige_ = true;
 };
 

@@ -527,6 +527,16 @@ bool VerbindungClass::VerbindungsRessourcenLesen(int* pg, int* op, int* last) {
 }
 
 bool VerbindungClass::VerbindungAbbauen() {
+  // An adapter takes its leave of the station and the bus, and an S5 controller is told that a
+  // running status job ends: each waits for the peer's answer. Called on the GUI thread this runs
+  // through core::ImHintergrund, always to its end, so that the link is closed when it returns.
+  if (!VerbindenImHintergrund() || !(verbunden_ || portOffen_)) return VerbindungAbbauenHier();
+  bool ok = true;
+  core::ImHintergrund([&] { ok = VerbindungAbbauenHier(); }, core::HintergrundArt::Vollenden);
+  return ok;
+}
+
+bool VerbindungClass::VerbindungAbbauenHier() {
   Sanduhr sanduhr;
   switch (Typ()) {
     case WegS7RS232:

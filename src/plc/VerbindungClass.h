@@ -85,6 +85,8 @@ class VerbindungClass {
   // through the communication library's transports; on any other thread they run in place. When
   // the program is asked to end meanwhile, the attempts are given up and the result is false.
   bool VerbindungAufbauen(bool bMitAG, bool bVoll, int nVersuche);
+  // Closing waits on the adapter or the S5 controller too: on the GUI thread it runs through
+  // core::ImHintergrund for those kinds and is always waited for to its end.
   bool VerbindungAbbauen();
   // Connect with CPU and disconnect again. With bKurz: short time-outs, no boxes, one try.
   bool Testverbindung(std::string* text, bool bKurz);
@@ -163,6 +165,7 @@ class VerbindungClass {
   bool TryAufbauen(bool bMitAG, bool bVoll, int slot);
   bool VerbindungAufbauenHier(bool bMitAG, bool bVoll, int nVersuche);
   bool TestverbindungHier(bool bKurz);
+  bool VerbindungAbbauenHier();
   // The kinds whose connecting waits on a transport of the communication library or on the S5
   // controller's serial line.
   bool VerbindenImHintergrund() const;

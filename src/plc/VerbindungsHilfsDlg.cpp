@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -42,12 +43,25 @@ void RoutingLabelSetzen(QLabel* label, const VerbindungsDaten& satz) {
 
 void PasswortAbfrageInstallieren() {
   PasswortAbfrageSetzen([](VerbindungsDaten& satz) {
-    std::array<std::uint8_t, 8> passwort{};
-    bool eingegeben = false;
-    TDlgPasswort2Form d(QApplication::activeWindow(), &satz, passwort.data(), &eingegeben);
-    if (DialogModal(d) != 1 || !eingegeben) return false;
-    satz.passwort = passwort;
-    return true;
+    bool ok = false;
+    const auto fragen = [&] {
+      std::array<std::uint8_t, 8> passwort{};
+      bool eingegeben = false;
+      TDlgPasswort2Form d(QApplication::activeWindow(), &satz, passwort.data(), &eingegeben);
+      if (DialogModal(d) != 1 || !eingegeben) return;
+      satz.passwort = passwort;
+      ok = true;
+    };
+    // The check that asks runs beside the GUI thread (connecting and the services that change
+    // the controller go through core::ImHintergrund): the dialog is the GUI thread's, and the
+    // work waits for its answer. A program that is ending asks nobody.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() == app->thread()) {
+      fragen();
+    } else if (!core::ProgrammEndeAngefordert()) {
+      QMetaObject::invokeMethod(app, fragen, Qt::BlockingQueuedConnection);
+    }
+    return ok;
   });
 }
 

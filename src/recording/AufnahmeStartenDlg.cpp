@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -458,12 +459,18 @@ bool TDlgAufnahmeStarten::AufnahmeStarten(int modusZahl) {
     const signale::GraphClass* k = d.Kurve(i);
     p.signale.push_back(StartSignal{k->Operand, k->Kennung, k->ByteAdresse, k->DBNr, k->ConnectionID});
   }
-  p.meldung = [this](const std::string& text) {
-    lAktuelleMeldung->setText(Q(text));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // Connecting and reading each controller's blocks, state and password protection wait on it:
+  // the check runs beside the GUI thread, and what it shows (the message line, the beep) is handed
+  // to the GUI thread, before any box it asks for.
+  QPointer<QLabel> zeile = lAktuelleMeldung;
+  p.meldung = [zeile](const std::string& text) {
+    QMetaObject::invokeMethod(
+        zeile, [zeile, text] { if (zeile) zeile->setText(Q(text)); }, Qt::QueuedConnection);
   };
-  p.signalton = [] { QApplication::beep(); };
-  if (!SteuerungenPruefen(p)) return false;
+  p.signalton = [zeile] { QMetaObject::invokeMethod(zeile, [] { QApplication::beep(); }, Qt::QueuedConnection); };
+  bool geprueft = false;
+  core::ImHintergrund([&] { geprueft = SteuerungenPruefen(p); });
+  if (!geprueft) return false;
   // Mode and preparation.
   fenster_.ModusSetzen(modus);
   if (!fenster_.Vorbereiten(true)) {

@@ -122,11 +122,15 @@ Gruppierung KurvenNachVerbindungGruppieren(const std::vector<std::uint32_t>& ids
 
 void VerbindungenFreigeben() {
   Aufzeichnung& a = Aufzeichnung::Instanz();
-  for (auto& v : a.verbindungen) {
-    if (v->Verbunden()) v->VerbindungAbbauen();
-  }
+  // Closing waits on the adapters beside the GUI thread, which serves its events meanwhile: the
+  // objects are taken out of the recording first, so that a preparation started meanwhile neither
+  // finds them nor frees them under this loop.
+  std::vector<std::unique_ptr<plc::VerbindungClass>> verbindungen = std::move(a.verbindungen);
   a.verbindungen.clear();
   a.zusatz.clear();
+  for (auto& v : verbindungen) {
+    if (v->Verbunden()) v->VerbindungAbbauen();
+  }
 }
 
 int StopCodeText(int stopCode) {
@@ -292,7 +296,14 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen) {
       int nr = 0;
       if (s5Gruppe) nr = 1626;
       else if (!plc::AS511_LeseListeAufbauen(g->s5Signale, g->s5Liste, &g->s5Bytes)) nr = 1627;
-      else if (!platform::iAS511_bStatusVarStarten(g->s5Liste.data(), static_cast<std::uint16_t>(g->s5Bytes))) nr = 1628;
+      else {
+        // The status job waits on the controller's answer over the serial line: beside the GUI thread.
+        bool gestartet = false;
+        core::ImHintergrund([&] {
+          gestartet = platform::iAS511_bStatusVarStarten(g->s5Liste.data(), static_cast<std::uint16_t>(g->s5Bytes));
+        });
+        if (!gestartet) nr = 1628;
+      }
       s5Gruppe = true;
       if (nr != 0) {
         core::FehlerMeldungNr(nr);

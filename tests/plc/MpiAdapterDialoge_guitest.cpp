@@ -2,11 +2,14 @@
 // adapters in front of the test controller (tests/peers/mpiadapter, started by the test on
 // loopback and a pseudo-terminal): the button reports that the connection works, without a
 // protocol error counted by the adapter; a wrong controller address gives the box that names it.
+// Closing a connection with an adapter that has fallen silent leaves the GUI thread serving; the
+// password prompt asked for by work beside the GUI thread is the GUI thread's dialog.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTimer>
 #include <filesystem>
@@ -15,13 +18,17 @@
 #include <vector>
 
 #include "../peers/mpiadapter/MpiAdapterTest.h"
+#include "HintergrundArbeit.h"
 #include "KommTransport.h"
+#include "ModalWaechter.h"
+#include "MpiV2.h"
 #include "SkriptSeam.h"
 #include "TestUmgebung.h"
 #include "VerbindungClass.h"
 #include "Verbindungen.h"
 #include "VerbindungsDialogLogik.h"
 #include "VerbindungsDialogeDlg.h"
+#include "VerbindungsHilfsDlg.h"
 
 namespace {
 
@@ -128,6 +135,146 @@ TEST_P(AdapterDialogFalscheAdresse, FalscheAdresseImTestknopf) {
   EXPECT_EQ(adapter_.Fehler(), 0);
 }
 
+// Closing a connection takes leave of the station (and of the bus, where the adapter has one) and
+// waits for the adapter's answers, which a silent adapter never gives: every dialog and every
+// start or preparation of a recording that closes on the GUI thread keeps serving its timers
+// meanwhile.
+class AdapterSchliessen : public AdapterDialogTest {
+ protected:
+  // The record of the kind for the controller at address 2 behind the emulated adapter.
+  void SatzEinrichten() {
+    switch (GetParam()) {
+      case WegS7NetLinkPro:
+        satz_->netLinkProIp = "127.0.0.1";
+        satz_->netLinkProPort = adapter_.Port();
+        satz_->netLinkProCpuAdresse = 2;
+        satz_->netLinkProPgAdresse = 0;
+        satz_->netLinkProHsa = 31;
+        break;
+      case WegS7NetLink:
+        satz_->ipAdresse = "127.0.0.1";
+        break;
+      default:
+        satz_->com = 2;
+        satz_->baudrate = 38400;
+        break;
+    }
+    satz_->mpiPlcAdresse = 2;
+    satz_->mpiPcAdresse = 0;
+    satz_->mpiHoechsteAdresse = 31;
+  }
+};
+
+TEST_P(AdapterSchliessen, VerbindungAbbauenWartetNebenDemGuiFaden) {
+  SatzEinrichten();
+  VerbindungClass v;
+  v.InstanzAnlegen(satz_);
+  // Each answer of the leave is waited for 300 ms.
+  platform::MPI_V2_SetTimeOut_RS232(v.Handle(), 300);
+  platform::MPI_V2_SetNetLinkTimeOutLesen(v.Handle(), 300000);
+  platform::MPI_V2_SetNetLinkProTimeOutLesen(v.Handle(), 300000);
+  ASSERT_TRUE(v.VerbindungAufbauen(true, false, 1)) << ::testing::PrintToString(seam.Nummern());
+  ASSERT_EQ(adapter_.Befehl("STUMM"), "OK STUMM");
+  int takte = 0;
+  QTimer uhr;
+  QObject::connect(&uhr, &QTimer::timeout, [&] { ++takte; });
+  uhr.start(10);
+  EXPECT_TRUE(v.VerbindungAbbauen());
+  uhr.stop();
+  EXPECT_FALSE(v.Verbunden());
+  EXPECT_GT(takte, 10) << "the GUI thread waited for the adapter to take its leave";
+}
+
+// The node list of the NetLink PRO dialog takes the PC onto the bus, lists the stations and leaves
+// the bus again when the list closes.
+class AdapterKnotenliste : public AdapterSchliessen {};
+
+TEST_P(AdapterKnotenliste, VerlaesstDenBusNebenDemGuiFaden) {
+  TDialogNetLinkProGrdEinstellungen d(nullptr, satz_);
+  for (int k = 0; k < 4; ++k) d.eIp.e[k]->setText(k == 0 ? "127" : k == 3 ? "1" : "0");
+  d.eCpuAdresse->setText("2");
+  d.PortAdresseCheckBox->click();
+  d.ePort->setText(QString::number(adapter_.Port()));
+  int takte = 0;
+  QTimer uhr;
+  QObject::connect(&uhr, &QTimer::timeout, [&] { ++takte; });
+  uhr.start(10);
+  // Once the list stands, the adapter falls silent and the list is closed: from then on only the
+  // leave of the bus is waited for.
+  bool gezeigt = false;
+  QTimer waechter;
+  QObject::connect(&waechter, &QTimer::timeout, [&] {
+    auto* liste = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (liste == nullptr || core::HintergrundTiefe() > 0) return;
+    waechter.stop();
+    gezeigt = true;
+    EXPECT_EQ(adapter_.Befehl("STUMM"), "OK STUMM");
+    takte = 0;
+    liste->reject();
+  });
+  waechter.start(5);
+  d.ErreichbTeilnehmerButtonClick();
+  uhr.stop();
+  ASSERT_TRUE(gezeigt) << ::testing::PrintToString(seam.Nummern());
+  EXPECT_GT(takte, 10) << "the GUI thread waited for the adapter to answer the leave of the bus";
+}
+
+INSTANTIATE_TEST_SUITE_P(Arten, AdapterSchliessen, ::testing::Values(WegS7NetLinkPro, WegS7NetLink, WegS7RS232),
+                         [](const ::testing::TestParamInfo<Verbindungsweg>& i) {
+                           return i.param == WegS7NetLinkPro ? "NetLinkPro" : i.param == WegS7NetLink ? "NetLink" : "PcAdapter";
+                         });
+// A service that finds the controller protected asks for its password, also from work beside the
+// GUI thread (the cycle-exact preparation starts and stops the controller there, the start of a
+// recording checks the password there): the prompt is the GUI thread's dialog, and the work goes
+// on with what was typed.
+class PasswortAbfrageTest : public testhilfe::ProgrammOrdnerTest {
+ protected:
+  void SetUp() override {
+    if (!mpitest::ProgrammDa(ZANTRO_TESTSTEUERUNG)) UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
+    ordner_ = fs::temp_directory_path() / ("mpipasswort_" + std::to_string(::getpid()));
+    fs::remove_all(ordner_);
+    fs::create_directories(ordner_);
+    ASSERT_TRUE(steuerung_.Starten({ZANTRO_TESTSTEUERUNG, "--ordner", ordner_.string(), "--ip", "127.0.0.1", "--port",
+                                    "0", "--zyklus-ms", "5", "--passwort", "geheim"}));
+    PasswortAbfrageInstallieren();
+  }
+  void TearDown() override {
+    PasswortAbfrageSetzen(nullptr);
+    steuerung_.Beenden();
+    if (!ordner_.empty()) fs::remove_all(ordner_);
+  }
+  testhilfe::SkriptSeam seam;
+  fs::path ordner_;
+  mpitest::Peer steuerung_;
+};
+
+TEST_F(PasswortAbfrageTest, AusDerHintergrundArbeitFragtDerGuiFaden) {
+  VerbindungsDaten satz = NeueVerbindungsDaten("Presse", WegS7Ethernet);
+  satz.ipAdresse = "127.0.0.1";
+  satz.slot = 2;
+  VerbindungClass v;
+  v.InstanzAnlegen(&satz);
+  platform::MPI_V2_RFC1006PortSetzen(v.Handle(), steuerung_.Port());
+  ASSERT_TRUE(v.VerbindungAufbauen(true, false, 1)) << ::testing::PrintToString(seam.Nummern());
+  bool aufDemGuiFaden = false;
+  testhilfe::ModalWaechter waechter([&](QDialog* d) {
+    aufDemGuiFaden = d->thread() == QCoreApplication::instance()->thread();
+    auto* p = qobject_cast<TDlgPasswort2Form*>(d);
+    ASSERT_NE(p, nullptr);
+    p->ePasswort->setText("geheim");
+    p->bOKClick();
+  });
+  bool ok = false;
+  core::ImHintergrund([&] { ok = v.PasswortPruefen('W', &satz, false); });
+  EXPECT_EQ(waechter.klasse, "plc::TDlgPasswort2Form");
+  EXPECT_TRUE(aufDemGuiFaden);
+  EXPECT_TRUE(ok) << ::testing::PrintToString(seam.Nummern());
+  EXPECT_TRUE(v.PasswortAkzeptiert());
+  v.VerbindungAbbauen();
+}
+
+INSTANTIATE_TEST_SUITE_P(NetLinkPro, AdapterKnotenliste, ::testing::Values(WegS7NetLinkPro),
+                         [](const ::testing::TestParamInfo<Verbindungsweg>&) { return std::string("NetLinkPro"); });
 INSTANTIATE_TEST_SUITE_P(Seriell, AdapterDialogFalscheAdresse, ::testing::Values(WegS7RS232),
                          [](const ::testing::TestParamInfo<Verbindungsweg>&) { return std::string("PcAdapter"); });
 INSTANTIATE_TEST_SUITE_P(Arten, AdapterDialogTest, ::testing::Values(WegS7NetLinkPro, WegS7NetLink, WegS7RS232),

@@ -1,6 +1,7 @@
 // The start-recording dialog on a window of simulator signals: what it shows, a start in each
 // unit, the refusals in their order (nothing is connected or started after one), the controller
-// status panel, the automatic start at the first showing; the continuous recording's daily
+// status panel, the automatic start at the first showing, a start on an S5 controller that is slow
+// to answer (it waits beside the GUI thread); the continuous recording's daily
 // roll-over into a dated window that goes on recording; and the unattended start of "/SCRIPT"
 // from the main window's first paint.
 #include <gtest/gtest.h>
@@ -15,9 +16,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
+#include "AS511.h"
+#include "AS511Peer.h"
 #include "AufnahmeStarten.h"
 #include "AufnahmeStartenDlg.h"
 #include "AufnahmeStartenGui.h"
@@ -326,6 +332,63 @@ TEST_F(AufnahmeStartenTest, SteuerungsZustandImPanel) {
   EXPECT_TRUE(Laufen(1000, [&] { return dlg.gbSPSStatus->isHidden(); }));
   dlg.reject();
 }
+
+// An S5 controller that takes its time to answer one job: the start's check of the controller
+// (its operating state) and the status job the preparation starts wait on the serial line beside
+// the GUI thread. The peer answers the job once the GUI thread's timer has ticked 20 times since
+// the job came, or after 4 s (within the line's time-out) when it does not tick.
+struct LangsamerS5Job {
+  const char* was;
+  std::uint8_t funktion;
+  std::vector<std::uint8_t> antwort;
+};
+
+class AufnahmeStartenS5 : public AufnahmeStartenTest, public ::testing::WithParamInterface<LangsamerS5Job> {};
+
+TEST_P(AufnahmeStartenS5, WartetNebenDemGuiFaden) {
+  using Bytes = testhilfe::AS511Peer::Bytes;
+  std::atomic<int> takte{0};
+  std::atomic<int> takteImJob{-1};
+  QTimer uhr;
+  QObject::connect(&uhr, &QTimer::timeout, [&] { ++takte; });
+  testhilfe::AS511Peer peer;
+  ASSERT_FALSE(peer.Pfad().empty());
+  peer.Anschliessen();
+  platform::AS511_ZeitlimitSetzen(6000);
+  struct Loesen {
+    ~Loesen() {
+      testhilfe::AS511Peer::Loesen();
+      platform::AS511_ZeitlimitSetzen(0);
+    }
+  } loesen;
+  peer.Antwort(0x18, Bytes(68, 0));
+  peer.Antwort(0x19, {0, 0, 0, 1});
+  peer.Skripten(GetParam().funktion, [&](const Bytes&) {
+    const int anfang = takte.load();
+    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (takte.load() < anfang + 20 && std::chrono::steady_clock::now() < frist) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    int erster = -1;  // the first such job is the one the start waits for
+    takteImJob.compare_exchange_strong(erster, takte.load() - anfang);
+    return GetParam().antwort;
+  });
+  Verbindung(plc::WegS5RS232, 31);
+  FensterAufzeichnung& f = Fenster({"MW20"}, 31);
+  TDlgAufnahmeStarten dlg(nullptr, false, f);
+  uhr.start(10);
+  dlg.bStartenButton->click();
+  EXPECT_GT(takteImJob.load(), 10) << "the GUI thread waited for the controller";
+  EXPECT_EQ(dlg.result(), QDialog::Accepted) << ::testing::PrintToString(seam.Nummern());
+  // The recording ends while the peer still answers.
+  if (Nimmt()) form->AufzeichnungStoppen();
+  uhr.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, AufnahmeStartenS5,
+                         ::testing::Values(LangsamerS5Job{"Betriebszustand", 0x1D, {0x00, 0x00, 0x00, 0x00}},
+                                           LangsamerS5Job{"StatusStart", 0x0E, {0x00}}),
+                         [](const ::testing::TestParamInfo<LangsamerS5Job>& i) { return std::string(i.param.was); });
 
 TEST_F(AufnahmeStartenTest, AutomatischStartetBeimErstenZeigenOhneFrage) {
   Verbindung(plc::WegS7Simulator, 11);

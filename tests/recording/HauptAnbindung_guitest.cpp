@@ -1,7 +1,9 @@
 // The recording wired into the main window as the program does it: the main window's
 // communication thread is a TKomuThread that idles until a recording starts and is joined at the
 // close before the recording lets go of the main window's shared state; a recording then runs on
-// that thread and reports through the main window's stop request and activity counter.
+// that thread and reports through the main window's stop request and activity counter. The modem
+// thread runs with the window and is joined at the close, after an SMS under way had its second
+// beside the GUI thread.
 #include "HauptAnbindungGui.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -23,6 +26,7 @@
 #include "KomuModem.h"
 #include "KomuThread.h"
 #include "ModemAnbindungGui.h"
+#include "ModemPeer.h"
 #include "Profil.h"
 #include "Sprachen.h"
 #include "Protokoll.h"
@@ -192,6 +196,38 @@ TEST(ModemImHauptfenster, TheModemThreadRunsWithTheWindowAndIsJoinedAtTheClose) 
   EXPECT_EQ(aufzeichnung::SMSWarteschlange().Wartend(), 0u);
   EXPECT_NE(testhilfe::DateiLesen(core::FehlerProtokollPfad()).find(core::SprachTextF(9154, 1, std::string("0171"))),
             std::string::npos);
+  core::ProgrammHakenSetzen({});
+  core::NormalesEndeSetzen(false);
+}
+
+// An SMS under way to a modem that does not answer when the main window closes: the close gives
+// it its second beside the GUI thread, which keeps serving its timers, and then joins the thread.
+TEST(ModemImHauptfenster, DasSchliessenWartetAufDieSmsNebenDemGuiFaden) {
+  testhilfe::TestUmgebung umgebung;
+  testhilfe::SkriptSeam seam;
+  core::ProtokollZuruecksetzen();
+  core::ProgrammHaken haken;
+  haken.modemThreadAnlegen = [] { return aufzeichnung::ModemThreadAnlegen(); };
+  haken.smsDialog = [](core::THauptForm&) {};
+  core::ProgrammHakenSetzen(haken);
+  testhilfe::ModemPeer peer([](const std::string&) { return std::vector<testhilfe::ModemPeer::Teil>{}; });
+  peer.Eintragen(umgebung.Ordner(), 1);
+  aufzeichnung::ModemPort().com.store(1);
+  aufzeichnung::SMSWarteschlange().Zuruecksetzen();  // no pause left by an earlier failure
+  {
+    core::THauptForm form;
+    ASSERT_NE(form.ModemThread(), nullptr);
+    ASSERT_TRUE(aufzeichnung::SMSWarteschlange().Einreihen(nullptr, 2, "Target=0171;Message=late"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.ModemThread()->Sendet(); }, 10000));
+    int takte = 0;
+    QTimer uhr;
+    QObject::connect(&uhr, &QTimer::timeout, [&] { ++takte; });
+    uhr.start(10);
+    EXPECT_TRUE(form.FormClose());
+    uhr.stop();
+    EXPECT_EQ(form.ModemThread(), nullptr);
+    EXPECT_GT(takte, 10) << "the GUI thread waited for the modem";
+  }
   core::ProgrammHakenSetzen({});
   core::NormalesEndeSetzen(false);
 }
