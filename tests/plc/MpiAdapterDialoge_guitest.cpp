@@ -3,7 +3,8 @@
 // loopback and a pseudo-terminal): the button reports that the connection works, without a
 // protocol error counted by the adapter; a wrong controller address gives the box that names it.
 // Closing a connection with an adapter that has fallen silent leaves the GUI thread serving; the
-// password prompt asked for by work beside the GUI thread is the GUI thread's dialog.
+// password prompt asked for by work beside the GUI thread is the GUI thread's dialog. A connect
+// that a timer starts while a close to the serial adapter is still under way waits for its end.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -185,6 +186,60 @@ TEST_P(AdapterSchliessen, VerbindungAbbauenWartetNebenDemGuiFaden) {
   EXPECT_GT(takte, 10) << "the GUI thread waited for the adapter to take its leave";
 }
 
+// While the GUI thread waits for a close to the serial adapter, a timer connects a second object on
+// the same port: of the same record (a start after a check, say) or of a second record for the
+// same adapter. The adapter holds back its answer to the close's first frame, so the close is
+// still waiting for it when the timer fires: the connect waits for the close to end, the adapter
+// sees no frame of the new link inside the old one's goodbye, and the new link works.
+class AdapterNeuVerbindenWaehrendDesSchliessens : public AdapterDialogTest {
+ protected:
+  void SatzEinrichten(VerbindungsDaten& satz) {
+    satz.com = 2;
+    satz.baudrate = 38400;
+    satz.mpiPlcAdresse = 2;
+    satz.mpiPcAdresse = 0;
+    satz.mpiHoechsteAdresse = 31;
+  }
+  void Pruefen(VerbindungsDaten& zweiterSatz) {
+    SatzEinrichten(*satz_);
+    SatzEinrichten(zweiterSatz);
+    VerbindungClass alt, neu;
+    alt.InstanzAnlegen(satz_);
+    neu.InstanzAnlegen(&zweiterSatz);
+    ASSERT_TRUE(alt.VerbindungAufbauen(true, false, 1)) << ::testing::PrintToString(seam.Nummern());
+    ASSERT_EQ(adapter_.Fehler(), 0);
+    // The adapter holds its answers back, so the close is still waiting for the first one when
+    // the timer fires; the new link gets them at once again.
+    ASSERT_EQ(adapter_.Befehl("LANGSAM 300"), "OK LANGSAM 300");
+    bool waehrendDesSchliessens = false, verbunden = false, gelesen = false, run = false;
+    QTimer spaeter;
+    spaeter.setSingleShot(true);
+    QObject::connect(&spaeter, &QTimer::timeout, [&] {
+      waehrendDesSchliessens = core::HintergrundTiefe() > 0;
+      EXPECT_EQ(adapter_.Befehl("LANGSAM 0"), "OK LANGSAM 0");
+      verbunden = neu.VerbindungAufbauen(true, false, 1);
+      if (verbunden) core::ImHintergrund([&] { gelesen = neu.BetriebszustandLesen(&run); });
+    });
+    spaeter.start(0);
+    EXPECT_TRUE(alt.VerbindungAbbauen());
+    ASSERT_TRUE(waehrendDesSchliessens) << "the timer did not fire while the close waited for the adapter";
+    EXPECT_FALSE(alt.Verbunden());
+    EXPECT_TRUE(verbunden) << ::testing::PrintToString(seam.Nummern());
+    EXPECT_TRUE(gelesen);
+    EXPECT_TRUE(run);
+    EXPECT_EQ(adapter_.Fehler(), 0) << "the adapter saw the new link's frames inside the old one's goodbye";
+    EXPECT_TRUE(neu.VerbindungAbbauen());
+    EXPECT_EQ(adapter_.Fehler(), 0);
+  }
+};
+
+TEST_P(AdapterNeuVerbindenWaehrendDesSchliessens, DerselbeSatzVerbindetErstNachDemAbschied) { Pruefen(*satz_); }
+
+TEST_P(AdapterNeuVerbindenWaehrendDesSchliessens, EinZweiterSatzAmSelbenPortVerbindetErstNachDemAbschied) {
+  VerbindungsDaten zweiter = NeueVerbindungsDaten("Zweiter", WegS7RS232);
+  Pruefen(zweiter);
+}
+
 // The node list of the NetLink PRO dialog takes the PC onto the bus, lists the stations and leaves
 // the bus again when the list closes.
 class AdapterKnotenliste : public AdapterSchliessen {};
@@ -273,6 +328,8 @@ TEST_F(PasswortAbfrageTest, AusDerHintergrundArbeitFragtDerGuiFaden) {
   v.VerbindungAbbauen();
 }
 
+INSTANTIATE_TEST_SUITE_P(Seriell, AdapterNeuVerbindenWaehrendDesSchliessens, ::testing::Values(WegS7RS232),
+                         [](const ::testing::TestParamInfo<Verbindungsweg>&) { return std::string("PcAdapter"); });
 INSTANTIATE_TEST_SUITE_P(NetLinkPro, AdapterKnotenliste, ::testing::Values(WegS7NetLinkPro),
                          [](const ::testing::TestParamInfo<Verbindungsweg>&) { return std::string("NetLinkPro"); });
 INSTANTIATE_TEST_SUITE_P(Seriell, AdapterDialogFalscheAdresse, ::testing::Values(WegS7RS232),

@@ -266,6 +266,12 @@ bool Befehl(const std::string& zeile, const std::set<std::string>& erlaubt) {
     }
     return true;
   }
+  if (wort == "LANGSAM" && erlaubt.count(wort) != 0) {
+    if (!mitZahl || n < 0 || n > 10000) return false;
+    Zustand().langsamMs = static_cast<int>(n);
+    Melden("answers held back " + std::to_string(n) + " ms");
+    return true;
+  }
   if (erlaubt.count(wort) == 0 || n < 1) return false;
   if (wort == "ACK-VERLIEREN") Zustand().ackVerlieren += static_cast<int>(n);
   else if (wort == "DLE-VERLIEREN") Zustand().dleVerlieren += static_cast<int>(n);

@@ -50,6 +50,7 @@ struct Stoerungen {
   std::atomic<int> ackVerlieren{0};      // acknowledgement frames still to swallow
   std::atomic<int> dleVerlieren{0};      // single DLE acknowledgements still to swallow (serial)
   std::atomic<int> pruefsummeFalsch{0};  // frames still to send with a wrong BCC (serial)
+  std::atomic<int> langsamMs{0};         // how long each answer is held back (serial)
   std::atomic<int> neustarts{0};         // counts restarts: the adapter forgets everything
 };
 Stoerungen& Zustand();

@@ -30,6 +30,8 @@
 // ACK-VERLIEREN [n] (the next n acknowledgement frames B0 for the client's data are not sent),
 // DLE-VERLIEREN [n] (the next n single DLEs the adapter owes are not sent), PRUEFSUMME-FALSCH [n]
 // (the next n frames go out with a wrong BCC; sent again correctly after the client's NAK),
+// LANGSAM <ms> (each answer frame of the adapter is offered that long after what asked for it; 0
+// again at once),
 // NEUSTART (the adapter forgets its bus parameters and connections), FEHLER? (answered
 // "FEHLER <n>": protocol errors of the client so far).
 //
@@ -94,6 +96,7 @@ struct Ausgang {
   Bytes daten;
   int verbindung = -1;  // with antwortNr: an answer the client has to acknowledge
   int antwortNr = -1;
+  Uhr::time_point ab{};  // not offered before
 };
 
 class PcAdapter {
@@ -333,7 +336,7 @@ class PcAdapter {
   // ---- sending -------------------------------------------------------------------------------
 
   void Anstossen() {
-    if (s_ != S::Ruhe || e_ != E::Ruhe || warte_.empty()) return;
+    if (s_ != S::Ruhe || e_ != E::Ruhe || warte_.empty() || Uhr::now() < warte_.front().ab) return;
     Schreiben({kStx});
     s_ = S::WarteDle;
     sFrist_ = Leer() + quittung_;
@@ -390,7 +393,8 @@ class PcAdapter {
   }
 
   void Antwort(Bytes daten, int verbindung = -1, int antwortNr = -1) {
-    warte_.push_back({std::move(daten), verbindung, antwortNr});
+    warte_.push_back({std::move(daten), verbindung, antwortNr,
+                      Uhr::now() + std::chrono::milliseconds(Zustand().langsamMs.load())});
   }
 
   // ---- frames --------------------------------------------------------------------------------
@@ -654,7 +658,7 @@ int main(int argc, char** argv) {
   ::fcntl(slave, F_SETFD, FD_CLOEXEC);
   std::cout << "PTY " << name << std::endl;
   std::cout << "READY 0" << std::endl;
-  BefehleLesen({"ACK-VERLIEREN", "DLE-VERLIEREN", "PRUEFSUMME-FALSCH"});
+  BefehleLesen({"ACK-VERLIEREN", "DLE-VERLIEREN", "PRUEFSUMME-FALSCH", "LANGSAM"});
   PcAdapter(master, slave, baud, static_cast<int>(zeichenMs), static_cast<int>(quittungMs), static_cast<int>(antwortMs))
       .Laufen();
   return 0;
