@@ -410,7 +410,9 @@ void THauptForm::TimerTimer() {
                                                    !projektOrdner_.empty() &&
                                                    haken_.patchSicherungVorhanden(projektOrdner_));
     }
-    if (spaeterTick_ != 0 && platform::TickMs() - spaeterTick_ > 2000) {
+    // The window opened later starts its recording, which connects: not while the GUI thread waits
+    // on background work; a later tick opens it then.
+    if (spaeterTick_ != 0 && platform::TickMs() - spaeterTick_ > 2000 && HintergrundTiefe() == 0) {
       spaeterTick_ = 0;
       std::string pfad;
       pfad.swap(spaeterPfad_);

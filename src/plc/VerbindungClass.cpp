@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -73,6 +75,57 @@ void Warten(std::uint32_t ms) {
     platform::AbbrechbarWarten(ms);
   }
 }
+
+// Connecting and closing hold the lock of the line they talk on, so that a connect never begins
+// while another object's close of the same line still waits for the adapter's or the controller's
+// goodbye (and the other way round): the GUI thread serves its events while it waits for either,
+// and a timer may start the next connect meanwhile. The line is the serial port for the serial
+// kinds (the PC adapter and the S5 cable), else the library instance, which the objects of one
+// connection record share. Nested calls of one thread (a connect that closes again after a
+// failed step) take it again.
+std::recursive_timed_mutex* LeitungsSperre(int typ, int com, int handle) {
+  static std::mutex tabelleSperre;  // guards tabelle
+  static std::map<std::int64_t, std::unique_ptr<std::recursive_timed_mutex>> tabelle;
+  std::int64_t schluessel = 0;
+  if (typ == WegS7RS232 || typ == WegS5RS232) {
+    schluessel = -1 - static_cast<std::int64_t>(com);
+  } else if (handle != -1) {
+    schluessel = handle;
+  } else {
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> l(tabelleSperre);
+  auto& sperre = tabelle[schluessel];
+  if (!sperre) sperre = std::make_unique<std::recursive_timed_mutex>();
+  return sperre.get();
+}
+
+// Holds a line's lock for its lifetime. A connect that waits for it gives up when the program is
+// asked to end (Belegt() is false then); a close waits to the end, since whoever holds the line
+// either closes too or gives up its attempts then.
+class LeitungBelegen {
+ public:
+  LeitungBelegen(std::recursive_timed_mutex* sperre, bool abbrechbar) : sperre_(sperre) {
+    if (sperre_ == nullptr) return;
+    while (!sperre_->try_lock_for(std::chrono::milliseconds(20))) {
+      if (abbrechbar && platform::AbbruchAngefordert()) {
+        sperre_ = nullptr;
+        belegt_ = false;
+        return;
+      }
+    }
+  }
+  ~LeitungBelegen() {
+    if (sperre_ != nullptr) sperre_->unlock();
+  }
+  LeitungBelegen(const LeitungBelegen&) = delete;
+  LeitungBelegen& operator=(const LeitungBelegen&) = delete;
+  bool Belegt() const { return belegt_; }
+
+ private:
+  std::recursive_timed_mutex* sperre_;
+  bool belegt_ = true;
+};
 
 bool SimulatorInfoStandard(AGInfo& info) {
   info.eingangsBytes = simulator::SteuerungsKern::kProzessabbildGroesse;
@@ -366,6 +419,11 @@ bool VerbindungClass::TryAufbauen(bool bMitAG, bool bVoll, int slot) {
   return false;
 }
 
+std::recursive_timed_mutex* VerbindungClass::Leitung() const {
+  if (satz_ == nullptr || !VerbindenImHintergrund()) return nullptr;
+  return LeitungsSperre(Typ(), satz_->com, handle_);
+}
+
 bool VerbindungClass::VerbindenImHintergrund() const {
   const int typ = Typ();
   return (IstS7() && typ != WegS7Simulator) || typ == WegS5RS232;
@@ -383,6 +441,8 @@ bool VerbindungClass::VerbindungAufbauen(bool bMitAG, bool bVoll, int nVersuche)
 bool VerbindungClass::VerbindungAufbauenHier(bool bMitAG, bool bVoll, int nVersuche) {
   if (verbunden_) return true;
   if (satz_ == nullptr) return false;
+  const LeitungBelegen leitung(Leitung(), true);
+  if (!leitung.Belegt()) return false;
   int slot = static_cast<int>(satz_->slot);
   s71200_ = Typ() == WegS7Ethernet && satz_->s71200 != 0;
   if (s71200_) slot = 0;
@@ -538,6 +598,9 @@ bool VerbindungClass::VerbindungAbbauen() {
 
 bool VerbindungClass::VerbindungAbbauenHier() {
   Sanduhr sanduhr;
+  // Only an open link says goodbye on the line. An object that holds nothing open takes no lock:
+  // that close also runs on the GUI thread itself, which must never wait for one.
+  const LeitungBelegen leitung(verbunden_ || portOffen_ ? Leitung() : nullptr, false);
   switch (Typ()) {
     case WegS7RS232:
       if (verbunden_) {
@@ -599,6 +662,9 @@ bool VerbindungClass::Testverbindung(std::string* text, bool bKurz) {
 }
 
 bool VerbindungClass::TestverbindungHier(bool bKurz) {
+  // The whole test, its connect and its close, is one turn on the line.
+  const LeitungBelegen leitung(Leitung(), true);
+  if (!leitung.Belegt()) return false;
   const bool boxenVorher = keineBoxen_;
   int versuche = 3;
   if (bKurz) {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <string>
 #include <utility>
@@ -87,6 +88,10 @@ class VerbindungClass {
   bool VerbindungAufbauen(bool bMitAG, bool bVoll, int nVersuche);
   // Closing waits on the adapter or the S5 controller too: on the GUI thread it runs through
   // core::ImHintergrund for those kinds and is always waited for to its end.
+  // Connecting, closing an open link and the connection test take turns on their line (serial
+  // port or library instance) across all objects and threads: a connect started while another
+  // object's close is under way (from a timer, say, while the GUI thread waits for the close)
+  // begins only once the close has ended.
   bool VerbindungAbbauen();
   // Connect with CPU and disconnect again. With bKurz: short time-outs, no boxes, one try.
   bool Testverbindung(std::string* text, bool bKurz);
@@ -169,6 +174,9 @@ class VerbindungClass {
   // The kinds whose connecting waits on a transport of the communication library or on the S5
   // controller's serial line.
   bool VerbindenImHintergrund() const;
+  // The lock that orders connecting and closing on this object's line; none for the kinds that
+  // wait on no line.
+  std::recursive_timed_mutex* Leitung() const;
   void TransportSchliessen();
   void Fehler(const std::string& text, int ergebnis, std::uint16_t status);
   bool BausteinName(const std::string& name, std::uint8_t* typ, std::uint16_t* nummer) const;

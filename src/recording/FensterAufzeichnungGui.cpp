@@ -11,6 +11,7 @@
 #include "GraphClass.h"
 #include "GraphPlattformWidget.h"
 #include "HauptformularForm.h"
+#include "HintergrundArbeit.h"
 #include "KleineDialogeDlg.h"
 #include "KomuThread.h"
 #include "KurvenVerwaltenDlg.h"
@@ -55,6 +56,7 @@ void DialogeAktualisieren(QPointer<TDlgMeldungenForm> (&dialoge)[3]) {
 
 // The progress window of the stop has this many steps.
 constexpr int kStoppSchritte = 10;
+constexpr int kNachrichtNochmalMs = 100;  // a held-back command is looked at again after this
 
 }  // namespace
 
@@ -155,6 +157,12 @@ void FensterAufzeichnung::NachrichtVerarbeiten(const FensterNachricht& n) {
     case WM_KURVENFENSTER_BEFEHL:
       if (n.wParam == BefehlKommunikationsFeld) feldAnstehend_.store(false, std::memory_order_release);
       if (n.wParam == BefehlDauerAufzeichnung) {
+        // The roll-over stops and starts recordings: while the GUI thread waits on background work
+        // the command waits too and is looked at again shortly.
+        if (core::HintergrundTiefe() > 0) {
+          QTimer::singleShot(kNachrichtNochmalMs, this, [this, n] { NachrichtVerarbeiten(n); });
+          return;
+        }
         if (Rollover()) Rollover()(*this);
       } else {
         form_.FensterBefehl(static_cast<int>(n.wParam), n.lParam);
@@ -334,14 +342,18 @@ void FensterAufzeichnung::InfoAktualisieren(bool verbergen) {
 }
 
 void FensterAufzeichnung::TimerSchritt() {
-  if (form_.OfflinePanelSichtbar()) {
+  // The offline panel's poll and the stop talk to the controllers and close connections: while the
+  // GUI thread waits on background work they hold off, and a later tick does them (a stop request
+  // stays set until it is served).
+  const bool wartet = core::HintergrundTiefe() > 0;
+  if (form_.OfflinePanelSichtbar() && !wartet) {
     if (auto* p = OfflinePanelVon(*this)) p->TimerSchritt();
   }
   if (Aufzeichnung::Instanz().Fenster() == this) {
     InfoAktualisieren();
     form_.UeberlaufAnzeigen(Aufzeichnung::Instanz().laufzeit.ueberlaeufe.load());
   }
-  if (AufzeichnungsTimerSchritt(*this, timerZustand_, platform::TickMs()) && Daten().Aufzeichnung()) {
+  if (AufzeichnungsTimerSchritt(*this, timerZustand_, platform::TickMs()) && Daten().Aufzeichnung() && !wartet) {
     form_.AufzeichnungStoppen();
   }
 }

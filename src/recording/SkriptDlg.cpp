@@ -16,6 +16,7 @@
 #include "FensterAufzeichnungGui.h"
 #include "FensterKopierenDlg.h"
 #include "HauptformularForm.h"
+#include "HintergrundArbeit.h"
 #include "KurvenfensterForm.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
@@ -120,6 +121,9 @@ TDlgScriptDialog::TDlgScriptDialog(QWidget* owner) : QDialog(owner) {
 
 void TDlgScriptDialog::Timer1Timer() {
   if (gelaufen_) return;
+  // The script opens and starts connections: not while the GUI thread waits on background work
+  // (a connection still closing, say); the countdown goes on once that wait is over.
+  if (core::HintergrundTiefe() > 0) return;
   if (zaehler_ > 0) --zaehler_;
   lCountDown->setText(QString::number(zaehler_));
   if (zaehler_ == 0) SkriptAusfuehren();
