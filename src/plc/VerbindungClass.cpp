@@ -32,6 +32,12 @@ std::atomic<int> OffeneKommunikationen{0};
 std::atomic<bool> TraceAktiv{false};
 std::atomic<bool> SimaticNetVorhanden{false};
 
+// One line's turn-taking (see LeitungsSperre).
+struct VerbindungClass::Leitung {
+  std::recursive_timed_mutex sperre;
+  std::atomic<int> abbauVorgemerkt{0};
+};
+
 namespace {
 
 // Language texts.
@@ -83,9 +89,14 @@ void Warten(std::uint32_t ms) {
 // kinds (the PC adapter and the S5 cable), else the library instance, which the objects of one
 // connection record share. Nested calls of one thread (a connect that closes again after a
 // failed step) take it again.
-std::recursive_timed_mutex* LeitungsSperre(int typ, int com, int handle) {
+//
+// A close asked for on the GUI thread runs on a worker: it is put down for its line before that
+// worker starts (abbauVorgemerkt), and a connect or test that gets the lock while a close is put
+// down lets it go again and waits, so that the close asked for first is also done first, however
+// the threads are scheduled.
+VerbindungClass::Leitung* LeitungsSperre(int typ, int com, int handle) {
   static std::mutex tabelleSperre;  // guards tabelle
-  static std::map<std::int64_t, std::unique_ptr<std::recursive_timed_mutex>> tabelle;
+  static std::map<std::int64_t, std::unique_ptr<VerbindungClass::Leitung>> tabelle;
   std::int64_t schluessel = 0;
   if (typ == WegS7RS232 || typ == WegS5RS232) {
     schluessel = -1 - static_cast<std::int64_t>(com);
@@ -95,9 +106,9 @@ std::recursive_timed_mutex* LeitungsSperre(int typ, int com, int handle) {
     return nullptr;
   }
   std::lock_guard<std::mutex> l(tabelleSperre);
-  auto& sperre = tabelle[schluessel];
-  if (!sperre) sperre = std::make_unique<std::recursive_timed_mutex>();
-  return sperre.get();
+  auto& leitung = tabelle[schluessel];
+  if (!leitung) leitung = std::make_unique<VerbindungClass::Leitung>();
+  return leitung.get();
 }
 
 // Holds a line's lock for its lifetime. A connect that waits for it gives up when the program is
@@ -105,25 +116,40 @@ std::recursive_timed_mutex* LeitungsSperre(int typ, int com, int handle) {
 // either closes too or gives up its attempts then.
 class LeitungBelegen {
  public:
-  LeitungBelegen(std::recursive_timed_mutex* sperre, bool abbrechbar) : sperre_(sperre) {
-    if (sperre_ == nullptr) return;
-    while (!sperre_->try_lock_for(std::chrono::milliseconds(20))) {
-      if (abbrechbar && platform::AbbruchAngefordert()) {
-        sperre_ = nullptr;
+  // `abbau`: a close, which waits to the end and may be one put down before; else a connect or a
+  // test, which gives way to a close put down and gives up when the program is asked to end.
+  LeitungBelegen(VerbindungClass::Leitung* leitung, bool abbau) : leitung_(leitung) {
+    if (leitung_ == nullptr) return;
+    for (;;) {
+      if (leitung_->sperre.try_lock_for(std::chrono::milliseconds(20))) {
+        // A nested hold of this thread (it already has the line) does not give way.
+        if (abbau || leitung_->abbauVorgemerkt.load() == 0 || TiefeDiesesFadens() > 0) break;
+        leitung_->sperre.unlock();
+      }
+      if (!abbau && platform::AbbruchAngefordert()) {
+        leitung_ = nullptr;
         belegt_ = false;
         return;
       }
     }
+    ++TiefeDiesesFadens();
   }
   ~LeitungBelegen() {
-    if (sperre_ != nullptr) sperre_->unlock();
+    if (leitung_ == nullptr) return;
+    --TiefeDiesesFadens();
+    leitung_->sperre.unlock();
   }
   LeitungBelegen(const LeitungBelegen&) = delete;
   LeitungBelegen& operator=(const LeitungBelegen&) = delete;
   bool Belegt() const { return belegt_; }
 
  private:
-  std::recursive_timed_mutex* sperre_;
+  // How many lines this thread holds now.
+  static int& TiefeDiesesFadens() {
+    static thread_local int tiefe = 0;
+    return tiefe;
+  }
+  VerbindungClass::Leitung* leitung_;
   bool belegt_ = true;
 };
 
@@ -419,7 +445,7 @@ bool VerbindungClass::TryAufbauen(bool bMitAG, bool bVoll, int slot) {
   return false;
 }
 
-std::recursive_timed_mutex* VerbindungClass::Leitung() const {
+VerbindungClass::Leitung* VerbindungClass::DieLeitung() const {
   if (satz_ == nullptr || !VerbindenImHintergrund()) return nullptr;
   return LeitungsSperre(Typ(), satz_->com, handle_);
 }
@@ -441,7 +467,7 @@ bool VerbindungClass::VerbindungAufbauen(bool bMitAG, bool bVoll, int nVersuche)
 bool VerbindungClass::VerbindungAufbauenHier(bool bMitAG, bool bVoll, int nVersuche) {
   if (verbunden_) return true;
   if (satz_ == nullptr) return false;
-  const LeitungBelegen leitung(Leitung(), true);
+  const LeitungBelegen leitung(DieLeitung(), false);
   if (!leitung.Belegt()) return false;
   int slot = static_cast<int>(satz_->slot);
   s71200_ = Typ() == WegS7Ethernet && satz_->s71200 != 0;
@@ -591,16 +617,21 @@ bool VerbindungClass::VerbindungAbbauen() {
   // running status job ends: each waits for the peer's answer. Called on the GUI thread this runs
   // through core::ImHintergrund, always to its end, so that the link is closed when it returns.
   if (!VerbindenImHintergrund() || !(verbunden_ || portOffen_)) return VerbindungAbbauenHier();
+  // Put down on the line before the worker starts: a connect that a timer starts meanwhile comes
+  // after this close, even when it reaches the line first.
+  Leitung* vorgemerkt = DieLeitung();
+  if (vorgemerkt != nullptr) vorgemerkt->abbauVorgemerkt.fetch_add(1);
   bool ok = true;
-  core::ImHintergrund([&] { ok = VerbindungAbbauenHier(); }, core::HintergrundArt::Vollenden);
+  core::ImHintergrund([&] { ok = VerbindungAbbauenHier(vorgemerkt); }, core::HintergrundArt::Vollenden);
   return ok;
 }
 
-bool VerbindungClass::VerbindungAbbauenHier() {
+bool VerbindungClass::VerbindungAbbauenHier(Leitung* vorgemerkt) {
   Sanduhr sanduhr;
   // Only an open link says goodbye on the line. An object that holds nothing open takes no lock:
   // that close also runs on the GUI thread itself, which must never wait for one.
-  const LeitungBelegen leitung(verbunden_ || portOffen_ ? Leitung() : nullptr, false);
+  const LeitungBelegen leitung(verbunden_ || portOffen_ ? DieLeitung() : nullptr, true);
+  if (vorgemerkt != nullptr) vorgemerkt->abbauVorgemerkt.fetch_sub(1);
   switch (Typ()) {
     case WegS7RS232:
       if (verbunden_) {
@@ -663,7 +694,7 @@ bool VerbindungClass::Testverbindung(std::string* text, bool bKurz) {
 
 bool VerbindungClass::TestverbindungHier(bool bKurz) {
   // The whole test, its connect and its close, is one turn on the line.
-  const LeitungBelegen leitung(Leitung(), true);
+  const LeitungBelegen leitung(DieLeitung(), false);
   if (!leitung.Belegt()) return false;
   const bool boxenVorher = keineBoxen_;
   int versuche = 3;

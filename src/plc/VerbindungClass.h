@@ -65,6 +65,8 @@ void VerbindungWartenSetzen(std::function<void(std::uint32_t ms)> warten);
 
 class VerbindungClass {
  public:
+  // The turn-taking of one line (see VerbindungClass.cpp).
+  struct Leitung;
   static constexpr std::uint32_t kTimeoutStandardUs = 3000000;
   static constexpr std::uint32_t kTimeoutLangUs = 20000000;
   static constexpr std::uint32_t kTimeoutKurzUs = 3000000;
@@ -170,13 +172,14 @@ class VerbindungClass {
   bool TryAufbauen(bool bMitAG, bool bVoll, int slot);
   bool VerbindungAufbauenHier(bool bMitAG, bool bVoll, int nVersuche);
   bool TestverbindungHier(bool bKurz);
-  bool VerbindungAbbauenHier();
+  // `vorgemerkt`: the line this close was put down for before its worker started.
+  bool VerbindungAbbauenHier(Leitung* vorgemerkt = nullptr);
   // The kinds whose connecting waits on a transport of the communication library or on the S5
   // controller's serial line.
   bool VerbindenImHintergrund() const;
-  // The lock that orders connecting and closing on this object's line; none for the kinds that
-  // wait on no line.
-  std::recursive_timed_mutex* Leitung() const;
+  // What orders connecting and closing on this object's line; none for the kinds that wait on
+  // no line.
+  Leitung* DieLeitung() const;
   void TransportSchliessen();
   void Fehler(const std::string& text, int ergebnis, std::uint16_t status);
   bool BausteinName(const std::string& name, std::uint8_t* typ, std::uint16_t* nummer) const;
