@@ -34,7 +34,7 @@ std::atomic<bool> SimaticNetVorhanden{false};
 
 // One line's turn-taking (see LeitungsSperre).
 struct VerbindungClass::Leitung {
-  std::recursive_timed_mutex sperre;
+  std::recursive_mutex sperre;
   std::atomic<int> abbauVorgemerkt{0};
 };
 
@@ -120,17 +120,25 @@ class LeitungBelegen {
   // test, which gives way to a close put down and gives up when the program is asked to end.
   LeitungBelegen(VerbindungClass::Leitung* leitung, bool abbau) : leitung_(leitung) {
     if (leitung_ == nullptr) return;
+    if (abbau) {
+      leitung_->sperre.lock();
+      ++TiefeDiesesFadens();
+      return;
+    }
+    // Looks again every few milliseconds: a close holds the line for a goodbye of up to a second
+    // or so, and the wait must end when the program is asked to end.
     for (;;) {
-      if (leitung_->sperre.try_lock_for(std::chrono::milliseconds(20))) {
+      if (leitung_->sperre.try_lock()) {
         // A nested hold of this thread (it already has the line) does not give way.
-        if (abbau || leitung_->abbauVorgemerkt.load() == 0 || TiefeDiesesFadens() > 0) break;
+        if (leitung_->abbauVorgemerkt.load() == 0 || TiefeDiesesFadens() > 0) break;
         leitung_->sperre.unlock();
       }
-      if (!abbau && platform::AbbruchAngefordert()) {
+      if (platform::AbbruchAngefordert()) {
         leitung_ = nullptr;
         belegt_ = false;
         return;
       }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ++TiefeDiesesFadens();
   }
