@@ -163,16 +163,27 @@ TEST_F(HauptAnbindungTest, EineAufzeichnungLaeuftAufDemKomuThreadDesHauptfenster
 
 namespace {
 
-// The modem thread in the main window: it runs while the window is open, SMS still waiting when
-// the window closes are reported as not sent, and it is joined at the close.
-TEST(ModemImHauptfenster, TheModemThreadRunsWithTheWindowAndIsJoinedAtTheClose) {
+// The main window with the recording's modem thread; the seam answers its boxes.
+class ModemImHauptfenster : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::ProtokollZuruecksetzen();
+    core::ProgrammHaken haken;
+    haken.modemThreadAnlegen = [] { return aufzeichnung::ModemThreadAnlegen(); };
+    haken.smsDialog = [](core::THauptForm&) {};
+    core::ProgrammHakenSetzen(haken);
+  }
+  void TearDown() override {
+    core::ProgrammHakenSetzen({});
+    core::NormalesEndeSetzen(false);
+  }
   testhilfe::TestUmgebung umgebung;
   testhilfe::SkriptSeam seam;
-  core::ProtokollZuruecksetzen();
-  core::ProgrammHaken haken;
-  haken.modemThreadAnlegen = [] { return aufzeichnung::ModemThreadAnlegen(); };
-  haken.smsDialog = [](core::THauptForm&) {};
-  core::ProgrammHakenSetzen(haken);
+};
+
+// The modem thread in the main window: it runs while the window is open, SMS still waiting when
+// the window closes are reported as not sent, and it is joined at the close.
+TEST_F(ModemImHauptfenster, TheModemThreadRunsWithTheWindowAndIsJoinedAtTheClose) {
   // COM 1 leads nowhere: the SMS waits for its next try when the window closes.
   platform::ProfilSchreiben("SerialPorts", "COM1", umgebung.Pfad("no-modem").c_str(),
                             umgebung.Pfad("Zantro-Analyzer.ini"));
@@ -196,20 +207,11 @@ TEST(ModemImHauptfenster, TheModemThreadRunsWithTheWindowAndIsJoinedAtTheClose) 
   EXPECT_EQ(aufzeichnung::SMSWarteschlange().Wartend(), 0u);
   EXPECT_NE(testhilfe::DateiLesen(core::FehlerProtokollPfad()).find(core::SprachTextF(9154, 1, std::string("0171"))),
             std::string::npos);
-  core::ProgrammHakenSetzen({});
-  core::NormalesEndeSetzen(false);
 }
 
 // An SMS under way to a modem that does not answer when the main window closes: the close gives
 // it its second beside the GUI thread, which keeps serving its timers, and then joins the thread.
-TEST(ModemImHauptfenster, DasSchliessenWartetAufDieSmsNebenDemGuiFaden) {
-  testhilfe::TestUmgebung umgebung;
-  testhilfe::SkriptSeam seam;
-  core::ProtokollZuruecksetzen();
-  core::ProgrammHaken haken;
-  haken.modemThreadAnlegen = [] { return aufzeichnung::ModemThreadAnlegen(); };
-  haken.smsDialog = [](core::THauptForm&) {};
-  core::ProgrammHakenSetzen(haken);
+TEST_F(ModemImHauptfenster, DasSchliessenWartetAufDieSmsNebenDemGuiFaden) {
   testhilfe::ModemPeer peer([](const std::string&) { return std::vector<testhilfe::ModemPeer::Teil>{}; });
   peer.Eintragen(umgebung.Ordner(), 1);
   aufzeichnung::ModemPort().com.store(1);
@@ -228,8 +230,6 @@ TEST(ModemImHauptfenster, DasSchliessenWartetAufDieSmsNebenDemGuiFaden) {
     EXPECT_EQ(form.ModemThread(), nullptr);
     EXPECT_GT(takte, 10) << "the GUI thread waited for the modem";
   }
-  core::ProgrammHakenSetzen({});
-  core::NormalesEndeSetzen(false);
 }
 
 }  // namespace
