@@ -19,6 +19,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -347,10 +349,19 @@ class AufnahmeStartenS5 : public AufnahmeStartenTest, public ::testing::WithPara
 
 TEST_P(AufnahmeStartenS5, WartetNebenDemGuiFaden) {
   using Bytes = testhilfe::AS511Peer::Bytes;
-  std::atomic<int> takte{0};
+  // The GUI timer's ticks, which the peer's answer waits for.
+  std::mutex taktSperre;
+  std::condition_variable taktNeu;
+  int takte = 0;
   std::atomic<int> takteImJob{-1};
   QTimer uhr;
-  QObject::connect(&uhr, &QTimer::timeout, [&] { ++takte; });
+  QObject::connect(&uhr, &QTimer::timeout, [&] {
+    {
+      std::lock_guard<std::mutex> l(taktSperre);
+      ++takte;
+    }
+    taktNeu.notify_all();
+  });
   testhilfe::AS511Peer peer;
   ASSERT_FALSE(peer.Pfad().empty());
   peer.Anschliessen();
@@ -364,13 +375,11 @@ TEST_P(AufnahmeStartenS5, WartetNebenDemGuiFaden) {
   peer.Antwort(0x18, Bytes(68, 0));
   peer.Antwort(0x19, {0, 0, 0, 1});
   peer.Skripten(GetParam().funktion, [&](const Bytes&) {
-    const int anfang = takte.load();
-    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-    while (takte.load() < anfang + 20 && std::chrono::steady_clock::now() < frist) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    std::unique_lock<std::mutex> l(taktSperre);
+    const int anfang = takte;
+    taktNeu.wait_for(l, std::chrono::seconds(4), [&] { return takte >= anfang + 20; });
     int erster = -1;  // the first such job is the one the start waits for
-    takteImJob.compare_exchange_strong(erster, takte.load() - anfang);
+    takteImJob.compare_exchange_strong(erster, takte - anfang);
     return GetParam().antwort;
   });
   Verbindung(plc::WegS5RS232, 31);

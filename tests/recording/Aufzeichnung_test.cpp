@@ -431,6 +431,7 @@ TEST_F(AufzeichnungTest, DerStoppWartetHoechstensEineSekundeAufDieSmsImVersand) 
     ASSERT_TRUE(q.Einreihen(f.get(), EreignisSMS, "Target=0171;Message=Pump down"));
     ASSERT_TRUE(peer.BefehleAbwarten(1)) << "the SMS is under way";
     stoppBegonnen = true;
+    ModemPeer::BedingungGeaendert();
     const auto start = std::chrono::steady_clock::now();
     AufzeichnungStoppen(*f);
     const auto dauer = std::chrono::steady_clock::now() - start;

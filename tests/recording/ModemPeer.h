@@ -30,8 +30,8 @@ class ModemPeer {
   // it: the rate of a modem that floods, babbles or rings), until the peer ends or another endless
   // piece takes its place; the peer keeps taking commands meanwhile.
   // A piece with `wenn` goes out once that holds instead (a piece that is to follow something the
-  // program does, such as an empty read); it is looked at every millisecond for at most 20 s, and
-  // dropped when the peer ends first.
+  // program does, such as an empty read); it is looked at again each time BedingungGeaendert() is
+  // called, for at most 20 s, and dropped when the peer ends first.
   struct Teil {
     int verzoegerungMs = 0;
     std::string bytes;
@@ -47,7 +47,13 @@ class ModemPeer {
   }
   ~ModemPeer() {
     ende_ = true;
+    BedingungGeaendert();
     if (faden_.joinable()) faden_.join();
+  }
+  // Whoever changes what a piece's `wenn` looks at calls this, so that waiting pieces look again.
+  static void BedingungGeaendert() {
+    { std::lock_guard<std::mutex> l(WeckSperre()); }
+    Wecker().notify_all();
   }
   const std::string& Pfad() const { return pty_.Pfad(); }
 
@@ -96,14 +102,19 @@ class ModemPeer {
     }
   }
 
-  // The bounded poll of a piece's condition; false when the peer ends or the condition never came.
+  static std::mutex& WeckSperre() {
+    static std::mutex m;
+    return m;
+  }
+  static std::condition_variable& Wecker() {
+    static std::condition_variable cv;
+    return cv;
+  }
+  // Waits for a piece's condition; false when the peer ends or the condition never came.
   bool BedingungAbwarten(const std::function<bool()>& wenn) {
-    const auto frist = Zeit::now() + std::chrono::seconds(20);
-    while (!wenn()) {
-      if (ende_ || Zeit::now() >= frist) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    std::unique_lock<std::mutex> l(WeckSperre());
+    Wecker().wait_for(l, std::chrono::seconds(20), [&] { return ende_ || wenn(); });
+    return !ende_ && wenn();
   }
 
   void Schleife() {
@@ -180,7 +191,10 @@ class TestModemUhr : public aufzeichnung::ModemUhr {
   std::uint32_t JetztMs() override { return jetzt.load(); }
   void Schlafen(std::uint32_t ms) override {
     jetzt.fetch_add(ms);
-    if (ms == 2000) pausen.fetch_add(1);
+    if (ms == 2000) {
+      pausen.fetch_add(1);
+      ModemPeer::BedingungGeaendert();
+    }
     std::this_thread::yield();
   }
   std::uint32_t LeseScheibe(std::uint32_t) override { return 40; }

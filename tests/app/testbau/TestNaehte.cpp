@@ -1,6 +1,6 @@
 #include "TestNaehte.h"
 
-#include <QThread>
+#include <QCoreApplication>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -73,9 +73,9 @@ void TestNaehteInstallieren() {
   if (const auto ms = Wert(datei, "sekunde"); ms && *ms > 0 && *ms <= 1000) {
     const int sekunde = static_cast<int>(*ms);
     aufzeichnung::SkriptSekundeSetzen(sekunde);
-    aufzeichnung::SkriptWartenSetzen([sekunde](int pause) {
-      QThread::msleep(static_cast<unsigned long>(pause) * static_cast<unsigned long>(sekunde) / 1000u);
-    });
+    // The script's pauses between its steps stand for no condition: on the test's clock they
+    // pass at once, after what is due on the GUI thread has run.
+    aufzeichnung::SkriptWartenSetzen([](int) { QCoreApplication::processEvents(); });
   }
 }
 
