@@ -312,6 +312,11 @@ void FensterDaten::WerteLoeschen(const std::vector<std::string>& graPfade) {
   bereiche_.Zuruecksetzen();
 }
 
+void FensterDaten::AufschubEinarbeiten() const {
+  // The lock is held; the cycles put aside belong to this object's own buffers.
+  GraphClass::AufschubSpeichern(const_cast<FensterDaten&>(*this));
+}
+
 bool FensterDaten::ZeitpunktSichtbar(std::uint32_t relMs) const {
   if (kurven_.empty()) return false;
   const std::uint32_t r =

@@ -67,8 +67,10 @@ class FensterDaten {
 
   // ---- The lock. Every hold outside the storing path counts: what a signal found true of its
   // window and itself when it stored a sample the long way stays true as long as the count stands.
+  // A hold first stores the read cycles that the storing thread put aside (see Aufschub).
   SperrGriff Sperren() const {
     SperrGriff l(mutex_);
+    if (aufschub_.anzahl != 0) AufschubEinarbeiten();
     ++stand_;
     return l;
   }
@@ -235,6 +237,30 @@ class FensterDaten {
     nachzuholen_ = true;
   }
 
+  // Read cycles put aside by the storing thread (guarded by mutex_). Once every signal of the
+  // window stored a cycle the short way, the next cycles that the short way would take for every
+  // signal alike (checked once per cycle against what all signals found then) are kept here, and
+  // each signal then stores them in one go: at the first cycle that may not be put aside, at any
+  // other hold of the lock (see Sperren), and after kAufschubZyklen cycles. Stored one signal after the
+  // other, they leave each signal, its buffers and the window as storing them cycle by cycle would.
+  struct Aufschub {
+    struct Zeit {
+      std::uint32_t sekunden;
+      std::uint32_t jetzt;  // SatzZeitMs
+      std::uint16_t millisekunden;
+    };
+    bool bereit = false;  // cycles may be put aside while stand_ equals `stand`
+    std::uint64_t stand = 0;
+    std::uint32_t rest = 0;      // how many: the fewest samples any signal may still take the short way
+    std::uint32_t basis = 0;     // every signal's time base plus its duration in ms (the same for all)
+    std::uint32_t vorigeMs = 0;  // SatzZeitMs of the newest cycle stored or put aside
+    std::uint32_t anzahl = 0;    // cycles put aside
+    std::vector<Zeit> zeiten;
+    std::vector<std::uint32_t> werte;  // signal by signal, kAufschubZyklen places each
+  };
+  static constexpr std::uint32_t kAufschubZyklen = 128;
+  void AufschubEinarbeiten() const;
+
   std::string ordner_;
   FensterRueckmeldung standard_;
   FensterRueckmeldung* rueckmeldung_;
@@ -249,6 +275,7 @@ class FensterDaten {
   bool kurzGemeldet_ = false;        // guarded by mutex_: the box of this spell is out
   std::atomic<bool> annahme_{false};
   std::atomic<bool> beobachten_{false};
+  mutable Aufschub aufschub_;  // guarded by mutex_
   std::vector<std::unique_ptr<GraphClass>> kurven_;
   std::vector<std::unique_ptr<GraphClass>> hintergrund_;
   BereichsTabelle bereiche_;

@@ -227,6 +227,7 @@ class GraphClass {
   static void SchreiberMeldung(FensterDaten& f, const void* kennung, int art, int versuche);
 
  private:
+  friend class FensterDaten;  // stores the read cycles put aside when it is locked
   struct WarteEintrag {
     std::uint32_t wert = 0;
     std::uint32_t sekunden = 0;
@@ -243,9 +244,18 @@ class GraphClass {
   struct EinfachZyklus;
   // The signals of window `f` from `kurve(i)`, i < n, get werte(i) under the lock held: the short
   // way where it may, the long one else.
-  template <typename Kurve, typename Wert>
+  // passt(i): kurve(i) is the window's i-th signal. Only a cycle of which that holds for every
+  // signal of the window may be put aside (see FensterDaten::Aufschub).
+  template <typename Kurve, typename Wert, typename Passt>
   static void ZyklusSpeichern(FensterDaten& f, std::size_t n, Kurve kurve, Wert werte, std::uint32_t sekunden,
-                              std::uint16_t millisekunden);
+                              std::uint16_t millisekunden, Passt passt);
+  // After every signal of window `f` stored cycle `z` the short way: whether, and how many, of
+  // the next cycles may be put aside.
+  static void AufschubVorbereiten(FensterDaten& f, const EinfachZyklus& z);
+  // Stores the cycles put aside, signal by signal (lock held).
+  static void AufschubSpeichern(FensterDaten& f);
+  // This signal's part of it: its value in column `spalte` of every cycle put aside.
+  void AufschubUebernehmen(FensterDaten& f, std::size_t spalte);
   // The usual sample appended with the least work; false leaves it to AnhaengenVoll, after which
   // EinfachPruefen decides whether the next sample may try the short way.
   [[gnu::always_inline]] inline bool EinfachAnhaengen(const EinfachZyklus& z, std::uint32_t wert);

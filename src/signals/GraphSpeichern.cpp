@@ -33,6 +33,37 @@ enum : std::uint8_t { kStatistikKeine, kStatistikInt32, kStatistikInt16, kStatis
   return k.UmrechnungsDaten().UmrechnenVoll(v);
 }
 
+// Takes the samples w[0..n) into minimum `mn` and maximum `mx` as one after the other would: a
+// sample above the maximum raises it, else one below the minimum lowers it. True when either
+// moved. While mn <= mx (as after the first sample) that is the plain minimum and maximum, taken
+// here in four independent lanes.
+template <typename T, typename Wandeln>
+bool MinMaxUebernehmen(const std::uint32_t* w, std::uint32_t n, T& mn, T& mx, Wandeln wandeln) {
+  const T mn0 = mn, mx0 = mx;
+  std::uint32_t j = 0;
+  if (mn <= mx) {
+    T a[4] = {mn, mn, mn, mn}, b[4] = {mx, mx, mx, mx};
+    for (; j + 4 <= n; j += 4) {
+      for (int l = 0; l < 4; ++l) {
+        const T x = wandeln(w[j + l]);
+        a[l] = std::min(a[l], x);
+        b[l] = std::max(b[l], x);
+      }
+    }
+    mn = std::min(std::min(a[0], a[1]), std::min(a[2], a[3]));
+    mx = std::max(std::max(b[0], b[1]), std::max(b[2], b[3]));
+  }
+  for (; j < n; ++j) {
+    const T x = wandeln(w[j]);
+    if (x > mx) {
+      mx = x;
+    } else if (x < mn) {
+      mn = x;
+    }
+  }
+  return mn != mn0 || mx != mx0;
+}
+
 }  // namespace
 
 void GraphClass::NachholenUebernehmen(FensterDaten& f, std::vector<GraphClass*>& kurven, bool& kurz) {
@@ -65,22 +96,141 @@ struct GraphClass::EinfachZyklus {
   }
 };
 
-template <typename Kurve, typename Wert>
-void GraphClass::ZyklusSpeichern(FensterDaten& f, std::size_t n, Kurve kurve, Wert werte, std::uint32_t sekunden,
-                                 std::uint16_t millisekunden) {
+template <typename Kurve, typename Wert, typename Passt>
+void GraphClass::ZyklusSpeichern(FensterDaten& f, std::size_t n, Kurve kurve, Wert werte,
+                                 std::uint32_t sekunden, std::uint16_t millisekunden, Passt passt) {
   // Whether the window takes samples is read once per cycle, so that a cycle goes into every
   // value file or into none.
   if (!f.annahme_.load(std::memory_order_relaxed)) return;
   EinfachZyklus z{sekunden, millisekunden, SatzZeitMs(sekunden, millisekunden), 0, false};
   z.Pruefen(f);
+  FensterDaten::Aufschub& a = f.aufschub_;
+  // What EinfachAnhaengen checks of every signal, for all of them at once: nobody else took the
+  // lock, no flush or new range due, no new second, no time gap.
+  if (a.bereit && z.moeglich && z.stand == a.stand && a.anzahl < a.rest && n == f.kurven_.size() &&
+      z.jetzt - a.vorigeMs <= 3000u && z.jetzt - a.basis < 1000u) [[likely]] {
+    // Put aside when the cycle holds the window's signals in their order.
+    std::uint32_t* ziel = a.werte.data() + a.anzahl;
+    std::size_t i = 0;
+    for (; i < n && passt(i); ++i) ziel[i * FensterDaten::kAufschubZyklen] = werte(i);
+    if (i == n) [[likely]] {
+      a.zeiten[a.anzahl] = FensterDaten::Aufschub::Zeit{sekunden, z.jetzt, millisekunden};
+      ++a.anzahl;
+      a.vorigeMs = z.jetzt;
+      return;
+    }
+  }
+  if (a.anzahl != 0) AufschubSpeichern(f);
+  a.bereit = false;
+  bool alleEinfach = n == f.kurven_.size();
   for (std::size_t i = 0; i < n; ++i) {
     GraphClass* k = kurve(i);
     if (k == nullptr) continue;
     const std::uint32_t v = werte(i);
     if (z.moeglich && k->EinfachAnhaengen(z, v)) [[likely]]
       continue;
+    alleEinfach = false;
     k->AnhaengenVollUndPruefen(v, sekunden, millisekunden);
     z.Pruefen(f);  // the long way may have flushed, found the disk full or opened a range
+  }
+  if (!alleEinfach || !z.moeglich) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!passt(i)) return;
+  }
+  AufschubVorbereiten(f, z);
+}
+
+void GraphClass::AufschubVorbereiten(FensterDaten& f, const EinfachZyklus& z) {
+  // Every signal stored this cycle the short way, so each found the window as it is now and its
+  // newest sample is this cycle's. The cycles put aside may take the short way for all alike
+  // while their time base and duration are the same, and as long as the signal with the fewest
+  // samples left before its flush or new range can take them.
+  FensterDaten::Aufschub& a = f.aufschub_;
+  if (f.kurven_.empty()) return;
+  const GraphClass& erste = *f.kurven_.front();
+  const std::uint32_t basis = erste.einfachStartMs_ + erste.einfachSekundeMs_;
+  std::uint32_t rest = FensterDaten::kAufschubZyklen;
+  for (const auto& k : f.kurven_) {
+    if (k->einfachStand_ != z.stand || k->vorigeZeitMs_ != z.jetzt ||
+        k->einfachStartMs_ + k->einfachSekundeMs_ != basis || k->einfachSchreibEnde_ <= k->schreibAnzahl_) {
+      return;
+    }
+    rest = std::min(rest, k->einfachSchreibEnde_ - k->schreibAnzahl_);
+  }
+  const std::size_t platz = std::size_t{FensterDaten::kAufschubZyklen} * f.kurven_.size();
+  if (a.werte.size() < platz) a.werte.resize(platz);
+  if (a.zeiten.size() < FensterDaten::kAufschubZyklen) a.zeiten.resize(FensterDaten::kAufschubZyklen);
+  a.bereit = true;
+  a.stand = z.stand;
+  a.rest = rest;
+  a.basis = basis;
+  a.vorigeMs = z.jetzt;
+}
+
+void GraphClass::AufschubSpeichern(FensterDaten& f) {
+  FensterDaten::Aufschub& a = f.aufschub_;
+  for (std::size_t i = 0; i < f.kurven_.size(); ++i) f.kurven_[i]->AufschubUebernehmen(f, i);
+  a.anzahl = 0;
+  a.bereit = false;
+}
+
+void GraphClass::AufschubUebernehmen(FensterDaten& f, std::size_t spalte) {
+  // What EinfachAnhaengen does for each cycle put aside, in their order, with this signal's state
+  // held in registers.
+  const FensterDaten::Aufschub& a = f.aufschub_;
+  const std::uint32_t anzahl = a.anzahl;
+  const std::uint32_t* werte = a.werte.data() + spalte * FensterDaten::kAufschubZyklen;
+  const FensterDaten::Aufschub::Zeit* zeiten = a.zeiten.data();
+  std::uint8_t* satz = schreibSaetze_.data() + std::size_t{schreibAnzahl_} * kSatzGroesse;
+  for (std::uint32_t j = 0; j < anzahl; ++j) {
+    GraSatzKodieren(GraSatz{zeiten[j].sekunden, zeiten[j].millisekunden, werte[j]}, satz);
+    satz += kSatzGroesse;
+  }
+  schreibAnzahl_ += anzahl;
+  const std::uint32_t anzeigeVorher = anzeigeAnzahl_;
+  if (einfachNeuester_) {
+    Messpunkt* p = anzeige_.data() + anzeigeAnzahl_;
+    for (std::uint32_t j = 0; j < anzahl; ++j) {
+      p[j] = Messpunkt{zeiten[j].sekunden, zeiten[j].millisekunden, werte[j],
+                       zeiten[j].jetzt - einfachStartMs_, kMarkeKeine};
+    }
+    anzeigeAnzahl_ += anzahl;
+  }
+  const std::uint32_t letzteR = zeiten[anzahl - 1].jetzt - einfachStartMs_;
+  letzterRohwert_ = werte[anzahl - 1];
+  letzteRelZeit_ = letzteR;
+  letzteEchteRelZeit_ = letzteR;
+  vorigeZeitMs_ = zeiten[anzahl - 1].jetzt;
+
+  // Minimum and maximum, as EinfachAnhaengen takes them sample by sample.
+  bool geaendert = false;
+  if (einfachStatistik_ == kStatistikUInt32) {
+    geaendert = MinMaxUebernehmen(werte, anzahl, MinWertU, MaxWertU, [](std::uint32_t v) { return v; });
+  } else if (einfachStatistik_ == kStatistikInt16) {
+    geaendert = MinMaxUebernehmen(werte, anzahl, MinWert, MaxWert, [](std::uint32_t v) {
+      return std::int32_t{static_cast<std::int16_t>(v & 0xFFFFu)};
+    });
+  } else if (einfachStatistik_ != kStatistikKeine) {
+    geaendert = MinMaxUebernehmen(werte, anzahl, MinWert, MaxWert,
+                                  [](std::uint32_t v) { return static_cast<std::int32_t>(v); });
+  }
+
+  if (einfachErste_) {
+    if (einfachNeuester_ && einfachErsteRelZeit_ == kKeineRelZeit) {
+      einfachErsteRelZeit_ = zeiten[0].jetzt - einfachStartMs_;
+    }
+    EinfachErsteKurve(f, letzteR);
+  }
+  if (!NeueDaten.load(std::memory_order_relaxed)) {
+    bool neu = geaendert;
+    for (std::uint32_t j = 0; !neu && einfachNeuester_ && j < anzahl; ++j) {
+      neu = f.ZeitpunktSichtbar(zeiten[j].jetzt - einfachStartMs_);
+    }
+    if (neu) NeueDaten.store(true, std::memory_order_release);
+  }
+  if (!KomplettNeuZeichnen.load(std::memory_order_relaxed) &&
+      (geaendert || anzeigeVorher + (einfachNeuester_ ? 1u : 0u) < 5u)) {
+    KomplettNeuZeichnen.store(true, std::memory_order_release);
   }
 }
 
@@ -89,7 +239,7 @@ void GraphClass::WertHinzufuegen(std::uint32_t wert, std::uint32_t sekunden, std
   auto sperre = fenster_->SperrenZumSpeichern();
   ZyklusSpeichern(
       *fenster_, 1, [this](std::size_t) { return this; }, [wert](std::size_t) { return wert; }, sekunden,
-      millisekunden);
+      millisekunden, [](std::size_t) { return false; });
   if (!fenster_->nachzuholen_) return;
   std::vector<GraphClass*> nachholen;
   bool kurz = false;
@@ -113,7 +263,10 @@ void GraphClass::WerteHinzufuegen(FensterDaten& fenster, std::span<const KurvenW
           fremde = true;
           return nullptr;
         },
-        [&](std::size_t i) { return werte[i].wert; }, sekunden, millisekunden);
+        [&](std::size_t i) { return werte[i].wert; }, sekunden, millisekunden,
+        [&werte, kurven = fenster.kurven_.data()](std::size_t i) {
+          return werte[i].kurve == kurven[i].get();
+        });
     NachholenUebernehmen(fenster, nachholen, kurz);
   }
   if (!nachholen.empty() || kurz) Nachholen(nachholen, kurz);
@@ -133,7 +286,8 @@ void GraphClass::WerteHinzufuegen(FensterDaten& fenster, std::span<const std::ui
     ZyklusSpeichern(
         fenster, std::min(werte.size(), fenster.kurven_.size()),
         [kurven = fenster.kurven_.data()](std::size_t i) { return kurven[i].get(); },
-        [w = werte.data()](std::size_t i) { return w[i]; }, sekunden, millisekunden);
+        [w = werte.data()](std::size_t i) { return w[i]; }, sekunden, millisekunden,
+        [](std::size_t) { return true; });
     NachholenUebernehmen(fenster, nachholen, kurz);
   }
   if (!nachholen.empty() || kurz) Nachholen(nachholen, kurz);
@@ -326,7 +480,8 @@ void GraphClass::ScrollBereichAufBreite(FensterDaten& f, double breite) {
 void GraphClass::WertHinzufuegenGesperrt(std::uint32_t v, std::uint32_t s, std::uint16_t m) {
   GraphClass* selbst = this;
   ZyklusSpeichern(
-      *fenster_, 1, [selbst](std::size_t) { return selbst; }, [v](std::size_t) { return v; }, s, m);
+      *fenster_, 1, [selbst](std::size_t) { return selbst; }, [v](std::size_t) { return v; }, s, m,
+      [](std::size_t) { return false; });
 }
 
 void GraphClass::AnhaengenVollUndPruefen(std::uint32_t v, std::uint32_t s, std::uint16_t m) {

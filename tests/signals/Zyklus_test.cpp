@@ -7,6 +7,7 @@
 #include <atomic>
 #include <bit>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -40,14 +41,32 @@ Schritt Nur(Schritt::Art art) {
   return s;
 }
 
-// A window of its own folder with signals of every kind the storing path treats apart.
+// Which signals a comparison window holds.
+enum class Auswahl {
+  Gemischt,  // every kind the storing path treats apart
+  Einfach,   // only kinds whose samples take the short way: read cycles may be put aside
+};
+
+// A window of its own folder with the signals of `auswahl`.
 struct Vergleichsfenster {
-  Vergleichsfenster(const std::string& ordner) {
+  explicit Vergleichsfenster(const std::string& ordner, Auswahl auswahl = Auswahl::Gemischt) {
     std::filesystem::create_directories(ordner);
     daten = std::make_unique<FensterDaten>(ordner, &rueck);
     daten->WerteAnnehmen(true);
     daten->SchreibWiederholPauseSetzen(std::chrono::milliseconds(0));
     daten->AufzeichnungsBufferSetzen(700);
+    if (auswahl == Auswahl::Einfach) {
+      Neu("MW10", signale::kTypWord);
+      Neu("MW12", signale::kTypInt);
+      Neu("MD14", signale::kTypDword);
+      Neu("MD18", signale::kTypDint);
+      Neu("MB22", signale::kTypByte);
+      Neu("M0.0", signale::kTypBool);
+      // A view in which the first 9.5 s of a range are to be seen.
+      daten->ansicht.clientBreite = 1000;
+      daten->ansicht.msProPixel = 10.0;
+      return;
+    }
     Neu("MW10", signale::kTypWord);
     GraphClass* normiert = Neu("MW12", signale::kTypInt);
     normiert->UGR = -100.0;
@@ -92,13 +111,17 @@ Punkt AlsPunkt(const signale::Messpunkt& m) {
   return {m.Sekunden, m.Millisekunden, m.Wert, m.RelZeit, m.Marke};
 }
 
-Zustand ZustandVon(Vergleichsfenster& f) {
+// `mitDateien`: with the value files and Flags.bin; without them, the signals' flags for the
+// drawing are taken back afterwards.
+Zustand ZustandVon(Vergleichsfenster& f, bool mitDateien = true) {
   Zustand z;
   auto sperre = f.daten->Sperren();
   for (GraphClass* k : f.kurven) {
     std::vector<Satz> d;
-    for (const signale::GraSatz& s : GraLesen(k->GraPfad()))
-      d.push_back({s.sekunden, s.millisekunden, s.wert});
+    if (mitDateien) {
+      for (const signale::GraSatz& s : GraLesen(k->GraPfad()))
+        d.push_back({s.sekunden, s.millisekunden, s.wert});
+    }
     z.dateien.push_back(d);
     std::vector<Punkt> a, s;
     for (std::uint32_t i = 0; i < k->AnzeigeAnzahl(); ++i) a.push_back(AlsPunkt(k->Anzeigepuffer()[i]));
@@ -111,8 +134,13 @@ Zustand ZustandVon(Vergleichsfenster& f) {
                         double(k->LetzterRohwert()), double(k->PauseGespeichert()),
                         double(k->VerworfeneWerte()), double(k->WarteschlangenAnzahl()),
                         double(k->NeueDaten.load()), double(k->KomplettNeuZeichnen.load())});
+    if (!mitDateien) {
+      // Taken as the GUI takes them when it draws what is new.
+      k->NeueDaten = false;
+      k->KomplettNeuZeichnen = false;
+    }
   }
-  z.marken = FlagsLesenAlle(f.daten->FlagsPfad());
+  if (mitDateien) z.marken = FlagsLesenAlle(f.daten->FlagsPfad());
   z.bereiche = f.daten->Bereiche().Eintraege();
   z.angezeigt = f.daten->Bereiche().Angezeigt();
   z.fenster = {f.rueck.signaltoene.load(),
@@ -155,69 +183,175 @@ std::vector<Schritt> Aufzeichnung(std::uint32_t n, std::uint32_t signale) {
   return r;
 }
 
-enum class Weg { Einzeln, Liste, Reihe };
+// Einzeln: sample by sample. Liste, Reihe: cycle by cycle, as GraphClass::KurvenWert or as a row
+// of values. ReiheGesperrt: as Reihe, with a hold of the window's lock now and then, as the GUI
+// takes it to draw.
+enum class Weg { Einzeln, Liste, Reihe, ReiheGesperrt };
 
-void Abspielen(Vergleichsfenster& f, const std::vector<Schritt>& schritte, Weg weg) {
-  for (const Schritt& s : schritte) {
-    switch (s.art) {
-      case Schritt::Art::Werte:
-        if (weg == Weg::Einzeln) {
-          for (std::size_t k = 0; k < f.kurven.size(); ++k)
-            f.kurven[k]->WertHinzufuegen(s.werte[k], s.sekunden, s.ms);
-        } else if (weg == Weg::Liste) {
-          std::vector<GraphClass::KurvenWert> werte;
-          for (std::size_t k = 0; k < f.kurven.size(); ++k) werte.push_back({f.kurven[k], s.werte[k]});
-          GraphClass::WerteHinzufuegen(*f.daten, werte, s.sekunden, s.ms);
-        } else {
-          GraphClass::WerteHinzufuegen(*f.daten, std::span<const std::uint32_t>(s.werte), s.sekunden, s.ms);
-        }
-        break;
-      case Schritt::Art::Pause:
-        if (weg == Weg::Einzeln) {
-          for (GraphClass* k : f.kurven) k->WertHinzufuegen(0, kPauseSekunden, 0xFFFF);
-        } else {
-          GraphClass::PausenHinzufuegen(*f.daten);
-        }
-        break;
-      case Schritt::Art::Marke:
-        f.kurven.front()->MarkeSetzen(s.marke);
-        break;
-      case Schritt::Art::UmbauAuf:
-        f.umbau = std::make_unique<FensterDaten::Umbau>(f.daten.get());
-        break;
-      case Schritt::Art::UmbauZu:
-        f.umbau.reset();
-        break;
-    }
+const char* WegName(Weg weg) {
+  switch (weg) {
+    case Weg::Einzeln:
+      return "single";
+    case Weg::Liste:
+      return "list";
+    case Weg::Reihe:
+      return "row";
+    case Weg::ReiheGesperrt:
+      return "row, locked now and then";
+  }
+  return "";
+}
+
+void SchrittAbspielen(Vergleichsfenster& f, const Schritt& s, Weg weg) {
+  switch (s.art) {
+    case Schritt::Art::Werte:
+      if (weg == Weg::Einzeln) {
+        for (std::size_t k = 0; k < f.kurven.size(); ++k)
+          f.kurven[k]->WertHinzufuegen(s.werte[k], s.sekunden, s.ms);
+      } else if (weg == Weg::Liste) {
+        std::vector<GraphClass::KurvenWert> werte;
+        for (std::size_t k = 0; k < f.kurven.size(); ++k) werte.push_back({f.kurven[k], s.werte[k]});
+        GraphClass::WerteHinzufuegen(*f.daten, werte, s.sekunden, s.ms);
+      } else {
+        GraphClass::WerteHinzufuegen(*f.daten, std::span<const std::uint32_t>(s.werte), s.sekunden, s.ms);
+      }
+      break;
+    case Schritt::Art::Pause:
+      if (weg == Weg::Einzeln) {
+        for (GraphClass* k : f.kurven) k->WertHinzufuegen(0, kPauseSekunden, 0xFFFF);
+      } else {
+        GraphClass::PausenHinzufuegen(*f.daten);
+      }
+      break;
+    case Schritt::Art::Marke:
+      f.kurven.front()->MarkeSetzen(s.marke);
+      break;
+    case Schritt::Art::UmbauAuf:
+      f.umbau = std::make_unique<FensterDaten::Umbau>(f.daten.get());
+      break;
+    case Schritt::Art::UmbauZu:
+      f.umbau.reset();
+      break;
+  }
+}
+
+// `vergleich` (when given) is called after every 773rd step.
+void Abspielen(Vergleichsfenster& f, const std::vector<Schritt>& schritte, Weg weg,
+               const std::function<void(std::size_t)>& vergleich = {}) {
+  std::mt19937 zufall(11);
+  for (std::size_t i = 0; i < schritte.size(); ++i) {
+    if (weg == Weg::ReiheGesperrt && zufall() % 37 == 0) auto sperre = f.daten->Sperren();
+    SchrittAbspielen(f, schritte[i], weg);
+    if (vergleich && i % 773 == 772) vergleich(i);
   }
 }
 
 class Zyklus : public FensterTest {};
 
+// With signals that all take the short way, the cycles between two holds of the lock are put
+// aside and stored signal by signal; the result is the same.
 TEST_F(Zyklus, EinZyklusAufEinmalSpeichertWieJederWertEinzeln) {
-  signaltest::UhrAnhalten(470);
-  const auto schritte = Aufzeichnung(31000, 6);
-  Vergleichsfenster einzeln(umgebung.Pfad("Projekt/Einzeln/"));
-  Abspielen(einzeln, schritte, Weg::Einzeln);
-  const Zustand erwartet = ZustandVon(einzeln);
-  core::UhrSetzen({});
-  // The scenario reaches what it is meant to reach.
-  ASSERT_EQ(erwartet.bereiche.size(), 2u);
-  EXPECT_GT(erwartet.zahlen[0][13], 0.0);    // samples dropped from the full queue
-  EXPECT_EQ(erwartet.zahlen[3][1], 1023.0);  // the timer's 10 bits
-  for (Weg weg : {Weg::Liste, Weg::Reihe}) {
+  for (Auswahl auswahl : {Auswahl::Gemischt, Auswahl::Einfach}) {
+    SCOPED_TRACE(auswahl == Auswahl::Gemischt ? "mixed signals" : "short-way signals");
+    const std::string art = auswahl == Auswahl::Gemischt ? "Gemischt" : "Einfach";
     signaltest::UhrAnhalten(470);
-    Vergleichsfenster stapel(umgebung.Pfad(weg == Weg::Liste ? "Projekt/Liste/" : "Projekt/Reihe/"));
-    Abspielen(stapel, schritte, weg);
+    const auto schritte = Aufzeichnung(31000, 6);
+    Vergleichsfenster einzeln(umgebung.Pfad("Projekt/" + art + "Einzeln/"), auswahl);
+    // What the window holds at points along the way, beside the files.
+    std::vector<Zustand> unterwegs;
+    Abspielen(einzeln, schritte, Weg::Einzeln,
+              [&](std::size_t) { unterwegs.push_back(ZustandVon(einzeln, false)); });
+    const Zustand erwartet = ZustandVon(einzeln);
     core::UhrSetzen({});
-    const Zustand z = ZustandVon(stapel);
-    EXPECT_TRUE(z == erwartet) << (weg == Weg::Liste ? "list" : "row");
-    // And once more after the stop has written every buffer.
-    for (auto* f : {&einzeln, &stapel}) {
-      for (GraphClass* k : f->kurven) ASSERT_TRUE(k->PufferSchreiben());
+    // The scenario reaches what it is meant to reach.
+    ASSERT_EQ(erwartet.bereiche.size(), 2u);
+    EXPECT_GT(erwartet.zahlen[0][13], 0.0);  // samples dropped from the full queue
+    if (auswahl == Auswahl::Gemischt) {
+      EXPECT_EQ(erwartet.zahlen[3][1], 1023.0);  // the timer's 10 bits
     }
-    EXPECT_TRUE(ZustandVon(stapel) == ZustandVon(einzeln)) << (weg == Weg::Liste ? "list" : "row");
+    for (Weg weg : {Weg::Liste, Weg::Reihe, Weg::ReiheGesperrt}) {
+      SCOPED_TRACE(WegName(weg));
+      signaltest::UhrAnhalten(470);
+      Vergleichsfenster stapel(umgebung.Pfad("Projekt/" + art + std::to_string(static_cast<int>(weg)) + "/"),
+                               auswahl);
+      std::size_t punkt = 0;
+      Abspielen(stapel, schritte, weg, [&](std::size_t i) {
+        EXPECT_TRUE(ZustandVon(stapel, false) == unterwegs.at(punkt++)) << "after step " << i;
+      });
+      core::UhrSetzen({});
+      const Zustand z = ZustandVon(stapel);
+      EXPECT_TRUE(z == erwartet);
+      // And once more after the stop has written every buffer.
+      for (auto* f : {&einzeln, &stapel}) {
+        for (GraphClass* k : f->kurven) ASSERT_TRUE(k->PufferSchreiben());
+      }
+      EXPECT_TRUE(ZustandVon(stapel) == ZustandVon(einzeln));
+    }
   }
+}
+
+// Cycles put aside are stored before anyone else reads the window: a hold of the lock, a mark, a
+// pause marker, a restructuring, a cycle without some of the window's signals, and the end of the
+// window, at any point of a recording.
+TEST_F(Zyklus, ZurueckgestellteZyklenSindVorJedemZugriffGespeichert) {
+  GraphClass* a = Neu("MW10", signale::kTypWord);
+  GraphClass* b = Neu("MD12", signale::kTypDint);
+  std::uint32_t i = 0;
+  auto zyklen = [&](std::uint32_t n) {
+    for (const std::uint32_t ende = i + n; i < ende; ++i) {
+      const std::vector<std::uint32_t> w{i & 0xFFFFu, 1000000u - i};
+      GraphClass::WerteHinzufuegen(*fenster, std::span<const std::uint32_t>(w), kBasis + i / 100,
+                                   static_cast<std::uint16_t>(i % 100 * 10));
+    }
+  };
+  // Everything stored so far, seen under the lock: the newest sample, the counts and the range.
+  auto pruefen = [&](const char* wo) {
+    SCOPED_TRACE(wo);
+    auto sperre = fenster->Sperren();
+    ASSERT_GT(i, 0u);
+    EXPECT_EQ(a->LetzterRohwert(), (i - 1) & 0xFFFFu);
+    EXPECT_EQ(b->LetzterRohwert(), 1000000u - (i - 1));
+    EXPECT_EQ(a->LetzteRelZeit(), (i - 1) * 10);
+    EXPECT_EQ(a->DateiSatzAnzahl() + a->SchreibAnzahl(), i);
+    EXPECT_EQ(b->DateiSatzAnzahl() + b->SchreibAnzahl(), i);
+    EXPECT_EQ(a->AnzeigeAnzahl(), i);
+    EXPECT_EQ(fenster->Bereiche().Letzter().SatzAnzahl, i);
+    EXPECT_EQ(b->MinWert, static_cast<std::int32_t>(1000000u - (i - 1)));
+    EXPECT_EQ(b->MaxWert, 1000000);
+  };
+  zyklen(50);
+  pruefen("a hold of the lock");
+  zyklen(30);
+  a->MarkeSetzen(signale::kMarkeEreignis);  // on the newest sample, which was put aside
+  {
+    auto sperre = fenster->Sperren();
+    ASSERT_GT(a->SchreibAnzahl(), 0u);
+    EXPECT_EQ(a->SchreibEintrag(a->SchreibAnzahl() - 1).Marke, signale::kMarkeEreignis);
+    EXPECT_EQ(a->SchreibEintrag(a->SchreibAnzahl() - 1).Wert, (i - 1) & 0xFFFFu);
+  }
+  zyklen(40);
+  { FensterDaten::Umbau umbau(fenster.get()); }
+  pruefen("a restructuring");
+  zyklen(40);
+  // A cycle of the first signal alone stores those put aside first.
+  a->WertHinzufuegen(7, kBasis + i / 100, static_cast<std::uint16_t>(i % 100 * 10));
+  {
+    auto sperre = fenster->Sperren();
+    EXPECT_EQ(a->DateiSatzAnzahl() + a->SchreibAnzahl(), i + 1);
+    EXPECT_EQ(a->LetzterRohwert(), 7u);
+    EXPECT_EQ(b->DateiSatzAnzahl() + b->SchreibAnzahl(), i);
+  }
+  GraphClass::PausenHinzufuegen(*fenster);
+  ++i;
+  zyklen(40);
+  // The window ends with cycles put aside: they are in the files once the stop wrote the buffers.
+  const std::string graA = a->GraPfad(), graB = b->GraPfad();
+  for (GraphClass* k : {a, b}) ASSERT_TRUE(k->PufferSchreiben());
+  const auto saetzeA = GraLesen(graA), saetzeB = GraLesen(graB);
+  ASSERT_EQ(saetzeA.size(), i + 1);  // with the sample of the first signal alone
+  ASSERT_EQ(saetzeB.size(), i);
+  EXPECT_EQ(saetzeA.back().wert, (i - 1) & 0xFFFFu);
+  EXPECT_EQ(saetzeB.back().wert, 1000000u - (i - 1));
 }
 
 TEST_F(Zyklus, ReiheGehtSoWeitWieWerteUndKurvenReichen) {
