@@ -238,13 +238,14 @@ class FensterDaten {
   }
 
   // Read cycles put aside by the storing thread (guarded by mutex_). Once every signal of the
-  // window stored a cycle the short way, the next cycles that the short way would take for every
+  // window stored a cycle the short way (in any order), the next cycles that the short way would take for every
   // signal alike (checked once per cycle against what all signals found then) are kept here, and
   // each signal then stores them in one go: at the first cycle that may not be put aside, at any
   // other hold of the lock (see Sperren), and after kAufschubZyklen cycles. Stored one signal after the
   // other, they leave each signal, its buffers and the window as storing them cycle by cycle would.
   struct Aufschub {
     struct Zeit {
+      std::uint8_t kopf[8];  // a record's time bytes (seconds, ms), then two bytes the value overwrites
       std::uint32_t sekunden;
       std::uint32_t jetzt;  // SatzZeitMs
       std::uint16_t millisekunden;
@@ -257,6 +258,10 @@ class FensterDaten {
     std::uint32_t anzahl = 0;    // cycles put aside
     std::vector<Zeit> zeiten;
     std::vector<std::uint32_t> werte;  // signal by signal, kAufschubZyklen places each
+    // Place i of a cycle holds the signal kurven_[spalten[i]]; empty while nothing may wait.
+    std::vector<std::uint32_t> spalten;
+    std::vector<std::uint8_t> gesehen;
+    bool fensterReihenfolge = false;  // spalten[i] == i
   };
   static constexpr std::uint32_t kAufschubZyklen = 128;
   void AufschubEinarbeiten() const;

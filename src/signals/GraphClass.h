@@ -244,14 +244,19 @@ class GraphClass {
   struct EinfachZyklus;
   // The signals of window `f` from `kurve(i)`, i < n, get werte(i) under the lock held: the short
   // way where it may, the long one else.
-  // passt(i): kurve(i) is the window's i-th signal. Only a cycle of which that holds for every
-  // signal of the window may be put aside (see FensterDaten::Aufschub).
-  template <typename Kurve, typename Wert, typename Passt>
+  // How ZyklusSpeichern learns whether a cycle may be put aside (see FensterDaten::Aufschub): a
+  // whole read cycle of the window may when it holds every signal of the window once. `roh` is
+  // NichtAufschiebbar (a single sample), FensterReihenfolge (kurve(i) is the window's i-th
+  // signal), or roh(i) gives the signal of place i as the caller gave it.
+  struct NichtAufschiebbar {};
+  struct FensterReihenfolge {};
+  template <typename Kurve, typename Wert, typename Roh>
   static void ZyklusSpeichern(FensterDaten& f, std::size_t n, Kurve kurve, Wert werte, std::uint32_t sekunden,
-                              std::uint16_t millisekunden, Passt passt);
-  // After every signal of window `f` stored cycle `z` the short way: whether, and how many, of
-  // the next cycles may be put aside.
-  static void AufschubVorbereiten(FensterDaten& f, const EinfachZyklus& z);
+                              std::uint16_t millisekunden, Roh roh);
+  // After every signal of window `f` stored cycle `z` (its signals kurve(i)) the short way:
+  // whether, and how many, of the next cycles may be put aside.
+  template <typename Kurve>
+  static void AufschubVorbereiten(FensterDaten& f, const EinfachZyklus& z, Kurve kurve);
   // Stores the cycles put aside, signal by signal (lock held).
   static void AufschubSpeichern(FensterDaten& f);
   // This signal's part of it: its value in column `spalte` of every cycle put aside.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 #include "GraDatei.h"
 #include "GraphClass.h"
@@ -35,30 +36,27 @@ enum : std::uint8_t { kStatistikKeine, kStatistikInt32, kStatistikInt16, kStatis
 
 // Takes the samples w[0..n) into minimum `mn` and maximum `mx` as one after the other would: a
 // sample above the maximum raises it, else one below the minimum lowers it. True when either
-// moved. While mn <= mx (as after the first sample) that is the plain minimum and maximum, taken
-// here in four independent lanes.
+// moved. While mn <= mx (as after the first sample) that is the plain minimum and maximum.
 template <typename T, typename Wandeln>
 bool MinMaxUebernehmen(const std::uint32_t* w, std::uint32_t n, T& mn, T& mx, Wandeln wandeln) {
   const T mn0 = mn, mx0 = mx;
-  std::uint32_t j = 0;
   if (mn <= mx) {
-    T a[4] = {mn, mn, mn, mn}, b[4] = {mx, mx, mx, mx};
-    for (; j + 4 <= n; j += 4) {
-      for (int l = 0; l < 4; ++l) {
-        const T x = wandeln(w[j + l]);
-        a[l] = std::min(a[l], x);
-        b[l] = std::max(b[l], x);
-      }
+    T a = mn, b = mx;
+    for (std::uint32_t j = 0; j < n; ++j) {
+      const T x = wandeln(w[j]);
+      a = x < a ? x : a;
+      b = x > b ? x : b;
     }
-    mn = std::min(std::min(a[0], a[1]), std::min(a[2], a[3]));
-    mx = std::max(std::max(b[0], b[1]), std::max(b[2], b[3]));
-  }
-  for (; j < n; ++j) {
-    const T x = wandeln(w[j]);
-    if (x > mx) {
-      mx = x;
-    } else if (x < mn) {
-      mn = x;
+    mn = a;
+    mx = b;
+  } else {
+    for (std::uint32_t j = 0; j < n; ++j) {
+      const T x = wandeln(w[j]);
+      if (x > mx) {
+        mx = x;
+      } else if (x < mn) {
+        mn = x;
+      }
     }
   }
   return mn != mn0 || mx != mx0;
@@ -96,9 +94,10 @@ struct GraphClass::EinfachZyklus {
   }
 };
 
-template <typename Kurve, typename Wert, typename Passt>
+template <typename Kurve, typename Wert, typename Roh>
 void GraphClass::ZyklusSpeichern(FensterDaten& f, std::size_t n, Kurve kurve, Wert werte,
-                                 std::uint32_t sekunden, std::uint16_t millisekunden, Passt passt) {
+                                 std::uint32_t sekunden, std::uint16_t millisekunden, Roh roh) {
+  constexpr bool aufschiebbar = !std::is_same_v<Roh, NichtAufschiebbar>;
   // Whether the window takes samples is read once per cycle, so that a cycle goes into every
   // value file or into none.
   if (!f.annahme_.load(std::memory_order_relaxed)) return;
@@ -107,22 +106,44 @@ void GraphClass::ZyklusSpeichern(FensterDaten& f, std::size_t n, Kurve kurve, We
   FensterDaten::Aufschub& a = f.aufschub_;
   // What EinfachAnhaengen checks of every signal, for all of them at once: nobody else took the
   // lock, no flush or new range due, no new second, no time gap.
-  if (a.bereit && z.moeglich && z.stand == a.stand && a.anzahl < a.rest && n == f.kurven_.size() &&
-      z.jetzt - a.vorigeMs <= 3000u && z.jetzt - a.basis < 1000u) [[likely]] {
-    // Put aside when the cycle holds the window's signals in their order.
-    std::uint32_t* ziel = a.werte.data() + a.anzahl;
-    std::size_t i = 0;
-    for (; i < n && passt(i); ++i) ziel[i * FensterDaten::kAufschubZyklen] = werte(i);
-    if (i == n) [[likely]] {
-      a.zeiten[a.anzahl] = FensterDaten::Aufschub::Zeit{sekunden, z.jetzt, millisekunden};
-      ++a.anzahl;
-      a.vorigeMs = z.jetzt;
-      return;
+  if constexpr (aufschiebbar) {
+    if (a.bereit && z.moeglich && z.stand == a.stand && a.anzahl < a.rest && n == a.spalten.size() &&
+        z.jetzt - a.vorigeMs <= 3000u && z.jetzt - a.basis < 1000u) [[likely]] {
+      // Put aside when the cycle holds the window's signals in the order of the cycle that made
+      // it ready.
+      std::uint32_t* ziel = a.werte.data() + a.anzahl;
+      const auto* kurven = f.kurven_.data();
+      std::size_t i = 0;
+      if constexpr (std::is_same_v<Roh, FensterReihenfolge>) {
+        if (a.fensterReihenfolge) {
+          for (; i < n; ++i) ziel[i * FensterDaten::kAufschubZyklen] = werte(i);
+        }
+      } else {
+        if (a.fensterReihenfolge) {
+          for (; i < n && roh(i) == kurven[i].get(); ++i) ziel[i * FensterDaten::kAufschubZyklen] = werte(i);
+        } else {
+          const std::uint32_t* spalten = a.spalten.data();
+          for (; i < n && roh(i) == kurven[spalten[i]].get(); ++i) {
+            ziel[std::size_t{spalten[i]} * FensterDaten::kAufschubZyklen] = werte(i);
+          }
+        }
+      }
+      if (i == n) [[likely]] {
+        FensterDaten::Aufschub::Zeit& t = a.zeiten[a.anzahl];
+        U32Schreiben(t.kopf, sekunden);
+        U16Schreiben(t.kopf + 4, millisekunden);
+        t.sekunden = sekunden;
+        t.jetzt = z.jetzt;
+        t.millisekunden = millisekunden;
+        ++a.anzahl;
+        a.vorigeMs = z.jetzt;
+        return;
+      }
     }
   }
   if (a.anzahl != 0) AufschubSpeichern(f);
   a.bereit = false;
-  bool alleEinfach = n == f.kurven_.size();
+  bool alleEinfach = aufschiebbar && n == f.kurven_.size();
   for (std::size_t i = 0; i < n; ++i) {
     GraphClass* k = kurve(i);
     if (k == nullptr) continue;
@@ -133,26 +154,44 @@ void GraphClass::ZyklusSpeichern(FensterDaten& f, std::size_t n, Kurve kurve, We
     k->AnhaengenVollUndPruefen(v, sekunden, millisekunden);
     z.Pruefen(f);  // the long way may have flushed, found the disk full or opened a range
   }
-  if (!alleEinfach || !z.moeglich) return;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!passt(i)) return;
-  }
-  AufschubVorbereiten(f, z);
+  if (alleEinfach && z.moeglich) AufschubVorbereiten(f, z, kurve);
 }
 
-void GraphClass::AufschubVorbereiten(FensterDaten& f, const EinfachZyklus& z) {
+template <typename Kurve>
+void GraphClass::AufschubVorbereiten(FensterDaten& f, const EinfachZyklus& z, Kurve kurve) {
   // Every signal stored this cycle the short way, so each found the window as it is now and its
   // newest sample is this cycle's. The cycles put aside may take the short way for all alike
   // while their time base and duration are the same, and as long as the signal with the fewest
   // samples left before its flush or new range can take them.
   FensterDaten::Aufschub& a = f.aufschub_;
-  if (f.kurven_.empty()) return;
+  const std::size_t n = f.kurven_.size();
+  if (n == 0) return;
+  // Which signal of the window each place of the cycle holds: every one once.
+  a.spalten.resize(n);
+  a.gesehen.assign(n, 0);
+  a.fensterReihenfolge = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    const GraphClass* k = kurve(i);
+    std::size_t j = i;
+    if (f.kurven_[j].get() != k) {
+      for (j = 0; j < n && f.kurven_[j].get() != k; ++j) {
+      }
+    }
+    if (j == n || a.gesehen[j]) {
+      a.spalten.clear();
+      return;
+    }
+    a.gesehen[j] = 1;
+    a.spalten[i] = static_cast<std::uint32_t>(j);
+    a.fensterReihenfolge = a.fensterReihenfolge && j == i;
+  }
   const GraphClass& erste = *f.kurven_.front();
   const std::uint32_t basis = erste.einfachStartMs_ + erste.einfachSekundeMs_;
   std::uint32_t rest = FensterDaten::kAufschubZyklen;
   for (const auto& k : f.kurven_) {
     if (k->einfachStand_ != z.stand || k->vorigeZeitMs_ != z.jetzt ||
         k->einfachStartMs_ + k->einfachSekundeMs_ != basis || k->einfachSchreibEnde_ <= k->schreibAnzahl_) {
+      a.spalten.clear();
       return;
     }
     rest = std::min(rest, k->einfachSchreibEnde_ - k->schreibAnzahl_);
@@ -183,7 +222,9 @@ void GraphClass::AufschubUebernehmen(FensterDaten& f, std::size_t spalte) {
   const FensterDaten::Aufschub::Zeit* zeiten = a.zeiten.data();
   std::uint8_t* satz = schreibSaetze_.data() + std::size_t{schreibAnzahl_} * kSatzGroesse;
   for (std::uint32_t j = 0; j < anzahl; ++j) {
-    GraSatzKodieren(GraSatz{zeiten[j].sekunden, zeiten[j].millisekunden, werte[j]}, satz);
+    // The record's time bytes come ready from the cycle; the value follows them.
+    std::memcpy(satz, zeiten[j].kopf, sizeof zeiten[j].kopf);
+    U32Schreiben(satz + 6, werte[j]);
     satz += kSatzGroesse;
   }
   schreibAnzahl_ += anzahl;
@@ -239,7 +280,7 @@ void GraphClass::WertHinzufuegen(std::uint32_t wert, std::uint32_t sekunden, std
   auto sperre = fenster_->SperrenZumSpeichern();
   ZyklusSpeichern(
       *fenster_, 1, [this](std::size_t) { return this; }, [wert](std::size_t) { return wert; }, sekunden,
-      millisekunden, [](std::size_t) { return false; });
+      millisekunden, NichtAufschiebbar{});
   if (!fenster_->nachzuholen_) return;
   std::vector<GraphClass*> nachholen;
   bool kurz = false;
@@ -264,10 +305,8 @@ void GraphClass::WerteHinzufuegen(FensterDaten& fenster, std::span<const KurvenW
           return nullptr;
         },
         [&](std::size_t i) { return werte[i].wert; }, sekunden, millisekunden,
-        [&werte, kurven = fenster.kurven_.data()](std::size_t i) {
-          return werte[i].kurve == kurven[i].get();
-        });
-    NachholenUebernehmen(fenster, nachholen, kurz);
+        [&](std::size_t i) { return werte[i].kurve; });
+    if (fenster.nachzuholen_) NachholenUebernehmen(fenster, nachholen, kurz);
   }
   if (!nachholen.empty() || kurz) Nachholen(nachholen, kurz);
   if (!fremde) return;
@@ -286,9 +325,8 @@ void GraphClass::WerteHinzufuegen(FensterDaten& fenster, std::span<const std::ui
     ZyklusSpeichern(
         fenster, std::min(werte.size(), fenster.kurven_.size()),
         [kurven = fenster.kurven_.data()](std::size_t i) { return kurven[i].get(); },
-        [w = werte.data()](std::size_t i) { return w[i]; }, sekunden, millisekunden,
-        [](std::size_t) { return true; });
-    NachholenUebernehmen(fenster, nachholen, kurz);
+        [w = werte.data()](std::size_t i) { return w[i]; }, sekunden, millisekunden, FensterReihenfolge{});
+    if (fenster.nachzuholen_) NachholenUebernehmen(fenster, nachholen, kurz);
   }
   if (!nachholen.empty() || kurz) Nachholen(nachholen, kurz);
 }
@@ -481,7 +519,7 @@ void GraphClass::WertHinzufuegenGesperrt(std::uint32_t v, std::uint32_t s, std::
   GraphClass* selbst = this;
   ZyklusSpeichern(
       *fenster_, 1, [selbst](std::size_t) { return selbst; }, [v](std::size_t) { return v; }, s, m,
-      [](std::size_t) { return false; });
+      NichtAufschiebbar{});
 }
 
 void GraphClass::AnhaengenVollUndPruefen(std::uint32_t v, std::uint32_t s, std::uint16_t m) {

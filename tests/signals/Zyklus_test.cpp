@@ -3,6 +3,7 @@
 // leaves for after the lock, and cycles stored while the GUI thread restructures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -184,16 +185,21 @@ std::vector<Schritt> Aufzeichnung(std::uint32_t n, std::uint32_t signale) {
 }
 
 // Einzeln: sample by sample. Liste, Reihe: cycle by cycle, as GraphClass::KurvenWert or as a row
-// of values. ReiheGesperrt: as Reihe, with a hold of the window's lock now and then, as the GUI
+// of values. EinzelnUmgekehrt, ListeUmgekehrt: the same, the last signal first (as a read cycle
+// orders them by connection; where a cycle opens a new range, that order counts). ReiheGesperrt: as Reihe, with a hold of the window's lock now and then, as the GUI
 // takes it to draw.
-enum class Weg { Einzeln, Liste, Reihe, ReiheGesperrt };
+enum class Weg { Einzeln, EinzelnUmgekehrt, Liste, ListeUmgekehrt, Reihe, ReiheGesperrt };
 
 const char* WegName(Weg weg) {
   switch (weg) {
     case Weg::Einzeln:
       return "single";
+    case Weg::EinzelnUmgekehrt:
+      return "single, last signal first";
     case Weg::Liste:
       return "list";
+    case Weg::ListeUmgekehrt:
+      return "list, last signal first";
     case Weg::Reihe:
       return "row";
     case Weg::ReiheGesperrt:
@@ -208,16 +214,19 @@ void SchrittAbspielen(Vergleichsfenster& f, const Schritt& s, Weg weg) {
       if (weg == Weg::Einzeln) {
         for (std::size_t k = 0; k < f.kurven.size(); ++k)
           f.kurven[k]->WertHinzufuegen(s.werte[k], s.sekunden, s.ms);
-      } else if (weg == Weg::Liste) {
+      } else if (weg == Weg::EinzelnUmgekehrt) {
+        for (std::size_t k = f.kurven.size(); k-- > 0;) f.kurven[k]->WertHinzufuegen(s.werte[k], s.sekunden, s.ms);
+      } else if (weg == Weg::Liste || weg == Weg::ListeUmgekehrt) {
         std::vector<GraphClass::KurvenWert> werte;
         for (std::size_t k = 0; k < f.kurven.size(); ++k) werte.push_back({f.kurven[k], s.werte[k]});
+        if (weg == Weg::ListeUmgekehrt) std::reverse(werte.begin(), werte.end());
         GraphClass::WerteHinzufuegen(*f.daten, werte, s.sekunden, s.ms);
       } else {
         GraphClass::WerteHinzufuegen(*f.daten, std::span<const std::uint32_t>(s.werte), s.sekunden, s.ms);
       }
       break;
     case Schritt::Art::Pause:
-      if (weg == Weg::Einzeln) {
+      if (weg == Weg::Einzeln || weg == Weg::EinzelnUmgekehrt) {
         for (GraphClass* k : f.kurven) k->WertHinzufuegen(0, kPauseSekunden, 0xFFFF);
       } else {
         GraphClass::PausenHinzufuegen(*f.daten);
@@ -254,38 +263,43 @@ TEST_F(Zyklus, EinZyklusAufEinmalSpeichertWieJederWertEinzeln) {
   for (Auswahl auswahl : {Auswahl::Gemischt, Auswahl::Einfach}) {
     SCOPED_TRACE(auswahl == Auswahl::Gemischt ? "mixed signals" : "short-way signals");
     const std::string art = auswahl == Auswahl::Gemischt ? "Gemischt" : "Einfach";
-    signaltest::UhrAnhalten(470);
     const auto schritte = Aufzeichnung(31000, 6);
-    Vergleichsfenster einzeln(umgebung.Pfad("Projekt/" + art + "Einzeln/"), auswahl);
-    // What the window holds at points along the way, beside the files.
-    std::vector<Zustand> unterwegs;
-    Abspielen(einzeln, schritte, Weg::Einzeln,
-              [&](std::size_t) { unterwegs.push_back(ZustandVon(einzeln, false)); });
-    const Zustand erwartet = ZustandVon(einzeln);
-    core::UhrSetzen({});
-    // The scenario reaches what it is meant to reach.
-    ASSERT_EQ(erwartet.bereiche.size(), 2u);
-    EXPECT_GT(erwartet.zahlen[0][13], 0.0);  // samples dropped from the full queue
-    if (auswahl == Auswahl::Gemischt) {
-      EXPECT_EQ(erwartet.zahlen[3][1], 1023.0);  // the timer's 10 bits
-    }
-    for (Weg weg : {Weg::Liste, Weg::Reihe, Weg::ReiheGesperrt}) {
-      SCOPED_TRACE(WegName(weg));
+    for (const auto& [bezug, wege] :
+         {std::pair{Weg::Einzeln, std::vector{Weg::Liste, Weg::Reihe, Weg::ReiheGesperrt}},
+          std::pair{Weg::EinzelnUmgekehrt, std::vector{Weg::ListeUmgekehrt}}}) {
       signaltest::UhrAnhalten(470);
-      Vergleichsfenster stapel(umgebung.Pfad("Projekt/" + art + std::to_string(static_cast<int>(weg)) + "/"),
-                               auswahl);
-      std::size_t punkt = 0;
-      Abspielen(stapel, schritte, weg, [&](std::size_t i) {
-        EXPECT_TRUE(ZustandVon(stapel, false) == unterwegs.at(punkt++)) << "after step " << i;
-      });
+      Vergleichsfenster einzeln(
+          umgebung.Pfad("Projekt/" + art + std::to_string(static_cast<int>(bezug)) + "/"), auswahl);
+      // What the window holds at points along the way, beside the files.
+      std::vector<Zustand> unterwegs;
+      Abspielen(einzeln, schritte, bezug,
+                [&](std::size_t) { unterwegs.push_back(ZustandVon(einzeln, false)); });
+      const Zustand erwartet = ZustandVon(einzeln);
       core::UhrSetzen({});
-      const Zustand z = ZustandVon(stapel);
-      EXPECT_TRUE(z == erwartet);
-      // And once more after the stop has written every buffer.
-      for (auto* f : {&einzeln, &stapel}) {
-        for (GraphClass* k : f->kurven) ASSERT_TRUE(k->PufferSchreiben());
+      // The scenario reaches what it is meant to reach.
+      ASSERT_EQ(erwartet.bereiche.size(), 2u);
+      EXPECT_GT(erwartet.zahlen[0][13], 0.0);  // samples dropped from the full queue
+      if (auswahl == Auswahl::Gemischt) {
+        EXPECT_EQ(erwartet.zahlen[3][1], 1023.0);  // the timer's 10 bits
       }
-      EXPECT_TRUE(ZustandVon(stapel) == ZustandVon(einzeln));
+      for (Weg weg : wege) {
+        SCOPED_TRACE(WegName(weg));
+        signaltest::UhrAnhalten(470);
+        Vergleichsfenster stapel(
+            umgebung.Pfad("Projekt/" + art + std::to_string(static_cast<int>(weg)) + "/"), auswahl);
+        std::size_t punkt = 0;
+        Abspielen(stapel, schritte, weg, [&](std::size_t i) {
+          EXPECT_TRUE(ZustandVon(stapel, false) == unterwegs.at(punkt++)) << "after step " << i;
+        });
+        core::UhrSetzen({});
+        const Zustand z = ZustandVon(stapel);
+        EXPECT_TRUE(z == erwartet);
+        // And once more after the stop has written every buffer.
+        for (auto* f : {&einzeln, &stapel}) {
+          for (GraphClass* k : f->kurven) ASSERT_TRUE(k->PufferSchreiben());
+        }
+        EXPECT_TRUE(ZustandVon(stapel) == ZustandVon(einzeln));
+      }
     }
   }
 }

@@ -73,7 +73,11 @@ class VorrangMutex {
 
   // The calling thread's id, as the kernel knows it (asked once per thread).
   static std::uint32_t Kennung() {
-    static thread_local std::uint32_t kennung = KennungErfragen();
+    // Constant-initialised, so reading it needs no guard of a dynamic initialisation.
+    static constinit thread_local std::uint32_t kennung = 0;
+    if (kennung == 0) [[unlikely]] {
+      kennung = KennungErfragen();
+    }
     return kennung;
   }
 
