@@ -166,11 +166,17 @@ void GraphClass::AufschubVorbereiten(FensterDaten& f, const EinfachZyklus& z, Ku
   FensterDaten::Aufschub& a = f.aufschub_;
   const std::size_t n = f.kurven_.size();
   if (n == 0) return;
-  // Which signal of the window each place of the cycle holds: every one once.
-  a.spalten.resize(n);
-  a.gesehen.assign(n, 0);
-  a.fensterReihenfolge = true;
-  for (std::size_t i = 0; i < n; ++i) {
+  // Which signal of the window each place of the cycle holds: every one once. Mostly the places
+  // are those found for the cycles before (a permutation of the window's signals): then a look
+  // at each place does.
+  bool wieVorher = a.spalten.size() == n;
+  for (std::size_t i = 0; wieVorher && i < n; ++i) wieVorher = kurve(i) == f.kurven_[a.spalten[i]].get();
+  if (!wieVorher) {
+    a.spalten.resize(n);
+    a.gesehen.assign(n, 0);
+    a.fensterReihenfolge = true;
+  }
+  for (std::size_t i = 0; !wieVorher && i < n; ++i) {
     const GraphClass* k = kurve(i);
     std::size_t j = i;
     if (f.kurven_[j].get() != k) {
@@ -191,8 +197,7 @@ void GraphClass::AufschubVorbereiten(FensterDaten& f, const EinfachZyklus& z, Ku
   for (const auto& k : f.kurven_) {
     if (k->einfachStand_ != z.stand || k->vorigeZeitMs_ != z.jetzt ||
         k->einfachStartMs_ + k->einfachSekundeMs_ != basis || k->einfachSchreibEnde_ <= k->schreibAnzahl_) {
-      a.spalten.clear();
-      return;
+      return;  // the places stay known for the next cycle
     }
     rest = std::min(rest, k->einfachSchreibEnde_ - k->schreibAnzahl_);
   }
