@@ -35,31 +35,17 @@ enum : std::uint8_t { kStatistikKeine, kStatistikInt32, kStatistikInt16, kStatis
 }
 
 // Takes the samples w[0..n) into minimum `mn` and maximum `mx` as one after the other would: a
-// sample above the maximum raises it, else one below the minimum lowers it. True when either
-// moved. While mn <= mx (as after the first sample) that is the plain minimum and maximum.
+// sample above the maximum raises it, else one below the minimum lowers it.
 template <typename T, typename Wandeln>
-bool MinMaxUebernehmen(const std::uint32_t* w, std::uint32_t n, T& mn, T& mx, Wandeln wandeln) {
-  const T mn0 = mn, mx0 = mx;
-  if (mn <= mx) {
-    T a = mn, b = mx;
-    for (std::uint32_t j = 0; j < n; ++j) {
-      const T x = wandeln(w[j]);
-      a = x < a ? x : a;
-      b = x > b ? x : b;
-    }
-    mn = a;
-    mx = b;
-  } else {
-    for (std::uint32_t j = 0; j < n; ++j) {
-      const T x = wandeln(w[j]);
-      if (x > mx) {
-        mx = x;
-      } else if (x < mn) {
-        mn = x;
-      }
+void MinMaxUebernehmen(const std::uint32_t* w, std::uint32_t n, T& mn, T& mx, Wandeln wandeln) {
+  for (std::uint32_t j = 0; j < n; ++j) {
+    const T x = wandeln(w[j]);
+    if (x > mx) {
+      mx = x;
+    } else if (x < mn) {
+      mn = x;
     }
   }
-  return mn != mn0 || mx != mx0;
 }
 
 }  // namespace
@@ -225,12 +211,41 @@ void GraphClass::AufschubUebernehmen(FensterDaten& f, std::size_t spalte) {
   const std::uint32_t anzahl = a.anzahl;
   const std::uint32_t* werte = a.werte.data() + spalte * FensterDaten::kAufschubZyklen;
   const FensterDaten::Aufschub::Zeit* zeiten = a.zeiten.data();
-  std::uint8_t* satz = schreibSaetze_.data() + std::size_t{schreibAnzahl_} * kSatzGroesse;
-  for (std::uint32_t j = 0; j < anzahl; ++j) {
-    // The record's time bytes come ready from the cycle; the value follows them.
-    std::memcpy(satz, zeiten[j].kopf, sizeof zeiten[j].kopf);
-    U32Schreiben(satz + 6, werte[j]);
-    satz += kSatzGroesse;
+  // The records (their time bytes come ready from the cycle; the value follows them), with
+  // minimum and maximum as EinfachAnhaengen takes them sample by sample, in one pass.
+  std::uint8_t* const satz = schreibSaetze_.data() + std::size_t{schreibAnzahl_} * kSatzGroesse;
+  auto saetze = [&](auto wandeln, auto& mn, auto& mx) {
+    using T = std::remove_reference_t<decltype(mn)>;
+    const T mn0 = mn, mx0 = mx;
+    T a = mn, b = mx;
+    const bool geordnet = a <= b;  // as after the first sample: then plain minimum and maximum
+    std::uint8_t* p = satz;
+    for (std::uint32_t j = 0; j < anzahl; ++j, p += kSatzGroesse) {
+      std::memcpy(p, zeiten[j].kopf, sizeof zeiten[j].kopf);
+      U32Schreiben(p + 6, werte[j]);
+      const T x = wandeln(werte[j]);
+      a = x < a ? x : a;
+      b = x > b ? x : b;
+    }
+    if (geordnet) {
+      mn = a;
+      mx = b;
+    } else {
+      MinMaxUebernehmen(werte, anzahl, mn, mx, wandeln);
+    }
+    return mn != mn0 || mx != mx0;
+  };
+  bool geaendert = false;
+  if (einfachStatistik_ == kStatistikUInt32) {
+    geaendert = saetze([](std::uint32_t v) { return v; }, MinWertU, MaxWertU);
+  } else if (einfachStatistik_ == kStatistikInt16) {
+    geaendert = saetze([](std::uint32_t v) { return std::int32_t{static_cast<std::int16_t>(v & 0xFFFFu)}; },
+                       MinWert, MaxWert);
+  } else if (einfachStatistik_ != kStatistikKeine) {
+    geaendert = saetze([](std::uint32_t v) { return static_cast<std::int32_t>(v); }, MinWert, MaxWert);
+  } else {
+    std::int32_t keinMin = 0, keinMax = 0;  // BOOL keeps 0 and 1
+    saetze([](std::uint32_t) { return std::int32_t{0}; }, keinMin, keinMax);
   }
   schreibAnzahl_ += anzahl;
   const std::uint32_t anzeigeVorher = anzeigeAnzahl_;
@@ -247,19 +262,6 @@ void GraphClass::AufschubUebernehmen(FensterDaten& f, std::size_t spalte) {
   letzteRelZeit_ = letzteR;
   letzteEchteRelZeit_ = letzteR;
   vorigeZeitMs_ = zeiten[anzahl - 1].jetzt;
-
-  // Minimum and maximum, as EinfachAnhaengen takes them sample by sample.
-  bool geaendert = false;
-  if (einfachStatistik_ == kStatistikUInt32) {
-    geaendert = MinMaxUebernehmen(werte, anzahl, MinWertU, MaxWertU, [](std::uint32_t v) { return v; });
-  } else if (einfachStatistik_ == kStatistikInt16) {
-    geaendert = MinMaxUebernehmen(werte, anzahl, MinWert, MaxWert, [](std::uint32_t v) {
-      return std::int32_t{static_cast<std::int16_t>(v & 0xFFFFu)};
-    });
-  } else if (einfachStatistik_ != kStatistikKeine) {
-    geaendert = MinMaxUebernehmen(werte, anzahl, MinWert, MaxWert,
-                                  [](std::uint32_t v) { return static_cast<std::int32_t>(v); });
-  }
 
   if (einfachErste_) {
     if (einfachNeuester_ && einfachErsteRelZeit_ == kKeineRelZeit) {

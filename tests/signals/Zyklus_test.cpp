@@ -306,7 +306,7 @@ TEST_F(Zyklus, EinZyklusAufEinmalSpeichertWieJederWertEinzeln) {
 
 // Cycles put aside are stored before anyone else reads the window: a hold of the lock, a mark, a
 // pause marker, a restructuring, a cycle without some of the window's signals, and the end of the
-// window, at any point of a recording.
+// window, at any point of a recording; and they take minimum and maximum as sample by sample.
 TEST_F(Zyklus, ZurueckgestellteZyklenSindVorJedemZugriffGespeichert) {
   GraphClass* a = Neu("MW10", signale::kTypWord);
   GraphClass* b = Neu("MD12", signale::kTypDint);
@@ -346,6 +346,19 @@ TEST_F(Zyklus, ZurueckgestellteZyklenSindVorJedemZugriffGespeichert) {
   zyklen(40);
   { FensterDaten::Umbau umbau(fenster.get()); }
   pruefen("a restructuring");
+  {
+    // Statistics taken over from a description with the minimum above the maximum: each rising
+    // sample raises the maximum only, as sample by sample.
+    auto sperre = fenster->Sperren();
+    a->MinWert = 70000;
+    a->MaxWert = 0;
+  }
+  zyklen(40);
+  {
+    auto sperre = fenster->Sperren();
+    EXPECT_EQ(a->MinWert, 70000);
+    EXPECT_EQ(a->MaxWert, static_cast<std::int32_t>((i - 1) & 0xFFFFu));
+  }
   zyklen(40);
   // A cycle of the first signal alone stores those put aside first.
   a->WertHinzufuegen(7, kBasis + i / 100, static_cast<std::uint16_t>(i % 100 * 10));
