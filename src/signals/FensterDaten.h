@@ -238,21 +238,22 @@ class FensterDaten {
   }
 
   // Read cycles put aside by the storing thread (guarded by mutex_). Once every signal of the
-  // window stored a cycle the short way (in any order), the next cycles that the short way would take for every
-  // signal alike (checked once per cycle against what all signals found then) are kept here, and
-  // each signal then stores them in one go: at the first cycle that may not be put aside, at any
-  // other hold of the lock (see Sperren), and after kAufschubZyklen cycles. Stored one signal after the
-  // other, they leave each signal, its buffers and the window as storing them cycle by cycle would.
+  // window stored a cycle the short way (in any order), the next cycles that the short way would
+  // take for every signal alike (checked once per cycle against what all signals found then) are
+  // kept here, and each signal then stores them in one go: at the first cycle that may not be put
+  // aside, at any other hold of the lock (see Sperren), and after kAufschubZyklen cycles. Stored
+  // one signal after the other, they leave each signal, its buffers and the window as storing
+  // them cycle by cycle would.
   struct Aufschub {
     struct Zeit {
-      std::uint8_t kopf[8];  // a record's time bytes (seconds, ms), then two bytes the value overwrites
+      std::uint8_t kopf[8];  // a record's time bytes (seconds, ms); the value overwrites the last two
       std::uint32_t sekunden;
       std::uint32_t jetzt;  // SatzZeitMs
       std::uint16_t millisekunden;
     };
     bool bereit = false;  // cycles may be put aside while stand_ equals `stand`
     std::uint64_t stand = 0;
-    std::uint32_t rest = 0;      // how many: the fewest samples any signal may still take the short way
+    std::uint32_t rest = 0;      // how many: the fewest samples a signal may still take the short way
     std::uint32_t basis = 0;     // every signal's time base plus its duration in ms (the same for all)
     std::uint32_t vorigeMs = 0;  // SatzZeitMs of the newest cycle stored or put aside
     std::uint32_t anzahl = 0;    // cycles put aside

@@ -161,21 +161,21 @@ void GraphClass::AufschubVorbereiten(FensterDaten& f, const EinfachZyklus& z, Ku
     a.spalten.resize(n);
     a.gesehen.assign(n, 0);
     a.fensterReihenfolge = true;
-  }
-  for (std::size_t i = 0; !wieVorher && i < n; ++i) {
-    const GraphClass* k = kurve(i);
-    std::size_t j = i;
-    if (f.kurven_[j].get() != k) {
-      for (j = 0; j < n && f.kurven_[j].get() != k; ++j) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const GraphClass* k = kurve(i);
+      std::size_t j = i;
+      if (f.kurven_[j].get() != k) {
+        for (j = 0; j < n && f.kurven_[j].get() != k; ++j) {
+        }
       }
+      if (j == n || a.gesehen[j]) {
+        a.spalten.clear();
+        return;
+      }
+      a.gesehen[j] = 1;
+      a.spalten[i] = static_cast<std::uint32_t>(j);
+      a.fensterReihenfolge = a.fensterReihenfolge && j == i;
     }
-    if (j == n || a.gesehen[j]) {
-      a.spalten.clear();
-      return;
-    }
-    a.gesehen[j] = 1;
-    a.spalten[i] = static_cast<std::uint32_t>(j);
-    a.fensterReihenfolge = a.fensterReihenfolge && j == i;
   }
   const GraphClass& erste = *f.kurven_.front();
   const std::uint32_t basis = erste.einfachStartMs_ + erste.einfachSekundeMs_;

@@ -186,8 +186,8 @@ std::vector<Schritt> Aufzeichnung(std::uint32_t n, std::uint32_t signale) {
 
 // Einzeln: sample by sample. Liste, Reihe: cycle by cycle, as GraphClass::KurvenWert or as a row
 // of values. EinzelnUmgekehrt, ListeUmgekehrt: the same, the last signal first (as a read cycle
-// orders them by connection; where a cycle opens a new range, that order counts). ReiheGesperrt: as Reihe, with a hold of the window's lock now and then, as the GUI
-// takes it to draw.
+// orders them by connection; where a cycle opens a new range, that order counts). ReiheGesperrt:
+// as Reihe, with a hold of the window's lock now and then, as the GUI takes it to draw.
 enum class Weg { Einzeln, EinzelnUmgekehrt, Liste, ListeUmgekehrt, Reihe, ReiheGesperrt };
 
 const char* WegName(Weg weg) {
@@ -215,7 +215,9 @@ void SchrittAbspielen(Vergleichsfenster& f, const Schritt& s, Weg weg) {
         for (std::size_t k = 0; k < f.kurven.size(); ++k)
           f.kurven[k]->WertHinzufuegen(s.werte[k], s.sekunden, s.ms);
       } else if (weg == Weg::EinzelnUmgekehrt) {
-        for (std::size_t k = f.kurven.size(); k-- > 0;) f.kurven[k]->WertHinzufuegen(s.werte[k], s.sekunden, s.ms);
+        for (std::size_t k = f.kurven.size(); k-- > 0;) {
+          f.kurven[k]->WertHinzufuegen(s.werte[k], s.sekunden, s.ms);
+        }
       } else if (weg == Weg::Liste || weg == Weg::ListeUmgekehrt) {
         std::vector<GraphClass::KurvenWert> werte;
         for (std::size_t k = 0; k < f.kurven.size(); ++k) werte.push_back({f.kurven[k], s.werte[k]});
