@@ -943,13 +943,17 @@ void TDlgDruckenForm::bSchliessenClick() {
 }
 
 void DruckDialogZeigen(signale::TMDI_GraphForm& fenster) {
+  bool leer = false;
   {
+    // Under the window's lock: a running recording stores meanwhile.
     auto& daten = fenster.Logik().Daten();
+    auto sperre = daten.Sperren();
     const signale::GraphClass* k = daten.ErsteKurve();
-    if (!k || k->DateiSatzAnzahl() + k->AnzeigeAnzahl() == 0) {
-      core::FehlerMeldungNr(1101);
-      return;
-    }
+    leer = !k || k->DateiSatzAnzahl() + k->AnzeigeAnzahl() == 0;
+  }
+  if (leer) {
+    core::FehlerMeldungNr(1101);
+    return;
   }
   TDlgDruckenForm dlg(fenster);
   dlg.exec();
