@@ -320,10 +320,16 @@ TEST_F(DruckenTest, VorschauSeitenImGeladenenBlock) {
   EXPECT_FALSE(drucken);
   EXPECT_FALSE(vorschau.ToolButtonNextPage->isEnabled());
   vorschau.show();
-  ASSERT_TRUE(testhilfe::WartenBis([&] { return vorschau.LayoutFertig(); }));
+  // The page's box in the frame as it is once the window's layout has settled: A4's proportions,
+  // 20 px from the frame's edges.
+  auto seitenFlaeche = [&] {
+    const int h = vorschau.gb->height() - 40;
+    return QRect(20, 20, static_cast<int>(h * 2479.0 / 3508.0), h);
+  };
+  ASSERT_TRUE(testhilfe::WartenBis(
+      [&] { return vorschau.LayoutFertig() && vorschau.PaintBox->geometry() == seitenFlaeche(); }));
   EXPECT_TRUE(vorschau.ToolButtonNextPage->isEnabled());
-  const int h = vorschau.gb->height() - 40;
-  EXPECT_EQ(vorschau.PaintBox->geometry(), QRect(20, 20, static_cast<int>(h * 2479.0 / 3508.0), h));
+  EXPECT_EQ(vorschau.PaintBox->geometry(), seitenFlaeche());
   ASSERT_GE(dok.Seitenanzahl(), 2);
   EXPECT_EQ(dok.EndeGeladenerSatz(), 29999u);
   EXPECT_EQ(vorschau.PanelSeitenInfo->text(), QString("1 / %1").arg(dok.Seitenanzahl()));

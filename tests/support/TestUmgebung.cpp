@@ -3,13 +3,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "Pfade.h"
 #include "Sprachen.h"
@@ -24,15 +24,31 @@ std::string QuellOrdner() {
 bool WartenBis(const std::function<bool()>& bedingung, int ms) {
   QElapsedTimer uhr;
   uhr.start();
+  // Between two looks the thread serves its events in an event loop, as the program would, and
+  // sleeps in it while none come; a condition that another thread makes true is looked at again
+  // at the timer's next tick.
+  QEventLoop schleife;
+  QTimer takt;
+  takt.setTimerType(Qt::PreciseTimer);
+  takt.setInterval(2);
+  QObject::connect(&takt, &QTimer::timeout, &schleife, &QEventLoop::quit);
+  takt.start();
   while (!bedingung()) {
     if (uhr.elapsed() > ms) return bedingung();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    schleife.exec();
     // Objects closed with deleteLater go as they would in the program's event loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // A short pause between looks, so that a wait does not keep a processor busy.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+int GuiTakteWaehrend(const std::function<void()>& arbeit) {
+  int takte = 0;
+  QTimer uhr;
+  QObject::connect(&uhr, &QTimer::timeout, [&] { ++takte; });
+  uhr.start(10);
+  arbeit();
+  return takte;
 }
 
 std::string QuellSystemOrdner() { return QuellOrdner() + "/data/system"; }
