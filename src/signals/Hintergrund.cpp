@@ -58,7 +58,6 @@ bool DateiVerschieben(const std::string& quelle, const std::string& ziel) {
   return !ec;
 }
 
-
 }  // namespace
 
 // ---- Background shift ----------------------------------------------------------------------------

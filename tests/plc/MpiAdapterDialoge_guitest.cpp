@@ -123,13 +123,7 @@ class AdapterDialogFalscheAdresse : public AdapterDialogTest {};
 
 TEST_P(AdapterDialogFalscheAdresse, FalscheAdresseImTestknopf) {
   // While the test waits out the adapter, the GUI thread keeps serving its timers.
-  int takte = 0;
-  QTimer uhr;
-  QObject::connect(&uhr, &QTimer::timeout, [&] { ++takte; });
-  uhr.start(10);
-  Testen(7);
-  uhr.stop();
-  EXPECT_GT(takte, 10) << "the GUI thread waited for the adapter";
+  EXPECT_GT(testhilfe::GuiTakteWaehrend([&] { Testen(7); }), 10) << "the GUI thread waited for the adapter";
   ASSERT_FALSE(seam.meldungen.empty());
   EXPECT_EQ(seam.Nummern().front(), 1576);
   EXPECT_EQ(seam.meldungen.front().text, core::SprachTextF(1576, 7));
@@ -176,12 +170,7 @@ TEST_P(AdapterSchliessen, VerbindungAbbauenWartetNebenDemGuiFaden) {
   platform::MPI_V2_SetNetLinkProTimeOutLesen(v.Handle(), 300000);
   ASSERT_TRUE(v.VerbindungAufbauen(true, false, 1)) << ::testing::PrintToString(seam.Nummern());
   ASSERT_EQ(adapter_.Befehl("STUMM"), "OK STUMM");
-  int takte = 0;
-  QTimer uhr;
-  QObject::connect(&uhr, &QTimer::timeout, [&] { ++takte; });
-  uhr.start(10);
-  EXPECT_TRUE(v.VerbindungAbbauen());
-  uhr.stop();
+  const int takte = testhilfe::GuiTakteWaehrend([&] { EXPECT_TRUE(v.VerbindungAbbauen()); });
   EXPECT_FALSE(v.Verbunden());
   EXPECT_GT(takte, 10) << "the GUI thread waited for the adapter to take its leave";
 }

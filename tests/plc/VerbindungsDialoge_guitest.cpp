@@ -18,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <QTest>
 #include <algorithm>
 #include <cstring>
@@ -277,12 +276,7 @@ TEST_F(DialogTest, S5VerbindenWartetNebenDemGuiFaden) {
   VerbindungsTabelle[i].com = 3;
   VerbindungClass v;
   v.InstanzAnlegen(&VerbindungsTabelle[i]);
-  int takte = 0;
-  QTimer uhr;
-  QObject::connect(&uhr, &QTimer::timeout, [&] { ++takte; });
-  uhr.start(10);
-  EXPECT_FALSE(v.VerbindungAufbauen(true, true, 1));
-  uhr.stop();
+  const int takte = testhilfe::GuiTakteWaehrend([&] { EXPECT_FALSE(v.VerbindungAufbauen(true, true, 1)); });
   EXPECT_GT(takte, 10) << "the GUI thread waited for the serial line";
 }
 

@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -221,12 +220,7 @@ TEST_F(ModemImHauptfenster, DasSchliessenWartetAufDieSmsNebenDemGuiFaden) {
     ASSERT_NE(form.ModemThread(), nullptr);
     ASSERT_TRUE(aufzeichnung::SMSWarteschlange().Einreihen(nullptr, 2, "Target=0171;Message=late"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.ModemThread()->Sendet(); }, 10000));
-    int takte = 0;
-    QTimer uhr;
-    QObject::connect(&uhr, &QTimer::timeout, [&] { ++takte; });
-    uhr.start(10);
-    EXPECT_TRUE(form.FormClose());
-    uhr.stop();
+    const int takte = testhilfe::GuiTakteWaehrend([&] { EXPECT_TRUE(form.FormClose()); });
     EXPECT_EQ(form.ModemThread(), nullptr);
     EXPECT_GT(takte, 10) << "the GUI thread waited for the modem";
   }

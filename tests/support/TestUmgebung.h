@@ -38,6 +38,10 @@ void DateiSchreiben(const std::string& pfad, const std::string& inhalt);
 // results are waited for with it and then checked: ASSERT_TRUE(WartenBis([&] { return ...; })).
 bool WartenBis(const std::function<bool()>& bedingung, int ms = 20000);
 
+// Runs `arbeit` on the calling (GUI) thread while a timer ticks every 10 ms; how often it ticked.
+// Work that waits beside the GUI thread lets it tick on: EXPECT_GT(GuiTakteWaehrend(...), 10).
+int GuiTakteWaehrend(const std::function<void()>& arbeit);
+
 // A fixture that gives each test its own program folder.
 class ProgrammOrdnerTest : public ::testing::Test {
  protected:
