@@ -249,13 +249,20 @@ TEST_P(MpiAdapterAufzeichnung, StummerAdapterWirdUeberbruecktUndDieLueckeMarkier
   const auto s = Saetze(f, 0);
   const std::string marken = testhilfe::DateiLesen(f.Daten().FlagsPfad());
   ASSERT_EQ(marken.size(), s.size() * signale::kMarkenGroesse);
-  // Exactly one step longer than two intervals, the outage; its two records carry the gap mark.
-  // The stamps rise strictly. The first step after the outage is a whole interval at least: the
-  // schedule starts anew from the read that ended the reconnect. (Elsewhere a record is stamped
-  // when its read ends on the fixed schedule, so a read longer than the one before it shortens
-  // its step by the difference.)
+  // Exactly one step above the gap rule's 20 intervals, the outage; its two records carry the gap
+  // mark and no other record does. (A loaded machine may hold a read up for a few intervals: such
+  // a step is no gap.) The stamps rise strictly. The first step after the outage is a whole
+  // interval at least: the schedule starts anew from the read that ended the reconnect.
+  // (Elsewhere a record is stamped when its read ends on the fixed schedule, so a read longer than
+  // the one before it shortens its step by the difference.)
   const std::int64_t iv = intervall;
+  auto markeVon = [&](std::size_t r) {
+    const std::size_t m = r * signale::kMarkenGroesse;
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(marken[m]) |
+                                      static_cast<std::uint8_t>(marken[m + 1]) << 8);
+  };
   int luecken = 0;
+  std::size_t luecke = 0;  // the record after the outage
   bool nachLuecke = false;
   for (std::size_t k = 1; k < s.size(); ++k) {
     const std::int64_t d = Ms(s[k]) - Ms(s[k - 1]);
@@ -264,15 +271,16 @@ TEST_P(MpiAdapterAufzeichnung, StummerAdapterWirdUeberbruecktUndDieLueckeMarkier
       EXPECT_GE(d, iv) << "the first step after the outage, record " << k << " of " << s.size();
     }
     nachLuecke = false;
-    if (d < 2 * iv) continue;
+    if (d <= 20 * iv) continue;
     nachLuecke = true;
     ++luecken;
+    luecke = k;
     EXPECT_GE(d, 3500) << k;
-    for (const std::size_t r : {k - 1, k}) {
-      const std::size_t m = r * signale::kMarkenGroesse;
-      const std::uint16_t marke = static_cast<std::uint8_t>(marken[m]) | static_cast<std::uint8_t>(marken[m + 1]) << 8;
-      EXPECT_EQ(marke, signale::kMarkeLuecke) << "record " << r << " beside the outage";
-    }
+  }
+  for (std::size_t r = 0; r < s.size(); ++r) {
+    const bool daneben = luecken == 1 && (r == luecke - 1 || r == luecke);
+    EXPECT_EQ(markeVon(r), daneben ? std::uint16_t{signale::kMarkeLuecke} : std::uint16_t{0})
+        << "record " << r << (daneben ? " beside the outage" : "");
   }
   EXPECT_EQ(luecken, 1);
   for (const auto& x : s) ASSERT_EQ(x.wert, Wert(0));
