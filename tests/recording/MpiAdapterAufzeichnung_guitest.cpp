@@ -252,7 +252,8 @@ TEST_P(MpiAdapterAufzeichnung, StummerAdapterWirdUeberbruecktUndDieLueckeMarkier
   // Exactly one step above the gap rule's 20 intervals, the outage; its two records carry the gap
   // mark and no other record does. (A loaded machine may hold a read up for a few intervals: such
   // a step is no gap.) The stamps rise strictly. The first step after the outage is a whole
-  // interval at least: the schedule starts anew from the read that ended the reconnect.
+  // interval at least, less the millisecond by which the new schedule's start may move back to the
+  // wall clock's millisecond: the schedule starts anew from the read that ended the reconnect.
   // (Elsewhere a record is stamped when its read ends on the fixed schedule, so a read longer than
   // the one before it shortens its step by the difference.)
   const std::int64_t iv = intervall;
@@ -268,7 +269,7 @@ TEST_P(MpiAdapterAufzeichnung, StummerAdapterWirdUeberbruecktUndDieLueckeMarkier
     const std::int64_t d = Ms(s[k]) - Ms(s[k - 1]);
     EXPECT_GT(d, 0) << "record " << k << " of " << s.size();
     if (nachLuecke) {
-      EXPECT_GE(d, iv) << "the first step after the outage, record " << k << " of " << s.size();
+      EXPECT_GE(d, iv - 1) << "the first step after the outage, record " << k << " of " << s.size();
     }
     nachLuecke = false;
     if (d <= 20 * iv) continue;
