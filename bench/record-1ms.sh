@@ -5,7 +5,7 @@
 # time.
 #
 #   bench/record-1ms.sh [--offscreen | --xvfb] [--sekunden N] [--laeufe N] [--build DIR] [--ohne-bauen]
-#                       [--bild DATEI]
+#                       [--bild DATEI] [--nur-schleifen]
 #
 # --offscreen (default): the main window on Qt's offscreen platform. --xvfb: the program's window
 # shown on an Xvfb server with the openbox window manager (both installed from Debian when
@@ -14,6 +14,11 @@
 # halfway through the first run (scrot), to see that the window is shown. Each run also prints the
 # processor time the hypervisor took from the machine meanwhile (steal): on a virtual machine a
 # stall there shows as a gap in both the program and the loop.
+#
+# --nur-schleifen: no program; the plain loop runs on every processor at once, each pinned to its
+# own, for N seconds per run. What the loops miss there is the floor this machine sets for any
+# program: a processor the hypervisor holds up for a few milliseconds shows as a gap on that
+# processor only, a stall of the whole machine on all of them at the same moment.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 quelle=$PWD
@@ -24,6 +29,7 @@ laeufe=1
 build=build
 bauen=1
 bild=
+nur_schleifen=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --offscreen) art=offscreen ;;
@@ -33,6 +39,7 @@ while [ $# -gt 0 ]; do
     --build) build=$2; shift ;;
     --ohne-bauen) bauen=0 ;;
     --bild) bild=$2; shift ;;
+    --nur-schleifen) nur_schleifen=1 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -48,6 +55,25 @@ if [ "$bauen" = 1 ]; then
 fi
 bin=$(cd "$build/bin" && pwd)
 helfer=$bin/zantro_aufzeichnung_1ms
+
+if [ "$nur_schleifen" = 1 ]; then
+  arbeit=$(mktemp -d /tmp/zantro-1ms.XXXXXX)
+  trap 'rm -rf "$arbeit"' EXIT
+  prozessoren=$(nproc)
+  for lauf in $(seq "$laeufe"); do
+    stehlen0=$(awk '/^cpu /{print $9}' /proc/stat)
+    schleifen=()
+    for c in $(seq 0 $((prozessoren - 1))); do
+      taskset -c "$c" "$helfer" takt "$sekunden" "$arbeit/takt$c.txt" &
+      schleifen+=($!)
+    done
+    for p in "${schleifen[@]}"; do wait "$p"; done
+    stehlen1=$(awk '/^cpu /{print $9}' /proc/stat)
+    echo "run $lauf (loops only, load $(cut -d' ' -f1-3 /proc/loadavg), steal $(( (stehlen1 - stehlen0) * 1000 / $(getconf CLK_TCK) )) ms over all processors):"
+    for c in $(seq 0 $((prozessoren - 1))); do "$helfer" auswerten "cpu$c" "$arbeit/takt$c.txt"; done
+  done
+  exit 0
+fi
 
 if [ "$art" = xvfb ]; then
   if ! command -v Xvfb >/dev/null || ! command -v openbox >/dev/null; then
