@@ -269,6 +269,41 @@ AnhaengeErgebnis GraSaetzeAnhaengen(const std::string& pfad, const std::uint8_t*
   return e;
 }
 
+std::optional<std::uint64_t> NullEndeAbschneiden(const std::string& pfad) {
+  Fd fd(::open(pfad.c_str(), O_RDWR | O_CLOEXEC));
+  if (fd.get() < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const auto groesse = static_cast<std::uint64_t>(st.st_size);
+  constexpr std::uint64_t kStueck = 65536;
+  constexpr std::uint64_t kHoechstens = std::uint64_t{64} << 20;
+  std::vector<std::uint8_t> b(kStueck);
+  // The end of the last byte that is not zero, looked for from the end backwards.
+  std::uint64_t ende = groesse;
+  bool gefunden = false;
+  while (ende > 0 && !gefunden) {
+    if (groesse - ende >= kHoechstens) return groesse;
+    const std::uint64_t von = ende > kStueck ? ende - kStueck : 0;
+    const auto n = static_cast<std::size_t>(ende - von);
+    if (AllesLesen(fd.get(), b.data(), n, von) != n) return std::nullopt;
+    std::size_t i = n;
+    while (i > 0 && b[i - 1] == 0) --i;
+    if (i > 0) gefunden = true;
+    ende = von + i;
+  }
+  // Whole records up to and with that byte. Without a record of zeros behind it no crash left
+  // anything (a record's own value may end in zeros, and a partial record that holds data is left
+  // to the readers, which never count it).
+  std::uint64_t neu = (ende + kSatzGroesse - 1) / kSatzGroesse * kSatzGroesse;
+  if (neu >= groesse) return groesse;
+  // The zeros begin at a block of the file system (a multiple of 512 bytes): the record that
+  // crosses the first such border after the data lost its rest there.
+  const std::uint64_t block = (ende + 511) / 512 * 512;
+  if (neu > block) neu -= kSatzGroesse;
+  if (::ftruncate(fd.get(), static_cast<off_t>(neu)) != 0) return std::nullopt;
+  return neu;
+}
+
 SchreibErgebnis FlagsAnhaengen(const std::string& pfad, std::uint64_t vorher, const std::uint16_t* marken,
                                std::uint32_t n) {
   Fd fd(::open(pfad.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));

@@ -83,6 +83,15 @@ void WertDateiSchreibGrenzeSetzen(WertDateiSchreibGrenze grenze);
 // back to its whole records, so no later record is ever shifted.
 AnhaengeErgebnis GraSaetzeAnhaengen(const std::string& pfad, const std::uint8_t* daten, std::uint32_t saetze);
 
+// Cuts what a crash can leave behind a value file's last record: a tail of nothing but zero bytes
+// (a file system gives blocks whose data never reached the disk back as zeros) that holds at least
+// one whole record, down to the end of the last record that holds any other byte, less that record
+// when it crosses the border of a 512-byte block at which the zeros may have begun (its rest was
+// lost). The program never writes a record of zeros only (its seconds count from 2000). A tail of
+// zeros longer than 64 MiB is no crash's and stays. Returns the file's size afterwards; nullopt
+// when it cannot be read or cut.
+std::optional<std::uint64_t> NullEndeAbschneiden(const std::string& pfad);
+
 // Appends the marks of records [vorher, vorher + n) to Flags.bin. The file is first brought to
 // exactly `vorher` entries (cut, or filled with 0), so it stays one entry per record of the
 // first signal's value file. Ok only when all n entries were written.

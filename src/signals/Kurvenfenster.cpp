@@ -12,12 +12,14 @@
 #include "Brasko.h"
 #include "Dateihilfen.h"
 #include "Einstellungen.h"
+#include "GraDatei.h"
 #include "HintergrundArbeit.h"
 #include "KurveUebernehmen.h"
 #include "KurvenfensterIntern.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
 #include "Projekte.h"
+#include "Protokoll.h"
 #include "Sprachen.h"
 
 namespace signale {
@@ -198,6 +200,17 @@ bool KurvenfensterLogik::KurveLaden(const std::string& iniPfad) {
   GraphClass* k = KurveAnlegen(name, static_cast<std::uint16_t>(db), true, klein != 0, typ, hintergrund);
   if (!k) return false;
   k->SetMesspunkte(true);
+  // A value file left by a crash or a power loss may end in blocks of zeros that never held data:
+  // they are cut before anything reads the file, so that no range, sample or time span shows them.
+  if (!Aufzeichnend() && platform::U_DateiVorhanden(gra)) {
+    const auto vorher = DateiGroesse(gra);
+    const auto nachher = NullEndeAbschneiden(gra);
+    if (vorher && nachher && *nachher < *vorher) {
+      core::FehlerProtokoll(name + ": " + std::to_string(*vorher - *nachher) +
+                                " bytes of zeros cut from the end of the value file.",
+                            Name().c_str());
+    }
+  }
   if (!hintergrund && !bereicheVorbereitet_ && platform::U_DateiVorhanden(gra)) {
     const bool ok = daten_->BereicheVorbereiten(*k, gra, bereicheNeuAufbauen);
     bereicheNeuAufbauen = false;

@@ -736,3 +736,71 @@ TEST_F(KurvenfensterTest, WertedateiLadenBringtIhrSignalInsFenster) {
   EXPECT_EQ(seam.Nummern().back(), 9002);
   EXPECT_EQ(f->Daten().KurvenAnzahl(), 2u);
 }
+
+// What a crash or a power loss leaves at the end of a recorded window's files, and what opening
+// the window makes of it: the first signal holds `saetze` records of 10 ms each, of which the bytes
+// from `nullAb` on are zeros (a file system gives blocks whose data never reached the disk back so),
+// up to a file of `groesse` bytes. The second signal holds all its 1200 records, Flags.bin 2000
+// entries with marks at records 5 and 1500.
+struct AbbruchFall {
+  const char* name;
+  std::uint64_t nullAb;  // first byte that reads as zero
+  std::uint64_t groesse;
+  std::uint32_t behalten;         // records the window shows
+  std::uint64_t groesseNachher;   // the first value file after opening
+};
+
+class FensterNachAbbruch : public KurvenfensterTest, public ::testing::WithParamInterface<AbbruchFall> {};
+
+TEST_P(FensterNachAbbruch, ZeigtNurWasGeschriebenWurde) {
+  const AbbruchFall& fall = GetParam();
+  Signal("MW2", 3, 1200);
+  Signal("MW4", 3, 1200);
+  // Values 7 and 8: no record of the first signal ends in a zero byte before the cut.
+  std::vector<GraSatz> s = signaltest::GraLesen(ordner + "MW2.GRA");
+  for (std::uint32_t i = 0; i < s.size(); ++i) s[i].wert = 0x0807u + (i % 2) * 0x0101u;
+  GraSchreiben(ordner + "MW2.GRA", s);
+  std::string gra = DateiLesen(ordner + "MW2.GRA");
+  gra.resize(fall.groesse, '\x05');  // bytes past the records: data of a partial record
+  std::fill(gra.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(fall.nullAb, gra.size())), gra.end(), '\0');
+  DateiSchreiben(ordner + "MW2.GRA", gra);
+  std::string flags(4000, '\0');
+  flags[5 * 2] = 2;
+  flags[1500 * 2] = 2;
+  DateiSchreiben(ordner + "Flags.bin", flags);
+
+  auto f = Oeffnen({"MW2", "MW4"});
+  auto& d = f->Daten();
+  ASSERT_EQ(d.KurvenAnzahl(), 2u) << fall.name;
+  EXPECT_EQ(signaltest::Groesse(ordner + "MW2.GRA"), fall.groesseNachher) << fall.name;
+  std::uint32_t summe = 0;
+  for (std::uint32_t i = 0; i < d.BereichAnzahl(); ++i) summe += d.BereichKopie(i).SatzAnzahl;
+  EXPECT_EQ(summe, fall.behalten) << fall.name;
+  ASSERT_EQ(d.BereichAnzahl(), 1u) << fall.name;
+  for (std::uint32_t k = 0; k < 2; ++k) {
+    const GraphClass* kurve = d.Kurve(k);
+    ASSERT_EQ(kurve->AnzeigeAnzahl(), fall.behalten) << fall.name << " signal " << k;
+    for (std::uint32_t i = 0; i < kurve->AnzeigeAnzahl(); ++i) {
+      ASSERT_EQ(kurve->Anzeigepuffer()[i].RelZeit, i * 10) << fall.name << " signal " << k << " sample " << i;
+    }
+  }
+  const GraphClass* erste = d.Kurve(0);
+  for (std::uint32_t i = 0; i < erste->AnzeigeAnzahl(); ++i) {
+    ASSERT_EQ(erste->Anzeigepuffer()[i].Wert, i % 2 ? 0x0908u : 0x0807u) << fall.name << " sample " << i;
+    ASSERT_EQ(erste->Anzeigepuffer()[i].Marke, i == 5 ? 2 : 0) << fall.name << " sample " << i;
+  }
+  EXPECT_EQ(erste->DauerSekunden(), fall.behalten > 0 ? (fall.behalten - 1) / 100 : 0) << fall.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Enden, FensterNachAbbruch,
+    ::testing::Values(
+        // Blocks from 8192 on never reached the disk; record 819 (bytes 8190..8199) lost its rest.
+        AbbruchFall{"ZerosFromABlockBorder", 8192, 16384, 819, 8190},
+        // All records written, the file grown by a block of zeros.
+        AbbruchFall{"ZeroBlockAfterTheRecords", 12000, 16096, 1200, 12000},
+        // A partial record of data and no zeros: the readers leave it out, the file stays.
+        AbbruchFall{"PartialRecord", 12003, 12003, 1200, 12003},
+        // Nothing but zeros: no sample at all.
+        AbbruchFall{"OnlyZeros", 0, 8192, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
