@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "DateiErsetzen.h"
+
 namespace signale {
 
 namespace {
@@ -85,6 +87,7 @@ bool DateiSicherKopieren(const std::string& quelle, const std::string& ziel, con
     ::unlink(temp->c_str());
     return false;
   }
+  platform::OrdnerSyncen(ziel);
   return true;
 }
 
@@ -114,6 +117,7 @@ bool KurvenDateienKopieren(const std::string& quellIni, const std::string& quell
     ::unlink(ini->c_str());
     return false;
   }
+  platform::OrdnerSyncen(zielIni);
   return true;
 }
 

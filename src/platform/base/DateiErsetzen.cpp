@@ -23,6 +23,17 @@ bool AllesSchreiben(int fd, std::string_view daten) {
   return true;
 }
 
+void OrdnerSyncen(const std::string& datei) {
+  const std::size_t schraeg = datei.rfind('/');
+  const std::string ordner = schraeg == std::string::npos ? std::string(".") : datei.substr(0, schraeg + 1);
+  const int fd = ::open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  const int fehlerNr = errno;
+  ::fsync(fd);
+  ::close(fd);
+  errno = fehlerNr;
+}
+
 namespace {
 
 // Replaces `pfad` (a link: the file it points to) by a new file that `schreiben` fills, made
@@ -80,6 +91,7 @@ bool Ersetzen(const std::string& pfad, const std::function<bool(int)>& schreiben
     errno = fehlerNr;
     return gescheitert(ErsetzenFehler::Schreiben);
   }
+  OrdnerSyncen(ziel);
   return true;
 }
 

@@ -24,6 +24,11 @@ bool DateiErsetzen(const std::string& pfad, std::string_view bytes, ErsetzenFehl
 // errno tells why.
 bool DateiKopierenErsetzend(const std::string& quelle, const std::string& ziel);
 
+// Syncs the folder that holds `datei`, so that a rename into it (or a new name in it) outlasts a
+// power loss as the file's synced content does. Some file systems cannot sync a folder: that is no
+// failure (errno stays as it was).
+void OrdnerSyncen(const std::string& datei);
+
 // Writes all of `daten` to `fd`; a write interrupted by a signal is taken up again. On failure errno
 // tells why (a write that takes nothing counts as a full drive, ENOSPC).
 bool AllesSchreiben(int fd, std::string_view daten);
