@@ -187,6 +187,30 @@ TEST_F(AuswertungGuiTest, ExportFromTheMainWindowCommand) {
   dlg->close();
 }
 
+// A delimiter or separator beyond ASCII goes into the file as its Windows-1252 byte; one the file
+// cannot hold is refused before anything is written.
+TEST_F(AuswertungGuiTest, ExportDelimitersBeyondAsciiAsTheFileHoldsThem) {
+  haupt->findChild<QAction*>("aAsciiExport")->trigger();
+  auto* dlg = Dialog<analyse::TDlgAsciiExportForm>();
+  ASSERT_NE(dlg, nullptr);
+  dlg->LB->item(0)->setSelected(true);
+  const std::string datei = ordner + analyse::kExportDateiName;
+
+  dlg->eFeldTrennung->setText(QString::fromUtf8("\u2192"));  // an arrow
+  dlg->bExportierenClick();
+  EXPECT_EQ(seam.Nummern().back(), 9622);
+  EXPECT_FALSE(fs::exists(datei));
+
+  dlg->eFeldBegrenzung->setText(QString::fromUtf8("\u00AB"));
+  dlg->eFeldTrennung->setText(QString::fromUtf8("\u00A7"));
+  dlg->bExportierenClick();
+  EXPECT_EQ(seam.Nummern().back(), 1651);
+  const std::string inhalt = testhilfe::DateiLesen(datei);
+  EXPECT_EQ(inhalt.substr(0, inhalt.find('\n') + 1), "\xAB" "Date\xAB\xA7\xABTime\xAB\xA7\xABMW10\xAB\r\n");
+  EXPECT_NE(inhalt.find("\xA7\xAB" "13\xAB\r\n"), std::string::npos);
+  dlg->close();
+}
+
 TEST_F(AuswertungGuiTest, MeasuredPointTableFromThePropertiesDialog) {
   signale::GraphClass* mw10 = fenster->Logik().Daten().Kurve(0);
   ASSERT_NE(mw10, nullptr);
