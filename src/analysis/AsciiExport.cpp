@@ -437,11 +437,27 @@ void ZeichenErsetzen(std::string& text, char von, char nach) {
   }
 }
 
+namespace {
+
+// The first character of a UTF-8 field in Windows-1252 (one byte; '?' where it has no form there).
+char ErstesZeichen1252(const std::string& feld) {
+  char32_t c = 0;
+  const std::size_t n = platform::Utf8Lesen(feld, 0, c);
+  const std::string b = platform::Utf8ZuCp1252(std::string_view(feld).substr(0, n == 0 ? 1 : n));
+  return b.empty() ? '?' : b.front();
+}
+
+}  // namespace
+
 ExportZeichen ExportZeichenAus(const std::string& feldBegrenzung, const std::string& feldTrennung) {
   ExportZeichen z;
-  if (!feldBegrenzung.empty() && feldBegrenzung.front() != ' ') z.begrenzung = feldBegrenzung.substr(0, 1);
-  if (!feldTrennung.empty()) z.trennung = feldTrennung.front();
+  if (!feldBegrenzung.empty() && feldBegrenzung.front() != ' ') z.begrenzung = std::string(1, ErstesZeichen1252(feldBegrenzung));
+  if (!feldTrennung.empty()) z.trennung = ErstesZeichen1252(feldTrennung);
   return z;
+}
+
+bool ExportZeichenSchreibbar(const std::string& feld) {
+  return feld.empty() || feld.front() == '?' || ErstesZeichen1252(feld) != '?';
 }
 
 void ExportWertAnhaengen(std::string& aus, int datenTyp, std::uint32_t roh) {
@@ -460,17 +476,17 @@ ExportBericht AsciiExportSchreiben(const ExportAuftrag& a, const std::function<b
   const std::string& d = a.zeichen.begrenzung;
   const char s = a.zeichen.trennung;
 
-  std::string kopf;
-  Begrenzt(kopf, d, a.kopfDatum);
-  kopf += s;
-  Begrenzt(kopf, d, a.kopfZeit);
-  kopf += s;
+  // Delimiter and separator are Windows-1252 bytes already: only the texts are converted.
+  std::string kopfText;
+  Begrenzt(kopfText, d, platform::Utf8ZuCp1252(a.kopfDatum));
+  kopfText += s;
+  Begrenzt(kopfText, d, platform::Utf8ZuCp1252(a.kopfZeit));
+  kopfText += s;
   for (std::size_t i = 0; i < a.signale.size(); ++i) {
-    if (i > 0) kopf += s;
-    Begrenzt(kopf, d, a.signale[i].name);
+    if (i > 0) kopfText += s;
+    Begrenzt(kopfText, d, platform::Utf8ZuCp1252(a.signale[i].name));
   }
-  kopf += "\r\n";
-  const std::string kopfText = platform::Utf8ZuCp1252(kopf);
+  kopfText += "\r\n";
   const auto kopfEnden = static_cast<std::uint64_t>(std::count(kopfText.begin(), kopfText.end(), '\n'));
 
   AusgabeDatei aus(a.zielPfad, a.schreibGrenze);

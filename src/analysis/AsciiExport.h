@@ -28,12 +28,17 @@ std::string ExportListenName(const std::string& operand, std::uint16_t dbNr, con
 void ZeichenErsetzen(std::string& text, char von, char nach);
 
 // Delimiter and separator from the dialog's two fields: a single blank delimiter means none, an
-// empty separator means ';'. Only the first character of each counts.
+// empty separator means ';'. Only the first character of each counts. The fields are UTF-8; the
+// export file is Windows-1252, so each character is kept as its Windows-1252 byte ("§" as 0xA7,
+// not as the first byte of its UTF-8 form).
 struct ExportZeichen {
-  std::string begrenzung;  // empty or one character
-  char trennung = ';';
+  std::string begrenzung;  // empty or one Windows-1252 byte
+  char trennung = ';';     // a Windows-1252 byte
 };
 ExportZeichen ExportZeichenAus(const std::string& feldBegrenzung, const std::string& feldTrennung);
+// False when the field's first character has no Windows-1252 form ("→", "✓"): the export would
+// write '?' in its place.
+bool ExportZeichenSchreibbar(const std::string& feld);
 
 // The value text of a raw recorded value by type: BOOL, BYTE, WORD, DINT "%d"; DWORD "%u"; INT
 // the low 16 bits as signed; FLOAT "%f" of the bits with ',' for '.'. Appended to `aus`.

@@ -139,6 +139,12 @@ void TDlgAsciiExportForm::reject() {
 void TDlgAsciiExportForm::bExportierenClick() {
   if (laeuft_) return;
   ExportAuftrag a;
+  for (const QLineEdit* feld : {eFeldBegrenzung, eFeldTrennung}) {
+    if (!ExportZeichenSchreibbar(feld->text().toStdString())) {
+      core::FehlerMeldungNr(9622, feld->text().toStdString());
+      return;
+    }
+  }
   a.zeichen = ExportZeichenAus(eFeldBegrenzung->text().toStdString(), eFeldTrennung->text().toStdString());
   std::vector<int> gewaehlt;
   for (int i = 0; i < LB->count(); ++i) {

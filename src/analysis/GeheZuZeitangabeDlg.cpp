@@ -346,8 +346,13 @@ void TDlgGeheZuZeitangabeForm::GeheZuZeit() {
   const std::string crv = Crv();
   std::uint32_t ziel = 0;
   if (!rbGeheZuDatum->isChecked()) {
-    ziel = VersatzZiel({S(eTage->text()), S(eStunden->text()), S(eMinuten->text()), S(eSekunden->text()),
-                        S(eMS->text())});
+    const ZeitVersatz versatz{S(eTage->text()), S(eStunden->text()), S(eMinuten->text()), S(eSekunden->text()),
+                              S(eMS->text())};
+    if (const auto falsch = VersatzFehler(versatz)) {
+      core::FehlerMeldungNr(9621, *falsch);
+      return;
+    }
+    ziel = VersatzZiel(versatz);
   } else {
     signale::GraKopf kopf;
     if (!signale::GraDateiKopfLesen(fenster_->Logik().Daten().ErsteKurve()->GraPfad(), kopf) || !kopf.hatErsten) {
@@ -404,11 +409,21 @@ void TDlgGeheZuZeitangabeForm::WertSuchen(bool nurZaehlen) {
       core::InfoMeldungNr(9233, static_cast<int>(kMaxFolge));
       return;
     }
-    for (const std::string& t : teile) a.werte.push_back(SuchWertLesen(t, a.datenTyp));
+    for (const std::string& t : teile) {
+      if (!SuchWertGueltig(t, a.datenTyp)) {
+        core::FehlerMeldungNr(9620, t);
+        return;
+      }
+      a.werte.push_back(SuchWertLesen(t, a.datenTyp));
+    }
   } else {
     const std::string wert = OhneLeerzeichen(S(eMesswert->text()));
     if (wert.empty()) {
       core::InfoMeldungNr(1367);
+      return;
+    }
+    if (!SuchWertGueltig(wert, a.datenTyp)) {
+      core::FehlerMeldungNr(9620, wert);
       return;
     }
     a.werte.push_back(SuchWertLesen(wert, a.datenTyp));
@@ -535,7 +550,12 @@ void TDlgGeheZuZeitangabeForm::MultiSuche() {
       return;
     }
     const int typ = static_cast<int>(k->D);
-    bedingungen.push_back({k->GraPfad(), typ, std::max(z.art->currentIndex(), 0), SuchWertLesen(S(z.wert->text()), typ)});
+    const std::string wert = S(z.wert->text());
+    if (!SuchWertGueltig(wert, typ)) {
+      core::FehlerMeldungNr(9620, wert);
+      return;
+    }
+    bedingungen.push_back({k->GraPfad(), typ, std::max(z.art->currentIndex(), 0), SuchWertLesen(wert, typ)});
   }
   if (bedingungen.empty()) {
     core::InfoMeldungNr(9234);

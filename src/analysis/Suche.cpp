@@ -269,6 +269,35 @@ SuchWert SuchWertLesen(const std::string& text, int datenTyp) {
   return w;
 }
 
+namespace {
+
+// Blanks, an optional sign, at least one digit, blanks; nothing else.
+bool GanzzahlText(const std::string& text) {
+  std::size_t i = 0;
+  const auto leer = [&text](std::size_t k) { return text[k] == ' ' || text[k] == '\t'; };
+  while (i < text.size() && leer(i)) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  const std::size_t ziffern = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i == ziffern) return false;
+  while (i < text.size() && leer(i)) ++i;
+  return i == text.size();
+}
+
+}  // namespace
+
+bool SuchWertGueltig(const std::string& text, int datenTyp) {
+  if (datenTyp != kFLOAT) return GanzzahlText(text);
+  std::string t = text;
+  std::replace(t.begin(), t.end(), ',', '.');
+  const char* anfang = t.c_str();
+  char* ende = nullptr;
+  const double w = std::strtod(anfang, &ende);
+  if (ende == anfang || !std::isfinite(w)) return false;
+  while (*ende == ' ' || *ende == '\t') ++ende;
+  return *ende == '\0';
+}
+
 bool WertVergleichen(const SuchWert& wert, std::uint32_t roh, int art, bool gleitAls32) {
   return MitVergleich(wert, art, gleitAls32, [roh](auto schluessel, auto w, auto a) {
     return Vgl<decltype(a)::value>(schluessel(roh), w);
@@ -571,6 +600,13 @@ void MultiZeilenSchreiben(const std::vector<MultiZeile>& zeilen,
 bool VersatzEingegeben(const ZeitVersatz& v) {
   return !v.tage.empty() || !v.stunden.empty() || !v.minuten.empty() || !v.sekunden.empty() ||
          !v.millisekunden.empty();
+}
+
+std::optional<std::string> VersatzFehler(const ZeitVersatz& v) {
+  for (const std::string* feld : {&v.tage, &v.stunden, &v.minuten, &v.sekunden, &v.millisekunden}) {
+    if (!feld->empty() && !GanzzahlText(*feld)) return *feld;
+  }
+  return std::nullopt;
 }
 
 std::uint32_t VersatzZiel(const ZeitVersatz& v) {

@@ -32,6 +32,11 @@ struct SuchWert {
   double gleit = 0.0;
 };
 SuchWert SuchWertLesen(const std::string& text, int datenTyp);
+// True when `text` is a value the search of a signal of `datenTyp` can take as typed: a decimal
+// integer (blanks, a sign, digits, nothing else) for every type but FLOAT, a decimal fraction (a
+// comma counts as a point) for FLOAT. Anything else ("abc", "12x", "1.5" for an integer signal)
+// would otherwise be searched as another number ("0", "12", "1") without a word.
+bool SuchWertGueltig(const std::string& text, int datenTyp);
 // `roh` compared with `wert` by `art`. `gleitAls32`: a FLOAT value is first made a 32-bit float
 // (the multi-condition search); else the record's float is widened to double (the value search).
 bool WertVergleichen(const SuchWert& wert, std::uint32_t roh, int art, bool gleitAls32 = false);
@@ -113,6 +118,9 @@ struct ZeitVersatz {
   std::string tage, stunden, minuten, sekunden, millisekunden;
 };
 bool VersatzEingegeben(const ZeitVersatz& v);
+// The first field that is neither empty nor a decimal integer (blanks, a sign, digits); nothing
+// when all may be read.
+std::optional<std::string> VersatzFehler(const ZeitVersatz& v);
 // Days x 86,400,000 + hours x 3,600,000 + ...; 0 without an offset; past 32 bits the largest time.
 std::uint32_t VersatzZiel(const ZeitVersatz& v);
 

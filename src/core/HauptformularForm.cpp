@@ -209,7 +209,20 @@ THauptForm::THauptForm(KurvenfensterFabrik fabrik, bool spracheAusRegistry)
     if (platz.oben) r.moveTop(*platz.oben);
     if (platz.breite) r.setWidth(*platz.breite);
     if (platz.hoehe) r.setHeight(*platz.hoehe);
-    setGeometry(r);
+    // Onto the screens there are now: a stored placement may lie off them or exceed them.
+    std::vector<Flaeche> bildschirme;
+    const QScreen* erster = QGuiApplication::primaryScreen();
+    for (const QScreen* b : QGuiApplication::screens()) {
+      const QRect a = b->availableGeometry();
+      const Flaeche f{a.left(), a.top(), a.width(), a.height()};
+      if (b == erster) {
+        bildschirme.insert(bildschirme.begin(), f);
+      } else {
+        bildschirme.push_back(f);
+      }
+    }
+    const Flaeche f = FensterAufBildschirme({r.left(), r.top(), r.width(), r.height()}, bildschirme);
+    setGeometry(f.links, f.oben, f.breite, f.hoehe);
   } else if (platz.art == FensterPlatz::Art::Maximiert) {
     move(0, 0);
     setWindowState(Qt::WindowMaximized);

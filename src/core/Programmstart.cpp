@@ -112,6 +112,31 @@ void FensterPlatzSchreiben(bool maximiert, int links, int oben, int breite, int 
   platform::RegistrySchreibenInt("AppHeight", hoehe);
 }
 
+Flaeche FensterAufBildschirme(Flaeche f, const std::vector<Flaeche>& bildschirme) {
+  if (bildschirme.empty()) return f;
+  int grossBreite = 0, grossHoehe = 0;
+  for (const Flaeche& s : bildschirme) {
+    grossBreite = std::max(grossBreite, s.breite);
+    grossHoehe = std::max(grossHoehe, s.hoehe);
+  }
+  f.breite = std::clamp(f.breite, std::min(kFensterMinBreite, grossBreite), std::max(grossBreite, 1));
+  f.hoehe = std::clamp(f.hoehe, std::min(kFensterMinHoehe, grossHoehe), std::max(grossHoehe, 1));
+  // In 64 bits: a stored edge near the int range must not overflow the sums.
+  const auto erreichbar = [&f](const Flaeche& s) {
+    const std::int64_t l = std::max<std::int64_t>(f.links, s.links);
+    const std::int64_t r = std::min<std::int64_t>(std::int64_t{f.links} + f.breite, std::int64_t{s.links} + s.breite);
+    const bool obenAufSchirm = f.oben >= s.oben && std::int64_t{f.oben} < std::int64_t{s.oben} + s.hoehe;
+    return obenAufSchirm && r - l >= std::min(100, f.breite);
+  };
+  if (std::any_of(bildschirme.begin(), bildschirme.end(), erreichbar)) return f;
+  const Flaeche& s = bildschirme.front();
+  f.links = std::max(s.links, static_cast<int>(std::min<std::int64_t>(
+                                  f.links, std::int64_t{s.links} + s.breite - f.breite)));
+  f.oben = std::max(s.oben, static_cast<int>(std::min<std::int64_t>(
+                                f.oben, std::int64_t{s.oben} + s.hoehe - f.hoehe)));
+  return f;
+}
+
 // ---- Status bar ------------------------------------------------------------------------------
 
 void StatusFeldLayout(std::vector<StatusFeld>& felder, int left, int breite, int hoehe) {

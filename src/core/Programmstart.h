@@ -67,6 +67,22 @@ struct FensterPlatz {
 FensterPlatz FensterPlatzLesen();
 void FensterPlatzSchreiben(bool maximiert, int links, int oben, int breite, int hoehe);
 
+// A window's rectangle, or a screen's free area, in pixels.
+struct Flaeche {
+  int links = 0, oben = 0, breite = 0, hoehe = 0;
+  bool operator==(const Flaeche&) const = default;
+};
+// The smallest window a stored placement may give.
+inline constexpr int kFensterMinBreite = 320;
+inline constexpr int kFensterMinHoehe = 200;
+// A stored placement brought onto the screens (their free areas, the primary screen first): the
+// width and height are kept within kFensterMin* and the largest screen's; a window whose top edge
+// does not lie on a screen, over at least 100 pixels of its width (all of a narrower one), is moved
+// onto the primary screen, as far as it fits there. With no screen the placement stays as it is.
+// A placement written on a larger screen, a screen since removed, or a hand-edited file could
+// otherwise leave the window out of reach or ask for a backing store of gigabytes.
+Flaeche FensterAufBildschirme(Flaeche fenster, const std::vector<Flaeche>& bildschirme);
+
 // ---- Status bar ------------------------------------------------------------------------------
 
 struct StatusFeld {

@@ -313,7 +313,9 @@ bool GraphClass::IniLaden(const std::string& pfad) {
     } else if (schluessel == "ConnectionID") {
       ConnectionID = zahl;
     } else if (schluessel == "LD") {
-      LD = zahl;
+      // The widths the properties dialog offers: a foreign or hand-edited file's 100000 would
+      // paint the whole window in the signal's colour.
+      LD = static_cast<std::uint32_t>(std::clamp(TextZuInt(wert), 1, 10));
     } else if (schluessel == "LA") {
       LA = zahl;
     } else if (schluessel == "Description") {

@@ -116,6 +116,10 @@ TEST_F(AsciiExportTest, DelimiterAndSeparatorRules) {
       {" ", "", "Date;Time;MW10;DB5.DBD4\r\n2001-02-29;13:45:30.005;65535;4294967295\r\n"},
       {"'", "\t", "'Date'\t'Time'\t'MW10'\t'DB5.DBD4'\r\n'2001-02-29'\t'13:45:30.005'\t'65535'\t'4294967295'\r\n"},
       {"", ",;", "Date,Time,MW10,DB5.DBD4\r\n2001-02-29,13:45:30.005,65535,4294967295\r\n"},
+      // Characters beyond ASCII as the file's Windows-1252 bytes: \xAB and \xA7.
+      {"\xC2\xAB", "\xC2\xA7",
+       "\xAB" "Date\xAB\xA7\xABTime\xAB\xA7\xABMW10\xAB\xA7\xAB" "DB5.DBD4\xAB\r\n"
+       "\xAB" "2001-02-29\xAB\xA7\xAB" "13:45:30.005\xAB\xA7\xAB" "65535\xAB\xA7\xAB" "4294967295\xAB\r\n"},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.begrenzung);
@@ -126,6 +130,15 @@ TEST_F(AsciiExportTest, DelimiterAndSeparatorRules) {
     ASSERT_EQ(AsciiExportSchreiben(a, {}).ergebnis, ExportErgebnis::Fertig);
     EXPECT_EQ(testhilfe::DateiLesen(a.zielPfad), f.erwartet);
   }
+}
+
+TEST(ExportZeichen, OnlyCharactersTheFileCanHoldAreTaken) {
+  EXPECT_TRUE(analyse::ExportZeichenSchreibbar(""));
+  EXPECT_TRUE(analyse::ExportZeichenSchreibbar(";"));
+  EXPECT_TRUE(analyse::ExportZeichenSchreibbar("?"));
+  EXPECT_TRUE(analyse::ExportZeichenSchreibbar("\xC2\xA7"));      // the section sign
+  EXPECT_TRUE(analyse::ExportZeichenSchreibbar("\xE2\x82\xAC"));  // the euro sign, 0x80 in the file
+  EXPECT_FALSE(analyse::ExportZeichenSchreibbar("\xE2\x86\x92")); // an arrow
 }
 
 TEST_F(AsciiExportTest, FailuresAreReportedAndKeepWhatWasWritten) {

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 
 #include "../signals/SignalGuiHilfe.h"
 #include "../signals/SignalTesthilfe.h"
@@ -186,6 +187,30 @@ TEST_F(AuswertungGuiTest, ExportFromTheMainWindowCommand) {
   dlg->close();
 }
 
+// A delimiter or separator beyond ASCII goes into the file as its Windows-1252 byte; one the file
+// cannot hold is refused before anything is written.
+TEST_F(AuswertungGuiTest, ExportDelimitersBeyondAsciiAsTheFileHoldsThem) {
+  haupt->findChild<QAction*>("aAsciiExport")->trigger();
+  auto* dlg = Dialog<analyse::TDlgAsciiExportForm>();
+  ASSERT_NE(dlg, nullptr);
+  dlg->LB->item(0)->setSelected(true);
+  const std::string datei = ordner + analyse::kExportDateiName;
+
+  dlg->eFeldTrennung->setText(QString::fromUtf8("\u2192"));  // an arrow
+  dlg->bExportierenClick();
+  EXPECT_EQ(seam.Nummern().back(), 9622);
+  EXPECT_FALSE(fs::exists(datei));
+
+  dlg->eFeldBegrenzung->setText(QString::fromUtf8("\u00AB"));
+  dlg->eFeldTrennung->setText(QString::fromUtf8("\u00A7"));
+  dlg->bExportierenClick();
+  EXPECT_EQ(seam.Nummern().back(), 1651);
+  const std::string inhalt = testhilfe::DateiLesen(datei);
+  EXPECT_EQ(inhalt.substr(0, inhalt.find('\n') + 1), "\xAB" "Date\xAB\xA7\xABTime\xAB\xA7\xABMW10\xAB\r\n");
+  EXPECT_NE(inhalt.find("\xA7\xAB" "13\xAB\r\n"), std::string::npos);
+  dlg->close();
+}
+
 TEST_F(AuswertungGuiTest, MeasuredPointTableFromThePropertiesDialog) {
   signale::GraphClass* mw10 = fenster->Logik().Daten().Kurve(0);
   ASSERT_NE(mw10, nullptr);
@@ -303,6 +328,60 @@ TEST_F(AuswertungGuiTest, SearchDialogFindsValuesTimesAndConditions) {
   EXPECT_EQ(wert, "MW12,2,1005");
   ASSERT_TRUE(core::ProjektEinstellungLesen("Multisuche2", wert));
   EXPECT_EQ(wert, "-");
+}
+
+// A typed value that is no number of the signal's type is refused with its text: the search must
+// not look for another number ("12x" for 12, "abc" for 0) without a word.
+TEST_F(AuswertungGuiTest, SearchDialogRefusesValuesThatAreNoNumbers) {
+  fenster->Aktion("aGeheZuZeitangabe")->trigger();
+  auto* dlg = fenster->findChild<analyse::TDlgGeheZuZeitangabeForm*>();
+  ASSERT_NE(dlg, nullptr);
+  fenster->Logik().SelektiertSetzen(fenster->Logik().Daten().Kurve(0));  // MW10, a WORD signal
+  struct Fall {
+    const char* was;
+    std::function<void()> eingeben;
+    int text;
+  };
+  const Fall faelle[] = {
+      {"value with a letter after it", [&] { dlg->eMesswert->setText("12x"); }, 9620},
+      {"value of letters", [&] { dlg->eMesswert->setText("abc"); }, 9620},
+      {"fraction for a WORD signal", [&] { dlg->eMesswert->setText("1.5"); }, 9620},
+      {"sequence with a bad part",
+       [&] {
+         dlg->rbSucheNachMesswertfolge->setChecked(true);
+         dlg->eMessWertFolge->setText("1,2x,3");
+       },
+       9620},
+      {"time offset with a unit typed",
+       [&] {
+         dlg->PageControl->setCurrentWidget(dlg->tsGeheZuZeit);
+         dlg->rbGeheZuZeitangabe->setChecked(true);
+         dlg->rbGeheZuDatum->setChecked(false);
+         dlg->eSekunden->setText("9s");
+       },
+       9621},
+      {"condition value with a letter",
+       [&] {
+         dlg->PageControl->setCurrentWidget(dlg->tsErweiterteSuche);
+         ASSERT_TRUE(dlg->MultiBedingungHinzufuegen("MW10", analyse::kGleich, "1x"));
+         dlg->cbSucheAbMesspunkt1->setChecked(true);
+       },
+       9620},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.was);
+    dlg->PageControl->setCurrentWidget(dlg->tsGeheZuWert);
+    dlg->rbGeheZuMesswert->setChecked(true);
+    dlg->rbSucheNachMesswertfolge->setChecked(false);
+    dlg->rbGesamtsuche->setChecked(true);
+    f.eingeben();
+    const auto vorher = fenster->Logik().ZeitAmZeitCursor();
+    const std::size_t meldungen = seam.meldungen.size();
+    dlg->bOkClick();
+    ASSERT_EQ(seam.meldungen.size(), meldungen + 1);
+    EXPECT_EQ(seam.meldungen.back().textNummer, f.text);
+    EXPECT_EQ(fenster->Logik().ZeitAmZeitCursor(), vorher);
+  }
 }
 
 // The window's keys reach its commands while the main window is the active window, wherever its

@@ -68,6 +68,26 @@ class SucheTest : public testhilfe::ProgrammOrdnerTest {
   }
 };
 
+TEST(SucheWerte, OnlyNumbersOfTheSignalsTypeAreTaken) {
+  struct Fall {
+    const char* text;
+    int typ;
+    bool gilt;
+  };
+  const Fall faelle[] = {
+      {"7", 3, true},      {"-16", 7, true},     {"+5", 2, true},     {"4294967295", 4, true},
+      {"12x", 3, false},   {"abc", 3, false},    {"", 3, false},      {"-", 6, false},
+      {"1.5", 6, false},   {"0x10", 4, false},   {"1,5", 5, true},    {"-2.25", 5, true},
+      {"1e3", 5, true},    {"abc", 5, false},    {"1.5.2", 5, false}, {"inf", 5, false},
+      {"nan", 5, false},   {"", 5, false},
+  };
+  for (const Fall& f : faelle) EXPECT_EQ(SuchWertGueltig(f.text, f.typ), f.gilt) << f.text << " " << f.typ;
+
+  EXPECT_EQ(VersatzFehler({"", "1", "", "-5", ""}), std::nullopt);
+  EXPECT_EQ(VersatzFehler({"", "", "5m", "", "1,5"}), std::optional<std::string>("5m"));
+  EXPECT_EQ(VersatzFehler({"", "", "", "", "1,5"}), std::optional<std::string>("1,5"));
+}
+
 TEST(SucheWerte, ComparisonsByType) {
   struct Fall {
     int typ;

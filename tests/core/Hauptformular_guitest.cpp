@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "HauptformularForm.h"
 #include "KleineDialogeDlg.h"
 #include "Pfade.h"
+#include "Programmstart.h"
 #include "ProjektOeffnenDlg.h"
 #include "Projekte.h"
 #include "Protokoll.h"
@@ -207,6 +209,16 @@ TEST_F(HauptformTest, NewWindowChecksItsNameAndClosedProjectReopensItsWindowsInO
   form.OffeneFenster()[1]->Unterfenster()->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(form.OffeneFenster().size(), 2u);
+}
+
+TEST_F(HauptformTest, StoredPlacementOffAndBeyondTheScreenOpensOnIt) {
+  // As a larger monitor or a hand-edited file may leave it: far off and 60000 pixels square,
+  // which would ask for a backing store of gigabytes.
+  FensterPlatzSchreiben(false, 50000, -40000, 60000, 60000);
+  THauptForm form;
+  const QRect frei = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(frei.contains(form.geometry())) << form.geometry().x() << "," << form.geometry().y() << " "
+                                              << form.geometry().width() << "x" << form.geometry().height();
 }
 
 TEST_F(HauptformTest, NoMoreThanNineWindows) {

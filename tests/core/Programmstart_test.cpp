@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include "Einstellungen.h"
@@ -51,6 +52,38 @@ TEST(StatusLeiste, FieldsArePlacedFromTheRightAndTheLastTakesTheRest) {
   EXPECT_EQ(felder[2].right, 235);
   EXPECT_EQ(felder[2].left, 5);
   EXPECT_EQ(felder[2].bottom - felder[2].top, 20);
+}
+
+TEST(FensterPlatz, StoredPlacementIsBroughtOntoTheScreens) {
+  // A primary screen of 1920 x 1040 free pixels and a second one of 1280 x 1024 to its right.
+  const std::vector<Flaeche> zwei = {{0, 0, 1920, 1040}, {1920, 0, 1280, 1024}};
+  struct Fall {
+    const char* was;
+    Flaeche gespeichert;
+    std::vector<Flaeche> bildschirme;
+    Flaeche erwartet;
+  };
+  const Fall faelle[] = {
+      {"on the primary screen", {100, 50, 1024, 700}, zwei, {100, 50, 1024, 700}},
+      {"on the second screen", {2000, 100, 800, 600}, zwei, {2000, 100, 800, 600}},
+      {"150 pixels of its top edge on the screen", {-650, 100, 800, 600}, zwei, {-650, 100, 800, 600}},
+      {"larger than any screen and far off", {50000, -40000, 60000, 60000}, zwei, {0, 0, 1920, 1040}},
+      {"right of every screen", {5000, 100, 800, 600}, zwei, {1120, 100, 800, 600}},
+      {"top edge above the screen", {100, -300, 800, 600}, zwei, {100, 0, 800, 600}},
+      {"only 50 pixels on the screen", {-750, 100, 800, 600}, zwei, {0, 100, 800, 600}},
+      {"top edge below the second screen", {1920, 1030, 800, 600}, zwei, {1120, 440, 800, 600}},
+      {"no size", {100, 100, 0, -5}, zwei, {100, 100, 320, 200}},
+      {"the ends of the int range",
+       {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
+        std::numeric_limits<int>::max()},
+       zwei,
+       {0, 0, 1920, 1040}},
+      {"no screen known", {50000, -40000, 60000, 60000}, {}, {50000, -40000, 60000, 60000}},
+  };
+  for (const Fall& f : faelle) {
+    const Flaeche r = FensterAufBildschirme(f.gespeichert, f.bildschirme);
+    EXPECT_EQ(r, f.erwartet) << f.was << ": " << r.links << "," << r.oben << " " << r.breite << "x" << r.hoehe;
+  }
 }
 
 class StartTest : public testhilfe::ProgrammOrdnerTest {};

@@ -66,6 +66,7 @@ struct LeseFall {
   std::uint32_t d;
   std::int32_t bitsShift;
   const char* unity;
+  std::uint32_t ld = 2;
 };
 
 class KurvenIniLesen : public KurvenIni, public ::testing::WithParamInterface<LeseFall> {};
@@ -79,6 +80,7 @@ TEST_P(KurvenIniLesen, RegelnDesLesers) {
   EXPECT_EQ(k->D, f.d) << f.name;
   EXPECT_EQ(k->BitsShift, f.bitsShift) << f.name;
   EXPECT_EQ(k->Unity, f.unity) << f.name;
+  EXPECT_EQ(k->LD, f.ld) << f.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,6 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                                3, true, 3, 0,
                                "\xC2\xB0"
                                "C"},
+                      LeseFall{"line width as the dialog offers it", "LD=4\n", 3, false, 3, 0, "", 4},
+                      LeseFall{"line width beyond the dialog's 10", "LD=100000\n", 3, false, 3, 0, "", 10},
+                      LeseFall{"line width 0", "LD=0\n", 3, false, 3, 0, "", 1},
+                      LeseFall{"negative line width", "LD=-7\n", 3, false, 3, 0, "", 1},
                       LeseFall{"garbage", "\x01\x02\xFF\xFE\n=\n===\nD\nDx=5\n D=6\n[INIT\nSmall=1", 3, true,
                                3, 0, ""}));
 
