@@ -84,8 +84,11 @@ bool WertSchreiber::Wartet(const void* kennung) const {
 bool WertSchreiber::Abwarten(const void* kennung) {
   std::unique_lock<platform::VorrangMutex> l(m_);
   const std::uint64_t start = versuchsZaehler_;
+  // A spell of failures counts from its first attempt, not from the call: once the disk has
+  // refused that often in a row, the next caller does not wait for it again (a stop flushes one
+  // signal after the other, and each would otherwise wait out the same full disk anew).
   cv_.wait(l, [&] {
-    return !Wartet(kennung) || beendet_ ||
+    return !Wartet(kennung) || beendet_ || fehlschlaege_ >= kVersuche - 1 ||
            versuchsZaehler_ - start >= static_cast<std::uint64_t>(kVersuche - 1);
   });
   return !Wartet(kennung);

@@ -64,7 +64,7 @@ class WertSchreiber {
   // Records of `kennung` not yet written.
   std::uint64_t Offen(const void* kennung) const;
   // Waits until nothing of `kennung` (null: of anyone) waits any more, or the writer has failed
-  // kVersuche times in a row since the call; true when nothing waits.
+  // kVersuche - 1 times since the call or in its current spell of failures; true when nothing waits.
   bool Abwarten(const void* kennung);
   // Writes what is queued (see above) and ends the thread. Hand nothing over after it.
   void Beenden();

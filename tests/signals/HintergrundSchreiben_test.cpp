@@ -13,6 +13,7 @@
 #include "GraDatei.h"
 #include "SignalTesthilfe.h"
 #include "SkriptSeam.h"
+#include "WertSchreiber.h"
 
 namespace {
 
@@ -57,10 +58,14 @@ class Platte {
     std::lock_guard<std::mutex> l(m_);
     grenzen_ = std::move(g);
   }
-  // Waits until a write has arrived at the disk.
-  bool SchreibversuchAbwarten() {
+  // Waits until `n` writes have arrived at the disk.
+  bool SchreibversuchAbwarten(int n = 1) {
     std::unique_lock<std::mutex> l(m_);
-    return cv_.wait_for(l, std::chrono::seconds(20), [this] { return schreibversuche_ > 0; });
+    return cv_.wait_for(l, std::chrono::seconds(20), [this, n] { return schreibversuche_ >= n; });
+  }
+  int Schreibversuche() {
+    std::lock_guard<std::mutex> l(m_);
+    return schreibversuche_;
   }
 
  private:
@@ -157,6 +162,30 @@ TEST_F(HintergrundSchreiben, EndeAufVollerPlatteGleichtDieDateienAn) {
   ImSchrittPruefen(20);
   EXPECT_EQ(fenster->Bereiche().Letzter().SatzAnzahl, 20u);
   for (std::uint32_t k = 0; k < 2; ++k) EXPECT_EQ(fenster->Kurve(k)->DateiSatzAnzahl(), 20u);
+}
+
+// A disk that stays full is waited out once per spell, not once per signal: the stop's flush of
+// every signal and a range load meanwhile return at once when the writer has already failed its
+// attempts in a row (with many signals each one's own wait made the stop take minutes); once the
+// disk takes data again, the end writes everything in order.
+TEST_F(HintergrundSchreiben, VollePlatteWirdNichtJeKurveAbgewartet) {
+  testhilfe::SkriptSeam seam;
+  fenster->SchreibWiederholPauseSetzen(std::chrono::milliseconds(50));
+  Platte platte;
+  platte.Voll(true);
+  Zyklen(0, 20);  // two buffers of each signal handed over; the first one fails again and again
+  ASSERT_TRUE(platte.SchreibversuchAbwarten(signale::WertSchreiber::kVersuche));
+  const int vorher = platte.Schreibversuche();
+  for (std::uint32_t k = 0; k < 2; ++k) EXPECT_FALSE(fenster->Kurve(k)->PufferSchreiben()) << k;
+  EXPECT_TRUE(fenster->BereichLaden(0, true));
+  EXPECT_LT(platte.Schreibversuche() - vorher, signale::WertSchreiber::kVersuche - 1)
+      << "the flush or the range load waited for the full disk again";
+  platte.Voll(false);
+  // The end gives up at the next failure of a spell this long: the records go in with the
+  // writer's next attempt, which finds room (one under way may still have found the disk full).
+  ASSERT_TRUE(platte.SchreibversuchAbwarten(platte.Schreibversuche() + 1));
+  fenster->WertDateienAngleichen();
+  ImSchrittPruefen(20);
 }
 
 // A range load while the writer holds records of the shown range reads them from the file.
