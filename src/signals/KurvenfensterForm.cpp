@@ -42,6 +42,16 @@ KurvenfensterErweiterungFabrik& ErweiterungsFabrik() {
   return f;
 }
 
+// A new window's size: 900 x 500 where the area it opens in has room for that, else as much of
+// it as the area shows. The area has no scroll bars and places a window larger than itself partly
+// outside, where the label strip and the title bar's menu could not be reached.
+QSize UnterfensterGroesse(const QMdiArea* bereich) {
+  QSize groesse(900, 500);
+  const QWidget* sicht = bereich->viewport();
+  if (bereich->isVisible() && sicht->width() > 0 && sicht->height() > 0) groesse = groesse.boundedTo(sicht->size());
+  return groesse;
+}
+
 }  // namespace
 
 using intern::AktuelleBindung;
@@ -204,7 +214,7 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
     unter_->setAttribute(Qt::WA_DeleteOnClose);
     unter_->setWidget(this);
     unter_->setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    unter_->resize(900, 500);
+    unter_->resize(UnterfensterGroesse(bereich));
     unterObjekt_ = unter_.data();
     unter_->installEventFilter(this);
     SystemMenueBeschriften(unter_);

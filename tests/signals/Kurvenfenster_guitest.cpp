@@ -150,6 +150,39 @@ TEST_F(KurvenfensterGuiTest, MdiUnterfensterVerweigertDasSchliessenBeimAufzeichn
   EXPECT_FALSE(unter);
 }
 
+// A new window opens inside the area it is given, whatever the size of that area: a window
+// wider than the area was placed with its left part outside it, where its label strip and its
+// title bar's menu were out of reach (a main window's area has no scroll bars).
+TEST_F(KurvenfensterGuiTest, NeuesUnterfensterLiegtGanzImBereich) {
+  struct Fall {
+    QSize bereich;
+    QSize erwartet;  // the subwindow's size
+  };
+  const Fall faelle[] = {
+      {{1400, 700}, {900, 500}},  // room enough: the usual size
+      {{620, 460}, {620, 460}},   // a main window at its first size: the area's size
+      {{620, 800}, {620, 500}},   // narrow only
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(testing::Message() << fall.bereich.width() << "x" << fall.bereich.height());
+    QMdiArea bereich;
+    bereich.resize(fall.bereich);
+    bereich.show();
+    auto* f = new TMDI_GraphForm(&bereich, crv);
+    QPointer<QMdiSubWindow> unter = f->Unterfenster();
+    ASSERT_TRUE(unter);
+    unter->show();
+    f->Laden({{ordner + "M0.0.INI", true}}, {});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bereich.viewport()->rect().contains(unter->geometry())) << "subwindow at " << unter->x() << ","
+                                                                      << unter->y() << " " << unter->width()
+                                                                      << "x" << unter->height();
+    EXPECT_EQ(unter->width(), fall.erwartet.width());
+    EXPECT_EQ(unter->height(), fall.erwartet.height());
+    unter->close();
+  }
+}
+
 // ---- An empty window gets its signals through the dialogs ----------------------------------------
 
 // The dialogs go through the dialog runner; each answer is a function of the dialog shown.
