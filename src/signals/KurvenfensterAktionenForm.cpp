@@ -388,6 +388,9 @@ void TMDI_GraphForm::HauptmenueVerbinden(bool binden) {
   core::THauptForm* haupt = core::HauptForm();
   if (!binden || !haupt) return;
   b.fenster = this;
+  // The scale field and the track bar show this window's scale (a window read its own from its
+  // settings file while it loaded, after the area had announced it as the active window).
+  haupt->ZeitachseSkalaZeigen(Skalierung());
   for (const Paar& paar : kPaare) {
     auto* knopf = haupt->findChild<QAction*>(paar.komponente);
     QAction* eigene = Aktion(paar.aktion);

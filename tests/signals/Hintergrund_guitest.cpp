@@ -174,6 +174,17 @@ TEST_F(HauptSignalPanelsTest, SkalaUndAnzeigenFolgenDemAktivenFenster) {
   EXPECT_EQ(schieber->value(), core::SchieberAusSkala(a->Skalierung()));
 }
 
+// A window that kept another scale than the default shows it in the scale field and the track bar
+// once it is open, however its activation and its loading interleave.
+TEST_F(HauptSignalPanelsTest, GeoeffnetesFensterZeigtSeineGespeicherteSkala) {
+  platform::ProfilSchreiben("INIT", "Scaling", "5", projekt + "A/" + core::kKurvenfensterDatei);
+  TMDI_GraphForm* a = Laden("A");
+  ASSERT_DOUBLE_EQ(a->Skalierung(), 5.0);
+  haupt->TimerTimer();
+  EXPECT_EQ(W<QLineEdit>("eZeitachseSkalierung")->text(), "5");
+  EXPECT_EQ(W<QSlider>("TrackBarZeitachse")->value(), core::SchieberAusSkala(5.0));
+}
+
 TEST_F(HauptSignalPanelsTest, HintergrundAnlegenVerschiebenNachVorneUndLoeschen) {
   // The recording carries an event mark at record 5.
   std::string marken(80000, '\0');
