@@ -42,6 +42,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 constexpr int kTextSpeicherKnapp = 1305;
 constexpr int kTextWerteLoeschen = 1306;
 constexpr int kTextIntervallUngueltig = 9123;
+constexpr int kTextSchnellstartGesperrt = 9630;  // why quick start is off
 
 // The controller status labels: grey until the controller tells otherwise.
 void LedSetzen(QLabel* l, bool an, const QColor& farbe) {
@@ -199,6 +200,7 @@ TDlgAufnahmeStarten::TDlgAufnahmeStarten(QWidget* owner, bool automatisch, Fenst
   bStartenButtonSchnell = new QPushButton(T(1938), this);
   bStartenButtonSchnell->setObjectName("bStartenButtonSchnell");
   bStartenButtonSchnell->setEnabled(false);
+  bStartenButtonSchnell->setToolTip(T(kTextSchnellstartGesperrt));  // until the controller reads RUN
   lSchnellStart = new QLabel(T(1925), this);
   lSchnellStart->setObjectName("lSchnellStart");
   lSchnellStart->setWordWrap(true);
@@ -359,6 +361,7 @@ void TDlgAufnahmeStarten::SPSZustandAnzeigen(bool boxen, bool kurz) {
     if (run) {
       LedSetzen(lRun, true, QColor(0x00, 0x80, 0x00));
       bStartenButtonSchnell->setEnabled(true);
+      bStartenButtonSchnell->setToolTip(QString());
     } else {
       LedSetzen(lStop, true, QColor(0x00, 0x80, 0x80));
     }

@@ -47,6 +47,7 @@
 #include "S7AGSimulator.h"
 #include "SkriptDlg.h"
 #include "SkriptSeam.h"
+#include "Sprachen.h"
 #include "TestFenster.h"
 #include "TestFensterGui.h"
 #include "TestUmgebung.h"
@@ -313,11 +314,14 @@ TEST_F(AufnahmeStartenTest, SteuerungsZustandImPanel) {
   Verbindung(plc::WegS7Simulator, 11);
   FensterAufzeichnung& f = Fenster({"MW20"}, 11);
   TDlgAufnahmeStarten dlg(nullptr, false, f);
+  // Quick start is off until the controller reads RUN, and says so.
   EXPECT_FALSE(dlg.bStartenButtonSchnell->isEnabled());
+  EXPECT_EQ(dlg.bStartenButtonSchnell->toolTip().toStdString(), core::SprachText(9630));
   dlg.SPSZustandAnzeigen(true, true);
   EXPECT_TRUE(dlg.lRun->property("leuchtet").toBool());
   EXPECT_FALSE(dlg.lStop->property("leuchtet").toBool());
   EXPECT_TRUE(dlg.bStartenButtonSchnell->isEnabled()) << "quick start while the controller runs";
+  EXPECT_TRUE(dlg.bStartenButtonSchnell->toolTip().isEmpty());
   platform::simulator::SimulatorRunSetzen(false);
   dlg.SPSZustandAnzeigen(true, true);
   EXPECT_FALSE(dlg.lRun->property("leuchtet").toBool());
