@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "Schreibgrenze.h"
 #include "TestUmgebung.h"
 
 namespace {
@@ -350,6 +352,136 @@ TEST_F(ProfilTest, OrdnerStattDateiMeldetFehler) {
   EXPECT_EQ(platform::ProfilLesen("A", "x", "dflt", 200, datei), "dflt");
   EXPECT_TRUE(std::filesystem::is_directory(datei));
   EXPECT_EQ(Dateinamen(), std::vector<std::string>{"ordner.ini"});
+}
+
+// --- Several writes, one replacement ------------------------------------------------------------
+
+struct Schreibvorgang {
+  const char* sektion;
+  const char* schluessel;
+  const char* wert;
+};
+
+struct StapelFall {
+  const char* name;
+  const char* vorher;  // nullptr: no file
+  std::vector<Schreibvorgang> schreiben;
+  const char* nachher;  // worked out by hand where given; nullptr: compared with the single calls only
+};
+
+const std::string kWindowsDatei = Verbinden(WindowsDatei("\r\n"));
+
+const std::vector<StapelFall> kStapelFaelle = {
+    {"section written anew: deleted, then its keys",
+     "[A]\r\nx=1\r\n[HINTS]\r\nHint0=alt\r\nHint1=alt\r\n[B]\r\ny=2\r\n",
+     {{"HINTS", nullptr, nullptr}, {"HINTS", "Hint0", "neu"}},
+     "[A]\r\nx=1\r\n[B]\r\ny=2\r\n[HINTS]\r\nHint0=neu\r\n"},
+    {"keys after a section delete find the section made by the first of them", kWindowsDatei.c_str(),
+     {{"Init", nullptr, nullptr}, {"Init", "A", "1"}, {"init", "b", "2"}, {"INIT", "a", "3"}}, nullptr},
+    {"replace, add and delete keys of one section", kWindowsDatei.c_str(),
+     {{"Init", "LastConnection", "8"},
+      {"init", "NEUER", "x"},
+      {"Init", "dup", nullptr},
+      {"Init", "Neuer", "y"},
+      {" INIT ", "  Spaced key ", "z"},
+      {"Init", "\xC3\x84NDERUNG", "gro\xC3\x9F"}},
+     nullptr},
+    {"new sections and deletes of what is missing", kWindowsDatei.c_str(),
+     {{"Missing", nullptr, nullptr},
+      {"Init", "Missing", nullptr},
+      {"Neu1", "k", "1"},
+      {"neu1", "K", "2"},
+      {"Neu2", "k", "\xC3\xA7\xE2\x82\xAC"},
+      {"colors", "Fenster", nullptr}},
+     nullptr},
+    {"values already stored", kWindowsDatei.c_str(),
+     {{"Init", "LastConnection", "7"}, {"Init", "Quoted", "\"  keep blanks  \""}}, kWindowsDatei.c_str()},
+    {"refused names are left out, the others written", "[A]\r\nx=1\r\n",
+     {{"A", "a=b", "1"}, {"A", "y", "2"}, {"", "k", "1"}, {"A", "[z", "3"}, {nullptr, nullptr, nullptr}},
+     "[A]\r\nx=1\r\ny=2\r\n"},
+    {"a section written and deleted again", "[A]\r\nx=1\r\n",
+     {{"X", "a", "1"}, {"X", "b", "2"}, {"x", nullptr, nullptr}}, "[A]\r\nx=1\r\n"},
+    {"line feeds only and no line end at the end", "[A]\nx=1",
+     {{"A", "y", "2"}, {"B", "z", "3"}, {"a", "x", "4"}}, nullptr},
+    {"UTF-8 file with byte order mark", "\xEF\xBB\xBF[Init]\r\n\xC3\x84=1\r\n",
+     {{"init", "\xC3\xA4", "2"}, {"Init", "\xC3\x84", "\xE2\x82\xAC"}}, nullptr},
+    {"missing file: deletes create nothing", nullptr,
+     {{"A", nullptr, nullptr}, {"A", "k", nullptr}}, nullptr},
+    {"missing file: created by the first value", nullptr,
+     {{"A", "k", nullptr}, {"A", "k", "v"}, {"B", "k", "w"}, {"a", "K", "x"}},
+     "[A]\r\nk=x\r\n[B]\r\nk=w\r\n"},
+    {"missing file: a value written and its section deleted leave an empty file", nullptr,
+     {{"A", "k", "1"}, {"a", nullptr, nullptr}}, ""},
+};
+
+// The batch gives the bytes that the same writes give one by one, and refuses what they refuse.
+TEST_F(ProfilTest, StapelGibtDieBytesDerEinzelnenSchreibvorgaenge) {
+  for (const StapelFall& f : kStapelFaelle) {
+    SCOPED_TRACE(f.name);
+    const std::string einzeln = Pfad("einzeln.ini");
+    const std::string stapel = Pfad("stapel.ini");
+    std::filesystem::remove(einzeln);
+    std::filesystem::remove(stapel);
+    if (f.vorher != nullptr) {
+      DateiSchreiben(einzeln, f.vorher);
+      DateiSchreiben(stapel, f.vorher);
+    }
+    platform::ProfilStapel s(stapel);
+    for (const Schreibvorgang& v : f.schreiben) {
+      EXPECT_EQ(s.Schreiben(v.sektion, v.schluessel, v.wert),
+                platform::ProfilSchreiben(v.sektion, v.schluessel, v.wert, einzeln));
+    }
+    if (f.vorher != nullptr) {
+      EXPECT_EQ(DateiLesen(stapel), f.vorher) << "nothing is written before Ausfuehren";
+    }
+    ASSERT_TRUE(s.Ausfuehren());
+    EXPECT_EQ(s.Anzahl(), 0u);
+    ASSERT_EQ(std::filesystem::exists(stapel), std::filesystem::exists(einzeln));
+    if (f.nachher != nullptr) {
+      ASSERT_TRUE(std::filesystem::exists(stapel));
+      EXPECT_EQ(DateiLesen(stapel), f.nachher);
+    }
+    if (std::filesystem::exists(einzeln)) {
+      EXPECT_EQ(DateiLesen(stapel), DateiLesen(einzeln));
+      // What the batch wrote is what the profile functions read afterwards.
+      EXPECT_EQ(platform::ProfilSektionen(stapel), platform::ProfilSektionen(einzeln));
+    }
+  }
+}
+
+// A section written anew that the disk cannot take leaves the old file, byte for byte, where the
+// single writes would have deleted the section and then failed on its keys.
+TEST_F(ProfilTest, StapelDenDiePlatteNichtFasstLaesstDieAlteDatei) {
+  const std::string datei = Pfad("voll.ini");
+  DateiSchreiben(datei, kWindowsDatei);
+  EXPECT_EQ(platform::ProfilLesen("Init", "LastConnection", "", 200, datei), "7");
+  platform::ProfilStapel s(datei);
+  ASSERT_TRUE(s.Schreiben("Init", nullptr, nullptr));
+  for (int i = 0; i < 40; ++i) {
+    const std::string k = "Hint" + std::to_string(i);
+    ASSERT_TRUE(s.Schreiben("Init", k.c_str(), "a label text that makes the file grow"));
+  }
+  {
+    testhilfe::Schreibgrenze grenze(kWindowsDatei.size());
+    ASSERT_TRUE(grenze.Gesetzt());
+    errno = 0;
+    EXPECT_FALSE(s.Ausfuehren());
+    EXPECT_EQ(errno, EFBIG);
+  }
+  EXPECT_EQ(DateiLesen(datei), kWindowsDatei);
+  EXPECT_EQ(Dateinamen(), std::vector<std::string>{"voll.ini"});
+  EXPECT_EQ(platform::ProfilLesen("Init", "LastConnection", "", 200, datei), "7");
+  EXPECT_EQ(platform::ProfilLesen("Init", "Hint0", "fehlt", 200, datei), "fehlt");
+  EXPECT_EQ(s.Anzahl(), 0u) << "a failed batch is not kept for the next one";
+
+  const std::string ordner = Pfad("ordner.ini");
+  std::filesystem::create_directory(ordner);
+  platform::ProfilStapel o(ordner);
+  ASSERT_TRUE(o.Schreiben("A", "x", "1"));
+  errno = 0;
+  EXPECT_FALSE(o.Ausfuehren());
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_TRUE(std::filesystem::is_directory(ordner));
 }
 
 // --- Cache ---------------------------------------------------------------------------------------

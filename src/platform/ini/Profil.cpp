@@ -281,12 +281,16 @@ enum class Ladung { Ok, Fehlt, Fehler };
 
 // The path of `datei` as spelled on disk (found without regard to case) and its stat().
 Ladung Aufloesen(const std::string& datei, std::string& pfad, struct stat& st) {
+  auto keineDatei = [&st] {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return Ladung::Fehler;
+  };
   pfad = datei;
-  if (::stat(pfad.c_str(), &st) == 0) return S_ISREG(st.st_mode) ? Ladung::Ok : Ladung::Fehler;
+  if (::stat(pfad.c_str(), &st) == 0) return S_ISREG(st.st_mode) ? Ladung::Ok : keineDatei();
   if (errno != ENOENT && errno != ENOTDIR) return Ladung::Fehler;
   std::string gefunden = PfadFinden(datei);
   if (gefunden == datei || ::stat(gefunden.c_str(), &st) != 0) return Ladung::Fehlt;
-  if (!S_ISREG(st.st_mode)) return Ladung::Fehler;
+  if (!S_ISREG(st.st_mode)) return keineDatei();
   pfad = std::move(gefunden);
   return Ladung::Ok;
 }
@@ -558,6 +562,63 @@ bool ProfilSchreiben(const char* sektion, const char* schluessel, const char* we
     return false;
   }
   NachSchreiben(pfad, std::move(neu));
+  return true;
+}
+
+ProfilStapel::ProfilStapel(std::string datei) : datei_(std::move(datei)) {}
+
+bool ProfilStapel::Schreiben(const char* sektion, const char* schluessel, const char* wert) {
+  if (sektion == nullptr) return schluessel == nullptr && wert == nullptr;
+  if (!SektionGueltig(sektion)) return false;
+  if (schluessel != nullptr && !SchluesselGueltig(schluessel)) return false;
+  Aenderung a;
+  a.sektion = sektion;
+  if (schluessel != nullptr) {
+    a.schluessel = schluessel;
+    if (wert != nullptr) a.wert = wert;
+  }
+  aenderungen_.push_back(std::move(a));
+  return true;
+}
+
+bool ProfilStapel::Ausfuehren() {
+  const std::vector<Aenderung> liste = std::move(aenderungen_);
+  aenderungen_.clear();
+  if (liste.empty()) return true;
+
+  std::lock_guard lock(g_profilLock);
+  std::string pfad;
+  const Inhalt* geladen = nullptr;
+  Inhalt arbeit;
+  switch (Laden(datei_, pfad, &geladen)) {
+    case Ladung::Ok:
+      arbeit.bytes = geladen->bytes;
+      break;
+    case Ladung::Fehlt:  // deletes find nothing; the first value written creates the file
+      pfad = datei_;
+      break;
+    case Ladung::Fehler:
+      return false;
+  }
+  Zerlegen(arbeit);
+  bool geaendert = false;
+  std::string neu;
+  for (const Aenderung& a : liste) {
+    const char* schluessel = a.schluessel ? a.schluessel->c_str() : nullptr;
+    const char* wert = a.wert ? a.wert->c_str() : nullptr;
+    if (!Aendern(arbeit, a.sektion, schluessel, wert, neu)) continue;
+    arbeit.bytes.swap(neu);
+    Zerlegen(arbeit);
+    geaendert = true;
+  }
+  if (!geaendert) return true;
+  if (!DateiErsetzen(pfad, arbeit.bytes)) {
+    const int fehler = errno;
+    g_dateien.erase(pfad);
+    errno = fehler;
+    return false;
+  }
+  NachSchreiben(pfad, std::move(arbeit.bytes));
   return true;
 }
 

@@ -8,6 +8,7 @@
 // texts passed in and out are UTF-8. Calls from several threads are serialised; a write replaces
 // the file atomically, so a crash never leaves half a file.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,35 @@ std::string ProfilLesen(const char* sektion, const char* schluessel, const char*
 int ProfilLesenInt(const char* sektion, const char* schluessel, int vorgabe, const std::string& datei);
 // WritePrivateProfileString. schluessel == nullptr deletes the section, wert == nullptr the key.
 bool ProfilSchreiben(const char* sektion, const char* schluessel, const char* wert, const std::string& datei);
+// Several writes to one file that replace it once. Each write is taken as ProfilSchreiben takes it
+// and all of them are applied in their order to the file's content in memory, giving the bytes the
+// single calls would give; the file is then replaced once, atomically. So a section written anew
+// (deleted, then its keys written one by one) is either wholly in the file or the old file stays,
+// whatever the disk's room or a crash, and a save of many keys costs one replacement, not one each.
+class ProfilStapel {
+ public:
+  explicit ProfilStapel(std::string datei);
+  // Collects a write as ProfilSchreiben(sektion, schluessel, wert, datei) would make it. A name
+  // that ProfilSchreiben refuses is refused here (false) and not collected; a null section with
+  // a null key and value (the "flush") collects nothing and gives true.
+  bool Schreiben(const char* sektion, const char* schluessel, const char* wert);
+  // Applies the collected writes and replaces the file when they changed anything (a missing
+  // file is created only by a write of a value, never by deletes). True when the file holds them
+  // all; false leaves the file as it was, with the reason in errno. The collection is emptied
+  // either way.
+  bool Ausfuehren();
+  std::size_t Anzahl() const { return aenderungen_.size(); }
+
+ private:
+  struct Aenderung {
+    std::string sektion;
+    std::optional<std::string> schluessel;
+    std::optional<std::string> wert;
+  };
+  std::string datei_;
+  std::vector<Aenderung> aenderungen_;
+};
+
 // The names of all sections, and the keys of one section, in file order (first spelling).
 std::vector<std::string> ProfilSektionen(const std::string& datei);
 std::vector<std::string> ProfilSchluessel(const char* sektion, const std::string& datei);
