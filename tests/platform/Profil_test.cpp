@@ -399,6 +399,9 @@ const std::vector<StapelFall> kStapelFaelle = {
     {"refused names are left out, the others written", "[A]\r\nx=1\r\n",
      {{"A", "a=b", "1"}, {"A", "y", "2"}, {"", "k", "1"}, {"A", "[z", "3"}, {nullptr, nullptr, nullptr}},
      "[A]\r\nx=1\r\ny=2\r\n"},
+    {"the last section written anew as it stood", "[A]\r\nx=1\r\n[H]\r\nHint0=a\r\nHint1=b\r\n",
+     {{"H", nullptr, nullptr}, {"H", "Hint0", "a"}, {"H", "Hint1", "b"}},
+     "[A]\r\nx=1\r\n[H]\r\nHint0=a\r\nHint1=b\r\n"},
     {"a section written and deleted again", "[A]\r\nx=1\r\n",
      {{"X", "a", "1"}, {"X", "b", "2"}, {"x", nullptr, nullptr}}, "[A]\r\nx=1\r\n"},
     {"line feeds only and no line end at the end", "[A]\nx=1",
@@ -426,6 +429,8 @@ TEST_F(ProfilTest, StapelGibtDieBytesDerEinzelnenSchreibvorgaenge) {
       DateiSchreiben(einzeln, f.vorher);
       DateiSchreiben(stapel, f.vorher);
     }
+    struct stat vorher {};
+    const bool gab = ::stat(stapel.c_str(), &vorher) == 0;
     platform::ProfilStapel s(stapel);
     for (const Schreibvorgang& v : f.schreiben) {
       EXPECT_EQ(s.Schreiben(v.sektion, v.schluessel, v.wert),
@@ -440,6 +445,11 @@ TEST_F(ProfilTest, StapelGibtDieBytesDerEinzelnenSchreibvorgaenge) {
     if (f.nachher != nullptr) {
       ASSERT_TRUE(std::filesystem::exists(stapel));
       EXPECT_EQ(DateiLesen(stapel), f.nachher);
+    }
+    if (gab && DateiLesen(stapel) == f.vorher) {
+      struct stat nachher {};
+      ASSERT_EQ(::stat(stapel.c_str(), &nachher), 0);
+      EXPECT_EQ(nachher.st_ino, vorher.st_ino) << "bytes that stay as they were are not written again";
     }
     if (std::filesystem::exists(einzeln)) {
       EXPECT_EQ(DateiLesen(stapel), DateiLesen(einzeln));

@@ -590,9 +590,11 @@ bool ProfilStapel::Ausfuehren() {
   std::string pfad;
   const Inhalt* geladen = nullptr;
   Inhalt arbeit;
+  bool vorhanden = false;
   switch (Laden(datei_, pfad, &geladen)) {
     case Ladung::Ok:
       arbeit.bytes = geladen->bytes;
+      vorhanden = true;
       break;
     case Ladung::Fehlt:  // deletes find nothing; the first value written creates the file
       pfad = datei_;
@@ -611,7 +613,8 @@ bool ProfilStapel::Ausfuehren() {
     Zerlegen(arbeit);
     geaendert = true;
   }
-  if (!geaendert) return true;
+  // A section written anew as it stood (the labels of a window saved again) leaves the file alone.
+  if (!geaendert || (vorhanden && arbeit.bytes == geladen->bytes)) return true;
   if (!DateiErsetzen(pfad, arbeit.bytes)) {
     const int fehler = errno;
     g_dateien.erase(pfad);

@@ -35,8 +35,8 @@ class ProfilStapel {
   // that ProfilSchreiben refuses is refused here (false) and not collected; a null section with
   // a null key and value (the "flush") collects nothing and gives true.
   bool Schreiben(const char* sektion, const char* schluessel, const char* wert);
-  // Applies the collected writes and replaces the file when they changed anything (a missing
-  // file is created only by a write of a value, never by deletes). True when the file holds them
+  // Applies the collected writes and replaces the file when its bytes change (a missing file is
+  // created only by a write of a value, never by deletes). True when the file holds them
   // all; false leaves the file as it was, with the reason in errno. The collection is emptied
   // either way.
   bool Ausfuehren();
