@@ -70,7 +70,8 @@ int JaNeinAbbrechenFrageNr(int nr, const A&... args) {
 
 // Runs `speichern` (a save that returns whether the file was written, with the system's reason in
 // errno when not) and, when it fails, tells the user that `pfad` was not saved and why (9165).
-// Returns what `speichern` returned.
+// Returns what `speichern` returned. `pfad` is read after `speichern` returns, so a save of several
+// files may set it to the one that failed.
 bool SpeichernOderMelden(const std::string& pfad, const std::function<bool()>& speichern);
 
 // Nested hourglass: the cursor stays busy until the outermost SanduhrAus.

@@ -168,10 +168,13 @@ std::vector<std::string> OffeneFensterLesen(const std::string& projektDatei) {
 }
 
 void OffeneFensterSchreiben(const std::string& projektDatei, const std::vector<std::string>& pfade) {
-  platform::ProfilSchreiben("OpenSignalWindows", nullptr, nullptr, projektDatei);
+  // One replacement of the project file: the list is all new or all as it was.
+  platform::ProfilStapel stapel(projektDatei);
+  stapel.Schreiben("OpenSignalWindows", nullptr, nullptr);
   for (std::size_t i = 0; i < pfade.size(); ++i) {
-    IniSchreiben("OpenSignalWindows", "Open" + std::to_string(i), pfade[i], projektDatei);
+    stapel.Schreiben("OpenSignalWindows", ("Open" + std::to_string(i)).c_str(), pfade[i].c_str());
   }
+  stapel.Ausfuehren();
 }
 
 }  // namespace core

@@ -87,14 +87,16 @@ std::vector<std::optional<RingAbholStand>> RingAbholStaendeLesen(const std::stri
 }
 
 bool RingAbholStaendeSchreiben(const std::string& crvPfad, const std::vector<std::optional<RingAbholStand>>& s) {
-  bool ok = platform::ProfilSchreiben(kAbholen, nullptr, nullptr, crvPfad) || true;
+  // One replacement of the file: the stands are all new or all as they were.
+  platform::ProfilStapel stapel(crvPfad);
+  stapel.Schreiben(kAbholen, nullptr, nullptr);
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (!s[i]) continue;
     const std::string p = "Position" + std::to_string(i), z = "Zaehler" + std::to_string(i);
-    ok = platform::ProfilSchreiben(kAbholen, p.c_str(), std::to_string(s[i]->position).c_str(), crvPfad) && ok;
-    ok = platform::ProfilSchreiben(kAbholen, z.c_str(), std::to_string(s[i]->zaehler).c_str(), crvPfad) && ok;
+    stapel.Schreiben(kAbholen, p.c_str(), std::to_string(s[i]->position).c_str());
+    stapel.Schreiben(kAbholen, z.c_str(), std::to_string(s[i]->zaehler).c_str());
   }
-  return ok;
+  return stapel.Ausfuehren();
 }
 
 bool RingAbholStaendeLoeschen(const std::string& crvPfad) {

@@ -379,8 +379,10 @@ bool GraphClass::IniSpeichern() {
     EindeutigerName(name);
     DateinamenSetzen(name);
   }
-  auto schreiben = [this](const char* schluessel, const std::string& wert) {
-    platform::ProfilSchreiben("INIT", schluessel, wert.c_str(), iniPfad_);
+  // One replacement of the file for all keys: a full disk leaves the old description whole.
+  platform::ProfilStapel stapel(iniPfad_);
+  auto schreiben = [&stapel](const char* schluessel, const std::string& wert) {
+    stapel.Schreiben("INIT", schluessel, wert.c_str());
   };
   schreiben("Small", Small ? "1" : "0");
   schreiben("D", Dezimal(D));
@@ -407,7 +409,7 @@ bool GraphClass::IniSpeichern() {
   schreiben("UGR", FloatText(UGR));
   schreiben("OGR", FloatText(OGR));
   schreiben("Bipolar", Bipolar ? "1" : "0");
-  return true;
+  return stapel.Ausfuehren();
 }
 
 void GraphClass::MinMaxSpeichern() {
@@ -442,8 +444,10 @@ void GraphClass::MinMaxSpeichern() {
     EindeutigerName(name);
     DateinamenSetzen(name);
   }
-  platform::ProfilSchreiben("INIT", "Min", min.c_str(), iniPfad_);
-  platform::ProfilSchreiben("INIT", "Max", max.c_str(), iniPfad_);
+  platform::ProfilStapel stapel(iniPfad_);
+  stapel.Schreiben("INIT", "Min", min.c_str());
+  stapel.Schreiben("INIT", "Max", max.c_str());
+  stapel.Ausfuehren();
 }
 
 bool GraphClass::MinMaxLesen() {

@@ -127,6 +127,8 @@ class GraphClass {
 
   // ---- Description file and names
   bool IniLaden(const std::string& pfad);
+  // Writes every key of [INIT] in one replacement of the description file; false (errno telling
+  // why) leaves the old file.
   bool IniSpeichern();
   void EindeutigerName(std::string& name);
   void DateinamenSetzen(const std::string& basisName);

@@ -77,11 +77,13 @@ std::int32_t LifeByteAusText(const std::string& text);
 
 // Reads [INIT] over `e`: a missing or empty key keeps what `e` holds.
 void EinstellungenLesen(const std::string& crvPfad, KurvenfensterEinstellungen& e);
-// Writes the [INIT] keys in their fixed order (creating the folder first when missing).
-void EinstellungenSchreiben(const std::string& crvPfad, const KurvenfensterEinstellungen& e,
+// Writes the [INIT] keys in their fixed order (creating the folder first when missing), all in one
+// replacement of the file. False (errno telling why) leaves the file as it was.
+bool EinstellungenSchreiben(const std::string& crvPfad, const KurvenfensterEinstellungen& e,
                             const KurvenfensterAnsichtsWerte& a);
-// Deletes [ORDER] and writes one key per base name; writes CreateTicks once.
-void ReihenfolgeSchreiben(const std::string& crvPfad, const std::vector<std::string>& basisNamen);
+// Deletes [ORDER] and writes one key per base name; writes CreateTicks once. One replacement of
+// the file: false (errno telling why) leaves the old order.
+bool ReihenfolgeSchreiben(const std::string& crvPfad, const std::vector<std::string>& basisNamen);
 
 // ---- Comment labels in [HINTS] -------------------------------------------------------------------
 struct HinweisEintrag {
@@ -94,8 +96,9 @@ struct HinweisEintrag {
 // "Hint0", "Hint1", ... up to the first empty or malformed entry, at most 199; each anchor time
 // less [INIT] BeschriftungsOffsetMS.
 std::vector<HinweisEintrag> HinweiseLesen(const std::string& crvPfad);
-// Deletes the section and writes every entry.
-void HinweiseSchreiben(const std::string& crvPfad, const std::vector<HinweisEintrag>& hinweise);
+// Deletes the section and writes every entry, in one replacement of the file: false (errno telling
+// why) leaves the old entries.
+bool HinweiseSchreiben(const std::string& crvPfad, const std::vector<HinweisEintrag>& hinweise);
 // [INIT] BeschriftungsOffsetMS as an integer (0 when empty).
 std::int32_t BeschriftungsOffset(const std::string& crvPfad);
 
@@ -167,7 +170,8 @@ class KurvenfensterAnzeige {
   // Labels and markers are to be placed again (after a range load, scale change, scroll).
   virtual void HinweisePositionieren() {}
   // The labels are to be written to the settings file (before a range load or scale change).
-  virtual void HinweiseSpeichern() {}
+  // False when the file could not be written (errno telling why).
+  virtual bool HinweiseSpeichern() { return true; }
   // The project tree lost or gained a signal.
   virtual void KurvenGeaendert() {}
   // All comment labels and snapshot markers are dropped.
@@ -202,8 +206,9 @@ class KurvenfensterLogik {
   const KurvenfensterEinstellungen& Einstellungen() const { return einst_; }
   bool KurvenfensterIniLaden();
   // Writes [INIT] (unless `nurKurven`), [ORDER], CreateTicks once, then every description file.
-  // [HINTS] is the window's (HinweiseSpeichern of the display).
-  bool KurvenfensterIniSpeichern(bool nurKurven);
+  // [HINTS] is the window's (HinweiseSpeichern of the display). Every file is tried; false when
+  // one of them could not be written, with errno and `fehlerDatei` (when given) telling the first.
+  bool KurvenfensterIniSpeichern(bool nurKurven, std::string* fehlerDatei = nullptr);
   void IniWertSchreiben(const std::string& schluessel, const std::string& wert);
   std::string IniWertLesen(const std::string& schluessel) const;
 

@@ -2,6 +2,7 @@
 // logic's reading and writing of it, the description-file peeks, and the file names of signals.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -114,11 +115,12 @@ void EinstellungenLesen(const std::string& crv, KurvenfensterEinstellungen& e) {
   }
 }
 
-void EinstellungenSchreiben(const std::string& crv, const KurvenfensterEinstellungen& e,
+bool EinstellungenSchreiben(const std::string& crv, const KurvenfensterEinstellungen& e,
                             const KurvenfensterAnsichtsWerte& a) {
   std::error_code ec;
   std::filesystem::create_directories(platform::U_FilenameVonPfadEntfernen(crv), ec);
-  auto s = [&](const char* k, const std::string& w) { platform::ProfilSchreiben(kInit, k, w.c_str(), crv); };
+  platform::ProfilStapel stapel(crv);
+  auto s = [&](const char* k, const std::string& w) { stapel.Schreiben(kInit, k, w.c_str()); };
   auto u = [&](const char* k, std::uint32_t w) { s(k, std::to_string(w)); };
   auto b = [&](const char* k, bool w) { s(k, w ? "1" : "0"); };
   s("SnapShotBereicheFileMitPfad", e.SnapShotBereicheFileMitPfad);
@@ -156,17 +158,20 @@ void EinstellungenSchreiben(const std::string& crv, const KurvenfensterEinstellu
   std::snprintf(uhr, sizeof uhr, "%02d:%02d", dauer.stunde, dauer.minute);
   s("cUhrzeitDaueraufzeichnung", uhr);
   s("BeschriftungsOffsetMS", "0");
+  return stapel.Ausfuehren();
 }
 
-void ReihenfolgeSchreiben(const std::string& crv, const std::vector<std::string>& basisNamen) {
-  platform::ProfilSchreiben("ORDER", nullptr, nullptr, crv);
+bool ReihenfolgeSchreiben(const std::string& crv, const std::vector<std::string>& basisNamen) {
+  platform::ProfilStapel stapel(crv);
+  stapel.Schreiben("ORDER", nullptr, nullptr);
   for (std::size_t i = 0; i < basisNamen.size(); ++i) {
-    platform::ProfilSchreiben("ORDER", std::to_string(i).c_str(), basisNamen[i].c_str(), crv);
+    stapel.Schreiben("ORDER", std::to_string(i).c_str(), basisNamen[i].c_str());
   }
   if (!Wert(crv, "CreateTicksNeu")) {
-    platform::ProfilSchreiben(kInit, "CreateTicks", std::to_string(core::JetztInSekunden()).c_str(), crv);
-    platform::ProfilSchreiben(kInit, "CreateTicksNeu", "1", crv);
+    stapel.Schreiben(kInit, "CreateTicks", std::to_string(core::JetztInSekunden()).c_str());
+    stapel.Schreiben(kInit, "CreateTicksNeu", "1");
   }
+  return stapel.Ausfuehren();
 }
 
 std::int32_t BeschriftungsOffset(const std::string& crv) {
@@ -204,16 +209,18 @@ std::vector<HinweisEintrag> HinweiseLesen(const std::string& crv) {
   return r;
 }
 
-void HinweiseSchreiben(const std::string& crv, const std::vector<HinweisEintrag>& hinweise) {
-  platform::ProfilSchreiben("HINTS", nullptr, nullptr, crv);
+bool HinweiseSchreiben(const std::string& crv, const std::vector<HinweisEintrag>& hinweise) {
+  platform::ProfilStapel stapel(crv);
+  stapel.Schreiben("HINTS", nullptr, nullptr);
   for (std::size_t i = 0; i < hinweise.size(); ++i) {
     const auto& h = hinweise[i];
     const std::string k = "Hint" + std::to_string(i);
     const std::string w = std::to_string(h.zeitMs) + kTrenner + std::to_string(h.top) + kTrenner +
                           std::to_string(h.schriftFarbe) + kTrenner + std::to_string(h.farbe) + kTrenner +
                           h.text;
-    platform::ProfilSchreiben("HINTS", k.c_str(), w.c_str(), crv);
+    stapel.Schreiben("HINTS", k.c_str(), w.c_str());
   }
+  return stapel.Ausfuehren();
 }
 
 int KurvenIniDatentypLesen(const std::string& p) { return IniZeileLesen(p, "D="); }
@@ -252,21 +259,38 @@ bool KurvenfensterLogik::KurvenfensterIniLaden() {
   return true;
 }
 
-bool KurvenfensterLogik::KurvenfensterIniSpeichern(bool nurKurven) {
+bool KurvenfensterLogik::KurvenfensterIniSpeichern(bool nurKurven, std::string* fehlerDatei) {
+  // Every file is tried, whatever failed before; the first failure is the one reported.
+  bool ok = true;
+  int fehler = 0;
+  auto gescheitert = [&](const std::string& datei) {
+    if (!ok) return;
+    ok = false;
+    fehler = errno != 0 ? errno : EIO;
+    if (fehlerDatei) *fehlerDatei = datei;
+  };
   std::error_code ec;
   std::filesystem::create_directories(Ordner(), ec);
   if (!nurKurven) {
     einst_.Scaling = Skala();
     KurvenfensterAnsichtsWerte a{zeitCursorLinks, HorzScroll(), vertScroll};
-    EinstellungenSchreiben(crvPfad_, einst_, a);
+    errno = 0;
+    if (!EinstellungenSchreiben(crvPfad_, einst_, a)) gescheitert(crvPfad_);
     std::vector<std::string> namen;
     for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i)
       namen.push_back(KurvenBasisName(*daten_->Kurve(i)));
-    ReihenfolgeSchreiben(crvPfad_, namen);
-    anzeige_->HinweiseSpeichern();
+    errno = 0;
+    if (!ReihenfolgeSchreiben(crvPfad_, namen)) gescheitert(crvPfad_);
+    errno = 0;
+    if (!anzeige_->HinweiseSpeichern()) gescheitert(crvPfad_);
   }
-  for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) daten_->Kurve(i)->IniSpeichern();
-  return true;
+  for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) {
+    GraphClass* k = daten_->Kurve(i);
+    errno = 0;
+    if (!k->IniSpeichern()) gescheitert(k->IniPfad());
+  }
+  if (!ok) errno = fehler;
+  return ok;
 }
 
 void KurvenfensterLogik::IniWertSchreiben(const std::string& schluessel, const std::string& wert) {

@@ -285,7 +285,14 @@ bool TMDI_GraphForm::Laden(const std::vector<core::KurvenEintrag>& kurven,
   return true;
 }
 
-void TMDI_GraphForm::EinstellungenSpeichern() { logik_->KurvenfensterIniSpeichern(false); }
+void TMDI_GraphForm::EinstellungenSpeichern() { EinstellungenSpeichernOderMelden(); }
+
+bool TMDI_GraphForm::EinstellungenSpeichernOderMelden() {
+  // One box for the whole save, naming the first file that was not written (the settings file or
+  // a signal's description file).
+  std::string datei = logik_->CrvPfad();
+  return core::SpeichernOderMelden(datei, [&] { return logik_->KurvenfensterIniSpeichern(false, &datei); });
+}
 
 void TMDI_GraphForm::AufzeichnungStoppen() {
   if (erweiterung_) {
@@ -299,7 +306,7 @@ void TMDI_GraphForm::AufzeichnungStoppen() {
   d.BeobachtenSetzen(false);
   for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) d.Kurve(i)->PufferSchreiben();
   d.BereicheSpeichern();
-  logik_->KurvenfensterIniSpeichern(false);
+  EinstellungenSpeichernOderMelden();
   AktionenFreigeben();
 }
 
@@ -325,14 +332,14 @@ void TMDI_GraphForm::SnapShotsLaden() {
   plattform_->BeschriftungenPositionieren();
 }
 
-void TMDI_GraphForm::HinweiseSpeichern() {
+bool TMDI_GraphForm::HinweiseSpeichern() {
   const auto& d = logik_->Daten();
-  if (d.Ladend() || logik_->skalaAenderungLaeuft || d.KurvenAnzahl() == 0) return;
+  if (d.Ladend() || logik_->skalaAenderungLaeuft || d.KurvenAnzahl() == 0) return true;
   std::vector<HinweisEintrag> liste;
   for (TMyLabel* l : plattform_->Beschriftungen()) {
     liste.push_back({l->ZeitMs, l->y() + plattform_->VertScroll(), l->TextFarbe(), l->Farbe(), l->Text()});
   }
-  HinweiseSchreiben(logik_->CrvPfad(), liste);
+  return HinweiseSchreiben(logik_->CrvPfad(), liste);
 }
 
 void TMDI_GraphForm::HinweisePositionieren() {
@@ -535,7 +542,7 @@ bool TMDI_GraphForm::FensterSchliessenErlaubt() {
     core::FehlerMeldungNr(1062);
     return false;
   }
-  logik_->KurvenfensterIniSpeichern(false);
+  EinstellungenSpeichernOderMelden();
   if (erweiterung_) erweiterung_->FensterSchliesst();
   if (AktuelleBindung().fenster == this) HauptmenueVerbinden(false);
   return true;

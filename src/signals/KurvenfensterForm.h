@@ -79,7 +79,10 @@ class TMDI_GraphForm : public QWidget,
   std::string Name() const override;
   bool Laden(const std::vector<core::KurvenEintrag>& kurven,
              const std::function<void(int)>& fortschritt) override;
+  // Saves the window's settings, the order, the labels and every description file; a file that
+  // could not be written is told in one box (through the message seam).
   void EinstellungenSpeichern() override;
+  bool EinstellungenSpeichernOderMelden();
   bool Aufzeichnend() const override { return logik_->Aufzeichnend(); }
   void AufzeichnungStoppen() override;
   std::uint32_t AbtastIntervallMs() const override { return logik_->Einstellungen().Interval; }
@@ -171,7 +174,7 @@ class TMDI_GraphForm : public QWidget,
   void ZeitachsenNeuZeichnen() override;
   void Signalton() override;
   void HinweisePositionieren() override;
-  void HinweiseSpeichern() override;
+  bool HinweiseSpeichern() override;
   void KurvenGeaendert() override;
   void AlleHinweiseLoeschen() override;
 

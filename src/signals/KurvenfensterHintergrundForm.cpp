@@ -120,8 +120,7 @@ bool TMDI_GraphForm::HintergrundBefehlAusfuehren(core::HintergrundBefehl befehl)
   const std::string hg = logik_->HintergrundPfad();
   switch (befehl) {
     case core::HintergrundBefehl::KurvenAlsHintergrund: {
-      logik_->KurvenfensterIniSpeichern(false);
-      HinweiseSpeichern();
+      EinstellungenSpeichernOderMelden();
       core::VerzeichnisLoeschen(hg, false);
       logik_->Daten().AlleHintergrundEntfernen();
       std::error_code ec;
@@ -155,8 +154,7 @@ bool TMDI_GraphForm::HintergrundBefehlAusfuehren(core::HintergrundBefehl befehl)
       ZeitachsenNeuZeichnen();
       return true;
     case core::HintergrundBefehl::NachVorne: {
-      logik_->KurvenfensterIniSpeichern(false);
-      HinweiseSpeichern();
+      EinstellungenSpeichernOderMelden();
       const std::string hgOrdner = platform::PfadFinden(hg);
       bool ok = false;
       {

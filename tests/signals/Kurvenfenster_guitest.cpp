@@ -21,6 +21,8 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -37,6 +39,7 @@
 #include "MyLabelWidget.h"
 #include "NeueKurveDlg.h"
 #include "Profil.h"
+#include "Schreibgrenze.h"
 #include "SignalTesthilfe.h"
 #include "SkriptSeam.h"
 #include "Verbindungen.h"
@@ -130,6 +133,55 @@ TEST_F(KurvenfensterGuiTest, SchliessenWaehrendDerAufzeichnungAbgelehntEinstellu
   EXPECT_EQ(platform::ProfilLesen("INIT", "HorzScrollbarPos", "", 200, crv),
             std::to_string(f->Logik().HorzScroll()));
   EXPECT_EQ(platform::ProfilLesen("INIT", "Scaling", "", 200, crv), "30");
+}
+
+// On a full disk the save command and the close tell the user once which file was not saved, the
+// first of the save however many keys and signals it holds; every file stays as it was and the
+// window still closes.
+TEST_F(KurvenfensterGuiTest, SpeichernAufVollerPlatteMeldetDieDateiEinmal) {
+  auto f = Oeffnen();
+  GraphClass* m0 = f->Logik().Daten().Kurve(0);
+  GraphClass* mw2 = f->Logik().Daten().Kurve(1);
+  const std::string m0Ini = ordner + "M0.0.INI", mw2Ini = ordner + "MW2.INI";
+  struct Fall {
+    const char* name;
+    std::function<void()> aendern;
+    std::function<void()> speichern;
+    std::string datei;         // the file named in the box
+    std::string grenzeNach;    // the disk takes a file as large as this one is now
+  };
+  const std::vector<Fall> faelle = {
+      {"save command, settings file grows", [&] { f->Aktion("aSeiteVor")->trigger(); },
+       [&] { f->EinstellungenSpeichern(); }, crv, crv},
+      {"close, a description file grows", [&] { mw2->Description = std::string(100, 'x'); },
+       [&] { EXPECT_TRUE(f->FensterSchliessenErlaubt()); }, mw2Ini, mw2Ini},
+      {"save command, every file grows",
+       [&] {
+         f->Aktion("aSeiteVor")->trigger();
+         m0->Description = std::string(150, 'y');
+         mw2->Description = std::string(150, 'z');
+       },
+       [&] { f->EinstellungenSpeichern(); }, crv, m0Ini},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    f->EinstellungenSpeichern();
+    ASSERT_TRUE(seam.meldungen.empty());
+    fall.aendern();
+    const std::string alt[] = {testhilfe::DateiLesen(crv), testhilfe::DateiLesen(m0Ini),
+                               testhilfe::DateiLesen(mw2Ini)};
+    {
+      testhilfe::Schreibgrenze grenze(testhilfe::DateiLesen(fall.grenzeNach).size());
+      ASSERT_TRUE(grenze.Gesetzt());
+      fall.speichern();
+    }
+    ASSERT_EQ(seam.Nummern(), std::vector<int>{9165});
+    EXPECT_EQ(seam.meldungen[0].text, core::SprachTextF(9165, fall.datei, std::string(std::strerror(EFBIG))));
+    EXPECT_EQ(testhilfe::DateiLesen(crv), alt[0]);
+    EXPECT_EQ(testhilfe::DateiLesen(m0Ini), alt[1]);
+    EXPECT_EQ(testhilfe::DateiLesen(mw2Ini), alt[2]);
+    seam.meldungen.clear();
+  }
 }
 
 TEST_F(KurvenfensterGuiTest, MdiUnterfensterVerweigertDasSchliessenBeimAufzeichnen) {

@@ -6,10 +6,14 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
+#include "GraphClass.h"
 #include "Profil.h"
+#include "Schreibgrenze.h"
 #include "SignalTesthilfe.h"
 #include "SkriptSeam.h"
 #include "Zeitstempel.h"
@@ -29,7 +33,10 @@ std::string Lies(const std::string& crv, const char* sektion, const char* k) {
 // Counts what the logic asks of its window.
 struct ZaehlAnzeige : KurvenfensterAnzeige {
   void Signalton() override { ++toene; }
-  void HinweiseSpeichern() override { ++gespeichert; }
+  bool HinweiseSpeichern() override {
+    ++gespeichert;
+    return true;
+  }
   int toene = 0;
   int gespeichert = 0;
 };
@@ -262,6 +269,82 @@ TEST(KurvenfensterZeit, SnapShotDateiname) {
 }
 
 // ---- A recorded window ------------------------------------------------------------------------
+
+// A nearly full disk takes a file as large as the old one but not the larger new one. Each writer
+// of the window's files then leaves its file as it was and says so with the system's reason; a
+// section written anew (labels, order) must not lose its old keys.
+TEST_F(KurvenfensterTest, SpeichernAufFastVollerPlatteLaesstDieAlteDateiUndMeldetEs) {
+  Signal("MW2", 3, 10);
+  auto f = Oeffnen({"MW2"});
+  GraphClass* k = f->Daten().Kurve(0);
+  auto hinweise = [](std::size_t n, const char* text = "label") {
+    std::vector<HinweisEintrag> h;
+    for (std::size_t i = 0; i < n; ++i) h.push_back({static_cast<std::uint32_t>(100 * i), 20, 1, 2, text});
+    return h;
+  };
+  std::vector<std::string> vieleNamen;
+  for (int i = 0; i < 20; ++i) vieleNamen.push_back("MW" + std::to_string(2 * i));
+  KurvenfensterEinstellungen eineDB, vieleDBs;
+  vieleDBs.RingSpeicherDB.assign(20, 100);
+  std::string fehlerDatei;
+  struct Fall {
+    const char* name;
+    std::function<void()> vorher;  // the file as it stands
+    std::function<bool()> speichern;  // a save that makes it larger
+    std::string datei;
+  };
+  const std::vector<Fall> faelle = {
+      {"labels", [&] { HinweiseSchreiben(crv, hinweise(2)); }, [&] { return HinweiseSchreiben(crv, hinweise(10, "moved")); },
+       crv},
+      {"order", [&] { ReihenfolgeSchreiben(crv, {"MW2"}); }, [&] { return ReihenfolgeSchreiben(crv, vieleNamen); },
+       crv},
+      {"settings", [&] { EinstellungenSchreiben(crv, eineDB, {}); },
+       [&] { return EinstellungenSchreiben(crv, vieleDBs, {}); }, crv},
+      {"description file",
+       [&] {
+         k->Description = "short";
+         k->IniSpeichern();
+       },
+       [&] {
+         k->Description = std::string(200, 'd');
+         return k->IniSpeichern();
+       },
+       ordner + "MW2.INI"},
+      {"whole window, first file that failed named",
+       [&] {
+         HinweiseSchreiben(crv, hinweise(2));
+         k->Description = "short";
+         f->KurvenfensterIniSpeichern(false);
+       },
+       [&] {
+         fehlerDatei.clear();
+         f->Einstellungen().RingSpeicherDB.assign(20, 100);
+         return f->KurvenfensterIniSpeichern(false, &fehlerDatei);
+       },
+       crv},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    std::filesystem::remove(crv);
+    fall.vorher();
+    const std::string alt = DateiLesen(fall.datei);
+    const std::string altIni = DateiLesen(ordner + "MW2.INI");
+    {
+      testhilfe::Schreibgrenze grenze(std::max(alt.size(), altIni.size()));
+      ASSERT_TRUE(grenze.Gesetzt());
+      errno = 0;
+      EXPECT_FALSE(fall.speichern());
+      EXPECT_EQ(errno, EFBIG);
+    }
+    EXPECT_EQ(DateiLesen(fall.datei), alt);
+    EXPECT_EQ(DateiLesen(ordner + "MW2.INI"), altIni);
+  }
+  EXPECT_EQ(fehlerDatei, crv);
+  // The old labels and order are still there.
+  EXPECT_EQ(HinweiseLesen(crv).size(), 2u);
+  EXPECT_EQ(Lies(crv, "ORDER", "0"), "MW2");
+  EXPECT_TRUE(seam.meldungen.empty()) << "the logic tells its caller, not the user";
+}
 
 TEST_F(KurvenfensterTest, AufgezeichnetesFensterOeffnetBereicheUndNavigiert) {
   Signal("M0.0", 1, 70000);
