@@ -21,6 +21,18 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QWidget* Besitzer() { return QApplication::activeWindow(); }
 
+// A window that stays on top (the progress window of a recording's stop, the help viewer) would
+// hide a box raised while it is shown: the box then stays on top as well, and as the newer window
+// it comes above it.
+void UeberObenBleibendenZeigen(QWidget* fenster) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w != fenster && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+      fenster->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 QtOberflaechenSeam::QtOberflaechenSeam() {
@@ -91,6 +103,7 @@ int QtOberflaechenSeam::MeldungZeigen(const Meldung& m) {
       break;
     }
   }
+  UeberObenBleibendenZeigen(box);
   box->exec();
   if (!box) return OhneAntwort(m.art);
   const QAbstractButton* gedrueckt = box->clickedButton();
@@ -107,6 +120,7 @@ std::optional<std::string> QtOberflaechenSeam::Eingabe(const std::string& titel,
   if (ProgrammEndeAngefordert()) return std::nullopt;
   std::string ergebnis;
   QPointer<TDlgInputForm> dlg = new TDlgInputForm(Besitzer(), titel, frage, vorgabe, &ergebnis);
+  UeberObenBleibendenZeigen(dlg);
   const int r = dlg->exec();
   if (!dlg) return std::nullopt;  // its owner went away meanwhile
   delete dlg.data();

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "KleineDialogeDlg.h"
@@ -76,6 +77,36 @@ TEST_F(QtSeamTest, ErrorBoxHasTheProgramTitle) {
   KnopfDruecken("OK", &knoepfe, &titel);
   FehlerMeldung("Broken");
   EXPECT_EQ(titel, "Zantro-Analyzer");
+}
+
+// A box raised while a progress window (which stays on top) is shown must not open beneath it; with
+// no such window it is an ordinary window.
+TEST_F(QtSeamTest, BoxComesAboveAProgressWindowThatStaysOnTop) {
+  QWidget haupt;
+  haupt.show();
+  QApplication::setActiveWindow(&haupt);
+  for (const bool mitFortschritt : {true, false}) {
+    SCOPED_TRACE(mitFortschritt ? "progress window shown" : "no progress window");
+    std::unique_ptr<TDlgFortschrittForm> fortschritt;
+    if (mitFortschritt) {
+      fortschritt = std::make_unique<TDlgFortschrittForm>(&haupt, "Stopping", 0, 10);
+      fortschritt->show();
+    }
+    bool obenBleibend = !mitFortschritt;
+    auto* uhr = new QTimer;
+    uhr->setInterval(5);
+    QObject::connect(uhr, &QTimer::timeout, [&, uhr] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      uhr->stop();
+      uhr->deleteLater();
+      obenBleibend = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+      box->accept();
+    });
+    uhr->start();
+    FehlerMeldung("Error writing into the test point file!");
+    EXPECT_EQ(obenBleibend, mitFortschritt);
+  }
 }
 
 TEST_F(QtSeamTest, EscKeyStateFollowsPressAndRelease) {
