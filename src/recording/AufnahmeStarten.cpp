@@ -432,10 +432,15 @@ std::string NeuerFensterName(const core::DatumUhrzeit& j, const std::function<bo
 }
 
 bool IstInitFenster(const std::string& fensterOrdner, const std::string& projektOrdner) {
-  std::string ordner = fensterOrdner, projekt = projektOrdner;
-  if (!ordner.empty() && ordner.back() != '/') ordner += '/';
-  if (!projekt.empty() && projekt.back() != '/') projekt += '/';
-  return !projekt.empty() && platform::U_StringVergleichrossKlein(ordner, projekt + "INIT/");
+  if (projektOrdner.empty()) return false;
+  // The two folders reach here by different ways (the project's as the project file was named, in
+  // Startup.ini say; the window's as found on disk): "a//b", "a/./b" and "a/x/../b" name one folder.
+  const auto normal = [](const std::string& pfad) {
+    std::string s = std::filesystem::path(pfad).lexically_normal().string();
+    if (s.empty() || s.back() != '/') s += '/';
+    return s;
+  };
+  return platform::U_StringVergleichrossKlein(normal(fensterOrdner), normal(projektOrdner) + "INIT/");
 }
 
 // ---- Unattended start ----------------------------------------------------------------------

@@ -133,6 +133,23 @@ void VerbindungenFreigeben() {
   }
 }
 
+bool TriggerAenderungenUebernehmen(const signale::FensterDaten& daten, const TriggerEinstellungen& neu) {
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  AufzeichnungsFenster* f = a.Fenster();
+  if (f == nullptr || &f->Daten() != &daten || !daten.Aufzeichnung()) return false;
+  std::lock_guard<std::mutex> l(a.triggerSperre);
+  TriggerEinstellungen& t = a.trigger;
+  const bool stoppGeaendert = t.stopTyp != neu.stopTyp || !(t.stopp == neu.stopp) ||
+                              t.stopDelay != neu.stopDelay;
+  t.start = neu.start;
+  t.stopTyp = neu.stopTyp;
+  t.stopp = neu.stopp;
+  t.stopDelay = neu.stopDelay;
+  t.ereignisText = neu.ereignisText;
+  if (stoppGeaendert) a.laufzeit.stoppGeaendert.store(true);
+  return true;
+}
+
 int StopCodeText(int stopCode) {
   switch (stopCode) {
     case StopKommunikation: return 1172;
@@ -198,6 +215,7 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen) {
   z.letzteMs = 0;
   z.projektOrdner.clear();
   z.stopTick = 0;
+  z.stoppGeaendert.store(false);
   z.triggerAktiv.store(false);
   z.startBitsGeschrieben = false;
   z.pauseAnstehend = false;

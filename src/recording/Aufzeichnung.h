@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -121,6 +122,9 @@ struct AufzeichnungsLaufzeit {
   bool triggerStartGemeldet = false;
   bool triggerStoppGemeldet = false;
   std::uint32_t stopTick = 0;  // 0: stop time not reached
+  // The stop settings were changed while the recording runs: the next read cycle forgets a stop
+  // time reached before, so that the changed stop counts from then on.
+  std::atomic<bool> stoppGeaendert{false};
   int steuerungsStops = 0;
   std::atomic<bool> pause{false};  // the window's pause flag (set while a STOP is handled)
   bool runPruefungErledigt = false;
@@ -188,6 +192,9 @@ class Aufzeichnung {
   std::vector<int> reihenfolge;  // window indexes grouped by connection
   std::vector<std::unique_ptr<plc::VerbindungClass>> verbindungen;
   TriggerEinstellungen trigger;
+  // Guards the fields of `trigger` that may change while the recording runs (see
+  // TriggerAenderungenUebernehmen): the communication thread reads them under it.
+  mutable std::mutex triggerSperre;
   AufzeichnungsLaufzeit laufzeit;
 
   // Per connection object (same index as `verbindungen`): the life sign's tick and counter.
@@ -240,6 +247,13 @@ void AufzeichnungStarten(AufzeichnungsFenster& f, TKomuThread& thread);
 // The ordered stop; nothing unless `f` records.
 void AufzeichnungStoppen(AufzeichnungsFenster& f);
 void VerbindungenFreigeben();
+// The trigger settings that may be changed while a window records (the start date and time, the
+// stop type, date, time and delay, and the event texts) taken over from `neu` by the running
+// recording, when `daten` is its window's; the start type, the statement-list trigger and the
+// events' types and conditions stay as the recording was prepared with them. A changed stop
+// counts anew: a stop time reached before no longer ends the recording after its delay. False
+// when `daten` does not record.
+bool TriggerAenderungenUebernehmen(const signale::FensterDaten& daten, const TriggerEinstellungen& neu);
 // The language text of a stop code's box (0 for none).
 int StopCodeText(int stopCode);
 // The stop code with its reason, as the error protocol records it.

@@ -543,6 +543,14 @@ bool ErgebnisBit(const BedingungsErgebnis& e) {
 
 bool TriggerErgebnis() { return ErgebnisBit(Aufzeichnung::Instanz().trigger.ergebnisse[kTriggerSlot]); }
 
+namespace {
+// An event row's text: the GUI may change it while the recording runs.
+std::string EreignisText(const Aufzeichnung& a, std::size_t zeile) {
+  std::lock_guard<std::mutex> l(a.triggerSperre);
+  return a.trigger.ereignisText[zeile];
+}
+}  // namespace
+
 void EreignissePruefen(plc::VerbindungClass& v, signale::GraphClass* kurve) {
   Aufzeichnung& a = Aufzeichnung::Instanz();
   AufzeichnungsFenster* f = a.Fenster();
@@ -565,7 +573,7 @@ void EreignissePruefen(plc::VerbindungClass& v, signale::GraphClass* kurve) {
               rel = kurve->LetzteRelZeit();
               sekunden = kurve->StartSekunden() + static_cast<std::uint32_t>((std::uint64_t{kurve->StartMs()} + rel) / 1000u);
             }
-            if (!core::MeldungVormerken(sekunden, rel, t.ereignisText[i])) {
+            if (!core::MeldungVormerken(sekunden, rel, EreignisText(a, i))) {
               core::FehlerProtokoll("EventsPruefen: the pending user-message table is full.");
             }
             kurve->MarkeSetzen(signale::kMarkeEreignis);
@@ -577,7 +585,7 @@ void EreignissePruefen(plc::VerbindungClass& v, signale::GraphClass* kurve) {
           break;
         case EreignisSMS:
         case EreignisSMS2:
-          SMSWarteschlange().Einreihen(f, t.ereignisTyp[i], t.ereignisText[i]);
+          SMSWarteschlange().Einreihen(f, t.ereignisTyp[i], EreignisText(a, i));
           break;
         default:
           break;

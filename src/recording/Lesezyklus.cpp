@@ -67,7 +67,25 @@ bool VariableSchreiben(plc::VerbindungClass& v, const std::string& operand, std:
   return v.VariablenSteuern(&zeiger, 1);
 }
 
-bool StoppZeitErreicht(const TriggerEinstellungen& t) {
+// The start and stop settings as this cycle sees them: the GUI may change some of them while the
+// recording runs (TriggerAenderungenUebernehmen), so they are taken under the recording's lock.
+struct StartStopp {
+  std::uint8_t startTyp = 2;
+  bool startB = false;
+  core::DatumUhrzeit start{};
+  std::uint8_t stopTyp = 2;
+  core::DatumUhrzeit stopp{};
+  std::uint32_t stopDelay = 0;
+};
+
+StartStopp StartStoppLesen() {
+  const Aufzeichnung& a = Aufzeichnung::Instanz();
+  std::lock_guard<std::mutex> l(a.triggerSperre);
+  const TriggerEinstellungen& t = a.trigger;
+  return StartStopp{t.startTyp, t.startB, t.start, t.stopTyp, t.stopp, t.stopDelay};
+}
+
+bool StoppZeitErreicht(const StartStopp& t) {
   return t.stopTyp == 1 && core::ZeitpunktErreicht(t.stopp.tag, t.stopp.monat, t.stopp.jahr, t.stopp.stunde,
                                                    t.stopp.minute);
 }
@@ -76,7 +94,13 @@ bool StoppZeitErreicht(const TriggerEinstellungen& t) {
 void TriggerRegeln(AufzeichnungsFenster* f) {
   Aufzeichnung& a = Aufzeichnung::Instanz();
   AufzeichnungsLaufzeit& z = a.laufzeit;
-  const TriggerEinstellungen& t = a.trigger;
+  // A change taken over after this look is seen by the next cycle, which forgets again what this
+  // one did with the settings before it.
+  if (z.stoppGeaendert.exchange(false)) {
+    z.stopTick = 0;
+    z.triggerStoppGemeldet = false;
+  }
+  const StartStopp t = StartStoppLesen();
   if (!z.triggerAktiv.load() || t.startB) {
     if (t.startTyp == 2) z.triggerAktiv.store(true);
     if (t.startB && f->Modus() == ModusAbtastgenau) {
@@ -599,7 +623,7 @@ bool WerteLesen(plc::VerbindungClass& v, int dbNummer, bool offlineLesen) {
       }
       // A stop by time also ends the attempts.
       core::GecachtesDatumSetzen(core::LokaleZeitLesen().datum);
-      if (StoppZeitErreicht(a.trigger)) {
+      if (StoppZeitErreicht(StartStoppLesen())) {
         TriggerRegeln(f);
         if (Haupt().stopAnforderung && Haupt().stopAnforderung->load()) {
           zeitStopp = true;

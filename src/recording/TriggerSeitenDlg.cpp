@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Aufzeichnung.h"
 #include "Bedingungen.h"
 #include "FensterDaten.h"
 #include "Oberflaeche.h"
@@ -534,6 +535,9 @@ bool TDlgTriggerSeiten::Schliessen() {
 
   einstellungen_ = TriggerEinstellungen{};
   TriggerEinstellungenLaden(crv, einstellungen_);
+  // A running recording of this window goes on with what may change meanwhile (a new stop time,
+  // say).
+  TriggerAenderungenUebernehmen(daten_, einstellungen_);
   int index = -1;
   if (!BedingungenAuswerten(Ordner(), daten_, einstellungen_, true, &index)) {
     seiten->setCurrentWidget(tsBedingung);

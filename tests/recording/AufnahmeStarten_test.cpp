@@ -261,6 +261,11 @@ TEST(Rollover, InitFensterDesProjekts) {
   EXPECT_FALSE(IstInitFenster("/p/Anlage/INIT2/", "/p/Anlage/"));
   EXPECT_FALSE(IstInitFenster("/p/Andere/INIT/", "/p/Anlage/"));
   EXPECT_FALSE(IstInitFenster("/INIT/", ""));
+  // One folder however its path is written (a project file named in Startup.ini by hand).
+  EXPECT_TRUE(IstInitFenster("/p/Anlage/INIT/", "/p//Anlage/"));
+  EXPECT_TRUE(IstInitFenster("/p/Anlage/INIT/", "/p/./Anlage"));
+  EXPECT_TRUE(IstInitFenster("/p/Anlage/INIT/", "/p/alt/../Anlage/"));
+  EXPECT_FALSE(IstInitFenster("/p/Anlage/INIT/", "/p/Anlage/../Andere/"));
 }
 
 // ---- Startup.ini ---------------------------------------------------------------------------

@@ -662,4 +662,44 @@ TEST_F(BedingungsAufzeichnungTest, StopDelayPostponesTheStop) {
   AufzeichnungStoppen(*f);
 }
 
+TEST_F(BedingungsAufzeichnungTest, AStopChangedWhileRecordingCountsAnew) {
+  static std::atomic<std::uint32_t> tick{50000};
+  platform::TickUhrSetzen([] { return tick.load(); });
+  struct TickZurueck {
+    ~TickZurueck() { platform::TickUhrSetzen(nullptr); }
+  } zurueck;
+  Uhr(10, 6);
+  Trigger("StopType=1\nStopDate=01.06.25\nStopTime=10:07\nStopDelay=10\nStopDelayRate=0\n");
+  auto f = aufzeichnungstest::FensterMitSignalen(ordner, {"EB0"}, 4711);
+  f->intervall = 20;
+  ASSERT_TRUE(AufzeichnungVorbereiten(*f, true));
+  AufzeichnungStarten(*f, thread);
+  Uhr(10, 7);
+  ASSERT_TRUE(Schritte(2));
+  ASSERT_FALSE(Haupt().stopAnforderung->load()) << "the delay runs";
+  // Stop by hand now: the delay that ran from 10:07 no longer ends the recording.
+  TriggerEinstellungen t = Aufzeichnung::Instanz().trigger;
+  t.stopTyp = 2;
+  ASSERT_TRUE(TriggerAenderungenUebernehmen(f->Daten(), t));
+  tick += 10001;
+  ASSERT_TRUE(Schritte(2));
+  EXPECT_FALSE(Haupt().stopAnforderung->load());
+  // Stop at 10:07 again, with 5 s: they count from the cycle that takes the change.
+  t.stopTyp = 1;
+  t.stopDelay = 5;
+  ASSERT_TRUE(TriggerAenderungenUebernehmen(f->Daten(), t));
+  ASSERT_TRUE(Schritte(2));
+  EXPECT_FALSE(Haupt().stopAnforderung->load());
+  tick += 5001;
+  ASSERT_TRUE(Schritte(2));
+  EXPECT_TRUE(Haupt().stopAnforderung->load());
+  AufzeichnungStoppen(*f);
+  f->NachrichtenVerarbeiten();
+  EXPECT_FALSE(TriggerAenderungenUebernehmen(f->Daten(), t)) << "nothing records any more";
+  std::vector<std::string> texte;
+  for (const auto& z : f->Meldungen().trigger.Zeilen()) texte.push_back(z.text);
+  EXPECT_EQ(texte, (std::vector<std::string>{core::SprachText(1922), core::SprachText(1922)}))
+      << "each stop time reached is reported";
+}
+
 }  // namespace

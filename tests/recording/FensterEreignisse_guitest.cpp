@@ -1,9 +1,11 @@
 // A condition typed into the manage-signals dialog and used by an event row: the window records,
-// and every rising edge of the condition adds its message line and its mark.
+// and every rising edge of the condition adds its message line and its mark. What the dialog lets
+// the user change while the window records (a stop time, an event's text) reaches the recording.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -33,6 +35,7 @@
 #include "TriggerSoftSps.h"
 #include "Verbindungen.h"
 #include "VerbindungsDialogeDlg.h"
+#include "Zeitstempel.h"
 
 namespace {
 
@@ -53,6 +56,7 @@ class FensterEreignisseTest : public testhilfe::ProgrammOrdnerTest {
   }
   void TearDown() override {
     aufzeichnungstest::AufzeichnungAbbauen(form, thread);
+    core::UhrSetzen({});
     plc::DialogAusfuehrerSetzen(nullptr);
     KelvoS7AG_StartPauseSetzen(10);
     KelvoS7AG_DLLFreigeben();
@@ -126,6 +130,71 @@ TEST_F(FensterEreignisseTest, BedingungAusDemDialogMeldetJedeSteigendeFlanke) {
   EXPECT_EQ(ereignisse, 2);
   const std::string datei = testhilfe::DateiLesen(ordner + "User_Messages.txt");
   EXPECT_NE(datei.find("Edge seen"), std::string::npos) << "the list is kept in its file";
+}
+
+TEST_F(FensterEreignisseTest, AenderungenImDialogWaehrendDerAufzeichnungGeltenFuerSie) {
+  // A fixed local clock: 1 June 2025, 10:00.
+  core::UhrSetzen([] {
+    core::LokaleZeit z;
+    z.datum = core::DatumUhrzeit{1, 6, 2025, 10, 0, 0};
+    return z;
+  });
+  form = aufzeichnungstest::FensterOeffnen(ordner, {"EB0"}, 4711);
+  plc::DialogAusfuehrerSetzen([](QDialog& dlg) {
+    auto& d = dynamic_cast<TDlgKurvenVerwalten&>(dlg);
+    d.show();
+    aufzeichnungstest::FlankenMeldungEintragen(d);
+    d.bOk->click();
+    return d.result();
+  });
+  form->Aktion("aKurvenVerwalten")->trigger();
+  ASSERT_TRUE(seam.meldungen.empty()) << ::testing::PrintToString(seam.Nummern());
+
+  Eingang(0);
+  form->Logik().Einstellungen().Interval = 20;
+  FensterAufzeichnung& f = *FensterAufzeichnungVon(*form);
+  ASSERT_TRUE(f.Vorbereiten(true)) << ::testing::PrintToString(seam.Nummern());
+  ASSERT_TRUE(f.Starten());
+  ASSERT_TRUE(thread.SchritteAbwarten(thread.Schritte() + 3, 5000));
+
+  // While it records, the event's text changes in the dialog: the next edge reports the new one.
+  const auto dialogAendern = [this](std::function<void(TDlgKurvenVerwalten&)> aendern) {
+    plc::DialogAusfuehrerSetzen([&aendern](QDialog& dlg) {
+      auto& d = dynamic_cast<TDlgKurvenVerwalten&>(dlg);
+      d.show();
+      aendern(d);
+      d.bOk->click();
+      return d.result();
+    });
+    form->Aktion("aKurvenVerwalten")->trigger();
+    plc::DialogAusfuehrerSetzen(nullptr);
+  };
+  dialogAendern([](TDlgKurvenVerwalten& d) {
+    d.PageControl1->setCurrentWidget(d.tsEvents);
+    d.Seiten().ereignisse[0].text->setText("Edge again");
+    emit d.Seiten().ereignisse[0].text->textEdited("Edge again");
+  });
+  ASSERT_TRUE(seam.meldungen.empty()) << ::testing::PrintToString(seam.Nummern());
+  Eingang(1);
+  const auto& zeilen = f.Meldungen().anwender.Zeilen();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !zeilen.empty(); }, 5000));
+  EXPECT_EQ(zeilen[0].text, "Edge again");
+
+  // The recording is to stop at 10:00 today, which the clock has reached.
+  dialogAendern([](TDlgKurvenVerwalten& d) {
+    d.PageControl1->setCurrentWidget(d.tsTrigger);
+    TDlgTriggerSeiten& s = d.Seiten();
+    s.rbStopDurchUhrzeit->click();
+    s.eDatumStop->setText("01.06.25");
+    s.eUhrzeitStop->setText("10:00");
+    s.eZeitOfs->setText("0");
+  });
+  ASSERT_TRUE(seam.meldungen.empty()) << ::testing::PrintToString(seam.Nummern());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Daten().Aufzeichnung(); }, 10000))
+      << "a stop time set while the window records ends the recording when it is reached";
+  std::vector<std::string> trigger;
+  for (const auto& z : f.Meldungen().trigger.Zeilen()) trigger.push_back(z.text);
+  EXPECT_EQ(trigger, std::vector<std::string>{core::SprachText(1922)});
 }
 
 }  // namespace
