@@ -216,15 +216,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Verfaelschung>& i) { return std::string(i.param.name); });
 
 TEST(LeseAntwort, ElementfehlerLaesstDieAnderenElementeGelten) {
-  // MB3 answers "object does not exist" with an empty item.
-  Bytes b = {0x32, 0x03, 0x00, 0x00, 0x00, 0x07, 0x00, 0x02, 0x00, 0x12, 0x00, 0x00, 0x04, 0x03, 0xFF, 0x04,
-             0x00, 0x10, 0x12, 0x34, 0x0A, 0x00, 0x00, 0x00, 0xFF, 0x04, 0x00, 0x20, 0x01, 0x02, 0x03, 0x04};
-  auto a = LeereAntworten();
-  const auto teile = DreiTeile();
-  EXPECT_EQ(LeseAntwortAuswerten(b, 7, teile, a), Schlecht(Fehler::kElement, 0x0A));
-  EXPECT_EQ(a[0].daten, (Bytes{0x12, 0x34}));
-  EXPECT_EQ(a[1].rueckgabe, 0x0A);
-  EXPECT_EQ(a[2].daten, (Bytes{0x01, 0x02, 0x03, 0x04}));
+  // MB3 answers "object does not exist" (0x0A) or "address out of range" (0x05) with a head and no
+  // bytes: with the length 0, or with the length 4 that Snap7 puts into a refused item's head.
+  const struct {
+    std::uint8_t code;
+    std::uint8_t laenge;
+  } faelle[] = {{0x0A, 0x00}, {0x05, 0x04}, {0x0A, 0x04}};
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(testing::Message() << "code " << int{f.code} << ", length " << int{f.laenge});
+    Bytes b = {0x32, 0x03, 0x00, 0x00, 0x00, 0x07, 0x00, 0x02, 0x00, 0x12, 0x00, 0x00, 0x04, 0x03, 0xFF, 0x04,
+               0x00, 0x10, 0x12, 0x34, f.code, 0x00, 0x00, f.laenge, 0xFF, 0x04, 0x00, 0x20, 0x01, 0x02, 0x03, 0x04};
+    auto a = LeereAntworten();
+    const auto teile = DreiTeile();
+    EXPECT_EQ(LeseAntwortAuswerten(b, 7, teile, a), Schlecht(Fehler::kElement, f.code));
+    EXPECT_EQ(a[0].daten, (Bytes{0x12, 0x34}));
+    EXPECT_EQ(a[1].rueckgabe, f.code);
+    EXPECT_EQ(a[2].daten, (Bytes{0x01, 0x02, 0x03, 0x04}));
+  }
 }
 
 TEST(IsoRahmen, LaengenUndVerbindungsende) {

@@ -97,6 +97,31 @@ TEST_F(Snap7Peer, LiestMerkerEingaengeAusgaengeDatenbausteineZeitenZaehler) {
   }
 }
 
+// Operands the server does not have, among ones it has, in one request: a flag word past its 1024
+// flag bytes, a data block it does not hold, an output byte past its 256. Each refused item says
+// why, the others still bring their bytes, and the link stays usable.
+TEST_F(Snap7Peer, AbgewieseneElementeZwischenGutenInEinerAnfrage) {
+  const std::vector<Variable> vars = {Var(kBereichMerker, 10, kTransportWort), Var(kBereichMerker, 2000, kTransportWort),
+                                      Var(kBereichDB, 0, kTransportWort, 1, 99), Var(kBereichDB, 4, kTransportWort, 1, 1),
+                                      Var(kBereichAusgaenge, 300, kTransportByte), Var(kBereichMerker, 1, kTransportBit, 1, 0, 1)};
+  std::vector<LeseAntwort> a;
+  const Ergebnis e = client_.Lesen(vars, a);
+  EXPECT_EQ(e.fehler, Fehler::kElement);
+  ASSERT_EQ(a.size(), vars.size());
+  EXPECT_EQ(a[0].rueckgabe, kElementOk);
+  EXPECT_EQ(a[0].daten, Muster(10, 2, kSaatMK));
+  EXPECT_NE(a[1].rueckgabe, kElementOk);
+  EXPECT_NE(a[2].rueckgabe, kElementOk);
+  EXPECT_EQ(a[3].rueckgabe, kElementOk);
+  EXPECT_EQ(a[3].daten, Muster(4, 2, kSaatDB1));
+  EXPECT_NE(a[4].rueckgabe, kElementOk);
+  EXPECT_EQ(a[5].rueckgabe, kElementOk);
+  EXPECT_EQ(a[5].daten, (Bytes{static_cast<std::uint8_t>((Muster(1, kSaatMK) >> 1) & 1)}));
+  EXPECT_TRUE(client_.Verbunden());
+  ASSERT_TRUE(client_.Lesen({&vars[0], 1}, a).Ok());
+  EXPECT_EQ(a[0].daten, Muster(10, 2, kSaatMK));
+}
+
 TEST_F(Snap7Peer, SchreibenKommtBeimServerAn) {
   const std::vector<Variable> vars = {
       Var(kBereichMerker, 900, kTransportWort),       Var(kBereichMerker, 910, kTransportBit, 1, 0, 5),

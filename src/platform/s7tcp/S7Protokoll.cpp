@@ -500,8 +500,12 @@ Ergebnis LeseAntwortAuswerten(std::span<const std::uint8_t> pdu, std::uint16_t r
       pos = d.size();
     } else {
       if (d.size() - pos < 4) return Schlecht(Fehler::kProtokoll);
+      // A refused item is its 4-byte head and nothing more, whatever its length field holds:
+      // Snap7, for one, puts 4 there without sending any bytes.
       std::uint32_t bytes = 0;
-      if (!DatenBytes(d[pos + 1], U16(d, pos + 2), bytes)) return Schlecht(Fehler::kProtokoll);
+      if (rueckgabe == kElementOk && !DatenBytes(d[pos + 1], U16(d, pos + 2), bytes)) {
+        return Schlecht(Fehler::kProtokoll);
+      }
       if (d.size() - pos - 4 < bytes) return Schlecht(Fehler::kProtokoll);
       if (rueckgabe == kElementOk) {
         if (bytes != VariableBytes(t.var)) return Schlecht(Fehler::kProtokoll);
