@@ -49,6 +49,27 @@ void KommunikationsFehler(plc::VerbindungClass& v, AufzeichnungsFenster* f) {
   if (++v.kommunikationsFehler > 5) StopCodeSetzen(StopKommunikation);
 }
 
+// The operands of a read single shot that the controller refused (operands it does not have, an
+// address past its area), named as the user writes them: into the window's system messages, so
+// that the read error says which signal causes it, and with the controller's codes into the
+// error protocol.
+void AbgewieseneOperandenMelden(plc::VerbindungClass& v, AufzeichnungsFenster* f, std::span<const std::uint8_t> antwort,
+                                platform::StrukturStatusSteuernVariable* const* vars, int n) {
+  std::string namen, zeile;
+  for (const platform::AbgewieseneVariable& a : platform::MPI_V2_AbgewieseneVariablen(antwort, vars, n)) {
+    const platform::StrukturStatusSteuernVariable& var = *vars[a.index];
+    std::string name = var.operandText.data();
+    if ((var.operandKennung >> 12) == 7) name = "DB" + std::to_string(var.dbNummer) + "." + name;
+    char code[16];
+    std::snprintf(code, sizeof code, " (0x%02X)", a.rueckgabe);
+    namen += (namen.empty() ? "" : ", ") + name;
+    zeile += (zeile.empty() ? "" : ", ") + name + code;
+  }
+  if (namen.empty()) return;
+  Posten(f, WM_SYSTEMMELDUNG, 2, core::SprachTextF(9650, namen, TypName(v), Beschreibung(v)));
+  core::FehlerProtokoll("Operands refused by the controller: " + zeile);
+}
+
 // One variable written with one single shot.
 bool VariableSchreiben(plc::VerbindungClass& v, const std::string& operand, std::uint16_t kennung,
                        std::uint16_t byte, std::uint8_t bit, std::uint16_t db, std::uint8_t groesse,
@@ -260,6 +281,10 @@ bool AbtastgenauLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, std::vec
         core::KomuProtokoll("MPI_V2_MPI_AufrufStatusVarSingleShot");
       }
       if (ergebnis != 0 || status != 0) {
+        if (!op && ergebnis == 0 && status == platform::kMpiStatusElementFehler) {
+          const std::size_t l = laenge > 0 ? std::min<std::size_t>(laenge, puffer.size()) : 0;
+          AbgewieseneOperandenMelden(v, f, std::span(puffer.data(), l), vars, n);
+        }
         KommunikationsFehler(v, f);
         char b[96];
         std::snprintf(b, sizeof b, "Error Var single shot. Errorcode=%d, %u", ergebnis, status);

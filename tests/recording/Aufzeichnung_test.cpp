@@ -564,6 +564,29 @@ TEST_F(ServerAufzeichnungTest, SechsFehlgeschlageneLesungenBeendenMitStopCode1) 
   EXPECT_GE(lesefehler, 6);
 }
 
+// An operand the controller does not deliver (a flag word past its 256 flag bytes, which its
+// information does not show) fails the reads; the read error names that operand, not only the
+// connection.
+TEST_F(ServerAufzeichnungTest, AbgewiesenerOperandWirdBeimLesefehlerGenannt) {
+  auto f = FensterMit({"MB1", "MW300", "MW2"}, 815);
+  f->intervall = 10;
+  ASSERT_TRUE(AufzeichnungVorbereiten(*f, true));
+  AufzeichnungStarten(*f, thread);
+  const std::string genannt = core::SprachTextF(9650, "MW300", "S7-Ethernet", "Presse");
+  bool gefunden = false;
+  for (int i = 0; i < 500 && !gefunden; ++i) {
+    f->NachrichtenVerarbeiten();
+    for (const auto& z : f->Meldungen().system.Zeilen()) gefunden = gefunden || z.text == genannt;
+    if (!gefunden) thread.SchritteAbwarten(thread.Schritte() + 1, 20);
+  }
+  Haupt().stopAnforderung->store(true);
+  ASSERT_TRUE(TimerBisStopp(*f, 20000));
+  AufzeichnungStoppen(*f);
+  EXPECT_TRUE(gefunden) << "no system message names MW300";
+  EXPECT_NE(Fehlerprotokoll().find("Operands refused by the controller: MW300 (0x05)"), std::string::npos)
+      << Fehlerprotokoll();
+}
+
 // While the server is gone the read cycle keeps reconnecting. Esc held down ends the attempts as
 // a communication failure (stop code 1 and its box); the manual stop ends them as a manual stop.
 TEST_F(ServerAufzeichnungTest, EscWaehrendDesWiederverbindensGibtStopCode1DerManuelleStoppKeinen) {

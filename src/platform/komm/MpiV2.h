@@ -244,6 +244,16 @@ int MPI_V2_MPI_AufrufStatusVarSingleShot(int handle, std::span<std::uint8_t> puf
 // good; a refused item leaves its descriptor as it was and gives 0.
 int MPI_V2_MPI_StatusVarDatenVomAGAuswerten(int handle, std::span<const std::uint8_t> antwort,
                                             StrukturStatusSteuernVariable** variablen, int anzahl);
+// The descriptors whose items the answer of a read single shot shows as refused: per refused item
+// its index among the `anzahl` descriptors and the controller's return code (0x05 address out of
+// range, 0x0A no such object, ...), in order. Stops where the answer ends.
+struct AbgewieseneVariable {
+  int index = 0;
+  std::uint8_t rueckgabe = 0;
+};
+std::vector<AbgewieseneVariable> MPI_V2_AbgewieseneVariablen(std::span<const std::uint8_t> antwort,
+                                                              StrukturStatusSteuernVariable* const* variablen,
+                                                              int anzahl);
 // Writes the value to write of every descriptor whose write flag is 1 (bits as 0/1, other items
 // big-endian in their item size).
 int MPI_V2_MPI_AufrufSteuernVarSingleShot(int handle, std::span<std::uint8_t> puffer, int* laenge,

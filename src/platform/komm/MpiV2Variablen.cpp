@@ -218,6 +218,25 @@ int MPI_V2_MPI_StatusVarDatenVomAGAuswerten(int handle, std::span<const std::uin
   });
 }
 
+std::vector<AbgewieseneVariable> MPI_V2_AbgewieseneVariablen(std::span<const std::uint8_t> antwort,
+                                                              StrukturStatusSteuernVariable* const* variablen,
+                                                              int anzahl) {
+  std::vector<AbgewieseneVariable> ergebnis;
+  if (variablen == nullptr || antwort.size() < 2) return ergebnis;
+  const std::size_t elemente = U16(antwort.data());
+  std::size_t pos = 2, element = 0;
+  for (int k = 0; k < anzahl && element < elemente; ++k) {
+    if (variablen[k] == nullptr || variablen[k]->lesen != 1) continue;
+    if (pos + 4 > antwort.size()) break;
+    const std::uint8_t code = antwort[pos];
+    const std::size_t n = U16(antwort.data() + pos + 2);
+    pos += 4 + n + (n & 1);
+    ++element;
+    if (code != komm::kElementOk) ergebnis.push_back({k, code});
+  }
+  return ergebnis;
+}
+
 int MPI_V2_MPI_AufrufSteuernVarSingleShot(int handle, std::span<std::uint8_t> puffer, int* laenge,
                                           StrukturStatusSteuernVariable** variablen, std::uint16_t* status,
                                           int anzahl) {
