@@ -283,8 +283,19 @@ bool SteuerungenPruefen(const SteuerungsPruefung& p) {
         if (s71200 || typ == plc::WegS7Simulator) continue;
         char db[16];
         std::snprintf(db, sizeof db, "DB%u", unsigned{s.dbNr});
+        // A query that failed is asked once more on a new link: the client closes the link after
+        // an answer it cannot read (Snap7 answers so for a block it lacks), and every later
+        // query on the closed link would fail too and call blocks missing that are there.
         bool vorhanden = false;
-        if (!v.BausteinVorhanden(&vorhanden, db) || !vorhanden) {
+        bool gefragt = v.BausteinVorhanden(&vorhanden, db);
+        if (!gefragt) {
+          const bool keineBoxen = v.KeineBoxen();
+          v.KeineBoxenSetzen(true);
+          v.VerbindungAbbauen();
+          if (v.VerbindungAufbauen(true, false, 1)) gefragt = v.BausteinVorhanden(&vorhanden, db);
+          v.KeineBoxenSetzen(keineBoxen);
+        }
+        if (!gefragt || !vorhanden) {
           if (core::JaNeinFrageNr(kTextDbFehlt, std::string(db)) != core::kIdYes) return false;
           continue;
         }

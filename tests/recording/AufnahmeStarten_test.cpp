@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "../platform/Snap7Peer.h"
 #include "AufnahmeStarten.h"
 #include "Aufzeichnung.h"
 #include "Brasko.h"
@@ -461,6 +462,51 @@ TEST_F(ServerPruefungTest, NichtErreichbareSteuerungEndetMit1311) {
   ASSERT_FALSE(seam.Nummern().empty());
   EXPECT_EQ(seam.Nummern().back(), 1311);
   EXPECT_NE(seam.meldungen.back().text.find("Linie 3"), std::string::npos) << seam.meldungen.back().text;
+}
+
+// The Snap7 server as the controller: data blocks 1 (1024 bytes) and 10 (256 bytes). It answers the
+// question for a block it lacks with a malformed frame, after which the client closes the link.
+class Snap7PruefungTest : public SteuerungsPruefungTest {
+ protected:
+  static void SetUpTestSuite() {
+    if (!s7test::PeersInstalliert()) return;
+    ip_ = s7test::EigeneAdresse();
+    port_ = s7test::FreierPort(ip_);
+    server_ = new s7test::KnotenProzess;
+    bereit_ = s7test::Snap7ServerStarten(*server_, ip_, port_);
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (!s7test::PeersInstalliert()) UEBERSPRINGEN_ODER_SCHEITERN(s7test::kPeersFehlen);
+    ASSERT_TRUE(bereit_) << "the Snap7 server did not start on " << ip_ << ":" << port_;
+    SteuerungsPruefungTest::SetUp();
+    Haken().verbindungAngelegt = [](plc::VerbindungClass& v) { platform::MPI_V2_RFC1006PortSetzen(v.Handle(), port_); };
+    Verbindung(plc::WegS7Ethernet, 815, "Snap7");
+    plc::VerbindungsSatz(815)->ipAdresse = ip_;
+  }
+  static inline s7test::KnotenProzess* server_ = nullptr;
+  static inline std::string ip_;
+  static inline std::uint16_t port_ = 0;
+  static inline bool bereit_ = false;
+};
+
+// A block the controller lacks gets its question; the blocks checked after it still count as
+// there: a query that lost the link is asked again on a new one, not taken for a missing block.
+TEST_F(Snap7PruefungTest, FehlenderDatenbausteinStoertDiePruefungDerAnderenNicht) {
+  seam.antworten = {core::kIdYes, core::kIdYes, core::kIdYes};
+  EXPECT_TRUE(SteuerungenPruefen(
+      Pruefung(0, {Signal("DBW4", 815, 1), Signal("DBW0", 815, 99), Signal("DBW8", 815, 10), Signal("DBW6", 815, 1)})));
+  ASSERT_EQ(seam.Nummern(), std::vector<int>{9121});
+  EXPECT_NE(seam.meldungen[0].text.find("DB99"), std::string::npos) << seam.meldungen[0].text;
+
+  // The block's length is checked as well: a word at byte 255 ends past the 256 bytes of DB10.
+  seam.meldungen.clear();
+  EXPECT_FALSE(SteuerungenPruefen(Pruefung(0, {Signal("DBW0", 815, 99), Signal("DBW255", 815, 10)})));
+  ASSERT_EQ(seam.Nummern(), (std::vector<int>{9121, 9122}));
+  EXPECT_NE(seam.meldungen[1].text.find("DB10"), std::string::npos) << seam.meldungen[1].text;
 }
 
 }  // namespace
