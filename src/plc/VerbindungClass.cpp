@@ -290,13 +290,19 @@ bool VerbindungClass::SchnittstelleOeffnen() {
   Komu("MPI_V2_MPI_SchnittstelleOeffnen");
   if (letztesErgebnis_ == kMpiOk) {
     portOffen_ = true;
+    portBoxGezeigt_ = false;
     return true;
   }
   // In the error protocol like every other failed step of a connect, so that an unattended
   // reconnect to an adapter that does not answer leaves a line per attempt. The box is shown even
-  // when boxes are suppressed: the user must fix the port.
+  // when boxes are suppressed, since the user must fix the port; but then once until the port
+  // opens again: a recording reconnects every second for as long as the adapter is unplugged and
+  // would pile up a box per attempt.
   Fehler("Error MPI_V2_MPI_SchnittstelleOeffnen.", letztesErgebnis_, 0);
-  core::FehlerMeldungNr(portFehler != 0 ? kTextPortFehler : kTextPortNichtDa, satz_->com);
+  if (!keineBoxen_ || !portBoxGezeigt_) {
+    portBoxGezeigt_ = true;
+    core::FehlerMeldungNr(portFehler != 0 ? kTextPortFehler : kTextPortNichtDa, satz_->com);
+  }
   return false;
 }
 

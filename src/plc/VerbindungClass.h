@@ -188,6 +188,7 @@ class VerbindungClass {
   bool eigeneInstanz_ = false;  // not in the cache (it was full): deleted with the object
   bool verbunden_ = false;
   bool portOffen_ = false;
+  bool portBoxGezeigt_ = false;  // the port's box was shown since the port last opened
   bool kommunikationGezaehlt_ = false;  // this object counts in OffeneKommunikationen
   bool s71200_ = false;
   bool keineBoxen_ = false;

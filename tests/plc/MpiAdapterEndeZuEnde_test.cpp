@@ -284,4 +284,39 @@ TEST_P(MpiAdapterEndeZuEnde, StummeAdapterUndFalscheBlockpruefung) {
 
 INSTANTIATE_TEST_SUITE_P(Arten, MpiAdapterEndeZuEnde, ::testing::ValuesIn(kArten), ArtName);
 
+// The serial adapter is unplugged while a recording reads through it: its pseudo-terminal goes
+// away. The recording's reconnect attempts (boxes suppressed, one try each, one a second for as
+// long as the outage lasts) show the port's box once, not once per attempt; plugged in again the
+// port opens, and the next outage shows the box once more. A connect that allows boxes (a
+// dialog's test) shows it every time.
+class MpiAdapterAbgezogen : public MpiAdapterEndeZuEnde {};
+
+TEST_P(MpiAdapterAbgezogen, PortBoxEinmalJeAusfall) {
+  ASSERT_NO_FATAL_FAILURE(AdapterStarten());
+  VerbindungClass& v = *objekt_;
+  v.KeineBoxenSetzen(true);
+  ASSERT_TRUE(v.VerbindungAufbauen(true, false, 1)) << Fehlerprotokoll();
+  auto abziehen = [&] {
+    adapter_.Beenden();
+    v.VerbindungAbbauen();  // as the read cycle does after the failed read
+    for (int versuch = 0; versuch < 5; ++versuch) EXPECT_FALSE(v.VerbindungAufbauen(true, false, 1));
+  };
+  abziehen();
+  ASSERT_EQ(seam_.Nummern(), (std::vector<int>{1573}));
+  EXPECT_EQ(seam_.meldungen.back().text, core::SprachTextF(1573, 3));
+
+  ASSERT_TRUE(adapter_.Starten({GetParam().emulator, "--port", std::to_string(steuerungen_[0]->Port()), "--baud", "38400"}));
+  testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[SerialPorts]\r\nCOM3=" + adapter_.Pty() + "\r\n");
+  ASSERT_TRUE(v.SchnittstelleOeffnen()) << Fehlerprotokoll();
+  abziehen();
+  EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1573, 1573}));
+
+  seam_.meldungen.clear();
+  v.KeineBoxenSetzen(false);
+  for (int versuch = 0; versuch < 2; ++versuch) EXPECT_FALSE(v.VerbindungAufbauen(true, false, 1));
+  EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1573, 1573}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seriell, MpiAdapterAbgezogen, ::testing::Values(kArten[2]), ArtName);
+
 }  // namespace
