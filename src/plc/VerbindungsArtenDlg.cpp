@@ -279,6 +279,10 @@ bool TDlgNetLinkEinstellungenForm::SteuerelementeLesen() {
   e.ip = eIp.Texte();
   e.plcPosition = cbMpiPlc->currentIndex();
   e.hoechstePosition = cbHoechsteAdresse->currentIndex();
+  if (const auto nr = NetLinkPruefen(e)) {
+    core::FehlerMeldungNr(*nr);
+    return false;
+  }
   NetLinkUebernehmen(e, *satz_);
   return true;
 }
@@ -290,7 +294,7 @@ void TDlgNetLinkEinstellungenForm::TestFehlerMelden(const VerbindungClass& v) {
 }
 
 void TDlgNetLinkEinstellungenForm::bErreichbareTClick() {
-  SteuerelementeLesen();
+  if (!SteuerelementeLesen()) return;
   KnotenInListeWaehlen(this, *satz_, *verbindung_, cbMpiPlc);
 }
 
@@ -332,6 +336,10 @@ bool TTDlgEthernetSetup::SteuerelementeLesen() {
   e.ip = eIp.Texte();
   e.slot = S(eSlot->text());
   e.s71200 = cbS7_1200->isChecked();
+  if (const auto nr = EthernetPruefen(e)) {
+    core::FehlerMeldungNr(*nr);
+    return false;
+  }
   EthernetUebernehmen(e, *satz_);
   return true;
 }

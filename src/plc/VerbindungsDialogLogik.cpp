@@ -57,6 +57,10 @@ std::optional<std::array<std::uint32_t, 4>> IpTeile(std::string_view text) {
   return teile;
 }
 
+constexpr int kTextIpUngueltig = 9651;
+constexpr int kTextSlotUngueltig = 9652;
+constexpr std::int64_t kSlotHoechster = 31;
+
 std::string FelderVerbinden(const std::array<std::string, 4>& felder) {
   std::string ergebnis;
   for (std::size_t i = 0; i < felder.size(); ++i) {
@@ -242,6 +246,20 @@ void NetLinkUebernehmen(const NetLinkEingabe& e, VerbindungsDaten& satz) {
   satz.mpiPlcAdresse = static_cast<std::uint32_t>(std::clamp(e.plcPosition, 0, 126) + 1);
   satz.mpiHoechsteAdresse = ListenWert(kNetLinkHoechsteAdressen, e.hoechstePosition, 15);
   satz.ipAdresse = IpAusFeldern(e.ip);
+}
+
+std::optional<int> NetLinkPruefen(const NetLinkEingabe& e) {
+  if (!IpTeile(IpAusFeldern(e.ip))) return kTextIpUngueltig;
+  return std::nullopt;
+}
+
+std::optional<int> EthernetPruefen(const EthernetEingabe& e) {
+  if (!IpTeile(IpAusFeldern(e.ip))) return kTextIpUngueltig;
+  const std::string slot = NameTrimmen(e.slot);
+  const bool zahl = !slot.empty() && slot.size() <= 2 &&
+                    std::all_of(slot.begin(), slot.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!zahl || ZahlAusText(slot) > kSlotHoechster) return kTextSlotUngueltig;
+  return std::nullopt;
 }
 
 void EthernetUebernehmen(const EthernetEingabe& e, VerbindungsDaten& satz) {

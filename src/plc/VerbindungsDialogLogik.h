@@ -114,6 +114,8 @@ struct NetLinkEingabe {
   int hoechstePosition = 0;
 };
 void NetLinkUebernehmen(const NetLinkEingabe& e, VerbindungsDaten& satz);
+// Text 9651 when the four address fields give no address (a number above 255); else nothing.
+std::optional<int> NetLinkPruefen(const NetLinkEingabe& e);
 
 // ---- Ethernet (kind 5) -----------------------------------------------------------------------
 
@@ -123,6 +125,10 @@ struct EthernetEingabe {
   bool s71200 = false;
 };
 void EthernetUebernehmen(const EthernetEingabe& e, VerbindungsDaten& satz);
+// Text 9651 when the four address fields give no address (a number above 255), 9652 when the slot
+// is no whole number from 0 to 31 (the connect request has five bits for it: slot 34 would
+// reach slot 2); else nothing.
+std::optional<int> EthernetPruefen(const EthernetEingabe& e);
 
 // ---- S5 serial (kind 6) ----------------------------------------------------------------------
 

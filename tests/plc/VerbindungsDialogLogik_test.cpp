@@ -51,6 +51,44 @@ TEST(IpAdresse, TextInFelder) {
   }
 }
 
+// What the Ethernet and NetLink dialogs refuse before they store or connect: an address with a
+// number above 255, a slot that is no whole number from 0 to 31 (the connect request has five
+// bits for it, so slot 34 would reach slot 2 and "x" slot 0).
+TEST(IpAdresse, EthernetUndNetLinkPruefenAdresseUndSteckplatz) {
+  struct Fall {
+    Felder ip;
+    const char* slot;
+    std::optional<int> erwartet;
+  };
+  const Fall faelle[] = {
+      {{"192", "168", "0", "1"}, "2", std::nullopt},
+      {{"192", "168", "0", "1"}, " 31 ", std::nullopt},
+      {{"192", "168", "0", "1"}, "0", std::nullopt},
+      {{"0", "0", "0", "0"}, "2", std::nullopt},  // a new record's address, to be filled in
+      {{"", "", "", ""}, "2", std::nullopt},
+      {{"300", "1", "1", "1"}, "2", 9651},
+      {{"10", "0", "256", "1"}, "2", 9651},
+      {{"10", "0", "0", "999"}, "2", 9651},
+      {{"192", "168", "0", "1"}, "32", 9652},
+      {{"192", "168", "0", "1"}, "34", 9652},
+      {{"192", "168", "0", "1"}, "x", 9652},
+      {{"192", "168", "0", "1"}, "2x", 9652},
+      {{"192", "168", "0", "1"}, "-1", 9652},
+      {{"192", "168", "0", "1"}, "", 9652},
+      {{"300", "1", "1", "1"}, "x", 9651},  // the address first, as the dialog shows it
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(IpAusFeldern(f.ip) + " slot \"" + f.slot + "\"");
+    EthernetEingabe e;
+    e.ip = f.ip;
+    e.slot = f.slot;
+    EXPECT_EQ(EthernetPruefen(e), f.erwartet);
+    NetLinkEingabe n;
+    n.ip = f.ip;
+    EXPECT_EQ(NetLinkPruefen(n), f.erwartet == 9651 ? std::optional<int>(9651) : std::nullopt);
+  }
+}
+
 TEST(IpAdresse, FelderWerdenAlsGemeinteAdresseGespeichert) {
   struct Fall {
     Felder felder;

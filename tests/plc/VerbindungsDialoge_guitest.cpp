@@ -268,6 +268,45 @@ TEST_F(DialogTest, EthernetTestGegenDenServerUndAbbruchStelltWiederHer) {
   EXPECT_EQ(satz.s71200, 0) << "the test wrote it; Cancel puts it back too";
 }
 
+// An address with a number above 255 or a slot outside 0..31 is refused with its text: OK keeps
+// the dialog open and the test connects nowhere; the record keeps what it had.
+TEST_F(DialogTest, EthernetUndNetLinkWeisenFalscheAdresseUndSteckplatzAb) {
+  const int i = Anlegen("Eth", WegS7Ethernet);
+  VerbindungsDaten& satz = VerbindungsTabelle[i];
+  satz.ipAdresse = "10.9.9.9";
+  satz.slot = 2;
+  TTDlgEthernetSetup d(nullptr, &satz);
+  IpEintragen(d.eIp, {"300", "0", "0", "1"});
+  d.bOKClick();
+  EXPECT_EQ(seam.Nummern(), Nummern{9651});
+  EXPECT_NE(d.result(), QDialog::Accepted);
+  d.bTestVerbindungClick();
+  EXPECT_EQ(seam.Nummern(), (Nummern{9651, 9651})) << "the test connects nowhere";
+  IpEintragen(d.eIp, {"127", "0", "0", "1"});
+  d.eSlot->setText("34");
+  d.bOKClick();
+  EXPECT_EQ(seam.Nummern().back(), 9652);
+  EXPECT_NE(d.result(), QDialog::Accepted);
+  EXPECT_EQ(satz.ipAdresse, "10.9.9.9");
+  EXPECT_EQ(satz.slot, 2u);
+  d.eSlot->setText("3");
+  d.bOKClick();
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  EXPECT_EQ(satz.ipAdresse, "127.0.0.1");
+  EXPECT_EQ(satz.slot, 3u);
+
+  seam.meldungen.clear();
+  const int n = Anlegen("NL", WegS7NetLink);
+  VerbindungsTabelle[n].ipAdresse = "10.1.1.1";
+  TDlgNetLinkEinstellungenForm nl(nullptr, &VerbindungsTabelle[n]);
+  IpEintragen(nl.eIp, {"10", "1", "1", "256"});
+  nl.bOKClick();
+  nl.bTestverbindungClick();
+  EXPECT_EQ(seam.Nummern(), (Nummern{9651, 9651}));
+  EXPECT_NE(nl.result(), QDialog::Accepted);
+  EXPECT_EQ(VerbindungsTabelle[n].ipAdresse, "10.1.1.1");
+}
+
 // Connecting to an S5 controller waits on its serial line (here a port that cannot be opened,
 // tried again after a pause): the GUI thread keeps serving its timers meanwhile.
 TEST_F(DialogTest, S5VerbindenWartetNebenDemGuiFaden) {
