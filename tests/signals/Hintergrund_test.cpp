@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "FensterDaten.h"
 #include "SignalPanels.h"
@@ -217,6 +218,32 @@ TEST_F(HintergrundDateienTest, LueckenMarkenAusDerWertdatei) {
   // A step of 3000 ms or less is no gap however slow the rest is.
   Gra(ordner + "MW4.GRA", 200, 120, 3000);
   for (auto v : LueckenMarkenErmitteln(ordner + "MW4.GRA")) EXPECT_EQ(v, kMarkeKeine);
+}
+
+// Read calls this thread has made so far.
+std::uint64_t LeseAufrufe() {
+  std::ifstream f("/proc/thread-self/io");
+  std::string schluessel;
+  std::uint64_t wert = 0;
+  while (f >> schluessel >> wert) {
+    if (schluessel == "syscr:") return wert;
+  }
+  return 0;
+}
+
+// The marks of a recording of millions of records are found by the GUI thread while the window
+// waits: the file is read in large blocks, not one read per record (200,000 reads here).
+TEST_F(HintergrundDateienTest, LueckenMarkenLesenDieWertdateiBlockweise) {
+  constexpr std::uint32_t kSaetze = 200000;
+  Gra(ordner + "MW2.GRA", kSaetze, 65536, 9000);  // the gap right at a block border of the scanner
+  const std::uint64_t vorher = LeseAufrufe();
+  const auto m = LueckenMarkenErmitteln(ordner + "MW2.GRA");
+  const std::uint64_t aufrufe = LeseAufrufe() - vorher;
+  ASSERT_EQ(m.size(), kSaetze);
+  for (std::uint32_t i = 0; i < kSaetze; ++i) {
+    if (m[i] != ((i == 65535 || i == 65536) ? kMarkeLuecke : kMarkeKeine)) ADD_FAILURE() << i;
+  }
+  EXPECT_LT(aufrufe, 100u);
 }
 
 // The mend: a recording that joins the window brings its own marks and ranges.
