@@ -178,6 +178,16 @@ std::vector<std::string> IniDateienIn(const std::string& ordner) {
   return pfade;
 }
 
+std::vector<std::string> HintergrundIniDateien(const std::string& hgOrdner, const std::vector<std::string>& basisNamen) {
+  const std::string hg = MitSchraegstrich(hgOrdner);
+  std::vector<std::string> pfade;
+  for (const std::string& basis : basisNamen) {
+    const std::string ini = platform::PfadFinden(hg + basis + ".INI");
+    if (platform::U_DateiVorhanden(ini)) pfade.push_back(ini);
+  }
+  return pfade;
+}
+
 int GraDateienAnzahl(const std::string& ordner) {
   return static_cast<int>(DateienMitEndung(ordner, ".GRA").size());
 }

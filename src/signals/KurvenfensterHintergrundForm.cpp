@@ -208,7 +208,7 @@ bool TMDI_GraphForm::HintergrundAusFenster(const std::string& quellOrdner) {
   }
   if (fehler) core::FehlerMeldungNr(1094);
   if (gefunden == 0) return false;
-  const std::vector<std::string> inis = IniDateienIn(platform::PfadFinden(hg));
+  const std::vector<std::string> inis = HintergrundIniDateien(platform::PfadFinden(hg), namen);
   {
     Fortschritt f(this, 1095, static_cast<int>(inis.size()));
     auto schritt = f.Schritt();
