@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
+#include "Abbruch.h"
 #include "FensterDaten.h"
 #include "SignalPanels.h"
 #include "SignalTesthilfe.h"
@@ -206,6 +208,25 @@ TEST_F(HintergrundDateienTest, FremdesFensterOhneGemeinsameNamenKopiertNichts) {
   EXPECT_FALSE(fehler);
   EXPECT_EQ(IniDateienIn(hg).size(), 1u);
   EXPECT_EQ(GraDateienAnzahl(hg), 1);
+}
+
+// Another window's recording is copied in beside the GUI thread; when the program ends the copy
+// of its value files (gigabytes) gives up at once instead of holding the program's end.
+TEST_F(HintergrundDateienTest, FremdesFensterKopierenGibtBeimProgrammendeAuf) {
+  const std::string quelle = umgebung.Pfad("Projekt/Fenster 2/");
+  fs::create_directories(quelle);
+  for (const char* n : {"MW2", "MW4"}) {
+    Ini(quelle + n + ".INI");
+    Gra(quelle + std::string(n) + ".GRA", 10);
+  }
+  std::atomic<bool> abbruch{true};
+  platform::AbbruchBereich bereich(abbruch);
+  bool fehler = false;
+  int schritte = 0;
+  HintergrundAusFensterKopieren(quelle, {"MW2", "MW4"}, hg, [&](int i) { schritte = i; }, fehler);
+  EXPECT_TRUE(fehler);
+  EXPECT_EQ(schritte, 0);
+  EXPECT_EQ(GraDateienAnzahl(hg), 0);
 }
 
 TEST_F(HintergrundDateienTest, LueckenMarkenAusDerWertdatei) {
