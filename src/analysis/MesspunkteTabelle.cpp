@@ -21,42 +21,64 @@ TabellenAusschnitt TabellenAusschnittBerechnen(std::int64_t start, std::int64_t 
 
 int TabellenWertTyp(int datenTyp, bool normiert) { return datenTyp == 6 && normiert ? 5 : datenTyp; }
 
+MesspunkteTabelle::MesspunkteTabelle() = default;
+MesspunkteTabelle::~MesspunkteTabelle() = default;
+
 bool MesspunkteTabelle::Laden(const std::string& graPfad, TabellenAusschnitt a, int wertTyp) {
-  saetze_.clear();
-  vorigeZeit_.clear();
+  datei_.reset();
+  block_.clear();
+  zeilen_ = 0;
   kurz_ = false;
-  hatAnfang_ = false;
+  anfangMs_ = 0;
   start_ = a.start;
   wertTyp_ = wertTyp;
   signale::GraKopf kopf;
   hatDateiAnfang_ = signale::GraDateiKopfLesen(graPfad, kopf) && kopf.hatErsten;
   if (hatDateiAnfang_) dateiAnfang_ = kopf.erster;
-  signale::GraScanner scanner(graPfad);
-  if (!scanner.Offen()) return false;
-  const signale::GraSaetze b = scanner.Lesen(a.start, a.anzahl);
-  const std::uint32_t gelesen = b.Anzahl();
-  kurz_ = gelesen < a.anzahl;
-  saetze_.resize(gelesen);
-  vorigeZeit_.resize(gelesen);
-  std::uint32_t vorige = kKeine;
-  for (std::uint32_t i = 0; i < gelesen; ++i) {
-    const signale::GraSatz s = b.Dekodiert(i);
-    saetze_[i] = s;
-    vorigeZeit_[i] = vorige;
+  auto datei = std::make_unique<signale::GraScanner>(graPfad, kBlockZeilen, false);
+  if (!datei->Offen()) return false;
+  // The rows are the records present now (value files only grow); the file stays open, so the
+  // rows stay readable whatever happens to its name meanwhile.
+  const std::uint64_t vorhanden = datei->SatzAnzahl() > a.start ? datei->SatzAnzahl() - a.start : 0;
+  zeilen_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(vorhanden, a.anzahl));
+  kurz_ = zeilen_ < a.anzahl;
+  datei_ = std::move(datei);
+  // Column 3 counts from the first non-marker row.
+  for (std::uint32_t i = 0; i < zeilen_; ++i) {
+    const signale::GraSatz s = Satz(i);
     if (!signale::IstPause(s.sekunden)) {
-      const std::uint32_t t = signale::SatzZeitMs(s.sekunden, s.millisekunden);
-      if (!hatAnfang_) {
-        hatAnfang_ = true;
-        anfangMs_ = t;
-      }
-      vorige = t;
+      anfangMs_ = signale::SatzZeitMs(s.sekunden, s.millisekunden);
+      break;
     }
   }
   return true;
 }
 
+signale::GraSatz MesspunkteTabelle::Satz(std::uint32_t zeile) const {
+  if (zeile - blockErste_ >= block_.size()) {
+    block_.clear();
+    blockErste_ = zeile / kBlockZeilen * kBlockZeilen;
+    if (datei_) {
+      const std::uint32_t n = std::min(kBlockZeilen, zeilen_ - blockErste_);
+      const signale::GraSaetze b = datei_->Lesen(std::uint64_t{start_} + blockErste_, n);
+      block_.resize(b.Anzahl());
+      for (std::uint32_t i = 0; i < b.Anzahl(); ++i) block_[i] = b.Dekodiert(i);
+    }
+    if (zeile - blockErste_ >= block_.size()) return signale::GraSatz{signale::kPauseSekunden, 0xFFFF, 0};
+  }
+  return block_[zeile - blockErste_];
+}
+
+std::uint32_t MesspunkteTabelle::VorigeZeit(std::uint32_t zeile) const {
+  while (zeile > 0) {
+    const signale::GraSatz s = Satz(--zeile);
+    if (!signale::IstPause(s.sekunden)) return signale::SatzZeitMs(s.sekunden, s.millisekunden);
+  }
+  return kKeine;
+}
+
 std::string MesspunkteTabelle::Zelle(std::uint32_t zeile, int spalte) const {
-  const signale::GraSatz& s = saetze_[zeile];
+  const signale::GraSatz s = Satz(zeile);
   const bool pause = signale::IstPause(s.sekunden);
   const std::uint32_t t = signale::SatzZeitMs(s.sekunden, s.millisekunden);
   char puffer[400];
@@ -79,7 +101,10 @@ std::string MesspunkteTabelle::Zelle(std::uint32_t zeile, int spalte) const {
     case 4:
       if (zeile == 0) return "-";
       if (pause) return "Trigger=0";
-      return vorigeZeit_[zeile] == kKeine ? std::string() : core::DauerText(t - vorigeZeit_[zeile]);
+      {
+        const std::uint32_t vorige = VorigeZeit(zeile);
+        return vorige == kKeine ? std::string() : core::DauerText(t - vorige);
+      }
     case 5:
       switch (wertTyp_) {
         case 4:
@@ -103,15 +128,15 @@ std::string MesspunkteTabelle::Zelle(std::uint32_t zeile, int spalte) const {
 }
 
 bool MesspunkteTabelle::ZielZeit(std::uint32_t zeile, std::uint32_t& relMs) const {
-  if (zeile >= saetze_.size() || !hatDateiAnfang_) return false;
-  const signale::GraSatz& s = saetze_[zeile];
+  if (zeile >= zeilen_ || !hatDateiAnfang_) return false;
+  const signale::GraSatz s = Satz(zeile);
   if (signale::IstPause(s.sekunden)) return false;
   relMs = signale::RelativeZeit(s.sekunden, s.millisekunden, dateiAnfang_.sekunden, dateiAnfang_.millisekunden);
   return true;
 }
 
 std::int64_t MesspunkteTabelle::WertSuchen(const std::string& text) const {
-  for (std::uint32_t i = 0; i < saetze_.size(); ++i) {
+  for (std::uint32_t i = 0; i < zeilen_; ++i) {
     if (Zelle(i, 5) == text) return i;
   }
   return -1;

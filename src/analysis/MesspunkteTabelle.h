@@ -1,12 +1,18 @@
 #pragma once
 // The measured-point table of one signal: a stretch of records read straight from its value
 // file, each row formatted only when it is asked for (the table shows a few dozen of up to
-// 50,000 rows at a time).
+// 50,000 rows at a time). The rows stay in the file: the table reads the block of rows a cell
+// asks for, so a stretch of many millions of records takes no more memory than a few dozen.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Messpunkt.h"
+
+namespace signale {
+class GraScanner;
+}
 
 namespace analyse {
 
@@ -27,11 +33,16 @@ int TabellenWertTyp(int datenTyp, bool normiert);
 
 class MesspunkteTabelle {
  public:
-  // Reads records [start, start + anzahl) of `graPfad`. `kurz` tells afterwards whether the file
-  // ended before (the rows read so far stay).
+  MesspunkteTabelle();
+  ~MesspunkteTabelle();
+  MesspunkteTabelle(const MesspunkteTabelle&) = delete;
+  MesspunkteTabelle& operator=(const MesspunkteTabelle&) = delete;
+
+  // Takes records [start, start + anzahl) of `graPfad` as the rows. `kurz` tells afterwards
+  // whether the file ended before (the rows up to its end stay).
   bool Laden(const std::string& graPfad, TabellenAusschnitt ausschnitt, int wertTyp);
 
-  std::uint32_t Zeilen() const { return static_cast<std::uint32_t>(saetze_.size()); }
+  std::uint32_t Zeilen() const { return zeilen_; }
   bool Kurz() const { return kurz_; }
   // The text of a cell; row and column must exist.
   std::string Zelle(std::uint32_t zeile, int spalte) const;
@@ -42,14 +53,21 @@ class MesspunkteTabelle {
   std::int64_t WertSuchen(const std::string& text) const;
 
  private:
-  std::vector<signale::GraSatz> saetze_;
-  // Per row: the time of the previous non-marker row (kKeine when there is none).
-  std::vector<std::uint32_t> vorigeZeit_;
+  static constexpr std::uint32_t kBlockZeilen = 4096;
+  // The record of a row, from the block of rows held (read when the row lies outside it); a row
+  // the file no longer holds reads as a pause marker.
+  signale::GraSatz Satz(std::uint32_t zeile) const;
+  // The time of the last non-marker row before `zeile`; kKeine when there is none.
+  std::uint32_t VorigeZeit(std::uint32_t zeile) const;
+
+  std::unique_ptr<signale::GraScanner> datei_;
+  mutable std::vector<signale::GraSatz> block_;
+  mutable std::uint32_t blockErste_ = 0;
   static constexpr std::uint32_t kKeine = 0xFFFFFFFFu;
   std::uint32_t start_ = 0;
+  std::uint32_t zeilen_ = 0;
   int wertTyp_ = 0;
   bool kurz_ = false;
-  bool hatAnfang_ = false;
   std::uint32_t anfangMs_ = 0;     // time of the first non-marker row
   bool hatDateiAnfang_ = false;
   signale::GraSatz dateiAnfang_;   // the value file's first record that is not a pause marker

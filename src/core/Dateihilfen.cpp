@@ -1,5 +1,9 @@
 #include "Dateihilfen.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QNetworkInterface>
 #include <QSysInfo>
 #include <algorithm>
@@ -7,7 +11,9 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
+#include "Abbruch.h"
 #include "Brasko.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
@@ -44,6 +50,63 @@ bool LiegtIn(const fs::path& innen, const fs::path& aussen) {
   return std::mismatch(a.begin(), a.end(), i.begin(), i.end()).first == a.end();
 }
 
+// Copies the regular file `von` to the new file `nach` (it must not exist) with `von`'s permission
+// bits, in pieces of 64 MB by the kernel's copy (1 MB reads and writes where it cannot), so that
+// work asked to give up (the program ends) stops between pieces: a window's value files hold
+// gigabytes. False on failure or when given up; `nach` may then hold a part.
+bool DateiStueckweiseKopieren(const fs::path& von, const fs::path& nach) {
+  const int ein = ::open(von.c_str(), O_RDONLY | O_CLOEXEC);
+  if (ein < 0) return false;
+  struct stat st {};
+  if (::fstat(ein, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(ein);
+    return false;
+  }
+  const int aus = ::open(nach.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IWUSR);
+  if (aus < 0) {
+    ::close(ein);
+    return false;
+  }
+  bool ok = ::fchmod(aus, st.st_mode & 07777) == 0;
+  bool kernel = true;
+  std::vector<char> puffer;
+  while (ok) {
+    if (platform::AbbruchAngefordert()) {
+      ok = false;
+      break;
+    }
+    if (kernel) {
+      const ssize_t n = ::copy_file_range(ein, nullptr, aus, nullptr, std::size_t{64} << 20, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+        kernel = false;  // another file system or an old kernel: plain reads and writes
+        continue;
+      }
+      if (n <= 0) {
+        ok = n == 0;
+        break;
+      }
+      continue;
+    }
+    if (puffer.empty()) puffer.resize(std::size_t{1} << 20);
+    const ssize_t n = ::read(ein, puffer.data(), puffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t weg = 0; ok && weg < n;) {
+      const ssize_t w = ::write(aus, puffer.data() + weg, static_cast<std::size_t>(n - weg));
+      if (w < 0 && errno == EINTR) continue;
+      ok = w > 0;
+      if (ok) weg += w;
+    }
+  }
+  ok = ::close(aus) == 0 && ok;
+  ::close(ein);
+  return ok;
+}
+
 // Copies the content of folder `quelle` into the existing folder `ziel`. Links are copied as
 // links; sockets, pipes and devices are left out.
 bool InhaltKopieren(const fs::path& quelle, const fs::path& ziel) {
@@ -59,7 +122,7 @@ bool InhaltKopieren(const fs::path& quelle, const fs::path& ziel) {
     } else if (fs::is_directory(status)) {
       if (!fs::create_directory(nach, ec) || ec || !InhaltKopieren(von, nach)) return false;
     } else if (fs::is_regular_file(status)) {
-      fs::copy_file(von, nach, fs::copy_options::none, ec);
+      if (!DateiStueckweiseKopieren(von, nach)) return false;
     }
     if (ec) return false;
   }

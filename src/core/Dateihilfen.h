@@ -52,7 +52,8 @@ class TTarvoDirectorySearch {
 bool VerzeichnisLoeschen(const std::string& pfad, bool bestaetigen);
 // Creates the folder `ziel` and copies the content of `quelle` into it. False, with nothing
 // copied, when `ziel` exists already, `quelle` is no folder or `ziel` lies inside `quelle`.
-// Symbolic links are copied as links, never followed. A copy that fails half-way removes the
+// Symbolic links are copied as links, never followed. A copy that fails half-way, or that gives up
+// when its work is asked to (platform::AbbruchAngefordert, looked at every 64 MB), removes the
 // folder it created again.
 bool VerzeichnisKopieren(const std::string& quelle, const std::string& ziel);
 // The same, moving the content; the (then empty) source folder stays.

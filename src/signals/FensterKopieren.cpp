@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Abbruch.h"
 #include "Bereiche.h"
 #include "Brasko.h"
 #include "Dateihilfen.h"
@@ -96,6 +97,7 @@ bool SaetzeKopieren(const std::string& quelle, const std::string& ziel, std::uin
   constexpr std::uint32_t kBlock = 4096;
   std::vector<std::uint8_t> puffer(std::size_t{kBlock} * kSatzGroesse);
   for (std::uint64_t i = erster; i <= letzter;) {
+    if (platform::AbbruchAngefordert()) return false;  // the program ends: the copy gives up
     const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(kBlock, letzter - i + 1));
     if (leser.SaetzeLesen(static_cast<std::uint32_t>(i), n, puffer.data()) != n) return false;
     const std::size_t bytes = std::size_t{n} * kSatzGroesse;

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -11,6 +12,7 @@
 #include "Brasko.h"
 #include "GraphPlattformWidget.h"
 #include "HauptformularForm.h"
+#include "HintergrundArbeit.h"
 #include "KurvenfensterForm.h"
 #include "Oberflaeche.h"
 #include "Projekte.h"
@@ -134,9 +136,17 @@ void TDlgFensterKopieren::bOkClick() {
   } else {
     a.art = KopierArt::Vollstaendig;
   }
-  core::SanduhrAn();
-  ergebnis_ = FensterKopieren(a);
-  core::SanduhrAus();
+  // A window holds gigabytes of values: the copy runs beside the GUI thread, which keeps
+  // painting meanwhile; when the program ends, the copy gives up and removes what it made.
+  QPointer<TDlgFensterKopieren> selbst(this);
+  KopierErgebnis ergebnis;
+  const bool fertig = core::ImHintergrund([&] { ergebnis = FensterKopieren(a); });
+  if (!selbst) return;
+  ergebnis_ = ergebnis;
+  if (!fertig) {
+    reject();
+    return;
+  }
   if (!ergebnis_.Ok()) {
     FehlerZeigen(ergebnis_);
     // Another name can be typed; every other failure ends the command.

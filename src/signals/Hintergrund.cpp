@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <limits>
 
 #include "Brasko.h"
 #include "DateiErsetzen.h"
 #include "GraDatei.h"
+#include "GraScanner.h"
 #include "Messpunkt.h"
 #include "Pfade.h"
 
@@ -176,6 +178,16 @@ std::vector<std::string> IniDateienIn(const std::string& ordner) {
   return pfade;
 }
 
+std::vector<std::string> HintergrundIniDateien(const std::string& hgOrdner, const std::vector<std::string>& basisNamen) {
+  const std::string hg = MitSchraegstrich(hgOrdner);
+  std::vector<std::string> pfade;
+  for (const std::string& basis : basisNamen) {
+    const std::string ini = platform::PfadFinden(hg + basis + ".INI");
+    if (platform::U_DateiVorhanden(ini)) pfade.push_back(ini);
+  }
+  return pfade;
+}
+
 int GraDateienAnzahl(const std::string& ordner) {
   return static_cast<int>(DateienMitEndung(ordner, ".GRA").size());
 }
@@ -197,26 +209,31 @@ bool HintergrundNachVorneVerschieben(const std::string& fensterOrdner, const std
 }
 
 std::vector<std::uint16_t> LueckenMarkenErmitteln(const std::string& graPfad) {
-  GraLeser leser(platform::PfadFinden(graPfad));
-  const std::uint32_t n = leser.SatzAnzahl();
+  // Block by block through the scanner: a recording of millions of records read one record per
+  // read call kept the GUI thread, which runs this for the command, busy for many seconds.
+  GraScanner scanner(platform::PfadFinden(graPfad));
+  const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(scanner.SatzAnzahl(), std::numeric_limits<std::uint32_t>::max()));
   std::vector<std::uint16_t> marken(n, kMarkeKeine);
   std::deque<std::pair<std::uint32_t, std::uint32_t>> letzte;  // {time, record} of real samples
-  for (std::uint32_t i = 0; i < n; ++i) {
-    GraSatz s;
-    if (!leser.SatzLesen(i, s)) break;
-    if (IstPause(s.sekunden)) continue;
-    const std::uint32_t t = s.sekunden * 1000u + s.millisekunden;
-    letzte.emplace_back(t, i);
-    if (letzte.size() > 51) letzte.pop_front();
-    if (letzte.size() <= 50) continue;
-    const std::uint32_t k = static_cast<std::uint32_t>(letzte.size());
-    const std::uint32_t mittel = (letzte[k - 1].first - letzte[k - 50].first) / 50;
-    const std::uint32_t schritt = letzte[k - 1].first - letzte[k - 2].first;
-    if (schritt > 20u * mittel && schritt > 3000u) {
-      marken[letzte[k - 1].second] = kMarkeLuecke;
-      marken[letzte[k - 2].second] = kMarkeLuecke;
-    }
-  }
+  scanner.Durchlaufen(
+      [&](const GraSaetze& b) {
+        for (std::uint32_t j = 0; j < b.Anzahl(); ++j) {
+          if (b.Pause(j)) continue;
+          const std::uint32_t i = static_cast<std::uint32_t>(b.Index(j));
+          letzte.emplace_back(b.ZeitMs(j), i);
+          if (letzte.size() > 51) letzte.pop_front();
+          if (letzte.size() <= 50) continue;
+          const std::uint32_t k = static_cast<std::uint32_t>(letzte.size());
+          const std::uint32_t mittel = (letzte[k - 1].first - letzte[k - 50].first) / 50;
+          const std::uint32_t schritt = letzte[k - 1].first - letzte[k - 2].first;
+          if (schritt > 20u * mittel && schritt > 3000u) {
+            marken[letzte[k - 1].second] = kMarkeLuecke;
+            marken[letzte[k - 2].second] = kMarkeLuecke;
+          }
+        }
+        return true;
+      },
+      0, n);
   return marken;
 }
 

@@ -52,6 +52,11 @@ int HintergrundAusFensterKopieren(const std::string& quellOrdner, const std::vec
                                   bool& fehler);
 // The ".INI" files of a folder, sorted by name.
 std::vector<std::string> IniDateienIn(const std::string& ordner);
+// The description files in `hgOrdner` of the signals named `basisNamen` (found without regard to
+// case), in that order; names without one there are left out. Background signal i is drawn in
+// the band of signal i and read out beside it, so they load in the window's order, as opening
+// the window loads them.
+std::vector<std::string> HintergrundIniDateien(const std::string& hgOrdner, const std::vector<std::string>& basisNamen);
 // Background to front: every ".GRA" of `hgOrdner` replaces the file of that name in the window
 // folder; stops at the first failure (files already moved stay). False on failure.
 bool HintergrundNachVorneVerschieben(const std::string& fensterOrdner, const std::string& hgOrdner,

@@ -2,7 +2,10 @@
 // time scale) and of the background-signal commands, and the marker legend of the upper axis.
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
+#include <atomic>
 #include <filesystem>
 
 #include "Brasko.h"
@@ -10,6 +13,7 @@
 #include "GraphPlattformWidget.h"
 #include "HauptformularForm.h"
 #include "Hintergrund.h"
+#include "HintergrundArbeit.h"
 #include "HintergrundVerschiebenDlg.h"
 #include "KleineDialogeDlg.h"
 #include "KurvenfensterForm.h"
@@ -32,6 +36,8 @@ class Fortschritt {
     core::SanduhrAn();
   }
   ~Fortschritt() { core::SanduhrAus(); }
+  // The figure alone, for a step reported from work beside the GUI thread.
+  void Setzen(int i) { dlg_.FortschrittSetzen(i); }
   std::function<void(int)> Schritt() {
     return [this](int i) {
       dlg_.FortschrittSetzen(i);
@@ -202,13 +208,31 @@ bool TMDI_GraphForm::HintergrundAusFenster(const std::string& quellOrdner) {
   }
   int gefunden = 0;
   bool fehler = false;
+  bool fertig = true;
+  QPointer<TMDI_GraphForm> selbst(this);
   {
+    // The copies (gigabytes for a long recording) run beside the GUI thread, which keeps painting
+    // and shows how far they are; when the program ends they give up between pieces.
     Fortschritt f(this, 1093, static_cast<int>(namen.size()));
-    gefunden = HintergrundAusFensterKopieren(quellOrdner, namen, hg, f.Schritt(), fehler);
+    std::atomic<int> schritt{0};
+    QTimer takt;
+    takt.setInterval(50);
+    QObject::connect(&takt, &QTimer::timeout, [&] { f.Setzen(schritt.load()); });
+    takt.start();
+    fertig = core::ImHintergrund([&] {
+      gefunden = HintergrundAusFensterKopieren(
+          quellOrdner, namen, hg, [&](int i) { schritt.store(i); }, fehler);
+    });
   }
+  if (!fertig) {
+    // Given up: no part of another recording stays as this window's background.
+    core::VerzeichnisLoeschen(hg, false);
+    return false;
+  }
+  if (!selbst) return false;
   if (fehler) core::FehlerMeldungNr(1094);
   if (gefunden == 0) return false;
-  const std::vector<std::string> inis = IniDateienIn(platform::PfadFinden(hg));
+  const std::vector<std::string> inis = HintergrundIniDateien(platform::PfadFinden(hg), namen);
   {
     Fortschritt f(this, 1095, static_cast<int>(inis.size()));
     auto schritt = f.Schritt();

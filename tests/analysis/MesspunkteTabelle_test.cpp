@@ -2,7 +2,11 @@
 // from a fixture value file.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -121,6 +125,54 @@ TEST_F(MesspunkteTabelleTest, ValueTextsByType) {
     EXPECT_EQ(tab.Zelle(0, 5), f.erster) << f.typ;
     EXPECT_EQ(tab.Zelle(1, 5), f.zweiter) << f.typ;
   }
+}
+
+// Resident memory of the process in bytes.
+std::int64_t Resident() {
+  std::ifstream f("/proc/self/statm");
+  std::int64_t groesse = 0, resident = 0;
+  f >> groesse >> resident;
+  return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// A user may ask for every record of a recording of many millions: the rows stay in the value
+// file and are read when the view shows them (a table of all 20 million records took 550 MB and
+// held the window while it read them). A sparse file: every record not written reads as zeros.
+TEST_F(MesspunkteTabelleTest, MillionsOfRowsStayInTheValueFile) {
+  constexpr std::uint32_t kSaetze = 20'000'000;
+  const std::uint32_t t = k5Maerz2012 + 14 * 3600;
+  pfad_ = umgebung.Pfad("MW10.GRA");
+  {
+    std::ofstream f(pfad_, std::ios::binary);
+  }
+  std::filesystem::resize_file(pfad_, std::uint64_t{kSaetze} * signale::kSatzGroesse);
+  const auto satzSchreiben = [&](std::uint64_t index, const signale::GraSatz& s) {
+    std::uint8_t b[signale::kSatzGroesse];
+    signale::GraSatzKodieren(s, b);
+    std::fstream f(pfad_, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(static_cast<std::streamoff>(index * signale::kSatzGroesse));
+    f.write(reinterpret_cast<const char*>(b), sizeof b);
+  };
+  // Rows 4094 to 4096 (the table starts at record 2): a pause marker between two records.
+  satzSchreiben(4096, {t, 0, 1});
+  satzSchreiben(4097, {signale::kPauseSekunden, 0xFFFF, 0});
+  satzSchreiben(4098, {t + 1, 500, 2});
+  satzSchreiben(kSaetze - 1, {t + 9, 0, 4711});
+
+  analyse::MesspunkteTabelle tab;
+  const std::int64_t vorher = Resident();
+  ASSERT_TRUE(tab.Laden(pfad_, {2, kSaetze}, 3));
+  EXPECT_TRUE(tab.Kurz());
+  ASSERT_EQ(tab.Zeilen(), kSaetze - 2);
+  EXPECT_EQ(tab.Zelle(kSaetze - 3, 0), "19999997");
+  EXPECT_EQ(tab.Zelle(kSaetze - 3, 5), "4711");
+  EXPECT_EQ(tab.Zelle(kSaetze - 3, 6), "199999990");
+  EXPECT_EQ(tab.Zelle(4095, 2), "Trigger=0");
+  EXPECT_EQ(tab.Zelle(4096, 4), core::DauerText(1500));  // since the row before the pause marker
+  EXPECT_EQ(tab.Zelle(4096, 5), "2");
+  EXPECT_EQ(tab.Zelle(4094, 3), core::DauerText(t * 1000u));  // zero records count from 00:00:00
+  EXPECT_EQ(tab.WertSuchen("4711"), kSaetze - 3);
+  EXPECT_LT(Resident() - vorher, std::int64_t{64} << 20);
 }
 
 TEST_F(MesspunkteTabelleTest, MissingFileLeavesTheTableEmpty) {

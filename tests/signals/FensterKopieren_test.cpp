@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
+#include "Abbruch.h"
 #include "Bereiche.h"
 #include "Einstellungen.h"
 #include "Kurvenfenster.h"
@@ -232,6 +234,21 @@ TEST_F(FensterKopierenTest, DatendateienWerdenOhneRuecksichtAufGrossschreibungEr
   ASSERT_TRUE(e.Ok());
   for (const char* datei : {"MB1.gra", "FLAGS.BIN", "Bereiche.DAT", "MW10.GRA"}) {
     EXPECT_FALSE(fs::exists(Ziel(datei))) << datei;
+  }
+}
+
+// The dialog runs the copy beside the GUI thread; when the program ends meanwhile, the copy of
+// gigabytes gives up at once and leaves nothing behind (the program's end waited for all of it).
+TEST_F(FensterKopierenTest, KopieGibtBeimProgrammendeAufUndRaeumtAuf) {
+  std::atomic<bool> abbruch{true};
+  platform::AbbruchBereich bereich(abbruch);
+  for (KopierArt art : {KopierArt::Vollstaendig, KopierArt::Auswahl}) {
+    KopierAuftrag a = Auftrag(art);
+    a.zeitCursorMs = 1000;
+    a.differenzCursorMs = 2000;
+    const auto e = signale::FensterKopieren(a);
+    EXPECT_EQ(e.fehler, KopierFehler::Kopieren) << static_cast<int>(art);
+    EXPECT_FALSE(fs::exists(Ziel())) << static_cast<int>(art);
   }
 }
 

@@ -284,6 +284,28 @@ TEST_F(HauptSignalPanelsTest, FremdeAufzeichnungNachVorneBautBereicheUndMarkenNe
   EXPECT_EQ(neu.BereichAnzahl(), 1u);
 }
 
+// Background signal i is drawn in the band of signal i and read out beside it: another window's
+// recording taken as background pairs each signal with its own values, whatever the order of the
+// window's signals (they were taken in the order of the file names: MW2's values beside MW6).
+TEST_F(HauptSignalPanelsTest, FremdeAufzeichnungGehoertZuDenGleichnamigenSignalen) {
+  FensterAnlegen("C", {"MW6", "MW2", "MW4"}, 50, 0);
+  TMDI_GraphForm* c = Laden("C");
+  haupt->ProjektbaumAufbauen();
+  QTreeWidgetItemIterator it(haupt->BaumAnsicht());
+  for (; *it; ++it) {
+    if ((*it)->text(0) == "A") haupt->BaumAnsicht()->setCurrentItem(*it);
+  }
+  ASSERT_EQ(haupt->BaumAnsicht()->currentItem()->text(0), "A");
+  seam.antworten = {core::kIdYes};
+  Ausloesen("PopUpAlsHintergrundSignalVerwenden");
+  auto& d = c->Logik().Daten();
+  ASSERT_EQ(d.KurvenAnzahl(), 3u);
+  ASSERT_EQ(d.HintergrundAnzahl(), 3u);
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(d.Hintergrundkurve(i)->Operand, d.Kurve(i)->Operand) << i;
+  }
+}
+
 TEST_F(HauptSignalPanelsTest, HintergrundLoeschen) {
   TMDI_GraphForm* a = Laden("A");
   seam.antworten = {core::kIdYes};

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
 
+#include "Abbruch.h"
 #include "FensterDaten.h"
 #include "SignalPanels.h"
 #include "SignalTesthilfe.h"
@@ -207,6 +210,25 @@ TEST_F(HintergrundDateienTest, FremdesFensterOhneGemeinsameNamenKopiertNichts) {
   EXPECT_EQ(GraDateienAnzahl(hg), 1);
 }
 
+// Another window's recording is copied in beside the GUI thread; when the program ends the copy
+// of its value files (gigabytes) gives up at once instead of holding the program's end.
+TEST_F(HintergrundDateienTest, FremdesFensterKopierenGibtBeimProgrammendeAuf) {
+  const std::string quelle = umgebung.Pfad("Projekt/Fenster 2/");
+  fs::create_directories(quelle);
+  for (const char* n : {"MW2", "MW4"}) {
+    Ini(quelle + n + ".INI");
+    Gra(quelle + std::string(n) + ".GRA", 10);
+  }
+  std::atomic<bool> abbruch{true};
+  platform::AbbruchBereich bereich(abbruch);
+  bool fehler = false;
+  int schritte = 0;
+  HintergrundAusFensterKopieren(quelle, {"MW2", "MW4"}, hg, [&](int i) { schritte = i; }, fehler);
+  EXPECT_TRUE(fehler);
+  EXPECT_EQ(schritte, 0);
+  EXPECT_EQ(GraDateienAnzahl(hg), 0);
+}
+
 TEST_F(HintergrundDateienTest, LueckenMarkenAusDerWertdatei) {
   Gra(ordner + "MW2.GRA", 200, 120, 5000);
   const auto m = LueckenMarkenErmitteln(ordner + "MW2.GRA");
@@ -217,6 +239,32 @@ TEST_F(HintergrundDateienTest, LueckenMarkenAusDerWertdatei) {
   // A step of 3000 ms or less is no gap however slow the rest is.
   Gra(ordner + "MW4.GRA", 200, 120, 3000);
   for (auto v : LueckenMarkenErmitteln(ordner + "MW4.GRA")) EXPECT_EQ(v, kMarkeKeine);
+}
+
+// Read calls this thread has made so far.
+std::uint64_t LeseAufrufe() {
+  std::ifstream f("/proc/thread-self/io");
+  std::string schluessel;
+  std::uint64_t wert = 0;
+  while (f >> schluessel >> wert) {
+    if (schluessel == "syscr:") return wert;
+  }
+  return 0;
+}
+
+// The marks of a recording of millions of records are found by the GUI thread while the window
+// waits: the file is read in large blocks, not one read per record (200,000 reads here).
+TEST_F(HintergrundDateienTest, LueckenMarkenLesenDieWertdateiBlockweise) {
+  constexpr std::uint32_t kSaetze = 200000;
+  Gra(ordner + "MW2.GRA", kSaetze, 65536, 9000);  // the gap right at a block border of the scanner
+  const std::uint64_t vorher = LeseAufrufe();
+  const auto m = LueckenMarkenErmitteln(ordner + "MW2.GRA");
+  const std::uint64_t aufrufe = LeseAufrufe() - vorher;
+  ASSERT_EQ(m.size(), kSaetze);
+  for (std::uint32_t i = 0; i < kSaetze; ++i) {
+    if (m[i] != ((i == 65535 || i == 65536) ? kMarkeLuecke : kMarkeKeine)) ADD_FAILURE() << i;
+  }
+  EXPECT_LT(aufrufe, 100u);
 }
 
 // The mend: a recording that joins the window brings its own marks and ranges.

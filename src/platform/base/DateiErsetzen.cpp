@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "Abbruch.h"
+
 namespace platform {
 
 bool AllesSchreiben(int fd, std::string_view daten) {
@@ -116,6 +118,9 @@ bool DateiKopierenErsetzend(const std::string& quelle, const std::string& ziel) 
                  [ein](int aus) {
                    std::vector<char> puffer(std::size_t{1} << 20);
                    for (;;) {
+                     // Work that gives up (the program ends) stops between pieces; the new
+                     // file goes and the target stays as it was.
+                     if (AbbruchAngefordert()) return false;
                      const ssize_t n = ::read(ein, puffer.data(), puffer.size());
                      if (n < 0 && errno == EINTR) continue;
                      if (n <= 0) return n == 0;

@@ -21,7 +21,8 @@ bool DateiErsetzen(const std::string& pfad, std::string_view bytes, ErsetzenFehl
 
 // Copies the regular file `quelle` over `ziel` the same way: `ziel` holds its old content or all of
 // `quelle`'s, never a part, and takes `quelle`'s permission bits (as a plain copy does). On failure
-// errno tells why.
+// errno tells why. Work that is asked to give up (platform::AbbruchAngefordert) stops between
+// pieces of 1 MB and fails the same way.
 bool DateiKopierenErsetzend(const std::string& quelle, const std::string& ziel);
 
 // Syncs the folder that holds `datei`, so that a rename into it (or a new name in it) outlasts a
