@@ -86,9 +86,6 @@ int Projekt(const std::string& ordnerArg) {
     signale::FensterDaten daten(fenster);
     for (const Signal& s : Signale()) {
       signale::GraphClass k(false, &daten, false, false, false, false, 15, s.operand, 0, s.typ, 255, id);
-      std::string name = s.operand;
-      std::replace(name.begin(), name.end(), '.', '_');
-      k.DateinamenSetzen(name);
       if (!k.IniSpeichern()) {
         std::fprintf(stderr, "signal %s not saved\n", s.operand.c_str());
         return 1;
