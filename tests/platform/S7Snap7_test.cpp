@@ -32,13 +32,7 @@ Variable Var(std::uint8_t bereich, std::uint32_t start, std::uint8_t transport, 
 
 class Snap7Peer : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!PeersInstalliert()) return;
-    ip_ = EigeneAdresse();
-    port_ = FreierPort(ip_);
-    server_ = new KnotenProzess;
-    bereit_ = Snap7ServerStarten(*server_, ip_, port_);
-  }
+  static void SetUpTestSuite() { bereit_ = GeteiltenServerStarten(server_, ip_, port_); }
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;

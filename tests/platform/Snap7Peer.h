@@ -129,6 +129,16 @@ inline bool Snap7ServerStarten(KnotenProzess& server, const std::string& ip, std
   return server.ZeileLesen(zeile, 20000) && zeile.rfind("READY", 0) == 0;
 }
 
+// Starts the server that all tests of a suite share, from SetUpTestSuite; without the peers it
+// starts nothing (each test's SetUp then skips, or fails under CI). True once the server is ready.
+inline bool GeteiltenServerStarten(KnotenProzess*& server, std::string& ip, std::uint16_t& port) {
+  if (!PeersInstalliert()) return false;
+  ip = EigeneAdresse();
+  port = FreierPort(ip);
+  server = new KnotenProzess;
+  return Snap7ServerStarten(*server, ip, port);
+}
+
 // Byte i of an area holds (i * 7 + seed) & 0xFF, as the server script fills it.
 inline std::uint8_t Muster(std::size_t i, int saat) { return static_cast<std::uint8_t>((i * 7 + saat) & 0xFF); }
 inline std::vector<std::uint8_t> Muster(std::size_t start, std::size_t n, int saat) {

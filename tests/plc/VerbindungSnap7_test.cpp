@@ -31,13 +31,7 @@ using s7test::Muster;
 
 class VerbindungSnap7 : public testhilfe::ProgrammOrdnerTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!s7test::PeersInstalliert()) return;
-    ip_ = s7test::EigeneAdresse();
-    port_ = s7test::FreierPort(ip_);
-    server_ = new s7test::KnotenProzess;
-    bereit_ = s7test::Snap7ServerStarten(*server_, ip_, port_);
-  }
+  static void SetUpTestSuite() { bereit_ = s7test::GeteiltenServerStarten(server_, ip_, port_); }
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;

@@ -468,13 +468,7 @@ TEST_F(ServerPruefungTest, NichtErreichbareSteuerungEndetMit1311) {
 // question for a block it lacks with a malformed frame, after which the client closes the link.
 class Snap7PruefungTest : public SteuerungsPruefungTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!s7test::PeersInstalliert()) return;
-    ip_ = s7test::EigeneAdresse();
-    port_ = s7test::FreierPort(ip_);
-    server_ = new s7test::KnotenProzess;
-    bereit_ = s7test::Snap7ServerStarten(*server_, ip_, port_);
-  }
+  static void SetUpTestSuite() { bereit_ = s7test::GeteiltenServerStarten(server_, ip_, port_); }
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;

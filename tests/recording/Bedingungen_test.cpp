@@ -636,13 +636,18 @@ TEST_F(BedingungsAufzeichnungTest, StartAndStopByDateAndTime) {
   EXPECT_EQ(texte, (std::vector<std::string>{core::SprachText(1921), core::SprachText(1922)}));
 }
 
+// The tick counter moved by hand for as long as the object lives, from 50,000 on.
+struct HandTicks {
+  static inline std::atomic<std::uint32_t> tick{50000};
+  HandTicks() {
+    tick = 50000;
+    platform::TickUhrSetzen([] { return tick.load(); });
+  }
+  ~HandTicks() { platform::TickUhrSetzen(nullptr); }
+};
+
 TEST_F(BedingungsAufzeichnungTest, StopDelayPostponesTheStop) {
-  // The delay runs on the tick counter, which the test moves by hand.
-  static std::atomic<std::uint32_t> tick{50000};
-  platform::TickUhrSetzen([] { return tick.load(); });
-  struct TickZurueck {
-    ~TickZurueck() { platform::TickUhrSetzen(nullptr); }
-  } zurueck;
+  HandTicks ticks;  // the delay runs on the tick counter, which the test moves by hand
   Uhr(10, 6);
   Trigger("StopType=1\nStopDate=01.06.25\nStopTime=10:07\nStopDelay=1\nStopDelayRate=0\n");
   auto f = aufzeichnungstest::FensterMitSignalen(ordner, {"EB0"}, 4711);
@@ -653,21 +658,17 @@ TEST_F(BedingungsAufzeichnungTest, StopDelayPostponesTheStop) {
   Uhr(10, 7);
   ASSERT_TRUE(Schritte(2));
   EXPECT_FALSE(Haupt().stopAnforderung->load()) << "the delay has not run out";
-  tick += 1000;
+  ticks.tick += 1000;
   ASSERT_TRUE(Schritte(2));
   EXPECT_FALSE(Haupt().stopAnforderung->load()) << "one second is not past yet";
-  tick += 1;
+  ticks.tick += 1;
   ASSERT_TRUE(Schritte(2));
   EXPECT_TRUE(Haupt().stopAnforderung->load());
   AufzeichnungStoppen(*f);
 }
 
 TEST_F(BedingungsAufzeichnungTest, AStopChangedWhileRecordingCountsAnew) {
-  static std::atomic<std::uint32_t> tick{50000};
-  platform::TickUhrSetzen([] { return tick.load(); });
-  struct TickZurueck {
-    ~TickZurueck() { platform::TickUhrSetzen(nullptr); }
-  } zurueck;
+  HandTicks ticks;
   Uhr(10, 6);
   Trigger("StopType=1\nStopDate=01.06.25\nStopTime=10:07\nStopDelay=10\nStopDelayRate=0\n");
   auto f = aufzeichnungstest::FensterMitSignalen(ordner, {"EB0"}, 4711);
@@ -681,7 +682,7 @@ TEST_F(BedingungsAufzeichnungTest, AStopChangedWhileRecordingCountsAnew) {
   TriggerEinstellungen t = Aufzeichnung::Instanz().trigger;
   t.stopTyp = 2;
   ASSERT_TRUE(TriggerAenderungenUebernehmen(f->Daten(), t));
-  tick += 10001;
+  ticks.tick += 10001;
   ASSERT_TRUE(Schritte(2));
   EXPECT_FALSE(Haupt().stopAnforderung->load());
   // Stop at 10:07 again, with 5 s: they count from the cycle that takes the change.
@@ -690,7 +691,7 @@ TEST_F(BedingungsAufzeichnungTest, AStopChangedWhileRecordingCountsAnew) {
   ASSERT_TRUE(TriggerAenderungenUebernehmen(f->Daten(), t));
   ASSERT_TRUE(Schritte(2));
   EXPECT_FALSE(Haupt().stopAnforderung->load());
-  tick += 5001;
+  ticks.tick += 5001;
   ASSERT_TRUE(Schritte(2));
   EXPECT_TRUE(Haupt().stopAnforderung->load());
   AufzeichnungStoppen(*f);
