@@ -97,13 +97,17 @@ struct StartStopp {
   std::uint8_t stopTyp = 2;
   core::DatumUhrzeit stopp{};
   std::uint32_t stopDelay = 0;
+  bool stoppGeaendert = false;  // the stop settings were changed since the last look that took the mark
 };
 
-StartStopp StartStoppLesen() {
-  const Aufzeichnung& a = Aufzeichnung::Instanz();
+// `aenderungNehmen`: also takes the mark of a changed stop, under the same lock, so that a change
+// is seen once, together with the settings it brought.
+StartStopp StartStoppLesen(bool aenderungNehmen = false) {
+  Aufzeichnung& a = Aufzeichnung::Instanz();
   std::lock_guard<std::mutex> l(a.triggerSperre);
   const TriggerEinstellungen& t = a.trigger;
-  return StartStopp{t.startTyp, t.startB, t.start, t.stopTyp, t.stopp, t.stopDelay};
+  const bool geaendert = aenderungNehmen && a.laufzeit.stoppGeaendert.exchange(false);
+  return StartStopp{t.startTyp, t.startB, t.start, t.stopTyp, t.stopp, t.stopDelay, geaendert};
 }
 
 bool StoppZeitErreicht(const StartStopp& t) {
@@ -115,13 +119,15 @@ bool StoppZeitErreicht(const StartStopp& t) {
 void TriggerRegeln(AufzeichnungsFenster* f) {
   Aufzeichnung& a = Aufzeichnung::Instanz();
   AufzeichnungsLaufzeit& z = a.laufzeit;
-  // A change taken over after this look is seen by the next cycle, which forgets again what this
-  // one did with the settings before it.
-  if (z.stoppGeaendert.exchange(false)) {
+  // A changed stop counts anew: what the cycles before did with the old one is forgotten. The
+  // mark and the settings are read together: a change taken over between two separate reads was
+  // seen by this cycle's settings and once more by the next cycle's mark, which reported the
+  // stop time twice and restarted its delay.
+  const StartStopp t = StartStoppLesen(true);
+  if (t.stoppGeaendert) {
     z.stopTick = 0;
     z.triggerStoppGemeldet = false;
   }
-  const StartStopp t = StartStoppLesen();
   if (!z.triggerAktiv.load() || t.startB) {
     if (t.startTyp == 2) z.triggerAktiv.store(true);
     if (t.startB && f->Modus() == ModusAbtastgenau) {
