@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "Abbruch.h"
+#include "DateiErsetzen.h"
 #include "Brasko.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
@@ -51,9 +51,8 @@ bool LiegtIn(const fs::path& innen, const fs::path& aussen) {
 }
 
 // Copies the regular file `von` to the new file `nach` (it must not exist) with `von`'s permission
-// bits, in pieces of 64 MB by the kernel's copy (1 MB reads and writes where it cannot), so that
-// work asked to give up (the program ends) stops between pieces: a window's value files hold
-// gigabytes. False on failure or when given up; `nach` may then hold a part.
+// bits, in pieces, so that work asked to give up (the program ends) stops between them. False on
+// failure or when given up; `nach` may then hold a part.
 bool DateiStueckweiseKopieren(const fs::path& von, const fs::path& nach) {
   const int ein = ::open(von.c_str(), O_RDONLY | O_CLOEXEC);
   if (ein < 0) return false;
@@ -67,41 +66,7 @@ bool DateiStueckweiseKopieren(const fs::path& von, const fs::path& nach) {
     ::close(ein);
     return false;
   }
-  bool ok = ::fchmod(aus, st.st_mode & 07777) == 0;
-  bool kernel = true;
-  std::vector<char> puffer;
-  while (ok) {
-    if (platform::AbbruchAngefordert()) {
-      ok = false;
-      break;
-    }
-    if (kernel) {
-      const ssize_t n = ::copy_file_range(ein, nullptr, aus, nullptr, std::size_t{64} << 20, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-        kernel = false;  // another file system or an old kernel: plain reads and writes
-        continue;
-      }
-      if (n <= 0) {
-        ok = n == 0;
-        break;
-      }
-      continue;
-    }
-    if (puffer.empty()) puffer.resize(std::size_t{1} << 20);
-    const ssize_t n = ::read(ein, puffer.data(), puffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    for (ssize_t weg = 0; ok && weg < n;) {
-      const ssize_t w = ::write(aus, puffer.data() + weg, static_cast<std::size_t>(n - weg));
-      if (w < 0 && errno == EINTR) continue;
-      ok = w > 0;
-      if (ok) weg += w;
-    }
-  }
+  bool ok = ::fchmod(aus, st.st_mode & 07777) == 0 && platform::StueckweiseKopieren(ein, aus);
   ok = ::close(aus) == 0 && ok;
   ::close(ein);
   return ok;

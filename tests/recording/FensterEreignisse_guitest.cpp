@@ -63,6 +63,21 @@ class FensterEreignisseTest : public testhilfe::ProgrammOrdnerTest {
     signale::WertWeitergebenZielSetzen(nullptr);
     aufzeichnungstest::VerbindungenAufraeumen();
   }
+
+  // The manage-signals dialog of the window, opened by its command, changed by `aendern` and
+  // closed with OK.
+  void DialogBearbeiten(const std::function<void(TDlgKurvenVerwalten&)>& aendern) {
+    plc::DialogAusfuehrerSetzen([&aendern](QDialog& dlg) {
+      auto& d = dynamic_cast<TDlgKurvenVerwalten&>(dlg);
+      d.show();
+      aendern(d);
+      d.bOk->click();
+      return d.result();
+    });
+    form->Aktion("aKurvenVerwalten")->trigger();
+    plc::DialogAusfuehrerSetzen(nullptr);
+  }
+
   static void Eingang(std::uint8_t wert) {
     platform::simulator::SimulatorBearbeiten([wert](platform::simulator::SteuerungsKern& k) {
       k.Schreiben(platform::simulator::Bereich::Eingaenge, 0, 0, 1, &wert);
@@ -80,15 +95,7 @@ TEST_F(FensterEreignisseTest, BedingungAusDemDialogMeldetJedeSteigendeFlanke) {
   form = aufzeichnungstest::FensterOeffnen(ordner, {"EB0", "MW20"}, 4711);
 
   // The condition and an event row that reports its rising edges, typed into the dialog.
-  plc::DialogAusfuehrerSetzen([](QDialog& dlg) {
-    auto& d = dynamic_cast<TDlgKurvenVerwalten&>(dlg);
-    d.show();
-    aufzeichnungstest::FlankenMeldungEintragen(d);
-    d.bOk->click();
-    return d.result();
-  });
-  form->Aktion("aKurvenVerwalten")->trigger();
-  plc::DialogAusfuehrerSetzen(nullptr);
+  DialogBearbeiten(aufzeichnungstest::FlankenMeldungEintragen);
   ASSERT_TRUE(seam.meldungen.empty()) << ::testing::PrintToString(seam.Nummern());
 
   Eingang(0);
@@ -140,14 +147,7 @@ TEST_F(FensterEreignisseTest, AenderungenImDialogWaehrendDerAufzeichnungGeltenFu
     return z;
   });
   form = aufzeichnungstest::FensterOeffnen(ordner, {"EB0"}, 4711);
-  plc::DialogAusfuehrerSetzen([](QDialog& dlg) {
-    auto& d = dynamic_cast<TDlgKurvenVerwalten&>(dlg);
-    d.show();
-    aufzeichnungstest::FlankenMeldungEintragen(d);
-    d.bOk->click();
-    return d.result();
-  });
-  form->Aktion("aKurvenVerwalten")->trigger();
+  DialogBearbeiten(aufzeichnungstest::FlankenMeldungEintragen);
   ASSERT_TRUE(seam.meldungen.empty()) << ::testing::PrintToString(seam.Nummern());
 
   Eingang(0);
@@ -158,18 +158,7 @@ TEST_F(FensterEreignisseTest, AenderungenImDialogWaehrendDerAufzeichnungGeltenFu
   ASSERT_TRUE(thread.SchritteAbwarten(thread.Schritte() + 3, 5000));
 
   // While it records, the event's text changes in the dialog: the next edge reports the new one.
-  const auto dialogAendern = [this](std::function<void(TDlgKurvenVerwalten&)> aendern) {
-    plc::DialogAusfuehrerSetzen([&aendern](QDialog& dlg) {
-      auto& d = dynamic_cast<TDlgKurvenVerwalten&>(dlg);
-      d.show();
-      aendern(d);
-      d.bOk->click();
-      return d.result();
-    });
-    form->Aktion("aKurvenVerwalten")->trigger();
-    plc::DialogAusfuehrerSetzen(nullptr);
-  };
-  dialogAendern([](TDlgKurvenVerwalten& d) {
+  DialogBearbeiten([](TDlgKurvenVerwalten& d) {
     d.PageControl1->setCurrentWidget(d.tsEvents);
     d.Seiten().ereignisse[0].text->setText("Edge again");
     emit d.Seiten().ereignisse[0].text->textEdited("Edge again");
@@ -181,7 +170,7 @@ TEST_F(FensterEreignisseTest, AenderungenImDialogWaehrendDerAufzeichnungGeltenFu
   EXPECT_EQ(zeilen[0].text, "Edge again");
 
   // The recording is to stop at 10:00 today, which the clock has reached.
-  dialogAendern([](TDlgKurvenVerwalten& d) {
+  DialogBearbeiten([](TDlgKurvenVerwalten& d) {
     d.PageControl1->setCurrentWidget(d.tsTrigger);
     TDlgTriggerSeiten& s = d.Seiten();
     s.rbStopDurchUhrzeit->click();

@@ -25,6 +25,32 @@ bool AllesSchreiben(int fd, std::string_view daten) {
   return true;
 }
 
+bool StueckweiseKopieren(int ein, int aus) {
+  bool kernel = true;
+  std::vector<char> puffer;
+  for (;;) {
+    if (AbbruchAngefordert()) {
+      errno = ECANCELED;
+      return false;
+    }
+    if (kernel) {
+      const ssize_t n = ::copy_file_range(ein, nullptr, aus, nullptr, std::size_t{64} << 20, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+        kernel = false;  // another file system or an old kernel: plain reads and writes
+        continue;
+      }
+      if (n <= 0) return n == 0;
+      continue;
+    }
+    if (puffer.empty()) puffer.resize(std::size_t{1} << 20);
+    const ssize_t n = ::read(ein, puffer.data(), puffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0;
+    if (!AllesSchreiben(aus, std::string_view(puffer.data(), static_cast<std::size_t>(n)))) return false;
+  }
+}
+
 void OrdnerSyncen(const std::string& datei) {
   const std::size_t schraeg = datei.rfind('/');
   const std::string ordner = schraeg == std::string::npos ? std::string(".") : datei.substr(0, schraeg + 1);
@@ -115,20 +141,8 @@ bool DateiKopierenErsetzend(const std::string& quelle, const std::string& ziel) 
   const mode_t modus = st.st_mode;
   ok = ok && Ersetzen(
                  ziel,
-                 [ein](int aus) {
-                   std::vector<char> puffer(std::size_t{1} << 20);
-                   for (;;) {
-                     // Work that gives up (the program ends) stops between pieces; the new
-                     // file goes and the target stays as it was.
-                     if (AbbruchAngefordert()) return false;
-                     const ssize_t n = ::read(ein, puffer.data(), puffer.size());
-                     if (n < 0 && errno == EINTR) continue;
-                     if (n <= 0) return n == 0;
-                     if (!AllesSchreiben(aus, std::string_view(puffer.data(), static_cast<std::size_t>(n)))) {
-                       return false;
-                     }
-                   }
-                 },
+                 // Given up, the new file goes and the target stays as it was.
+                 [ein](int aus) { return StueckweiseKopieren(ein, aus); },
                  &modus, nullptr);
   const int fehlerNr = errno;
   ::close(ein);

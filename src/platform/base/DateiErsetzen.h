@@ -34,4 +34,10 @@ void OrdnerSyncen(const std::string& datei);
 // tells why (a write that takes nothing counts as a full drive, ENOSPC).
 bool AllesSchreiben(int fd, std::string_view daten);
 
+// Copies what is left of the open file `ein` to `aus`, in pieces of 64 MB by the kernel's copy
+// (1 MB reads and writes where the file systems do not allow it), so that work asked to give up
+// (the program ends) stops between pieces: a window's value files hold gigabytes. False on
+// failure or when given up (errno tells why); `aus` may then hold a part.
+bool StueckweiseKopieren(int ein, int aus);
+
 }  // namespace platform
