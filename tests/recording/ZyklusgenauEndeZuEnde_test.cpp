@@ -103,15 +103,13 @@ class ZyklusgenauEndeZuEnde : public aufzeichnungstest::SteuerungsTest {
     return fenster_->Daten().ErsteKurve()->AnzeigeAnzahl();
   }
   // The first record comes with the first cycle after the read cycle has set the start bits: one
-  // cycle at a time until it is stored.
+  // cycle at a time until it is stored, each read by two whole steps of the read cycle before the
+  // next one runs, so that no second cycle's record is still on its way when the first is found.
   void ErstenSatzAbwarten() {
-    bool zyklenLaufen = true;
-    ASSERT_TRUE(testhilfe::WartenBis([&] {
-      if (Gespeichert() > 0) return true;
-      zyklenLaufen = prozess_.Zyklen(1) > 0;
-      return !zyklenLaufen;
-    }, 5000));
-    ASSERT_TRUE(zyklenLaufen);
+    for (int zyklus = 0; zyklus < 500 && Gespeichert() == 0; ++zyklus) {
+      ASSERT_GT(prozess_.Zyklen(1), 0u);
+      ASSERT_TRUE(thread_.SchritteAbwarten(thread_.Schritte() + 2, 5000));
+    }
     ASSERT_GT(Gespeichert(), 0u);
   }
   bool WartenBis(std::size_t n) {
