@@ -18,6 +18,9 @@ TBeschriftungPlattformWin::TBeschriftungPlattformWin(TGraphPlattformWin& plattfo
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+// The window's lock is held only to read what a title or read-out shows, one signal per hold:
+// shaping and drawing the texts takes far longer than reading them, and the storing thread must
+// not wait for it.
 void TBeschriftungPlattformWin::NeuZeichnen() {
   if (width() <= 0 || height() <= 0) return;
   if (bild_.size() != size()) bild_ = QImage(size(), QImage::Format_RGB32);
@@ -25,11 +28,15 @@ void TBeschriftungPlattformWin::NeuZeichnen() {
   wertFlaechen_.clear();
   FensterDaten& d = plattform_.Daten();
   const MalParameter p = plattform_.Parameter();  // takes the lock itself
-  // One title per hold of the lock, so that the storing thread waits for one title at most.
   for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) {
-    auto sperre = d.Sperren();
-    GraphClass* k = d.Kurve(i);
-    wertFlaechen_[k] = TitelZeichnen(bild_, *k, p, true, k == plattform_.SelektierteKurve());
+    GraphClass* k = nullptr;
+    TitelAnzeige t;
+    {
+      auto sperre = d.Sperren();
+      k = d.Kurve(i);
+      t = TitelAnzeigeLesen(*k, p);
+    }
+    wertFlaechen_[k] = TitelZeichnen(bild_, t, true, k == plattform_.SelektierteKurve());
   }
   update();
 }
@@ -38,16 +45,21 @@ void TBeschriftungPlattformWin::WertTextZeichnen(std::uint32_t kurve, std::uint3
   if (bild_.size() != size() || bild_.isNull()) return;
   FensterDaten& d = plattform_.Daten();
   const MalParameter p = plattform_.Parameter();
+  GraphClass* k = nullptr;
+  WertAnzeige w;
   {
     auto sperre = d.Sperren();
-    GraphClass* k = kurve < d.KurvenAnzahl() ? d.Kurve(kurve) : nullptr;
+    k = kurve < d.KurvenAnzahl() ? d.Kurve(kurve) : nullptr;
     // Index 0 would mean "at the time cursor": the first sample is never shown this way.
     if (!k || index == 0 || index >= k->AnzeigeAnzahl()) return;
+    w = WertAnzeigeLesen(*k, p, index);
+  }
+  {
     QPainter painter(&bild_);
     painter.setFont(BeschriftungsSchrift());
     painter.setBrush(FarbeZuQColor(kButtonFace));
     QRect& flaeche = wertFlaechen_[k];
-    flaeche = WertBeschriftungZeichnen(painter, *k, p, index, flaeche);
+    flaeche = WertAnzeigeZeichnen(painter, w, flaeche);
   }
   update();
 }
@@ -61,11 +73,16 @@ void TBeschriftungPlattformWin::WerteAmZeitCursorZeichnen() {
     painter.setFont(BeschriftungsSchrift());
     painter.setBrush(FarbeZuQColor(kButtonFace));
     for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) {
-      auto sperre = d.Sperren();
-      const GraphClass* k = d.Kurve(i);
-      if (!k->Visible) continue;
+      const GraphClass* k = nullptr;
+      WertAnzeige w;
+      {
+        auto sperre = d.Sperren();
+        k = d.Kurve(i);
+        if (!k->Visible) continue;
+        w = WertAnzeigeLesen(*k, p, 0);
+      }
       QRect& flaeche = wertFlaechen_[k];
-      flaeche = WertBeschriftungZeichnen(painter, *k, p, 0, flaeche);
+      flaeche = WertAnzeigeZeichnen(painter, w, flaeche);
     }
   }
   update();

@@ -170,39 +170,56 @@ int HintergrundIndex(const GraphClass& k) {
 }
 }  // namespace
 
-QRect WertBeschriftungZeichnen(QPainter& painter, const GraphClass& k, const MalParameter& p,
-                               std::uint32_t index, const QRect& vorher) {
-  if (k.Hintergrund || k.OhneZeichenflaeche || p.druck) return {};
-  const bool istBool = k.AnzeigeTyp() == kTypBool;
-  if (istBool && k.IstKlein()) return {};
-  const QFontMetrics fm(painter.font());
-  const int h = fm.height();
-  core::Rechteck T = k.TitelRechteck, I = k.TitelInnenRechteck;
+namespace {
+// The title column and its inner rectangle of `k`, moved up by the vertical scroll.
+void TitelRechtecke(const GraphClass& k, const MalParameter& p, core::Rechteck& T, core::Rechteck& I) {
+  T = k.TitelRechteck;
+  I = k.TitelInnenRechteck;
   T.top -= p.vertScroll;
   T.bottom -= p.vertScroll;
   I.top -= p.vertScroll;
   I.bottom -= p.vertScroll;
+}
+}  // namespace
+
+WertAnzeige WertAnzeigeLesen(const GraphClass& k, const MalParameter& p, std::uint32_t index) {
+  WertAnzeige w;
+  if (k.Hintergrund || k.OhneZeichenflaeche || p.druck) return w;
+  w.istBool = k.AnzeigeTyp() == kTypBool;
+  w.klein = k.IstKlein();
+  if (w.istBool && w.klein) return w;
+  w.zeigen = true;
+  TitelRechtecke(k, p, w.titel, w.innen);
+  w.text = index == 0 ? WertTextAmZeitCursor(k, p) : k.WertText(index);
+  const int hi = HintergrundIndex(k);
+  if (hi >= 0) {
+    const GraphClass* hg = k.Fenster()->Hintergrundkurve(static_cast<std::uint32_t>(hi));
+    w.text += " (" + (index == 0 ? WertTextAmZeitCursor(*hg, p) : hg->WertText(index)) + ")";
+  }
+  if (!w.klein) w.einheit = k.Unity;
+  return w;
+}
+
+QRect WertAnzeigeZeichnen(QPainter& painter, const WertAnzeige& w, const QRect& vorher) {
+  if (!w.zeigen) return {};
+  const QFontMetrics fm(painter.font());
+  const int h = fm.height();
+  const core::Rechteck& T = w.titel;
+  const core::Rechteck& I = w.innen;
   int y = I.top + (I.bottom - I.top) / 2 - 2 * h + 1;
-  if (istBool) y = !k.Unity.empty() ? I.bottom - 3 * h + 5 : I.bottom - 2 * h;
+  if (w.istBool) y = !w.einheit.empty() ? I.bottom - 3 * h + 5 : I.bottom - 2 * h;
   y += h;
   const QColor grund = painter.brush().color();
-  const bool klein = k.IstKlein();
   // The read-out stays inside the title column: below the striped bar, inside the frame and the
   // selection frame, so that clearing it never touches them.
   const QRect innen(QPoint(T.left + 3, T.top + 18), QPoint(T.right - 4, T.bottom - 4));
   // FillRect-style box: right and bottom edges left out.
-  QRect flaeche = klein ? QRect(QPoint(I.left, y), QPoint(I.left + 70 - 1, y + 15 - 1))
-                        : QRect(QPoint(I.left + 60, y), QPoint(I.right - 1, y + 15 - 1));
-  std::string text = index == 0 ? WertTextAmZeitCursor(k, p) : k.WertText(index);
-  const int hi = HintergrundIndex(k);
-  if (hi >= 0) {
-    const GraphClass* hg = k.Fenster()->Hintergrundkurve(static_cast<std::uint32_t>(hi));
-    std::string t2 = index == 0 ? WertTextAmZeitCursor(*hg, p) : hg->WertText(index);
-    text = text + " (" + t2 + ")";
-  }
-  const QString q = QString::fromStdString(text);
-  const QString einheit = klein ? QString() : QString::fromStdString(k.Unity);
-  const QPoint wertPos = klein ? QPoint(I.left, y + fm.ascent()) : QPoint(I.right - fm.horizontalAdvance(q), y + fm.ascent());
+  QRect flaeche = w.klein ? QRect(QPoint(I.left, y), QPoint(I.left + 70 - 1, y + 15 - 1))
+                          : QRect(QPoint(I.left + 60, y), QPoint(I.right - 1, y + 15 - 1));
+  const QString q = QString::fromStdString(w.text);
+  const QString einheit = QString::fromStdString(w.einheit);
+  const QPoint wertPos =
+      w.klein ? QPoint(I.left, y + fm.ascent()) : QPoint(I.right - fm.horizontalAdvance(q), y + fm.ascent());
   const QPoint einheitPos(I.right - fm.horizontalAdvance(einheit), y + h + fm.ascent());
   // What the texts really cover: a glyph may reach past its advance, and the smoothed edges lie
   // in the pixel beside it.
@@ -223,14 +240,32 @@ QRect WertBeschriftungZeichnen(QPainter& painter, const GraphClass& k, const Mal
   return flaeche;
 }
 
-QRect TitelZeichnen(QImage& strip, const GraphClass& k, const MalParameter& p, bool loeschen,
-                    bool selektiert) {
-  if (!k.Visible || k.Hintergrund || k.OhneZeichenflaeche || p.druck || p.ladend) return {};
-  core::Rechteck T = k.TitelRechteck, I = k.TitelInnenRechteck;
-  T.top -= p.vertScroll;
-  T.bottom -= p.vertScroll;
-  I.top -= p.vertScroll;
-  I.bottom -= p.vertScroll;
+QRect WertBeschriftungZeichnen(QPainter& painter, const GraphClass& k, const MalParameter& p,
+                               std::uint32_t index, const QRect& vorher) {
+  return WertAnzeigeZeichnen(painter, WertAnzeigeLesen(k, p, index), vorher);
+}
+
+TitelAnzeige TitelAnzeigeLesen(const GraphClass& k, const MalParameter& p) {
+  TitelAnzeige t;
+  if (!k.Visible || k.Hintergrund || k.OhneZeichenflaeche || p.druck || p.ladend) return t;
+  t.zeigen = true;
+  TitelRechtecke(k, p, t.titel, t.innen);
+  t.istBool = k.AnzeigeTyp() == kTypBool;
+  t.klein = k.IstKlein();
+  if (!t.istBool) k.MinMaxTexte(t.minText, t.maxText);
+  t.typ = static_cast<int>(k.D);
+  t.titelText = TitelText(k);
+  if (!k.Operand.empty() && k.Operand[0] == 'D') t.operand = "DB" + std::to_string(k.DBNr) + ".";
+  t.operand += k.Operand;
+  t.symbol = k.Symbol;
+  t.wert = WertAnzeigeLesen(k, p, 0);
+  return t;
+}
+
+QRect TitelZeichnen(QImage& strip, const TitelAnzeige& t, bool loeschen, bool selektiert) {
+  if (!t.zeigen) return {};
+  const core::Rechteck& T = t.titel;
+  const core::Rechteck& I = t.innen;
   QPainter painter(&strip);
   painter.setFont(BeschriftungsSchrift());
   const QColor flaeche = FarbeZuQColor(kButtonFace);
@@ -241,20 +276,16 @@ QRect TitelZeichnen(QImage& strip, const GraphClass& k, const MalParameter& p, b
     z.Fuellen(T.left + 1, T.top + 1, T.right - 1, T.bottom - 1, kButtonFace);
   }
   painter.setBrush(flaeche);
-  const QRect wert = WertBeschriftungZeichnen(painter, k, p, 0);
+  const QRect wert = WertAnzeigeZeichnen(painter, t.wert);
   const QFontMetrics fm(painter.font());
-  const bool istBool = k.AnzeigeTyp() == kTypBool;
   painter.setPen(Qt::black);
-  if (!istBool) {
-    std::string mn, mx;
-    k.MinMaxTexte(mn, mx);
-    const QString qmx = QString::fromStdString(mx), qmn = QString::fromStdString(mn);
+  if (!t.istBool) {
+    const QString qmx = QString::fromStdString(t.maxText), qmn = QString::fromStdString(t.minText);
     painter.drawText(I.right - fm.horizontalAdvance(qmx), I.top + 10 + fm.ascent(), qmx);
     painter.drawText(I.right - fm.horizontalAdvance(qmn), I.bottom - fm.height() + fm.ascent(), qmn);
   }
-  if (!(istBool && k.IstKlein())) {
-    painter.drawText(I.left, I.bottom - fm.height() + fm.ascent(),
-                     QString::fromLatin1(core::TypCodeZuName(static_cast<int>(k.D))));
+  if (!(t.istBool && t.klein)) {
+    painter.drawText(I.left, I.bottom - fm.height() + fm.ascent(), QString::fromLatin1(core::TypCodeZuName(t.typ)));
   }
   if (selektiert) {
     // The selection frame: a dotted rectangle inside the title column.
@@ -269,8 +300,7 @@ QRect TitelZeichnen(QImage& strip, const GraphClass& k, const MalParameter& p, b
     z.HLinie(T.left + 1, T.right - 1, y);
   }
   // The title in white.
-  const std::string titel = TitelText(k);
-  const QString qt = QString::fromStdString(titel);
+  const QString qt = QString::fromStdString(t.titelText);
   const int c = I.left + (I.right - I.left) / 2;
   const int x = c - fm.horizontalAdvance(qt) / 2;
   painter.setPen(Qt::white);
@@ -281,14 +311,15 @@ QRect TitelZeichnen(QImage& strip, const GraphClass& k, const MalParameter& p, b
     klein.setPointSize(6);
     painter.setFont(klein);
     const QFontMetrics km(klein);
-    std::string op;
-    if (!k.Operand.empty() && k.Operand[0] == 'D') op = "DB" + std::to_string(k.DBNr) + ".";
-    op += k.Operand;
-    const QString q1 = QString::fromStdString(op), q2 = QString::fromStdString(k.Symbol);
+    const QString q1 = QString::fromStdString(t.operand), q2 = QString::fromStdString(t.symbol);
     painter.drawText(c - km.horizontalAdvance(q1) / 2, T.top + km.ascent(), q1);
     painter.drawText(c - km.horizontalAdvance(q2) / 2, T.top + km.height() - 2 + km.ascent(), q2);
   }
   return wert;
+}
+
+QRect TitelZeichnen(QImage& strip, const GraphClass& k, const MalParameter& p, bool loeschen, bool selektiert) {
+  return TitelZeichnen(strip, TitelAnzeigeLesen(k, p), loeschen, selektiert);
 }
 
 QPixmap MarkenBild(std::uint16_t marke) {

@@ -71,12 +71,44 @@ void RasterZeichnen(QImage& bild, const GraphClass& k, const MalParameter& p, bo
 // The whole signal: background and grid when `komplett`, then the curve from `start`.
 KurvenErgebnis GraphZeichnen(QImage& bild, GraphClass& k, const MalParameter& p, std::uint32_t start,
                              bool komplett, std::vector<MarkenSymbol>* marken);
-// Title column of `k` on the label strip image (rows moved up by the vertical scroll);
-// `selektiert` draws the selection frame. Returns the area its value read-out covers.
+// What a value read-out shows, taken from its signal while the window's lock is held, so that
+// the text work of drawing it (shaping, glyphs) runs without the lock. `zeigen` false: the signal
+// has no read-out (background signal, no drawing area, printing, small BOOL band).
+struct WertAnzeige {
+  bool zeigen = false;
+  bool istBool = false;
+  bool klein = false;
+  core::Rechteck titel, innen;  // title column and its inner rectangle, moved by the vertical scroll
+  std::string text;             // value, and the background signal's value in brackets
+  std::string einheit;          // empty for small bands
+};
+// `index` 0 = at the time cursor. Needs the window's lock.
+WertAnzeige WertAnzeigeLesen(const GraphClass& k, const MalParameter& p, std::uint32_t index);
+// Clears the read-out's box, the area the texts take and `vorher` (the area the read-out drawn
+// before covered), then draws it; returns the area this read-out covers (smoothed glyph edges
+// included), which the next one has to clear. Needs no lock.
+QRect WertAnzeigeZeichnen(QPainter& painter, const WertAnzeige& w, const QRect& vorher = QRect());
+
+// What a title column shows, taken like WertAnzeige under the lock.
+struct TitelAnzeige {
+  bool zeigen = false;
+  bool istBool = false;
+  bool klein = false;
+  core::Rechteck titel, innen;
+  std::string minText, maxText;
+  int typ = 0;
+  std::string titelText;  // TitelText
+  std::string operand;    // "DB%d." operand, for the small title when the whole one does not fit
+  std::string symbol;
+  WertAnzeige wert;
+};
+TitelAnzeige TitelAnzeigeLesen(const GraphClass& k, const MalParameter& p);
+// Title column on the label strip image; `selektiert` draws the selection frame. Returns the
+// area its value read-out covers. Needs no lock.
+QRect TitelZeichnen(QImage& strip, const TitelAnzeige& t, bool loeschen, bool selektiert);
+
+// Both steps at once, for callers that hold the lock anyway (rows moved up by the vertical scroll).
 QRect TitelZeichnen(QImage& strip, const GraphClass& k, const MalParameter& p, bool loeschen, bool selektiert);
-// Value read-out box: `index` 0 = at the time cursor. Clears the read-out's box, the area the
-// texts take and `vorher` (the area the read-out drawn before covered), then draws it; returns the
-// area this read-out covers (smoothed glyph edges included), which the next one has to clear.
 QRect WertBeschriftungZeichnen(QPainter& painter, const GraphClass& k, const MalParameter& p,
                                std::uint32_t index, const QRect& vorher = QRect());
 // The text of the title ("DB%d." operand "(n)" ,"symbol").

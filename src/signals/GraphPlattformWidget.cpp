@@ -253,16 +253,23 @@ void TGraphPlattformWin::ZeichnenIntern(bool komplett, const std::vector<const G
   // The lock is held for one signal at a time, so that the storing thread never waits for more
   // than one band: between two holds it only appends samples (the shown range and the signal list
   // change on this thread alone), which the next drawing step takes up.
+  // A surface of a new size is made, and its pages written once, before the lock is taken: the
+  // kernel supplies each page of a new image at its first write (8 MB at full HD), which takes
+  // milliseconds. The old surface is given back after the last hold, for the same reason.
+  QImage altesBild;
+  if (bild_.size() != size()) {
+    QImage neu(size(), QImage::Format_RGB32);
+    neu.fill(0);
+    altesBild.swap(bild_);
+    bild_.swap(neu);
+    komplett = true;
+  }
   MalParameter p;
   std::uint32_t n = 0;
   {
     auto sperre = daten_.Sperren();
     daten_.ansicht.clientBreite = width();
     p = ParameterGesperrt();
-    if (bild_.size() != size()) {
-      bild_ = QImage(size(), QImage::Format_RGB32);
-      komplett = true;
-    }
     if (p.ladend) return;
     if (komplett) {
       naechster_.clear();
