@@ -1007,15 +1007,32 @@ std::string WertAnPosition(const GraphClass& k, int x, const MalParameter& p) {
 std::string WertZurZeit(const GraphClass& k, std::uint32_t ms, const MalParameter& p) {
   const std::uint32_t n = k.AnzeigeAnzahl();
   const Messpunkt* puf = k.Anzeigepuffer();
-  // Samples are in time order (pause markers carry the largest time); find the last sample not
-  // after `ms` by bisection over the ones that are not pauses, then check the rule.
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const std::uint32_t z = puf[i].RelZeit;
-    if (IstPause(puf[i].Sekunden)) continue;
-    if (z == ms) return k.WertText(i);
-    if (z < ms && i + 1 < n && puf[i + 1].RelZeit > ms) return k.WertText(i);
-    if (z > ms) break;
+  // Samples are in time order; a pause marker carries kKeineRelZeit and counts here with the time
+  // of the sample before it. Bisection finds the first sample at `ms` or later (the read-out asks
+  // this for every signal at each redraw of the label strip, with millions of samples shown).
+  auto zeitBis = [puf](std::uint32_t i) -> std::uint32_t {
+    while (IstPause(puf[i].Sekunden)) {
+      if (i == 0) return 0;
+      --i;
+    }
+    return puf[i].RelZeit;
+  };
+  std::uint32_t lo = 0, hi = n;
+  while (lo < hi) {
+    const std::uint32_t m = lo + (hi - lo) / 2;
+    if (zeitBis(m) < ms) {
+      lo = m + 1;
+    } else {
+      hi = m;
+    }
   }
+  std::uint32_t e = lo;
+  while (e < n && IstPause(puf[e].Sekunden)) ++e;
+  if (e < n && puf[e].RelZeit == ms) return k.WertText(e);
+  // Else the last sample before `ms`, as long as something follows it (a pause or a later sample).
+  std::uint32_t l = e;
+  while (l > 0 && IstPause(puf[l - 1].Sekunden)) --l;
+  if (l > 0 && l < n) return k.WertText(l - 1);
   return p.beobachten ? std::string() : std::string(kKeinWertText);
 }
 

@@ -334,6 +334,23 @@ TEST_F(MalenTest, ValueAtPosition) {
   EXPECT_EQ(WertAnPosition(*k, 25, p), "");
 }
 
+TEST_F(MalenTest, ValueAtTimeAcrossAPauseIsTheLastSampleBeforeThatTime) {
+  // 10 at 0 ms, 20 at 100 ms, a pause, then 30 and 40 at 1000 and 1100 ms, 40 again at 1100 ms.
+  GraphClass* k = Signal("MW2", kTypWord, {10, 20});
+  k->WertHinzufuegen(0, kPauseSekunden, 0xFFFF);
+  k->WertHinzufuegen(30, signaltest::kBasis + 1, 0);
+  k->WertHinzufuegen(40, signaltest::kBasis + 1, 100);
+  k->WertHinzufuegen(50, signaltest::kBasis + 1, 100);
+  k->WertHinzufuegen(60, signaltest::kBasis + 1, 300);
+  struct Fall {
+    std::uint32_t ms;
+    const char* text;
+  } faelle[] = {{0, "10"},   {99, "10"},   {100, "20"},  {500, "20"},  // in the pause: the last before it
+                {999, "20"}, {1000, "30"}, {1050, "30"}, {1100, "40"},  // the first of two at one time
+                {1150, "50"}, {1300, "60"}, {1301, kKeinWertText}};
+  for (const Fall& f : faelle) EXPECT_EQ(WertZurZeit(*k, f.ms, p), f.text) << f.ms;
+}
+
 TEST(Gesten, CursorGrabZoomStartAndTitleDrag) {
   EXPECT_TRUE(ZeitCursorGreift(100 + 2 + 9, 100));
   EXPECT_FALSE(ZeitCursorGreift(100 + 2 + 10, 100));
