@@ -148,6 +148,10 @@ struct ZeitachsenTick {
 };
 std::vector<ZeitachsenTick> ZeitachsenTicks(int x0, int clientBreite, int scroll, double skala,
                                             std::uint32_t r);
+// Whether a tick's text from `links` to `rechts` may be drawn on its row: not when it would reach
+// into the text drawn before it on that row (long relative times, past a day, are wider than the
+// distance of two texts on a row). `belegtBis`: the row's first free x, moved on when it fits.
+bool AchsenTextFrei(int links, int rechts, int& belegtBis);
 // A snapshot file name "Y-M-D_h-m-s-n..." to a relative time: (stamp - start seconds) x 1000 +
 // n x 10 - start ms. False when the name has no '_'.
 bool SnapShotZeitRechnen(const std::string& name, std::uint32_t startSekunden, std::uint32_t startMs,

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
+#include <limits>
 #include <vector>
 
 #include "BeschriftungPlattformWidget.h"
@@ -160,6 +161,7 @@ void TMDI_GraphForm::AchseMalen(QPainter& p, bool oben, int breite, int hoehe) {
   p.setFont(f);
   p.setPen(Qt::black);
   const QFontMetrics fm(f);
+  int belegtBis[2] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
   for (const ZeitachsenTick& t : ZeitachsenTicks(x0, breite, logik_->HorzScroll(), logik_->Skala(), r)) {
     const int laenge = t.lang ? 10 : 5;
     if (oben) {
@@ -172,7 +174,9 @@ void TMDI_GraphForm::AchseMalen(QPainter& p, bool oben, int breite, int hoehe) {
     text += " ";
     const QString q = QString::fromStdString(text);
     const int y = (t.textZeile == 0 ? 12 : 22) + (oben ? hoehe - 40 : 0);
-    p.drawText(t.x - fm.horizontalAdvance(q) / 2, y + fm.ascent(), q);
+    const int w = fm.horizontalAdvance(q);
+    if (!AchsenTextFrei(t.x - w / 2, t.x - w / 2 + w, belegtBis[t.textZeile & 1])) continue;
+    p.drawText(t.x - w / 2, y + fm.ascent(), q);
   }
   if (oben) {
     p.drawText(30 + 30, hoehe / 2 - 10 + fm.ascent(),

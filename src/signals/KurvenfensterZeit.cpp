@@ -97,6 +97,12 @@ std::vector<ZeitachsenTick> ZeitachsenTicks(int x0, int clientBreite, int scroll
   return ticks;
 }
 
+bool AchsenTextFrei(int links, int rechts, int& belegtBis) {
+  if (links < belegtBis) return false;
+  belegtBis = rechts;
+  return true;
+}
+
 double HinweisSkalierFaktor(bool istBool, bool jetztKlein) {
   if (jetztKlein) return istBool ? 0.36 : 0.5;
   return istBool ? 25.0 / 9.0 : 2.0;

@@ -3,6 +3,8 @@
 #include "Kurvenfenster.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -256,6 +258,21 @@ TEST(KurvenfensterZeit, BereichsBalkenUndTicks) {
   EXPECT_FALSE(t[5].mitDatum);
   EXPECT_EQ(t[10].textZeile, 0);
   EXPECT_FALSE(t[3].lang);
+}
+
+TEST(KurvenfensterZeit, AchsenTextLaesstAusWasInDenVorigenDerZeileReicht) {
+  // Texts 100 px apart on a row: 90 px wide ones all fit, 110 px wide ones only every second one
+  // (the next starts 10 px inside the one before); touching is no overlap.
+  struct Fall {
+    int breite;
+    std::vector<bool> gezeichnet;
+  } faelle[] = {{90, {true, true, true, true}}, {100, {true, true, true, true}}, {110, {true, false, true, false}}};
+  for (const Fall& f : faelle) {
+    int belegt = std::numeric_limits<int>::min();
+    std::vector<bool> ist;
+    for (int x = 100; x <= 400; x += 100) ist.push_back(AchsenTextFrei(x - f.breite / 2, x - f.breite / 2 + f.breite, belegt));
+    EXPECT_EQ(ist, f.gezeichnet) << f.breite;
+  }
 }
 
 TEST(KurvenfensterZeit, SnapShotDateiname) {
