@@ -1,6 +1,5 @@
 // Zantro-Analyzer: records the operands of S7 and S5 controllers over time and shows the
 // recorded signals.
-#include <filesystem>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,34 +16,17 @@
 #include <thread>
 #include <utility>
 
-#include "AS511Bausteine.h"
-#include "AufnahmeStartenGui.h"
-#include "AuswertungAnbindungGui.h"
 #include "Brasko.h"
-#include "DarstellungDlg.h"
-#include "FensterKopierenDlg.h"
-#include "FensterAufzeichnungGui.h"
-#include "HauptAnbindungGui.h"
 #include "KomuThread.h"
-#include "ModemAnbindungGui.h"
-#include "SMSVersendenDlg.h"
 #include "HauptformularForm.h"
 #include "KurvenfensterForm.h"
-#include "MpiV2.h"
 #include "Oberflaeche.h"
 #include "OberflaecheGui.h"
-#include "Mc7Bausteine.h"
-#include "ZyklusgenauVorbereitungDlg.h"
-#include "Pfade.h"
+#include "ProgrammAnbindungGui.h"
 #include "Programmstart.h"
 #include "Protokoll.h"
 #include "Registry.h"
-#include "S7AGZugriff.h"
-#include "SoftSpsAnbindung.h"
 #include "Sprachen.h"
-#include "VerbindungClass.h"
-#include "VerbindungsDialogeDlg.h"
-#include "Verbindungen.h"
 #ifdef ZANTRO_TESTBAU
 #include "TestNaehte.h"
 #endif
@@ -180,56 +162,13 @@ int main(int argc, char** argv) {
     std::atexit(core::ProgrammEndeProtokollieren);
     AbsturzSignaleEinrichten();
 
-    core::ProgrammHaken haken;
-    haken.simaticManagerLaden = [] { return platform::MPI_V2_SimaticManagerDLLFunktionenLaden(); };
-    haken.verbindungenLaden = [] { plc::VerbindungsTabelleLaden(); };
-    // The recording shares the main window's stop code, activity and critical section, and polls
-    // on the main window's communication thread.
-    haken.hauptAnbinden = [](core::THauptForm& h) { aufzeichnung::HauptFormAnbinden(h); };
-    haken.komuThreadAnlegen = [] { return aufzeichnung::KomuThreadAnlegen(); };
+    // The main window's hooks into the subsystems and the signal windows' recording part.
+    programm::ProgrammAnbinden();
     aufzeichnung::KomuThreadVorrangSetzen(true);
-    haken.modemThreadAnlegen = [] { return aufzeichnung::ModemThreadAnlegen(); };
-    haken.smsDialog = [](core::THauptForm& h) { aufzeichnung::SMSDialogZeigen(&h); };
-    // Putting a controller's own program back after a cycle-exact recording.
-    haken.patchRueckgaengig = [](core::THauptForm& h) { aufzeichnung::PatchRueckgaengigBefehl(h); };
-    haken.patchSicherungVorhanden = [](const std::string& projekt) {
-      std::error_code f;
-      return std::filesystem::is_directory(platform::PfadFinden(aufzeichnung::MC7SicherungsPfad(projekt)), f);
-    };
-    haken.hauptLoesen = [] { aufzeichnung::HauptAnbindungLoesen(); };
-    // While the soft controller is bound, simulator connections report its information.
-    haken.softSpsLaden = [] { programm::SoftSpsBinden(); };
-    haken.simulatorFreigeben = [] { platform::S7AGZugriff_DLLFreigeben(); };
-    haken.softSpsFreigeben = [] { programm::SoftSpsFreigeben(); };
-    haken.simaticManagerFreigeben = [] { platform::MPI_V2_SimaticManagerDLLFreigeben(); };
-    haken.verbindungenVerwalten = [](QWidget* owner) { plc::TDlgVerbindungenVerwaltenForm(owner).exec(); };
-    haken.farbenEinstellen = [](QWidget* owner) { signale::FarbenEinstellenBefehl(owner); };
-    haken.einstellungenBearbeiten = [](QWidget* owner) { signale::EinstellungenBefehl(owner); };
-    haken.traceSetzen = [](bool an) { plc::TraceAktiv = an; };
-    haken.offeneSchnittstellen = [] { return plc::OffeneKommunikationen.load(); };
-    haken.fensterKopieren = [](core::THauptForm& h) { signale::FensterKopierenBefehl(h); };
-    // The continuous recording's roll-over, the automatic start of the window it opens, and the
-    // unattended start of "/SCRIPT".
-    haken.dauerAufzeichnungPruefen = [](core::THauptForm& h) { aufzeichnung::DauerAufzeichnungPruefen(h); };
-    haken.spaeterGeoeffnetStarten = [](core::THauptForm& h, core::Kurvenfenster& f) {
-      aufzeichnung::SpaeterGeoeffnetStarten(h, f);
-    };
-    haken.skriptStart = [](core::THauptForm& h) { aufzeichnung::SkriptStartZeigen(h); };
-    // Text export, measured-point table and the go-to-label dialog.
-    analyse::AuswertungAnbinden(haken);
-    core::ProgrammHakenSetzen(std::move(haken));
 #ifdef ZANTRO_TESTBAU
     // Only the test build that the end-to-end tests start has these seams.
     programm::TestNaehteInstallieren();
 #endif
-    // Signal windows get their recording part (start and stop, messages, the timer's checks).
-    aufzeichnung::FensterAufzeichnungAnbinden();
-    // The controller password is asked for by the password prompt; the S5 back end's progress
-    // texts go to the main window's message field.
-    plc::PasswortAbfrageInstallieren();
-    plc::AS511StatusTextSetzen([](const std::string& text) {
-      if (auto* h = core::HauptForm()) h->ausstehenderText.Setzen(text);
-    });
 
     int ergebnis = 0;
     {

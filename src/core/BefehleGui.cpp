@@ -36,6 +36,17 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString T(int nr) { return Q(SprachText(nr)); }
 
+// Why a command stays disabled: it has no effect of its own in this program, and the texts say
+// where its work is done instead (or that nothing comes with the program for it).
+constexpr int kGrundSuchdialog = 9610;         // go to a date, search a value: the search dialog
+constexpr int kGrundFensterSchliessen = 9611;  // the window's close button, the tree's Close
+constexpr int kGrundExport = 9612;             // the text export
+constexpr int kGrundSymboldatei = 9613;        // the symbol editor imports symbol files
+constexpr int kGrundKeineSeite = 9614;         // no page of its own comes with the program
+constexpr int kGrundZeitmessung = 9472;        // a drag always measures (the window's switch too)
+// The property that holds a command's reason while it has one.
+constexpr char kSperrGrund[] = "zantroSperrGrund";
+
 void SprachWechselGemeldet(int) {
   if (auto* h = HauptForm()) h->TexteSetzen();
 }
@@ -61,6 +72,7 @@ struct FensterEintrag {
   int textNr;
   bool trennerDavor;
   int taste = 0;  // its key; it reaches the bound window's command wherever the focus is
+  int grund = 0;  // no window command to bind: why it stays disabled
 };
 constexpr FensterEintrag kFensterEintraege[] = {
     {"Kurvenfenster_EigenschaftenSelKurve", 1023, false},
@@ -76,14 +88,14 @@ constexpr FensterEintrag kFensterEintraege[] = {
     {"Kurvenfenster_Seitezurueck", 1053, false, Qt::Key_F11},
     {"Kurvenfenster_Seitevor", 1052, false, Qt::Key_F12},
     {"Kurvenfenster_GeheZuZeitangabe", 1041, true},
-    {"Kurvenfenster_GeheZuDatum", 1025, false},
-    {"Kurvenfenster_SucheMesswert", 1026, false},
+    {"Kurvenfenster_GeheZuDatum", 1025, false, 0, kGrundSuchdialog},
+    {"Kurvenfenster_SucheMesswert", 1026, false, 0, kGrundSuchdialog},
     {"Kurvenfenster_SystemMeldungenAnzeigen", 1042, true},
     {"Kurvenfenster_TriggerMeldungenAnzeigen", 1909, false},
     {"Kurvenfenster_AnwenderMeldungenAnzeigen", 1043, false},
     {"Kurvenfenster_RasterHorzZeigen", 1046, true},
     {"Kurvenfenster_RasterVertZeigen", 1047, false},
-    {"Kurvenfenster_Zeitmessen", 1048, false},
+    {"Kurvenfenster_Zeitmessen", 1048, false, 0, kGrundZeitmessung},
 };
 // Checkable items (their state follows the bound window's action).
 bool Umschaltbar(std::string_view name) {
@@ -108,6 +120,36 @@ QAction* THauptForm::Befehl(const char* name, int textNr, std::function<void()> 
 
 void THauptForm::Beschriften(QObject* ziel, int textNr) { beschriftungen_.emplace_back(ziel, textNr); }
 
+void THauptForm::SperrGrundSetzen(QAction* a, int grundNr) {
+  a->setProperty(kSperrGrund, grundNr);
+  connect(a, &QAction::changed, this, &THauptForm::SperrGrundPruefen, Qt::UniqueConnection);
+  HinweisSetzen(a);
+}
+
+void THauptForm::SperrGrundPruefen() {
+  auto* a = qobject_cast<QAction*>(sender());
+  if (!a || !a->isEnabled() || !a->property(kSperrGrund).isValid()) return;
+  // Bound and enabled after all: the reason no longer holds, nor when it is disabled again later
+  // (a bound command is disabled only while nothing it acts on is there).
+  a->setProperty(kSperrGrund, QVariant());
+  HinweisSetzen(a);
+}
+
+void THauptForm::HinweisSetzen(QAction* a) {
+  const QVariant grund = a->property(kSperrGrund);
+  if (grund.isValid() && !a->isEnabled()) {
+    a->setToolTip(T(grund.toInt()));
+    return;
+  }
+  int textNr = 0;
+  if (werkzeuge_ && werkzeuge_->actions().contains(a)) {
+    for (const auto& [ziel, nr] : beschriftungen_) {
+      if (ziel == a) textNr = nr;
+    }
+  }
+  a->setToolTip(textNr > 0 ? T(textNr) : QString());
+}
+
 void THauptForm::MenuesAnlegen() {
   static bool listenerAngemeldet = false;
   if (!listenerAngemeldet) {
@@ -131,6 +173,7 @@ void THauptForm::MenuesAnlegen() {
   aNeuesKurvenfenster_ = Befehl("aNeuesKurvenfenster", 1016, [this] { NeuesKurvenfenster(); });
   aNeuesKurvenfenster_->setIcon(st->standardIcon(QStyle::SP_FileIcon));
   auto* aKurvenfensterSchliessen = Befehl("aKurvenfensterSchliessen", 1017);
+  SperrGrundSetzen(aKurvenfensterSchliessen, kGrundFensterSchliessen);
   auto* aDateiNeueKurveHinzufuegen = Befehl("aDateiNeueKurveHinzufuegen", 1031);
   // Commands without a caption of their own: the signal window binds them where it offers them.
   Befehl("aKurveLaden", 0, [this] { KurveLadenDialog(); });
@@ -138,12 +181,14 @@ void THauptForm::MenuesAnlegen() {
   Befehl("aSucheUhrzeit", 0);
   Befehl("aSucheKurve", 0);
   auto* aDateiKurvenExportieren = Befehl("aDateiKurvenExportieren", 1032);
+  SperrGrundSetzen(aDateiKurvenExportieren, kGrundExport);
   aAsciiExport_ = Befehl("aAsciiExport", 1640, [this] {
     if (haken_.textExport) haken_.textExport(*this);
   });
   auto* aKurvenfensterDrucken = Befehl("aKurvenfensterDrucken", 1598);
   aKurvenfensterDrucken->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   auto* aSymbolikdateiImportieren = Befehl("aSymbolikdateiImportieren", 1051);
+  SperrGrundSetzen(aSymbolikdateiImportieren, kGrundSymboldatei);
   aBeenden_ = Befehl("aBeenden", 1018, [this] { close(); });
 
   auto* aFensterUeberlappend = Befehl("aFensterUeberlappend", 1019, [this] { mdi_->cascadeSubWindows(); });
@@ -154,6 +199,7 @@ void THauptForm::MenuesAnlegen() {
   auto* aFensterHilfPanelZeigen = Befehl("aFensterHilfPanelZeigen", 1142);
 
   auto* aSucheMesswert = Befehl("aSucheMesswert", 1027);
+  SperrGrundSetzen(aSucheMesswert, kGrundSuchdialog);
   auto* aExtrasEinstellungen = Befehl("aExtrasEinstellungen", 1028);
   if (haken_.einstellungenBearbeiten) {
     aExtrasEinstellungen->setEnabled(true);
@@ -207,6 +253,7 @@ void THauptForm::MenuesAnlegen() {
   auto* aFAQ = Befehl("aFAQ", 1050);
   auto* aHilfeOstrane = Befehl("aHilfeOstrane", 1141);
   auto* aKompatibleSMSModemsAnzeigen = Befehl("aKompatibleSMSModemsAnzeigen", 1045);
+  for (auto* a : {aFAQ, aHilfeOstrane, aKompatibleSMSModemsAnzeigen}) SperrGrundSetzen(a, kGrundKeineSeite);
 
   // Languages: fixed captions, one checked.
   sprachGruppe_ = new QActionGroup(this);
@@ -226,6 +273,7 @@ void THauptForm::MenuesAnlegen() {
     auto* m = new QMenu(this);
     m->setObjectName(name);
     m->menuAction()->setObjectName(name);
+    m->setToolTipsVisible(true);  // a disabled command's reason shows on hover
     Beschriften(m, textNr);
     leiste.push_back(m);
     return m;
@@ -264,11 +312,13 @@ void THauptForm::MenuesAnlegen() {
     auto* a = Befehl(e.name, e.textNr);
     a->setCheckable(Umschaltbar(e.name));
     if (e.taste) a->setShortcut(QKeySequence(e.taste));
+    if (e.grund) SperrGrundSetzen(a, e.grund);
     m->addAction(a);
     if (std::string_view(e.name) == "Kurvenfenster_SymboleEditieren") {
       // Emptying and deleting signals sit in their own submenu.
       auto* loeschen = new QMenu(this);
       loeschen->setObjectName("SubMenuLoeschen");
+      loeschen->setToolTipsVisible(true);
       Beschriften(loeschen, 1004);
       for (auto [name, nr] : {std::pair{"Kurvenfenster_KurveninhaltLoeschen", 1039},
                               std::pair{"Kurvenfenster_KurvenKomplettLoeschen", 1040}}) {
@@ -283,6 +333,7 @@ void THauptForm::MenuesAnlegen() {
   m->addActions({aExtrasEinstellungen, aFarbenEinstellen});
   auto* hintergrund = new QMenu(this);
   hintergrund->setObjectName("SubMenuHintergrundsignale");
+  hintergrund->setToolTipsVisible(true);
   Beschriften(hintergrund, 1061);
   hintergrund->addActions({aExtrasKurvenAlsHintergrund, aExtrasHintergrundsKurvenLoeschen,
                            aExtrasHintergrundsKurvenNachVorne, aExtrasHintergrundVerschieben});
@@ -323,6 +374,7 @@ void THauptForm::MenuesAnlegen() {
     bool umschaltbar;
     bool trennerDavor;
     int textNr;
+    int grund = 0;  // the window's command it is bound to is always off: why
   };
   static const Knopf knoepfe[] = {
       {"Mausbutton_NeueKurveErstellen", "list-add", QStyle::SP_FileDialogNewFolder, false, true, 1031},
@@ -340,7 +392,8 @@ void THauptForm::MenuesAnlegen() {
       {"Mausbutton_SignalBeobachten", "view-preview", QStyle::SP_ComputerIcon, true, false, 1038},
       {"Mausbutton_Raster_Horz", "view-grid", QStyle::SP_ToolBarHorizontalExtensionButton, true, true, 1046},
       {"Mausbutton_Raster_Vert", "view-grid", QStyle::SP_ToolBarVerticalExtensionButton, true, false, 1047},
-      {"Mausbutton_Zeitmessen", "measure", QStyle::SP_FileDialogInfoView, true, false, 1048},
+      {"Mausbutton_Zeitmessen", "measure", QStyle::SP_FileDialogInfoView, true, false, 1048,
+       kGrundZeitmessung},
       {"Mausbutton_Seitezurueck", "go-previous-view", QStyle::SP_ArrowBack, false, false, 1053},
       {"Mausbutton_Seitevor", "go-next-view", QStyle::SP_ArrowForward, false, false, 1052},
       {"Mausbutton_Drucken", "document-print", QStyle::SP_DialogSaveButton, false, false, 1598},
@@ -352,6 +405,7 @@ void THauptForm::MenuesAnlegen() {
     a->setCheckable(k.umschaltbar);
     werkzeuge_->addAction(a);
     projektWerkzeuge_.push_back(a);
+    if (k.grund) SperrGrundSetzen(a, k.grund);
   }
   panelBereiche_ = new QLabel(werkzeuge_);
   panelBereiche_->setObjectName("PanelBereiche");
@@ -363,6 +417,7 @@ void THauptForm::MenuesAnlegen() {
 
   // ---- Tree popup
   popup_ = new QMenu(this);
+  popup_->setToolTipsVisible(true);
   popupOeffnen_ = popup_->addAction(QString(), this, [this] { KnotenOeffnen(); });
   popupOeffnen_->setObjectName("PopUpKurvenfensterOeffnen");
   popupSchliessen_ = popup_->addAction(QString(), this, [this] { KnotenSchliessen(); });
@@ -388,6 +443,7 @@ void THauptForm::MenuesAnlegen() {
   for (auto* a : {popupHintergrund_, popupKopieren_}) a->setEnabled(false);
   popupSortieren_ = popup_->addMenu(QString());
   popupSortieren_->setObjectName("SubSortieren");
+  popupSortieren_->setToolTipsVisible(true);
   for (int i = 0; i < 3; ++i) {
     sortieren_[i] = popupSortieren_->addAction(QString(), this, [this, i] { SortierungSetzen(i); });
     sortieren_[i]->setCheckable(true);
@@ -424,7 +480,7 @@ void THauptForm::TexteSetzen() {
       m->setTitle(T(nr));
     } else if (auto* a = qobject_cast<QAction*>(ziel)) {
       a->setText(T(nr));
-      a->setToolTip(T(nr));
+      HinweisSetzen(a);
     }
   }
   for (auto* a : sprachGruppe_->actions()) a->setChecked(a->data().toInt() == AktuelleSprache());

@@ -419,9 +419,11 @@ void THauptForm::TimerTimer() {
     bildschirmschoner_->Setzen(aufzeichnungsFenster && aufzeichnungsFenster->Aufzeichnend());
     if (haken_.dauerAufzeichnungPruefen) haken_.dauerAufzeichnungPruefen(*this);
     if (aExtrasPatchVorgangRueckgaengig_) {
-      aExtrasPatchVorgangRueckgaengig_->setEnabled(haken_.patchRueckgaengig && haken_.patchSicherungVorhanden &&
-                                                   !projektOrdner_.empty() &&
-                                                   haken_.patchSicherungVorhanden(projektOrdner_));
+      const bool gesichert = haken_.patchRueckgaengig && haken_.patchSicherungVorhanden &&
+                             !projektOrdner_.empty() && haken_.patchSicherungVorhanden(projektOrdner_);
+      aExtrasPatchVorgangRueckgaengig_->setEnabled(gesichert);
+      // Nothing to restore: the hint says when there is.
+      if (!gesichert && haken_.patchRueckgaengig) SperrGrundSetzen(aExtrasPatchVorgangRueckgaengig_, 9615);
     }
     // The window opened later starts its recording, which connects: not while the GUI thread waits
     // on background work; a later tick opens it then.

@@ -289,6 +289,13 @@ class THauptForm : public QMainWindow {
   void LogoZentrieren();
   QAction* Befehl(const char* name, int textNr, std::function<void()> wirkung = {});
   void Beschriften(QObject* ziel, int textNr);
+  // A command that cannot work here (or not in the project's present state) stays disabled, and
+  // its hint says why: language text `grundNr`. Should something enable it, the reason goes.
+  void SperrGrundSetzen(QAction* a, int grundNr);
+  void SperrGrundPruefen();  // the command's `changed`: enabled now, the reason goes
+  // The hint of a command: its reason while it is disabled for one, its caption on the tool bar,
+  // else none of its own, so that the menus show a hint only where it explains something.
+  void HinweisSetzen(QAction* a);
   void SprachAktionenAbgleichen();
   void SignalPanelsAnlegen();
   class SignalPanels;                // a child QObject holding the panels' widgets

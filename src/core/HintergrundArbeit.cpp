@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "Abbruch.h"
@@ -42,19 +43,25 @@ struct Zustand {
 
 int HintergrundTiefe() { return g_tiefe.load(); }
 
-bool ImHintergrund(const std::function<void()>& arbeit, HintergrundArt art) {
+bool ImHintergrund(const std::function<void()>& arbeit, HintergrundArt art, std::atomic<bool>* abbrechen) {
+  const bool abbrechbar = art == HintergrundArt::Abbrechbar;
+  if (!abbrechbar) abbrechen = nullptr;
   if (!AufGuiThread()) {
+    // In place; a Cancel given stays the work's abort request.
+    std::optional<platform::AbbruchBereich> bereich;
+    if (abbrechen) bereich.emplace(*abbrechen);
     arbeit();
     return !platform::AbbruchAngefordert();
   }
-  const bool abbrechbar = art == HintergrundArt::Abbrechbar;
   Zustand z;
+  // The work's abort request: the caller's Cancel when it offers one.
+  std::atomic<bool>& abbruch = abbrechen ? *abbrechen : z.abbruch;
   QEventLoop schleife;
   SanduhrAn();
   g_tiefe.fetch_add(1);
   std::thread arbeiter([&] {
     {
-      platform::AbbruchBereich bereich(z.abbruch);
+      platform::AbbruchBereich bereich(abbruch);
       try {
         arbeit();
       } catch (...) {
@@ -77,13 +84,14 @@ bool ImHintergrund(const std::function<void()>& arbeit, HintergrundArt art) {
   });
   wache.start();
   if (!z.Fertig() && !(abbrechbar && ProgrammEndeAngefordert())) {
-    schleife.exec(QEventLoop::ExcludeUserInputEvents);
+    // Input reaches only the caller's modal window then: its Cancel.
+    schleife.exec(abbrechen ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
   }
   wache.stop();
   // The loop also returns at once while the application leaves all its loops: the rest of the
   // wait still serves what the work asks of the GUI thread (a question it waits for, say).
   for (;;) {
-    if (abbrechbar && ProgrammEndeAngefordert()) z.abbruch.store(true);
+    if (abbrechbar && ProgrammEndeAngefordert()) abbruch.store(true);
     {
       std::unique_lock<std::mutex> l(z.sperre);
       if (z.fertigGemeldet.wait_for(l, std::chrono::milliseconds(10), [&] { return z.fertig; })) break;
@@ -94,7 +102,7 @@ bool ImHintergrund(const std::function<void()>& arbeit, HintergrundArt art) {
   g_tiefe.fetch_sub(1);
   SanduhrAus();
   if (z.fehler) std::rethrow_exception(z.fehler);
-  return !z.abbruch.load();
+  return !abbruch.load();
 }
 
 }  // namespace core

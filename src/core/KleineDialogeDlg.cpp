@@ -170,6 +170,28 @@ TDlgFortschrittForm::~TDlgFortschrittForm() {
   if (auto* h = HauptForm()) h->StatusFeldTextSetzen(h->feldMeldung, "");
 }
 
+void TDlgFortschrittForm::AbbrechenAnbieten(std::atomic<bool>& abbrechen) {
+  abbrechen_ = &abbrechen;
+  setWindowModality(Qt::ApplicationModal);
+  bAbbrechen = new QPushButton(T(1304), this);
+  bAbbrechen->setObjectName("bAbbrechen");
+  auto* knoepfe = new QHBoxLayout;
+  knoepfe->addStretch();
+  knoepfe->addWidget(bAbbrechen);
+  static_cast<QVBoxLayout*>(layout())->addLayout(knoepfe);
+  connect(bAbbrechen, &QPushButton::clicked, this, &TDlgFortschrittForm::reject);
+}
+
+void TDlgFortschrittForm::reject() {
+  if (!abbrechen_) {
+    QDialog::reject();
+    return;
+  }
+  // Only the request: the work gives up at its next piece, then its owner closes the window.
+  abbrechen_->store(true);
+  bAbbrechen->setEnabled(false);
+}
+
 void TDlgFortschrittForm::FortschrittSetzen(int position, const char* text) {
   ProgressBar->setValue(position);
   if (ProgressBar->maximum() != 0) {

@@ -3,6 +3,7 @@
 // window.
 #include <QDialog>
 
+#include <atomic>
 #include <string>
 
 class QLabel;
@@ -53,9 +54,19 @@ class TDlgFortschrittForm : public QDialog {
   TDlgFortschrittForm(QWidget* owner, const std::string& text, int minimum, int maximum);
   ~TDlgFortschrittForm() override;
   void FortschrittSetzen(int position, const char* text = nullptr);
+  // For work beside the GUI thread that may be given up (core::ImHintergrund with `abbrechen`):
+  // a Cancel button, and Esc and the window's close, set `abbrechen`; the window stays until
+  // the work has given up and its owner closes it. The window becomes application-modal, so that
+  // no other window takes input while it shows. Call before it is shown.
+  void AbbrechenAnbieten(std::atomic<bool>& abbrechen);
+  void reject() override;
   QLabel* LabelMeldung = nullptr;
   QLabel* LabelProzent = nullptr;
   QProgressBar* ProgressBar = nullptr;
+  QPushButton* bAbbrechen = nullptr;  // only with AbbrechenAnbieten
+
+ private:
+  std::atomic<bool>* abbrechen_ = nullptr;
 };
 
 }  // namespace core

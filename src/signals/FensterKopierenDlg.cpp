@@ -8,11 +8,13 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
 
 #include "Brasko.h"
 #include "GraphPlattformWidget.h"
 #include "HauptformularForm.h"
 #include "HintergrundArbeit.h"
+#include "KleineDialogeDlg.h"
 #include "KurvenfensterForm.h"
 #include "Oberflaeche.h"
 #include "Projekte.h"
@@ -137,13 +139,27 @@ void TDlgFensterKopieren::bOkClick() {
     a.art = KopierArt::Vollstaendig;
   }
   // A window holds gigabytes of values: the copy runs beside the GUI thread, which keeps
-  // painting meanwhile; when the program ends, the copy gives up and removes what it made.
+  // painting meanwhile. Cancel in its progress window, or the program's end, makes it give up
+  // between pieces and remove what it made. The unattended copies offer no Cancel: nobody is
+  // there to choose it, and their callers stop on a copy that did not come about.
   QPointer<TDlgFensterKopieren> selbst(this);
   KopierErgebnis ergebnis;
-  const bool fertig = core::ImHintergrund([&] { ergebnis = FensterKopieren(a); });
+  bool fertig = true;
+  if (automatisch_) {
+    fertig = core::ImHintergrund([&] { ergebnis = FensterKopieren(a); });
+  } else {
+    std::atomic<bool> abbrechen{false};
+    core::TDlgFortschrittForm fortschritt(this, core::SprachText(9616), 0, 0);
+    fortschritt.AbbrechenAnbieten(abbrechen);
+    fortschritt.show();
+    fertig = core::ImHintergrund([&] { ergebnis = FensterKopieren(a); }, core::HintergrundArt::Abbrechbar,
+                                 &abbrechen);
+  }
   if (!selbst) return;
   ergebnis_ = ergebnis;
-  if (!fertig) {
+  // Given up: nothing of the copy stays and nothing is reported, the user or the program's end
+  // asked for it. A copy that was through before it looked at the request counts as done.
+  if (!fertig && !ergebnis_.Ok()) {
     reject();
     return;
   }

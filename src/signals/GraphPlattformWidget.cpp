@@ -127,6 +127,7 @@ void TGraphPlattformWin::MenueAufbauen() {
       ziel = menue_;
     } else if (name.endsWith("Menue")) {
       QMenu* unter = ziel->addMenu(QString::fromUtf8(m.vorgabe));
+      unter->setToolTipsVisible(true);
       unter->setObjectName(name);
       unter->menuAction()->setObjectName(name);
       ziel = unter;
@@ -143,6 +144,8 @@ void TGraphPlattformWin::MenueAufbauen() {
     a->setObjectName(name);
     connect(a, &QAction::triggered, this, [this, name] { MenueBefehl(name); });
   }
+  // A disabled item's reason, where it has one, shows on hover.
+  for (QMenu* m : {menue_, labelMenue_}) m->setToolTipsVisible(true);
   // The search and go-to-label dialogs are there when the analysis library bound them.
   for (QMenu* m : {menue_, labelMenue_}) connect(m, &QMenu::aboutToShow, this, &TGraphPlattformWin::GeheZuFreigeben);
   GeheZuFreigeben();

@@ -267,7 +267,7 @@ void TMDI_GraphForm::AktionenFreigeben() {
 
 namespace {
 
-// Window action <- the main window's action of the same role; `hinweis`: the hint too.
+// Window action <- the main window's action of the same role; `hinweis`: its caption as the hint too.
 struct TextQuelle {
   const char* aktion;
   const char* haupt;
@@ -332,7 +332,7 @@ void TMDI_GraphForm::AktionsTexteUebernehmen() {
     if (!eigene || !quelle) continue;
     // The menu's access key belongs to the menu item only.
     eigene->setText(core::KuerzelEntfernen(quelle->text()));
-    if (q.hinweis) eigene->setToolTip(quelle->toolTip());
+    if (q.hinweis) eigene->setToolTip(eigene->text());
   }
 }
 

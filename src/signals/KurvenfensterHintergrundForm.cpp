@@ -28,10 +28,12 @@ namespace signale {
 namespace {
 
 // A progress window for the file work of a background command; each step lets the GUI breathe.
+// With `abbrechen` it offers Cancel for work beside the GUI thread (core::ImHintergrund).
 class Fortschritt {
  public:
-  Fortschritt(QWidget* owner, int textNr, int schritte)
+  Fortschritt(QWidget* owner, int textNr, int schritte, std::atomic<bool>* abbrechen = nullptr)
       : dlg_(owner, core::SprachText(textNr), 0, std::max(1, schritte)) {
+    if (abbrechen) dlg_.AbbrechenAnbieten(*abbrechen);
     dlg_.show();
     core::SanduhrAn();
   }
@@ -198,10 +200,12 @@ bool TMDI_GraphForm::HintergrundBefehlAusfuehren(core::HintergrundBefehl befehl)
 
 bool TMDI_GraphForm::HintergrundAusFenster(const std::string& quellOrdner) {
   const std::string hg = logik_->HintergrundPfad();
-  core::VerzeichnisLoeschen(hg, false);
-  logik_->Daten().AlleHintergrundEntfernen();
+  // The copies go to a folder of their own first: the window keeps its background until they
+  // are through, and a copy given up leaves it as it was.
+  const std::string neu = logik_->Ordner() + "." + kHintergrundOrdner + "-neu/";
+  core::VerzeichnisLoeschen(neu, false);  // left by a crash
   std::error_code ec;
-  std::filesystem::create_directories(hg, ec);
+  std::filesystem::create_directories(neu, ec);
   std::vector<std::string> namen;
   for (std::uint32_t i = 0; i < logik_->Daten().KurvenAnzahl(); ++i) {
     namen.push_back(KurvenBasisName(*logik_->Daten().Kurve(i)));
@@ -212,26 +216,43 @@ bool TMDI_GraphForm::HintergrundAusFenster(const std::string& quellOrdner) {
   QPointer<TMDI_GraphForm> selbst(this);
   {
     // The copies (gigabytes for a long recording) run beside the GUI thread, which keeps painting
-    // and shows how far they are; when the program ends they give up between pieces.
-    Fortschritt f(this, 1093, static_cast<int>(namen.size()));
+    // and shows how far they are; Cancel, or the program's end, makes them give up between pieces.
+    std::atomic<bool> abbrechen{false};
+    Fortschritt f(this, 1093, static_cast<int>(namen.size()), &abbrechen);
     std::atomic<int> schritt{0};
     QTimer takt;
     takt.setInterval(50);
     QObject::connect(&takt, &QTimer::timeout, [&] { f.Setzen(schritt.load()); });
     takt.start();
-    fertig = core::ImHintergrund([&] {
-      gefunden = HintergrundAusFensterKopieren(
-          quellOrdner, namen, hg, [&](int i) { schritt.store(i); }, fehler);
-    });
+    fertig = core::ImHintergrund(
+        [&] {
+          gefunden = HintergrundAusFensterKopieren(
+              quellOrdner, namen, neu, [&](int i) { schritt.store(i); }, fehler);
+        },
+        core::HintergrundArt::Abbrechbar, &abbrechen);
   }
-  if (!fertig) {
-    // Given up: no part of another recording stays as this window's background.
-    core::VerzeichnisLoeschen(hg, false);
+  // Given up (a copy that was through before it looked at the request counts as done): no part
+  // of another recording stays, and the window keeps what it showed. Nothing to report: the user
+  // or the program's end asked for it.
+  if ((!fertig && fehler) || !selbst) {
+    core::VerzeichnisLoeschen(neu, false);
     return false;
   }
-  if (!selbst) return false;
   if (fehler) core::FehlerMeldungNr(1094);
-  if (gefunden == 0) return false;
+  if (gefunden == 0) {
+    core::VerzeichnisLoeschen(neu, false);
+    return false;
+  }
+  // The new background takes the place of the former one.
+  core::VerzeichnisLoeschen(hg, false);
+  logik_->Daten().AlleHintergrundEntfernen();
+  std::filesystem::rename(neu.substr(0, neu.size() - 1), hg.substr(0, hg.size() - 1), ec);
+  if (ec) {
+    core::VerzeichnisLoeschen(neu, false);
+    core::FehlerMeldungNr(1104);
+    FlaechenNeuZeichnen();
+    return false;
+  }
   const std::vector<std::string> inis = HintergrundIniDateien(platform::PfadFinden(hg), namen);
   {
     Fortschritt f(this, 1095, static_cast<int>(inis.size()));

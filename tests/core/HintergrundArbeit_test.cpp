@@ -126,6 +126,41 @@ TEST(ImHintergrund, WorkThatMustCompleteRunsToItsEnd) {
   EXPECT_TRUE(fertig);
 }
 
+// A Cancel the caller offers is the work's abort request: chosen on the GUI thread while the work
+// runs (as its button does), or set by the program's end, it makes the work give up; not chosen,
+// the work runs to its end.
+TEST(ImHintergrund, ACancelOfTheCallerIsTheWorksAbortRequest) {
+  EndeZuruecksetzen zuruecksetzen;
+  enum class Wer { Niemand, Nutzer, Programmende };
+  for (Wer wer : {Wer::Niemand, Wer::Nutzer, Wer::Programmende}) {
+    SCOPED_TRACE(static_cast<int>(wer));
+    std::atomic<bool> abbrechen{false};
+    std::atomic<bool> laeuft{false};
+    bool abbruchGesehen = false;
+    QTimer knopf;
+    knopf.setInterval(5);
+    QObject::connect(&knopf, &QTimer::timeout, [&] {
+      if (!laeuft.load()) return;
+      if (wer == Wer::Nutzer) abbrechen.store(true);
+      if (wer == Wer::Programmende) ProgrammEndeAnfordern();
+    });
+    knopf.start();
+    const bool fertig = ImHintergrund(
+        [&] {
+          laeuft = true;
+          // Work that is asked to give up waits for that (20 s, far more than it takes).
+          if (wer != Wer::Niemand) abbruchGesehen = !platform::AbbrechbarWarten(20000);
+        },
+        HintergrundArt::Abbrechbar, &abbrechen);
+    knopf.stop();
+    EXPECT_EQ(fertig, wer == Wer::Niemand);
+    EXPECT_EQ(abbruchGesehen, wer != Wer::Niemand);
+    EXPECT_EQ(abbrechen.load(), wer != Wer::Niemand);
+    EXPECT_EQ(HintergrundTiefe(), 0);
+    ProgrammEndeZuruecksetzen();
+  }
+}
+
 TEST(ImHintergrund, AnExceptionOfTheWorkReachesTheCaller) {
   EXPECT_THROW(ImHintergrund([] { throw std::runtime_error("broken"); }), std::runtime_error);
   EXPECT_EQ(HintergrundTiefe(), 0);

@@ -1,6 +1,6 @@
 // The copy dialog of a signal window: the name it offers, the range box that follows the cursors
-// and the contents box, a copy of the selected records, a name that exists, and the automatic
-// mode with a result its caller can check.
+// and the contents box, a copy of the selected records, a name that exists, a copy cancelled in
+// its progress window, and the automatic mode with a result its caller can check.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -10,6 +10,7 @@
 
 #include "Einstellungen.h"
 #include "FensterKopierenDlg.h"
+#include "KopieAbbrechen.h"
 #include "Kurvenfenster.h"
 #include "SignalTesthilfe.h"
 #include "SkriptSeam.h"
@@ -109,6 +110,32 @@ TEST_F(FensterKopierenDlgTest, VorhandenerNameLaesstDenDialogOffen) {
   dlg.bOk->click();
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_TRUE(fs::exists(projekt + "Zweite/MW10.GRA"));
+}
+
+// Cancel in the progress window while the copy is under way: the copy gives up between its
+// pieces, the half-made window folder goes, the source stays as it was, the project tree gets
+// nothing and no box reports a failure the user asked for.
+TEST_F(FensterKopierenDlgTest, AbbrechenRaeumtDieHalbeKopieWeg) {
+  const auto quelle = signaltest::OrdnerInhalt(projekt + "Anlage/");
+  TDlgFensterKopieren dlg(nullptr, Partner(false), std::nullopt, std::nullopt, false, false);
+  dlg.show();
+  dlg.eNeuerName->setText("Kopie");
+  bool halbGemacht = false;
+  {
+    // Before the third piece the first file of the window is copied whole.
+    signaltest::KopieAbbrechen abbrechen(3);
+    abbrechen.beimAnhalten = [&] { halbGemacht = !signaltest::OrdnerInhalt(projekt + "Kopie/").empty(); };
+    dlg.bOk->click();
+    EXPECT_TRUE(abbrechen.Angehalten());
+    EXPECT_TRUE(abbrechen.gedrueckt) << "no Cancel in the copy's progress window";
+  }
+  EXPECT_TRUE(halbGemacht);
+  EXPECT_FALSE(fs::exists(projekt + "Kopie"));
+  EXPECT_EQ(signaltest::OrdnerInhalt(projekt + "Anlage/"), quelle);
+  EXPECT_EQ(dlg.result(), QDialog::Rejected);
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_TRUE(eingetragen.empty());
+  EXPECT_TRUE(seam.meldungen.empty());
 }
 
 struct AutomatikFall {

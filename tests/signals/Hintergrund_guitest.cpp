@@ -1,7 +1,8 @@
 // The main window's signal panels and background commands with real signal windows: the scale
 // controls and the panels follow the active window; a window's recording becomes its background,
 // is shifted, brought back to the front (with its range table and marks rebuilt) and deleted;
-// another window's recording is used as background; the marker legend shows the mark pictures.
+// another window's recording is used as background, or its copy cancelled; the marker legend shows
+// the mark pictures.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -27,6 +28,7 @@
 #include "HauptformularForm.h"
 #include "Hintergrund.h"
 #include "HintergrundVerschiebenDlg.h"
+#include "KopieAbbrechen.h"
 #include "KurvenfensterForm.h"
 #include "MarkenLegendeDlg.h"
 #include "Pfade.h"
@@ -103,6 +105,14 @@ class HauptSignalPanelsTest : public testhilfe::ProgrammOrdnerTest {
     return w;
   }
   QString Text(const char* label) { return W<QLabel>(label)->text(); }
+  // Selects the window node `name` in the project tree.
+  void FensterWaehlen(const char* name) {
+    haupt->ProjektbaumAufbauen();
+    for (QTreeWidgetItemIterator it(haupt->BaumAnsicht()); *it; ++it) {
+      if ((*it)->text(0) == name) haupt->BaumAnsicht()->setCurrentItem(*it);
+    }
+    ASSERT_EQ(haupt->BaumAnsicht()->currentItem()->text(0), name);
+  }
   void Ausloesen(const char* aktion) {
     auto* a = W<QAction>(aktion);
     ASSERT_TRUE(a->isEnabled()) << aktion;
@@ -304,6 +314,46 @@ TEST_F(HauptSignalPanelsTest, FremdeAufzeichnungGehoertZuDenGleichnamigenSignale
   for (std::uint32_t i = 0; i < 3; ++i) {
     EXPECT_EQ(d.Hintergrundkurve(i)->Operand, d.Kurve(i)->Operand) << i;
   }
+}
+
+// Cancel in the progress window while another window's recording is copied in: the copy gives up
+// between its pieces, the window keeps the background it had and its folder holds nothing new,
+// the recording it came from stays as it was, and no box reports a failure the user asked for.
+TEST_F(HauptSignalPanelsTest, FremdeAufzeichnungAbbrechenLaesstAllesWieEsWar) {
+  FensterAnlegen("C", {"MW2", "MW4"}, 500, 3);
+  TMDI_GraphForm* a = Laden("A");
+  const std::string ordner = a->Logik().Ordner();
+  auto& d = a->Logik().Daten();
+  // What the window shows before the command: B's recording of MW2 as background.
+  ASSERT_NO_FATAL_FAILURE(FensterWaehlen("B"));
+  seam.antworten = {core::kIdYes};
+  Ausloesen("PopUpAlsHintergrundSignalVerwenden");
+  ASSERT_EQ(d.HintergrundAnzahl(), 1u);
+  const auto fensterVorher = signaltest::OrdnerInhalt(ordner);
+  const auto quelleVorher = signaltest::OrdnerInhalt(projekt + "C/");
+  seam.meldungen.clear();
+
+  ASSERT_NO_FATAL_FAILURE(FensterWaehlen("C"));
+  bool halbGemacht = false;
+  {
+    // Before the third piece C's MW2.GRA is copied whole.
+    signaltest::KopieAbbrechen abbrechen(3);
+    abbrechen.beimAnhalten = [&] { halbGemacht = signaltest::OrdnerInhalt(ordner) != fensterVorher; };
+    seam.antworten = {core::kIdYes};
+    Ausloesen("PopUpAlsHintergrundSignalVerwenden");
+    EXPECT_TRUE(abbrechen.Angehalten());
+    EXPECT_TRUE(abbrechen.gedrueckt) << "no Cancel in the copy's progress window";
+  }
+  EXPECT_TRUE(halbGemacht);
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1092});  // the question alone
+  EXPECT_EQ(signaltest::OrdnerInhalt(ordner), fensterVorher);
+  EXPECT_EQ(signaltest::OrdnerInhalt(projekt + "C/"), quelleVorher);
+  ASSERT_EQ(d.KurvenAnzahl(), 3u);
+  EXPECT_EQ(d.Kurve(0)->DateiSatzAnzahl(), 40000u);
+  ASSERT_EQ(d.HintergrundAnzahl(), 1u);
+  EXPECT_EQ(d.Hintergrundkurve(0)->Operand, "MW2");
+  EXPECT_EQ(d.Hintergrundkurve(0)->DateiSatzAnzahl(), 300u);  // B's recording, not C's
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);      // the progress window is gone
 }
 
 TEST_F(HauptSignalPanelsTest, HintergrundLoeschen) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "Abbruch.h"
@@ -25,10 +26,32 @@ bool AllesSchreiben(int fd, std::string_view daten) {
   return true;
 }
 
+namespace {
+
+std::mutex g_stueckHakenSperre;  // guards g_stueckHaken
+std::function<void()> g_stueckHaken;
+
+void StueckHaken() {
+  std::function<void()> haken;
+  {
+    std::lock_guard<std::mutex> l(g_stueckHakenSperre);
+    haken = g_stueckHaken;
+  }
+  if (haken) haken();
+}
+
+}  // namespace
+
+void KopierStueckHakenSetzen(std::function<void()> haken) {
+  std::lock_guard<std::mutex> l(g_stueckHakenSperre);
+  g_stueckHaken = std::move(haken);
+}
+
 bool StueckweiseKopieren(int ein, int aus) {
   bool kernel = true;
   std::vector<char> puffer;
   for (;;) {
+    StueckHaken();
     if (AbbruchAngefordert()) {
       errno = ECANCELED;
       return false;

@@ -1,5 +1,6 @@
 #pragma once
 // Saving a file again without ever leaving it half written.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,5 +40,10 @@ bool AllesSchreiben(int fd, std::string_view daten);
 // (the program ends) stops between pieces: a window's value files hold gigabytes. False on
 // failure or when given up (errno tells why); `aus` may then hold a part.
 bool StueckweiseKopieren(int ein, int aus);
+
+// A seam for tests of a copy in progress: `haken` runs on the copying thread before each piece of
+// StueckweiseKopieren, before it looks at the request to give up (none when empty). Set it before
+// the copy starts and clear it once the copy has ended.
+void KopierStueckHakenSetzen(std::function<void()> haken);
 
 }  // namespace platform
