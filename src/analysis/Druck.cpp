@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -739,13 +740,16 @@ bool DruckMinMaxFehlt(const signale::GraphClass& k, bool minMaxGefunden) {
   return !minMaxGefunden && k.D != signale::kTypBool;
 }
 
-bool DruckMinMaxBerechnen(signale::GraphClass& k) {
+bool DruckMinMaxBerechnen(signale::GraphClass& k, int* speicherFehler) {
+  if (speicherFehler) *speicherFehler = 0;
   const bool yAuto = k.YAuto;
   k.YAuto = true;
   const bool ok = k.MinMaxBerechnen() && !core::EscGedrueckt() && !core::ProgrammEndeAngefordert();
   k.YAuto = yAuto;
-  if (ok) k.MinMaxSpeichern();
-  return ok;
+  if (!ok) return false;
+  errno = 0;
+  if (!k.MinMaxSpeichern() && speicherFehler) *speicherFehler = errno != 0 ? errno : EIO;
+  return true;
 }
 
 // ---- Time axis

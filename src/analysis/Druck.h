@@ -207,8 +207,10 @@ std::unique_ptr<signale::GraphClass> DruckSignalLaden(const std::string& iniPfad
 bool DruckMinMaxFehlt(const signale::GraphClass& k, bool minMaxGefunden);
 // Works them out from the whole value file, as for an automatic scale whatever the signal's own
 // setting, and writes them to the description file. False when Esc or the program's end stopped
-// the scan or the value file could not be read; nothing is written then.
-bool DruckMinMaxBerechnen(signale::GraphClass& k);
+// the scan or the value file could not be read; nothing is written then. `speicherFehler` (when
+// given) is 0 unless the description file did not take them: then the errno value telling why
+// (any thread may run this; the caller tells the user).
+bool DruckMinMaxBerechnen(signale::GraphClass& k, int* speicherFehler = nullptr);
 
 // Cuts a UTF-8 text to at most `n` bytes without splitting a character.
 std::string Kuerzen(const std::string& text, std::size_t n);

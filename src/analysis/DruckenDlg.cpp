@@ -192,16 +192,23 @@ void DruckMinMaxHolen(QWidget* owner, std::vector<DruckKurve>& kurven,
     }
     return r;
   });
+  // The figures worked out are printed whether or not their description files take them; a file
+  // that does not is told once for the printout.
+  core::SpeicherFehlerSammeln sammeln;
   for (std::size_t i = 0; i < signale.size() && i < kurven.size(); ++i) {
     auto& [k, gefunden] = signale[i];
     if (!k || core::ProgrammEndeAngefordert()) continue;
     if (DruckMinMaxFehlt(*k, gefunden)) {
       zeigen(core::SprachTextF(1822, k->Operand));
       core::SanduhrAn();
+      int speicherFehler = 0;
       gefunden = ImHintergrund<bool>(owner, nullptr, nullptr,
-                                     [&k](const std::function<bool(int)>&) { return DruckMinMaxBerechnen(*k); });
+                                     [&k, &speicherFehler](const std::function<bool(int)>&) {
+                                       return DruckMinMaxBerechnen(*k, &speicherFehler);
+                                     });
       zeigen("");
       core::SanduhrAus();
+      if (speicherFehler != 0) core::SpeicherFehlerMelden(k->IniPfad(), speicherFehler);
     }
     if (!gefunden) continue;
     DruckKurve& d = kurven[i];

@@ -513,8 +513,13 @@ bool THauptForm::ProjektSchliessen() {
   projektOffen_ = false;
   std::vector<std::string> pfade;
   for (auto* f : offeneFenster_) pfade.push_back(f->CrvPfad());
-  OffeneFensterSchreiben(projektDatei_, pfade);
-  AlleKurvenfensterSchliessen();
+  {
+    // One box for the close, whether the project file or the windows' settings were not written.
+    // The project closes all the same: it then reopens the windows of the last list it kept.
+    SpeicherFehlerSammeln sammeln;
+    SpeichernOderMelden(projektDatei_, [&] { return OffeneFensterSchreiben(projektDatei_, pfade); });
+    AlleKurvenfensterSchliessen();
+  }
   baum_.Leeren();
   baumAnsicht_->clear();
   ProjektElementeSichtbar(false);

@@ -32,6 +32,14 @@ std::atomic<unsigned> g_sanduhr{0};
 std::atomic<bool> g_esc{false};
 std::atomic<bool> g_programmEnde{false};
 
+// The open SpeicherFehlerSammeln of this thread and the first failure they keep.
+struct SpeicherSammlung {
+  int tiefe = 0;
+  int fehler = 0;  // errno of the first failed save; 0: none
+  std::string pfad;
+};
+thread_local SpeicherSammlung t_speicherSammlung;
+
 }  // namespace
 
 OberflaechenSeam& Seam() { return *g_seam.load(); }
@@ -49,10 +57,34 @@ int JaNeinAbbrechenFrage(const std::string& text) {
 bool SpeichernOderMelden(const std::string& pfad, const std::function<bool()>& speichern) {
   errno = 0;
   if (speichern()) return true;
-  // A save that failed without a reason of the system's counts as an I/O error.
-  const int fehler = errno != 0 ? errno : EIO;
-  FehlerMeldungNr(9165, pfad, std::string(std::strerror(fehler)));
+  SpeicherFehlerMelden(pfad, errno);
   return false;
+}
+
+void SpeicherFehlerMelden(const std::string& pfad, int fehler) {
+  // A save that failed without a reason of the system's counts as an I/O error.
+  if (fehler == 0) fehler = EIO;
+  SpeicherSammlung& s = t_speicherSammlung;
+  if (s.tiefe > 0) {
+    if (!s.fehler) {
+      s.fehler = fehler;
+      s.pfad = pfad;
+    }
+    return;
+  }
+  FehlerMeldungNr(9165, pfad, std::string(std::strerror(fehler)));
+}
+
+SpeicherFehlerSammeln::SpeicherFehlerSammeln() { ++t_speicherSammlung.tiefe; }
+
+SpeicherFehlerSammeln::~SpeicherFehlerSammeln() {
+  SpeicherSammlung& s = t_speicherSammlung;
+  if (--s.tiefe > 0 || s.fehler == 0) return;
+  const int fehler = s.fehler;
+  const std::string pfad = std::move(s.pfad);
+  s.fehler = 0;
+  s.pfad.clear();
+  SpeicherFehlerMelden(pfad, fehler);
 }
 
 void SanduhrAn() {

@@ -73,6 +73,22 @@ int JaNeinAbbrechenFrageNr(int nr, const A&... args) {
 // Returns what `speichern` returned. `pfad` is read after `speichern` returns, so a save of several
 // files may set it to the one that failed.
 bool SpeichernOderMelden(const std::string& pfad, const std::function<bool()>& speichern);
+// Tells the user that `pfad` was not saved and why (`fehler`, an errno value; 0 counts as an I/O
+// error): box 9165, or kept for the open SpeicherFehlerSammeln.
+void SpeicherFehlerMelden(const std::string& pfad, int fehler);
+
+// The saves of one command (a dialog's OK, a menu command) that may write many files: while one is
+// open on this thread, SpeichernOderMelden and SpeicherFehlerMelden show no box but keep the first
+// failure, and the outermost one shows box 9165 for it when it ends. A command that fails to save
+// every signal of a full window so tells the user once, and a command that runs another (a new
+// signal's properties dialog) does not tell twice.
+class SpeicherFehlerSammeln {
+ public:
+  SpeicherFehlerSammeln();
+  ~SpeicherFehlerSammeln();
+  SpeicherFehlerSammeln(const SpeicherFehlerSammeln&) = delete;
+  SpeicherFehlerSammeln& operator=(const SpeicherFehlerSammeln&) = delete;
+};
 
 // Nested hourglass: the cursor stays busy until the outermost SanduhrAus.
 void SanduhrAn();

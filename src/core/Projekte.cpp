@@ -167,14 +167,14 @@ std::vector<std::string> OffeneFensterLesen(const std::string& projektDatei) {
   return pfade;
 }
 
-void OffeneFensterSchreiben(const std::string& projektDatei, const std::vector<std::string>& pfade) {
+bool OffeneFensterSchreiben(const std::string& projektDatei, const std::vector<std::string>& pfade) {
   // One replacement of the project file: the list is all new or all as it was.
   platform::ProfilStapel stapel(projektDatei);
   stapel.Schreiben("OpenSignalWindows", nullptr, nullptr);
   for (std::size_t i = 0; i < pfade.size(); ++i) {
     stapel.Schreiben("OpenSignalWindows", ("Open" + std::to_string(i)).c_str(), pfade[i].c_str());
   }
-  stapel.Ausfuehren();
+  return stapel.Ausfuehren();
 }
 
 }  // namespace core

@@ -64,8 +64,9 @@ bool ProjektKommentarSchreiben(const std::string& projektDatei, const std::strin
 // settings file directly inside a folder of this project, are left out (a copied project must
 // never reopen the original's windows).
 std::vector<std::string> OffeneFensterLesen(const std::string& projektDatei);
-// Deletes the section, then writes Open0.. for the given settings paths in their order.
-void OffeneFensterSchreiben(const std::string& projektDatei, const std::vector<std::string>& pfade);
+// Deletes the section, then writes Open0.. for the given settings paths in their order, in one
+// replacement of the project file: false (errno telling why) leaves the old list.
+bool OffeneFensterSchreiben(const std::string& projektDatei, const std::vector<std::string>& pfade);
 // True when `crvPfad` is a file directly inside a subfolder of the project folder.
 bool PfadImProjekt(const std::string& projektOrdner, const std::string& crvPfad);
 

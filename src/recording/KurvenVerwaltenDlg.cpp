@@ -586,7 +586,7 @@ void TDlgKurvenVerwalten::sgDoppelKlick(int zeile, int spalte) {
     auto sperre = fenster_.Logik().Daten().Sperren();
     k->Color = *farbe;
   }
-  k->IniSpeichern();
+  k->IniSpeichernOderMelden();
   if (QTableWidgetItem* item = sg->item(zeile, SpalteFarbe)) {
     listeFuellen_ = true;
     item->setText(QString::number(k->Color));

@@ -412,7 +412,12 @@ bool GraphClass::IniSpeichern() {
   return stapel.Ausfuehren();
 }
 
-void GraphClass::MinMaxSpeichern() {
+bool GraphClass::IniSpeichernOderMelden() {
+  // The path is read once the save has run: a signal without names gets them there.
+  return core::SpeichernOderMelden(iniPfad_, [this] { return IniSpeichern(); });
+}
+
+bool GraphClass::MinMaxSpeichern() {
   std::string min, max;
   {
     SperrGriff sperre;
@@ -436,7 +441,7 @@ void GraphClass::MinMaxSpeichern() {
         max = FestkommaText(MaxWertF, 5);
         break;
       default:
-        return;
+        return true;
     }
   }
   if (iniPfad_.empty()) {
@@ -447,7 +452,9 @@ void GraphClass::MinMaxSpeichern() {
   platform::ProfilStapel stapel(iniPfad_);
   stapel.Schreiben("INIT", "Min", min.c_str());
   stapel.Schreiben("INIT", "Max", max.c_str());
-  stapel.Ausfuehren();
+  const bool ok = stapel.Ausfuehren();
+  minMaxNichtGespeichert_ = !ok;
+  return ok;
 }
 
 bool GraphClass::MinMaxLesen() {

@@ -130,6 +130,8 @@ class GraphClass {
   // Writes every key of [INIT] in one replacement of the description file; false (errno telling
   // why) leaves the old file.
   bool IniSpeichern();
+  // The same, telling the user (box 9165, see core::SpeichernOderMelden) when the file was not written.
+  bool IniSpeichernOderMelden();
   void EindeutigerName(std::string& name);
   void DateinamenSetzen(const std::string& basisName);
   void OperandZerlegen(const std::string& operand);
@@ -139,7 +141,11 @@ class GraphClass {
   void SetPositionY(int y);
   void Zuruecksetzen();
   void EinstellungenKopieren(const GraphClass& quelle);
-  void MinMaxSpeichern();
+  // Writes Min and Max of [INIT] in one replacement of the description file (nothing for an unknown
+  // type); false (errno telling why) leaves the old file.
+  bool MinMaxSpeichern();
+  // Whether the last MinMaxSpeichern of this signal failed.
+  bool MinMaxNichtGespeichert() const { return minMaxNichtGespeichert_; }
   bool MinMaxLesen();
   const std::string& IniPfad() const { return iniPfad_; }
   const std::string& GraPfad() const { return graPfad_; }
@@ -355,6 +361,7 @@ class GraphClass {
   bool schreibMarkenBelegt_ = false;
   std::string iniPfad_;
   std::string graPfad_;
+  bool minMaxNichtGespeichert_ = false;
   bool vorigePause_ = true;  // the newest stored sample is a pause marker
   std::vector<WarteEintrag> warteschlange_;
   std::uint32_t warteAnzahl_ = 0;

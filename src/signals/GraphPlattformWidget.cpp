@@ -751,10 +751,13 @@ void TGraphPlattformWin::AlleSignaleGroesse(bool klein) {
   if (alleSo) return;
   BeschriftungsPositionenSpeichern();
   for (std::uint32_t i = 0; i < daten_.KurvenAnzahl(); ++i) daten_.Kurve(i)->SetKlein(klein);
-  for (std::uint32_t i = 0; i < daten_.HintergrundAnzahl(); ++i) {
-    GraphClass* h = daten_.Hintergrundkurve(i);
-    h->SetKlein(klein);
-    h->IniSpeichern();
+  {
+    core::SpeicherFehlerSammeln sammeln;  // one box for all background signals
+    for (std::uint32_t i = 0; i < daten_.HintergrundAnzahl(); ++i) {
+      GraphClass* h = daten_.Hintergrundkurve(i);
+      h->SetKlein(klein);
+      h->IniSpeichernOderMelden();
+    }
   }
   emit kurvenAnordnenNoetig();
   BeschriftungsPositionenWiederherstellen();

@@ -481,7 +481,7 @@ bool KurvenfensterLogik::AdresseAendern(GraphClass* k) {
     std::filesystem::rename(altIni, k->IniPfad(), ec);
   if (!altGra.empty() && platform::U_DateiVorhanden(altGra))
     std::filesystem::rename(altGra, k->GraPfad(), ec);
-  k->IniSpeichern();
+  k->IniSpeichernOderMelden();
   anzeige_->KurvenGeaendert();
   return true;
 }
@@ -502,6 +502,8 @@ bool KurvenfensterLogik::KurveAnPosition(int y, int& index, std::string& operand
 int KurvenfensterLogik::NeueKurvenAnlegen(const NeueKurveErgebnis& e,
                                           const std::function<void(GraphClass&)>& eigenschaften) {
   if (Aufzeichnend()) return 0;
+  // One box for the command, however many description files (and the properties dialog's) fail.
+  core::SpeicherFehlerSammeln sammeln;
   const core::GlobaleEinstellungen& g = core::Globals();
   std::vector<GraphClass*> neu;
   for (const std::string& op : e.operanden) {
@@ -531,13 +533,13 @@ int KurvenfensterLogik::NeueKurvenAnlegen(const NeueKurveErgebnis& e,
       k->DateinamenSetzen(name);
     }
     // The project tree lists the description files: each new signal has one at once.
-    k->IniSpeichern();
+    k->IniSpeichernOderMelden();
     neu.push_back(k);
     anzeige_->KurvenGeaendert();
   }
   for (std::size_t i = 1; i < neu.size(); ++i) {
     neu[i]->EinstellungenKopieren(*neu[0]);
-    neu[i]->IniSpeichern();
+    neu[i]->IniSpeichernOderMelden();
   }
   if (!neu.empty()) {
     // A copied type may change a band's height.
@@ -554,13 +556,16 @@ KurvenfensterLogik::EigenschaftenStand KurvenfensterLogik::EigenschaftenMerken(c
 }
 
 bool KurvenfensterLogik::EigenschaftenNachDialog(GraphClass& k, const EigenschaftenStand& vorher) {
-  k.IniSpeichern();
-  for (std::uint32_t i = 0; i < daten_->HintergrundAnzahl(); ++i) {
-    GraphClass* h = daten_->Hintergrundkurve(i);
-    if (h->KurvenRechteck.top != k.KurvenRechteck.top) continue;
-    h->SetKlein(k.Small);
-    h->IniSpeichern();
-    break;
+  {
+    core::SpeicherFehlerSammeln sammeln;
+    k.IniSpeichernOderMelden();
+    for (std::uint32_t i = 0; i < daten_->HintergrundAnzahl(); ++i) {
+      GraphClass* h = daten_->Hintergrundkurve(i);
+      if (h->KurvenRechteck.top != k.KurvenRechteck.top) continue;
+      h->SetKlein(k.Small);
+      h->IniSpeichernOderMelden();
+      break;
+    }
   }
   const bool kleinGeaendert = k.Small != vorher.klein;
   const bool hoeheGeaendert = (k.D == kTypBool) != (vorher.typ == kTypBool);

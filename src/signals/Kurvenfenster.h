@@ -213,6 +213,15 @@ class KurvenfensterLogik {
   // [HINTS] is the window's (HinweiseSpeichern of the display). Every file is tried; false when
   // one of them could not be written, with errno and `fehlerDatei` (when given) telling the first.
   bool KurvenfensterIniSpeichern(bool nurKurven, std::string* fehlerDatei = nullptr);
+  // The labels saved on the way (before a range load or a scale change; HinweiseSpeichern of the
+  // display): when the settings file is not written, box 9165 tells it once, and again only after
+  // a save of the labels (this one or KurvenfensterIniSpeichern) succeeded in between.
+  bool HinweiseSichern();
+  // Writes the minimum and maximum of `kurven` (signals of this window) to their description
+  // files, as the window's timer does while they change. A failure is told once (box 9165 with the
+  // first file that failed), and again only once every signal of the window that failed has been
+  // saved since: not once a second while the disk stays full.
+  void MinMaxSichern(const std::vector<GraphClass*>& kurven);
   void IniWertSchreiben(const std::string& schluessel, const std::string& wert);
   std::string IniWertLesen(const std::string& schluessel) const;
 
@@ -375,6 +384,8 @@ class KurvenfensterLogik {
   std::function<std::uint32_t()> tick_;
   // Where the last go-to placed the time cursor (see CursorZiel).
   std::optional<ZeitCursorZiel> cursorZiel_;
+  // A failed save of the labels has been told, and none succeeded since (see HinweiseSichern).
+  bool hinweisFehlerGemeldet_ = false;
 };
 
 }  // namespace signale

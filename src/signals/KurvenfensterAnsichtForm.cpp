@@ -71,7 +71,7 @@ void TMDI_GraphForm::NeueWerteZeichnen() {
   if (statistik.empty()) return;
   // The titles show the new minimum and maximum; the description files keep them.
   beschriftung_->NeuZeichnen();
-  for (GraphClass* k : statistik) k->MinMaxSpeichern();
+  logik_->MinMaxSichern(statistik);
 }
 
 void TMDI_GraphForm::OfflinePanelSetzen(QWidget* panel) {

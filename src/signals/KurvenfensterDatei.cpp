@@ -282,7 +282,11 @@ bool KurvenfensterLogik::KurvenfensterIniSpeichern(bool nurKurven, std::string* 
     errno = 0;
     if (!ReihenfolgeSchreiben(crvPfad_, namen)) gescheitert(crvPfad_);
     errno = 0;
-    if (!anzeige_->HinweiseSpeichern()) gescheitert(crvPfad_);
+    if (anzeige_->HinweiseSpeichern()) {
+      hinweisFehlerGemeldet_ = false;
+    } else {
+      gescheitert(crvPfad_);
+    }
   }
   for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) {
     GraphClass* k = daten_->Kurve(i);
@@ -291,6 +295,37 @@ bool KurvenfensterLogik::KurvenfensterIniSpeichern(bool nurKurven, std::string* 
   }
   if (!ok) errno = fehler;
   return ok;
+}
+
+bool KurvenfensterLogik::HinweiseSichern() {
+  errno = 0;
+  if (anzeige_->HinweiseSpeichern()) {
+    hinweisFehlerGemeldet_ = false;
+    return true;
+  }
+  const int fehler = errno;
+  if (hinweisFehlerGemeldet_) return false;
+  // Marked before the box: the window's timer keeps running while the box waits for the user.
+  hinweisFehlerGemeldet_ = true;
+  core::SpeicherFehlerMelden(crvPfad_, fehler);
+  return false;
+}
+
+void KurvenfensterLogik::MinMaxSichern(const std::vector<GraphClass*>& kurven) {
+  // A spell of failures is under way while a signal of the window failed at its last save.
+  bool gemeldet = false;
+  for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) {
+    gemeldet = gemeldet || daten_->Kurve(i)->MinMaxNichtGespeichert();
+  }
+  std::string datei;
+  int fehler = 0;
+  for (GraphClass* k : kurven) {
+    errno = 0;
+    if (k->MinMaxSpeichern() || !datei.empty()) continue;
+    fehler = errno;
+    datei = k->IniPfad();
+  }
+  if (!datei.empty() && !gemeldet) core::SpeicherFehlerMelden(datei, fehler);
 }
 
 void KurvenfensterLogik::IniWertSchreiben(const std::string& schluessel, const std::string& wert) {

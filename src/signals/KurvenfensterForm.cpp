@@ -589,7 +589,7 @@ void TMDI_GraphForm::TimerTimer() {
       FlaechenNeuZeichnen();
       // The last samples of a recording may have moved a minimum or maximum after the last
       // drawing step: the description files keep the final ones.
-      for (GraphClass* k : StatistikGeaendert()) k->MinMaxSpeichern();
+      logik_->MinMaxSichern(StatistikGeaendert());
     } else if (d.Aufzeichnung()) {
       NeueWerteZeichnen();
     }

@@ -156,7 +156,7 @@ bool TMDI_GraphForm::HintergrundBefehlAusfuehren(core::HintergrundBefehl befehl)
       return true;
     }
     case core::HintergrundBefehl::Loeschen:
-      HinweiseSpeichern();
+      logik_->HinweiseSichern();
       logik_->HintergrundSignaleLoeschen();
       FlaechenNeuZeichnen();
       ZeitachsenNeuZeichnen();

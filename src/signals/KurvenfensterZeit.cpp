@@ -159,8 +159,10 @@ int KurvenfensterLogik::HorzScrollMaximum() const {
 }
 
 bool KurvenfensterLogik::BereichLaden(std::uint32_t index, bool minMaxNeu) {
+  // The labels as they are go to the settings file before the range changes (a box for a failure
+  // comes before the hourglass goes on).
+  HinweiseSichern();
   core::SanduhrAn();
-  anzeige_->HinweiseSpeichern();
   const bool ok = daten_->BereichLaden(index, minMaxNeu);
   if (ok) {
     HorzBereichNeu();
@@ -291,9 +293,10 @@ void KurvenfensterLogik::ZeitachseSkalierungAnwenden(std::uint32_t behaltenMs, d
       return;
     }
   }
+  // Before the restructuring opens: a box for a failure must not hold the storing thread off.
+  HinweiseSichern();
   FensterDaten::Umbau umbau(daten_.get());
   daten_->anfragen.umbauStempel = platform::TickMs();
-  anzeige_->HinweiseSpeichern();
   skalaAenderungLaeuft = true;
   const std::uint32_t r = BereichStart();
   std::uint32_t behalten = 0;

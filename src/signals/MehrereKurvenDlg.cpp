@@ -115,7 +115,9 @@ void TDlgMehrereGraphenEditForm::bOKClick() {
         lauf.push_back(k);
       }
     }
-    for (GraphClass* k : lauf) k->IniSpeichern();
+    // One box for the run, naming the first file that was not written.
+    core::SpeicherFehlerSammeln sammeln;
+    for (GraphClass* k : lauf) k->IniSpeichernOderMelden();
   }
   accept();
 }

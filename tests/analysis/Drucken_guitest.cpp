@@ -14,6 +14,8 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "DruckenDlg.h"
 #include "KleineDialogeDlg.h"
 #include "Profil.h"
+#include "Schreibgrenze.h"
 #include "SkriptSeam.h"
 #include "TestUmgebung.h"
 
@@ -423,6 +426,46 @@ TEST_F(DruckenTest, MinMaxAusDerBeschreibungsdateiOderAusDenWerten) {
   texte.clear();
   DruckMinMaxHolen(&owner, kurven, [&](const std::string& t) { texte.push_back(t); });
   EXPECT_TRUE(texte.empty());
+}
+
+// Figures worked out for a printout that their description files do not take are printed all the
+// same; the user learns once for the printout, with the first file, that they were not stored (the
+// next printout works them out again and then stores them).
+TEST_F(DruckenTest, MinMaxDieNichtGespeichertWerdenMeldetDerDruckEinmal) {
+  std::vector<DruckKurve> kurven;
+  for (const auto& [name, werte] : {std::pair{std::string("MW10"), std::vector<std::uint32_t>{5, 3, 9, 7}},
+                                    std::pair{std::string("MW12"), std::vector<std::uint32_t>{1, 8}}}) {
+    std::string s(werte.size() * signale::kSatzGroesse, '\0');
+    for (std::size_t i = 0; i < werte.size(); ++i)
+      signale::GraSatzKodieren({kT0 + static_cast<std::uint32_t>(i), 0, werte[i]},
+                               reinterpret_cast<std::uint8_t*>(s.data()) + i * signale::kSatzGroesse);
+    testhilfe::DateiSchreiben(umgebung.Pfad(name + ".GRA"), s);
+    DruckKurve k;
+    k.iniPfad = umgebung.Pfad(name + ".INI");
+    testhilfe::DateiSchreiben(k.iniPfad, "[INIT]\r\nD=3\r\nOperand=" + name + "\r\n");
+    k.graPfad = umgebung.Pfad(name + ".GRA");
+    k.yAuto = true;
+    kurven.push_back(std::move(k));
+  }
+  QWidget owner;
+  {
+    testhilfe::Schreibgrenze grenze(10);
+    ASSERT_TRUE(grenze.Gesetzt());
+    DruckMinMaxHolen(&owner, kurven, [](const std::string&) {});
+  }
+  ASSERT_EQ(seam.Nummern(), std::vector<int>{9165});
+  EXPECT_EQ(seam.meldungen[0].text,
+            core::SprachTextF(9165, kurven[0].iniPfad, std::string(std::strerror(EFBIG))));
+  EXPECT_EQ(kurven[0].minimum, 3);
+  EXPECT_EQ(kurven[0].maximum, 9);
+  EXPECT_EQ(kurven[1].minimum, 1);
+  EXPECT_EQ(kurven[1].maximum, 8);
+  EXPECT_EQ(platform::ProfilLesen("INIT", "Max", "", 50, kurven[1].iniPfad), "");
+
+  seam.meldungen.clear();
+  DruckMinMaxHolen(&owner, kurven, [](const std::string&) {});
+  EXPECT_TRUE(seam.meldungen.empty());
+  EXPECT_EQ(platform::ProfilLesen("INIT", "Max", "", 50, kurven[1].iniPfad), "8");
 }
 
 // The preview reads and draws a page beside the GUI thread: until the page is drawn the surface

@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "Projekte.h"
 #include "Protokoll.h"
 #include "Registry.h"
+#include "Schreibgrenze.h"
 #include "SkriptSeam.h"
 #include "TestUmgebung.h"
 
@@ -209,6 +212,35 @@ TEST_F(HauptformTest, NewWindowChecksItsNameAndClosedProjectReopensItsWindowsInO
   form.OffeneFenster()[1]->Unterfenster()->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(form.OffeneFenster().size(), 2u);
+}
+
+// Closing a project writes the list of its open windows to the project file. A disk that does not
+// take the longer list is told once with the file and the reason; the file keeps the list it had,
+// and the project closes all the same.
+TEST_F(HauptformTest, OpenWindowsListThatCannotBeSavedIsToldAndTheProjectCloses) {
+  std::string datei = Projekt("P", "1");
+  Fenster("P", "A", "1");
+  Fenster("P", "B", "2");
+  THauptForm form;
+  ASSERT_TRUE(form.ProjektOeffnen(datei));
+  ASSERT_TRUE(form.KurvenfensterLaden(ablage + "P/A/Kurvenfenster.CRV"));
+  form.ProjektSchliessen();
+  ASSERT_TRUE(seam.meldungen.empty());
+  ASSERT_TRUE(form.ProjektOeffnen(datei));
+  ASSERT_EQ(form.OffeneFenster().size(), 1u);
+  ASSERT_TRUE(form.KurvenfensterLaden(ablage + "P/B/Kurvenfenster.CRV"));
+  const std::string vorher = testhilfe::DateiLesen(datei);
+  {
+    testhilfe::Schreibgrenze grenze(vorher.size());
+    ASSERT_TRUE(grenze.Gesetzt());
+    EXPECT_TRUE(form.ProjektSchliessen());
+  }
+  ASSERT_EQ(seam.Nummern(), std::vector<int>{9165});
+  EXPECT_EQ(seam.meldungen[0].text, SprachTextF(9165, datei, std::string(std::strerror(EFBIG))));
+  EXPECT_EQ(testhilfe::DateiLesen(datei), vorher);
+  EXPECT_TRUE(form.ProjektDatei().empty());
+  EXPECT_TRUE(form.OffeneFenster().empty());
+  EXPECT_EQ(OffeneFensterLesen(datei), std::vector<std::string>{ablage + "P/A/Kurvenfenster.CRV"});
 }
 
 TEST_F(HauptformTest, StoredPlacementOffAndBeyondTheScreenOpensOnIt) {

@@ -68,6 +68,48 @@ TEST_F(OberflaecheTest, FailedSaveIsToldWithFileAndReason) {
   }
 }
 
+// The saves of one command: nothing is shown while it runs, then one box for the first file that
+// failed (a nested command's failures count for the outer one); a command whose saves all worked
+// shows nothing, and the next command starts afresh.
+TEST_F(OberflaecheTest, CommandTellsItsFirstFailedSaveOnceWhenItEnds) {
+  auto scheitern = [](int fehler) {
+    return [fehler] {
+      errno = fehler;
+      return false;
+    };
+  };
+  {
+    SpeicherFehlerSammeln befehl;
+    EXPECT_TRUE(SpeichernOderMelden("/p/A.INI", [] { return true; }));
+    {
+      SpeicherFehlerSammeln dialog;  // a dialog the command opens
+      EXPECT_FALSE(SpeichernOderMelden("/p/B.INI", scheitern(ENOSPC)));
+    }
+    EXPECT_TRUE(seam.meldungen.empty()) << "the command still runs";
+    EXPECT_FALSE(SpeichernOderMelden("/p/C.INI", scheitern(EACCES)));
+    SpeicherFehlerMelden("/p/D.INI", EROFS);
+    EXPECT_TRUE(seam.meldungen.empty());
+  }
+  ASSERT_EQ(seam.Nummern(), std::vector<int>{9165});
+  EXPECT_EQ(seam.meldungen[0].text,
+            SprachTextF(9165, std::string("/p/B.INI"), std::string(std::strerror(ENOSPC))));
+
+  seam.meldungen.clear();
+  { SpeicherFehlerSammeln befehl; }
+  EXPECT_TRUE(seam.meldungen.empty());
+  // Outside a command every failure is told at once; one without a reason as an I/O error.
+  SpeicherFehlerMelden("/p/E.INI", 0);
+  {
+    SpeicherFehlerSammeln befehl;
+    EXPECT_FALSE(SpeichernOderMelden("/p/F.INI", scheitern(EACCES)));
+  }
+  ASSERT_EQ(seam.Nummern(), (std::vector<int>{9165, 9165}));
+  EXPECT_EQ(seam.meldungen[0].text,
+            SprachTextF(9165, std::string("/p/E.INI"), std::string(std::strerror(EIO))));
+  EXPECT_EQ(seam.meldungen[1].text,
+            SprachTextF(9165, std::string("/p/F.INI"), std::string(std::strerror(EACCES))));
+}
+
 TEST_F(OberflaecheTest, InputDialogUsesTheProgramTitleWhenNoCaption) {
   seam.eingaben = {std::string("typed"), std::nullopt};
   std::string ergebnis = "old";

@@ -148,6 +148,46 @@ TEST_F(KurvenVerwaltenGuiTest, ConditionThatCannotBeSavedIsTold) {
   EXPECT_EQ(BedingungLaden(ordner, 0).size(), 41u);
 }
 
+// Description files the disk does not take are told once per command with the first of them:
+// "Edit several" over six signals gives one box, not six, and so does a colour picked by a double
+// click. The signals keep what the user chose.
+TEST_F(KurvenVerwaltenGuiTest, DescriptionFilesThatCannotBeSavedAreToldOncePerCommand) {
+  auto f = Fenster({{"MB20", 2}, {"MW30", 4}, {"MD40", 5}, {"M1.0", 1}, {"MW50", 4}, {"MW52", 4}});
+  const auto& daten = f->Logik().Daten();
+  auto meldung = [&](const char* datei) {
+    return core::SprachTextF(9165, ordner + datei, std::string(std::strerror(EFBIG)));
+  };
+  {
+    signale::TDlgMehrereGraphenEditForm m(nullptr, f.get(), 0, 6);
+    m.PanelFarbe->FarbeSetzen(0x00302010);
+    m.cbFarbeUebernehmen->setChecked(true);
+    testhilfe::Schreibgrenze grenze(10);
+    ASSERT_TRUE(grenze.Gesetzt());
+    m.bOk->click();
+  }
+  ASSERT_EQ(seam.Nummern(), std::vector<int>{9165});
+  EXPECT_EQ(seam.meldungen[0].text, meldung("MB20.INI"));
+  for (std::uint32_t i = 0; i < 6; ++i) EXPECT_EQ(daten.Kurve(i)->Color, 0x00302010u) << i;
+  EXPECT_EQ(testhilfe::DateiLesen(ordner + "MW52.INI").find("Color=3153936"), std::string::npos);
+
+  seam.meldungen.clear();
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    antworten.push_back([](QDialog& dlg) {
+      static_cast<QColorDialog&>(dlg).setCurrentColor(QColor(0x11, 0x22, 0x33));
+      return static_cast<int>(QDialog::Accepted);
+    });
+    {
+      testhilfe::Schreibgrenze grenze(10);
+      ASSERT_TRUE(grenze.Gesetzt());
+      d.sgDoppelKlick(1, 4);
+    }
+    d.reject();
+  });
+  ASSERT_EQ(seam.Nummern(), std::vector<int>{9165});
+  EXPECT_EQ(seam.meldungen[0].text, meldung("MW30.INI"));
+  EXPECT_EQ(daten.Kurve(1)->Color, 0x00332211u);
+}
+
 TEST_F(KurvenVerwaltenGuiTest, EverySettingSurvivesClosingAndOpening) {
   auto f = Fenster({{"MB20", 2}, {"MW30", 4}});
   Verwalten(*f, [&](TDlgKurvenVerwalten& d) {

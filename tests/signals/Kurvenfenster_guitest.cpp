@@ -184,6 +184,68 @@ TEST_F(KurvenfensterGuiTest, SpeichernAufVollerPlatteMeldetDieDateiEinmal) {
   }
 }
 
+// The window's timer writes the minimum and maximum of every signal whose figures moved, as often
+// as once a second while a recording runs. A full disk is told once (the first file that failed),
+// not at every step; while a signal that failed has not been saved since, a failure is not told
+// again even when others are saved meanwhile; once every one has been saved, a failure is new.
+TEST_F(KurvenfensterGuiTest, MinMaxAufVollerPlatteWirdEinmalGemeldetBisWiederGespeichert) {
+  auto f = Oeffnen();
+  auto& d = f->Logik().Daten();
+  GraphClass* m0 = d.Kurve(0);
+  GraphClass* mw2 = d.Kurve(1);
+  const std::string m0Ini = ordner + "M0.0.INI", mw2Ini = ordner + "MW2.INI";
+  // MW2's file is the larger one by far: a disk may take M0.0's and refuse MW2's.
+  mw2->Description = std::string(200, 'd');
+  ASSERT_TRUE(f->EinstellungenSpeichernOderMelden());
+  int maximum = 1000;
+  // One timer step in which the figures of `kurven` moved; the disk takes files up to `grenze`
+  // bytes (0: any).
+  auto schritt = [&](std::vector<GraphClass*> kurven, std::size_t grenze) {
+    ++maximum;
+    for (GraphClass* k : kurven) {
+      auto sperre = d.Sperren();
+      k->MaxWert = maximum;
+      k->KomplettNeuZeichnen = true;
+    }
+    d.anfragen.neuZeichnen = true;
+    if (grenze == 0) {
+      f->TimerTimer();
+      return;
+    }
+    testhilfe::Schreibgrenze g(grenze);
+    ASSERT_TRUE(g.Gesetzt());
+    f->TimerTimer();
+  };
+  auto maxImIni = [](const std::string& ini) { return platform::ProfilLesen("INIT", "Max", "", 50, ini); };
+  auto meldung = [](const std::string& ini) {
+    return core::SprachTextF(9165, ini, std::string(std::strerror(EFBIG)));
+  };
+
+  schritt({m0, mw2}, 0);
+  EXPECT_TRUE(seam.meldungen.empty());
+  EXPECT_EQ(maxImIni(mw2Ini), std::to_string(maximum));
+  const std::size_t zwischen = testhilfe::DateiLesen(m0Ini).size() + 20;
+  ASSERT_LT(zwischen, testhilfe::DateiLesen(mw2Ini).size());
+
+  for (int i = 0; i < 3; ++i) schritt({m0, mw2}, 10);
+  ASSERT_EQ(seam.Nummern(), std::vector<int>{9165});
+  EXPECT_EQ(seam.meldungen[0].text, meldung(m0Ini));
+  EXPECT_EQ(maxImIni(m0Ini), "1001") << "the file keeps what it held";
+  // M0.0 is saved again, MW2 still fails: the same spell.
+  schritt({m0}, zwischen);
+  EXPECT_EQ(maxImIni(m0Ini), std::to_string(maximum));
+  schritt({mw2}, zwischen);
+  schritt({m0, mw2}, zwischen);
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{9165});
+  // Both saved: the spell is over, the next failure is told again.
+  schritt({mw2}, 0);
+  EXPECT_EQ(maxImIni(mw2Ini), std::to_string(maximum));
+  schritt({mw2}, 10);
+  schritt({m0, mw2}, 10);
+  ASSERT_EQ(seam.Nummern(), (std::vector<int>{9165, 9165}));
+  EXPECT_EQ(seam.meldungen[1].text, meldung(mw2Ini));
+}
+
 TEST_F(KurvenfensterGuiTest, MdiUnterfensterVerweigertDasSchliessenBeimAufzeichnen) {
   QMdiArea bereich;
   bereich.resize(1200, 700);
@@ -458,6 +520,50 @@ TEST_F(NeueSignaleTest, DreiWorteUndVierBitsUeberDieDialogeDannZiehenUndZoomen) 
   const std::string crv = ordner + "Kurvenfenster.crv";
   EXPECT_EQ(platform::ProfilLesen("ORDER", "0", "", 200, crv), "MW14");
   EXPECT_EQ(platform::ProfilLesen("ORDER", "6", "", 200, crv), "M2.1");
+}
+
+// On a full disk a new series and its first signal's properties (whose OK saves that signal) tell
+// the user once for the command, with the first file, not once per signal; the signals are there
+// all the same. The properties command on its own tells it once too, and with room on the disk
+// it is silent and writes the file.
+TEST_F(NeueSignaleTest, NeueSerieAufVollerPlatteMeldetDieDateiEinmal) {
+  auto f = Oeffnen();
+  auto eigenschaftenOk = [](QDialog& dlg) {
+    auto& d = dynamic_cast<TDlgKurvenEigenschaftenForm&>(dlg);
+    d.show();
+    d.bOkClick();
+    return d.result();
+  };
+  antworten.push_back(NeueSerie("MW10", "INT", "5"));
+  antworten.push_back(eigenschaftenOk);
+  {
+    testhilfe::Schreibgrenze grenze(10);
+    ASSERT_TRUE(grenze.Gesetzt());
+    f->Aktion("aNeueKurveErstellen")->trigger();
+  }
+  EXPECT_TRUE(antworten.empty());
+  ASSERT_EQ(Reihenfolge(*f), (std::vector<std::string>{"MW10", "MW12", "MW14", "MW16", "MW18"}));
+  ASSERT_EQ(seam.Nummern(), std::vector<int>{9165});
+  EXPECT_EQ(seam.meldungen[0].text,
+            core::SprachTextF(9165, ordner + "MW10.INI", std::string(std::strerror(EFBIG))));
+
+  GraphClass* mw14 = KurveMit(*f, "MW14");
+  seam.meldungen.clear();
+  antworten.push_back(eigenschaftenOk);
+  {
+    testhilfe::Schreibgrenze grenze(10);
+    ASSERT_TRUE(grenze.Gesetzt());
+    f->KurveEigenschaftenBearbeiten(mw14);
+  }
+  ASSERT_EQ(seam.Nummern(), std::vector<int>{9165});
+  EXPECT_EQ(seam.meldungen[0].text,
+            core::SprachTextF(9165, ordner + "MW14.INI", std::string(std::strerror(EFBIG))));
+  EXPECT_FALSE(std::filesystem::exists(ordner + "MW14.INI"));
+  seam.meldungen.clear();
+  antworten.push_back(eigenschaftenOk);
+  f->KurveEigenschaftenBearbeiten(mw14);
+  EXPECT_TRUE(seam.meldungen.empty());
+  EXPECT_TRUE(std::filesystem::exists(ordner + "MW14.INI"));
 }
 
 TEST_F(NeueSignaleTest, KleinMachenSkaliertDieBeschriftungenDesSignals) {

@@ -37,10 +37,13 @@ struct ZaehlAnzeige : KurvenfensterAnzeige {
   void Signalton() override { ++toene; }
   bool HinweiseSpeichern() override {
     ++gespeichert;
-    return true;
+    if (hinweisFehler == 0) return true;
+    errno = hinweisFehler;
+    return false;
   }
   int toene = 0;
   int gespeichert = 0;
+  int hinweisFehler = 0;  // the labels' save fails with this errno; 0: it works
 };
 
 class KurvenfensterTest : public testhilfe::ProgrammOrdnerTest {
@@ -363,6 +366,46 @@ TEST_F(KurvenfensterTest, SpeichernAufFastVollerPlatteLaesstDieAlteDateiUndMelde
   EXPECT_TRUE(seam.meldungen.empty()) << "the logic tells its caller, not the user";
 }
 
+// The labels go to the settings file before a range load or a scale change replaces them. When
+// that save fails the user learns it once, with the file and the system's reason, not at every
+// later load; once a save of the labels worked (on a load or the window's save), a new failure is
+// told again. The loads go on all the same.
+TEST_F(KurvenfensterTest, HinweiseVorDemLadenNichtGespeichertWirdEinmalGemeldet) {
+  Signal("MW2", 3, 70000);
+  auto f = Oeffnen({"MW2"});
+  auto& d = f->Daten();
+  ASSERT_EQ(d.BereichAnzahl(), 3u);
+  auto meldung = [&](int fehler) { return core::SprachTextF(9165, crv, std::string(std::strerror(fehler))); };
+
+  anzeige.hinweisFehler = ENOSPC;
+  f->NextBereich();
+  ASSERT_EQ(seam.Nummern(), std::vector<int>{9165});
+  EXPECT_EQ(seam.meldungen[0].text, meldung(ENOSPC));
+  EXPECT_EQ(d.AngezeigterBereich(), 1u);
+  f->ZeitachseSkalierungAnwenden(0, 60.0);
+  f->NextBereich();
+  f->FirstBereich();
+  EXPECT_EQ(d.AngezeigterBereich(), 0u);
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{9165}) << "still the same spell";
+
+  anzeige.hinweisFehler = 0;
+  f->NextBereich();
+  anzeige.hinweisFehler = EACCES;
+  f->PriorBereich();
+  f->NextBereich();
+  ASSERT_EQ(seam.Nummern(), (std::vector<int>{9165, 9165}));
+  EXPECT_EQ(seam.meldungen[1].text, meldung(EACCES));
+
+  // The window's own save wrote the labels: the next failure on the way is new.
+  anzeige.hinweisFehler = 0;
+  EXPECT_TRUE(f->KurvenfensterIniSpeichern(false));
+  anzeige.hinweisFehler = EROFS;
+  f->ZeitachseSkalierungAnwenden(0, 30.0);
+  ASSERT_EQ(seam.Nummern(), (std::vector<int>{9165, 9165, 9165}));
+  EXPECT_EQ(seam.meldungen[2].text, meldung(EROFS));
+  EXPECT_DOUBLE_EQ(f->Skala(), 30.0);
+}
+
 TEST_F(KurvenfensterTest, AufgezeichnetesFensterOeffnetBereicheUndNavigiert) {
   Signal("M0.0", 1, 70000);
   Signal("MW2", 3, 70000);
@@ -630,6 +673,77 @@ TEST_F(KurvenfensterTest, AdresseAendernPrueftUndBenenntUm) {
   EXPECT_TRUE(std::filesystem::exists(ordner + "M12.7.INI"));
   EXPECT_TRUE(std::filesystem::exists(ordner + "M12.7.GRA"));
   EXPECT_FALSE(std::filesystem::exists(ordner + "M10.0.GRA"));
+}
+
+// The signal commands save description files. On a full disk each command tells the user once,
+// with the first file it could not write and the system's reason, however many files it writes;
+// what the command does to the window stands.
+TEST_F(KurvenfensterTest, SignalbefehleMeldenEineNichtGespeicherteBeschreibungEinmal) {
+  const std::string hg = ordner + "_background_/";
+  std::filesystem::create_directories(hg);
+  Signal("MW2", 3, 10);
+  Signal("MW4", 3, 10);
+  for (const char* datei : {"MW2.INI", "MW2.GRA"}) std::filesystem::copy_file(ordner + datei, hg + datei);
+  auto f = Oeffnen({"MW2", "MW4"});
+  ASSERT_EQ(f->Daten().HintergrundAnzahl(), 1u);
+  GraphClass* mw2 = f->Daten().Kurve(0);
+  GraphClass* mw4 = f->Daten().Kurve(1);
+  struct Fall {
+    const char* name;
+    std::function<void()> befehl;
+    std::string datei;  // named in the box
+  };
+  const std::vector<Fall> faelle = {
+      {"properties of a signal with a background signal",
+       [&] {
+         const auto vorher = KurvenfensterLogik::EigenschaftenMerken(*mw2);
+         mw2->SetKlein(!mw2->IstKlein());
+         EXPECT_TRUE(f->EigenschaftenNachDialog(*mw2, vorher));
+       },
+       ordner + "MW2.INI"},
+      {"new address",
+       [&] {
+         seam.eingaben.push_back(std::string("6"));
+         EXPECT_TRUE(f->AdresseAendern(mw4));
+       },
+       ordner + "MW6.INI"},
+      {"a series of new signals whose first one's properties are saved as well",
+       [&] {
+         NeueKurveErgebnis e;
+         e.datenTyp = kTypWord;
+         e.operanden = {"MW10", "MW12", "MW14", "MW16"};
+         EXPECT_EQ(f->NeueKurvenAnlegen(e,
+                                        [&](GraphClass& k) {
+                                          k.Color = 0x00123456;
+                                          f->EigenschaftenNachDialog(
+                                              k, KurvenfensterLogik::EigenschaftenMerken(k));
+                                        }),
+                   4);
+       },
+       ordner + "MW10.INI"},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    seam.meldungen.clear();
+    {
+      testhilfe::Schreibgrenze grenze(10);
+      ASSERT_TRUE(grenze.Gesetzt());
+      fall.befehl();
+    }
+    ASSERT_EQ(seam.Nummern(), std::vector<int>{9165});
+    EXPECT_EQ(seam.meldungen[0].text, core::SprachTextF(9165, fall.datei, std::string(std::strerror(EFBIG))));
+  }
+  EXPECT_TRUE(f->Daten().Hintergrundkurve(0)->IstKlein());
+  EXPECT_EQ(mw4->Operand, "MW6");
+  ASSERT_EQ(f->Daten().KurvenAnzahl(), 6u);
+  EXPECT_EQ(f->Daten().Kurve(5)->Color, 0x00123456u);
+  // With room on the disk the same command is silent and writes both files.
+  EXPECT_EQ(DateiLesen(ordner + "MW2.INI").find("Small="), std::string::npos);
+  seam.meldungen.clear();
+  faelle[0].befehl();
+  EXPECT_TRUE(seam.meldungen.empty());
+  EXPECT_NE(DateiLesen(ordner + "MW2.INI").find("Small=0"), std::string::npos);
+  EXPECT_NE(DateiLesen(hg + "MW2.INI").find("Small=0"), std::string::npos);
 }
 
 TEST_F(KurvenfensterTest, VerschiebenStapeltDieBaenderNeu) {
