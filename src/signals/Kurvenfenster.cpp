@@ -174,7 +174,8 @@ bool KurvenfensterLogik::WerteDateiLaden(const std::string& graPfad, const Lange
   if (platz == 0) BereichLaden(std::min(daten_->AngezeigterBereich(), daten_->BereichAnzahl() - 1), true);
   std::vector<std::string> namen;
   for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) namen.push_back(KurvenBasisName(*daten_->Kurve(i)));
-  ReihenfolgeSchreiben(crvPfad_, namen);
+  // The signal is in the window whatever the order file makes of it; a failed save is told.
+  core::SpeichernOderMelden(crvPfad_, [&] { return ReihenfolgeSchreiben(crvPfad_, namen); });
   return true;
 }
 

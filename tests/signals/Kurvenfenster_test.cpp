@@ -951,6 +951,23 @@ TEST_F(KurvenfensterTest, WertedateiLadenBringtIhrSignalInsFenster) {
   EXPECT_EQ(f->Daten().KurvenAnzahl(), 2u);
 }
 
+// Loading a value file writes the window's new order of signals. When the disk does not take it,
+// the user learns it once with the settings file and the reason; the signal is in the window.
+TEST_F(KurvenfensterTest, WertedateiLadenMeldetNichtGespeicherteReihenfolge) {
+  Signal("MW2", 3, 100);
+  Signal("MW4", 3, 100);
+  auto f = Oeffnen({"MW2"});
+  seam.meldungen.clear();
+  {
+    testhilfe::Schreibgrenze grenze(10);
+    ASSERT_TRUE(grenze.Gesetzt());
+    EXPECT_TRUE(f->WerteDateiLaden(ordner + "MW4.GRA"));
+  }
+  ASSERT_EQ(seam.Nummern(), std::vector<int>{9165});
+  EXPECT_EQ(seam.meldungen[0].text, core::SprachTextF(9165, crv, std::string(std::strerror(EFBIG))));
+  EXPECT_EQ(f->Daten().KurvenAnzahl(), 2u);
+}
+
 // What a crash or a power loss leaves at the end of a recorded window's files, and what opening
 // the window makes of it: the first signal holds `saetze` records of 10 ms each, of which the bytes
 // from `nullAb` on are zeros (a file system gives blocks whose data never reached the disk back so),
