@@ -222,7 +222,8 @@ class KurvenfensterLogik {
   // first file that failed), and again only once every signal of the window that failed has been
   // saved since: not once a second while the disk stays full.
   void MinMaxSichern(const std::vector<GraphClass*>& kurven);
-  void IniWertSchreiben(const std::string& schluessel, const std::string& wert);
+  // Writes one value of the window's settings file; false (errno set) when it was not written.
+  bool IniWertSchreiben(const std::string& schluessel, const std::string& wert);
   std::string IniWertLesen(const std::string& schluessel) const;
 
   // ---- Signals

@@ -328,10 +328,10 @@ void KurvenfensterLogik::MinMaxSichern(const std::vector<GraphClass*>& kurven) {
   if (!datei.empty() && !gemeldet) core::SpeicherFehlerMelden(datei, fehler);
 }
 
-void KurvenfensterLogik::IniWertSchreiben(const std::string& schluessel, const std::string& wert) {
+bool KurvenfensterLogik::IniWertSchreiben(const std::string& schluessel, const std::string& wert) {
   std::error_code ec;
   std::filesystem::create_directories(Ordner(), ec);
-  platform::ProfilSchreiben(kInit, schluessel.c_str(), wert.c_str(), crvPfad_);
+  return platform::ProfilSchreiben(kInit, schluessel.c_str(), wert.c_str(), crvPfad_);
 }
 
 std::string KurvenfensterLogik::IniWertLesen(const std::string& schluessel) const {

@@ -101,7 +101,10 @@ bool TMDI_GraphForm::HintergrundVorhanden() const {
 
 void TMDI_GraphForm::HintergrundVerschiebungUebernehmen(std::int32_t ms) {
   logik_->Einstellungen().VerschiebungHSignalMS = ms;
-  logik_->IniWertSchreiben("VerschiebungHSignalMS", std::to_string(ms));
+  // The shift applies whether or not the settings file takes it; a failed save is told.
+  core::SpeichernOderMelden(logik_->CrvPfad(), [&] {
+    return logik_->IniWertSchreiben("VerschiebungHSignalMS", std::to_string(ms));
+  });
   plattform_->HintergrundVerschiebungSetzen(ms);
 }
 

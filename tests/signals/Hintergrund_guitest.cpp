@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "Bereiche.h"
@@ -28,6 +30,7 @@
 #include "HauptformularForm.h"
 #include "Hintergrund.h"
 #include "HintergrundVerschiebenDlg.h"
+#include "Schreibgrenze.h"
 #include "KopieAbbrechen.h"
 #include "KurvenfensterForm.h"
 #include "MarkenLegendeDlg.h"
@@ -240,6 +243,25 @@ TEST_F(HauptSignalPanelsTest, HintergrundAnlegenVerschiebenNachVorneUndLoeschen)
   });
   Ausloesen("aExtrasHintergrundVerschieben");
   EXPECT_EQ(a->Logik().Einstellungen().VerschiebungHSignalMS, 1000);
+
+  // A shift the settings file does not take is told once, with the file and the reason; the
+  // window shows it all the same.
+  seam.meldungen.clear();
+  {
+    testhilfe::Schreibgrenze grenze(10);
+    ASSERT_TRUE(grenze.Gesetzt());
+    DialogBeantworten([](QDialog& dlg) {
+      auto& s = dynamic_cast<TDlgHintergrundSignalVerschieben&>(dlg);
+      s.eVerschiebung->setText("500");
+      s.bButtonOk->click();
+    });
+    Ausloesen("aExtrasHintergrundVerschieben");
+  }
+  ASSERT_EQ(seam.Nummern(), std::vector<int>{9165});
+  EXPECT_EQ(seam.meldungen[0].text,
+            core::SprachTextF(9165, a->Logik().CrvPfad(), std::string(std::strerror(EFBIG))));
+  EXPECT_EQ(a->Logik().Einstellungen().VerschiebungHSignalMS, 1500);
+  EXPECT_EQ(a->Plattform()->HintergrundVerschiebung(), 1500);
 
   // Back to the front: the values return and the window gets ranges and marks of them.
   seam.antworten = {core::kIdYes};
