@@ -115,10 +115,10 @@ bool ProjektEinstellungLesen(const std::string& schluessel, std::string& puffer)
   return gefunden;
 }
 
-void ProjektEinstellungSchreiben(const std::string& schluessel, const std::string& wert) {
+bool ProjektEinstellungSchreiben(const std::string& schluessel, const std::string& wert) {
   const std::string datei = ProjektDateiPfad();
-  if (datei.empty()) return;
-  IniSchreiben(kLetzteEinstellungen, schluessel, wert, datei);
+  if (datei.empty()) return true;
+  return IniSchreiben(kLetzteEinstellungen, schluessel, wert, datei);
 }
 
 std::uint32_t HellsteFarbeErsetzen(std::uint32_t farbe) { return farbe == 0x00FFFFFFu ? 0x00FEFEFEu : farbe; }

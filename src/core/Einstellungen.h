@@ -48,9 +48,10 @@ std::optional<std::string> OfflineAnzeigeText(const std::string& projekt, const 
 void ProjektDateiPfadSetzen(const std::string& pfad);
 std::string ProjektDateiPfad();
 // Section LetzteEinstellungen of the open project's file. With no project open the read gives ""
-// and false and the write does nothing.
+// and false and the write does nothing. The write returns false (errno set) when the file did not
+// take the value.
 bool ProjektEinstellungLesen(const std::string& schluessel, std::string& puffer);
-void ProjektEinstellungSchreiben(const std::string& schluessel, const std::string& wert);
+bool ProjektEinstellungSchreiben(const std::string& schluessel, const std::string& wert);
 
 // Colours are 0x00BBGGRR. Pure white 0x00FFFFFF becomes 0x00FEFEFE; every other colour is kept.
 std::uint32_t HellsteFarbeErsetzen(std::uint32_t farbe);

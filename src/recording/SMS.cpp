@@ -1,6 +1,7 @@
 #include "SMS.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -213,15 +214,26 @@ SmsEinstellungen SmsEinstellungenLesen() {
   return e;
 }
 
-void SmsEinstellungenSchreiben(const SmsEinstellungen& e) {
-  core::ProjektEinstellungSchreiben("SMS_Zielrufnummer", e.zielrufnummer);
-  core::ProjektEinstellungSchreiben("SMS_Dienst", std::to_string(e.dienst));
-  core::ProjektEinstellungSchreiben("SMS_Typ", std::to_string(e.typ));
-  core::ProjektEinstellungSchreiben("SMS_Nachricht", e.nachricht);
-  core::ProjektEinstellungSchreiben("SMS_Land", e.land);
-  core::ProjektEinstellungSchreiben("SMS_Ort", e.ort);
-  core::ProjektEinstellungSchreiben("SMS_EigeneNummer", e.eigeneNummer);
-  core::ProjektEinstellungSchreiben("SMS_ModemTyp", std::to_string(e.modem));
+bool SmsEinstellungenSchreiben(const SmsEinstellungen& e) {
+  // Every value is tried, whatever failed before; the first failure's reason stays in errno.
+  bool ok = true;
+  int fehler = 0;
+  auto schreiben = [&](const char* schluessel, const std::string& wert) {
+    errno = 0;
+    if (core::ProjektEinstellungSchreiben(schluessel, wert) || !ok) return;
+    ok = false;
+    fehler = errno != 0 ? errno : EIO;
+  };
+  schreiben("SMS_Zielrufnummer", e.zielrufnummer);
+  schreiben("SMS_Dienst", std::to_string(e.dienst));
+  schreiben("SMS_Typ", std::to_string(e.typ));
+  schreiben("SMS_Nachricht", e.nachricht);
+  schreiben("SMS_Land", e.land);
+  schreiben("SMS_Ort", e.ort);
+  schreiben("SMS_EigeneNummer", e.eigeneNummer);
+  schreiben("SMS_ModemTyp", std::to_string(e.modem));
+  if (!ok) errno = fehler;
+  return ok;
 }
 
 std::string SmsZentrale(int dienst) {

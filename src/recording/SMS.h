@@ -59,8 +59,9 @@ struct SmsEinstellungen {
 };
 // Reads the eight keys; a missing or unknown value keeps the default above.
 SmsEinstellungen SmsEinstellungenLesen();
-// Writes the eight keys (indexes and codes as decimal text).
-void SmsEinstellungenSchreiben(const SmsEinstellungen& e);
+// Writes the eight keys (indexes and codes as decimal text); false (errno set) when one was not
+// written.
+bool SmsEinstellungenSchreiben(const SmsEinstellungen& e);
 
 // The provider's SMS service-centre number (dienst 0..2): the global settings' [SMS]
 // ServiceCentreD1, ServiceCentreD2, ServiceCentreEPLUS, else the providers' published numbers.

@@ -17,6 +17,7 @@
 #include "Aufzeichnung.h"
 #include "KomuModem.h"
 #include "ModemAnbindungGui.h"
+#include "Einstellungen.h"
 #include "Oberflaeche.h"
 #include "Sprachen.h"
 
@@ -205,7 +206,9 @@ SmsEinstellungen TDlgSMSVersendenForm::Felder() const {
   return e;
 }
 
-void TDlgSMSVersendenForm::SMSEinstellungenSpeichern() { SmsEinstellungenSchreiben(Felder()); }
+void TDlgSMSVersendenForm::SMSEinstellungenSpeichern() {
+  core::SpeichernOderMelden(core::ProjektDateiPfad(), [&] { return SmsEinstellungenSchreiben(Felder()); });
+}
 
 void TDlgSMSVersendenForm::SendenSchalten() {
   // The port is never used twice at once: no test SMS while a recording runs or one is under way.

@@ -2,6 +2,9 @@
 // the numbers, and a test SMS sent on the modem thread to a scripted modem on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +21,7 @@
 #include "ModemPeer.h"
 #include "Protokoll.h"
 #include "SMSVersendenDlg.h"
+#include "Schreibgrenze.h"
 #include "SkriptSeam.h"
 #include "Sprachen.h"
 #include "TestFenster.h"
@@ -48,6 +52,22 @@ class SMSVersendenTest : public testhilfe::ProgrammOrdnerTest {
   testhilfe::SkriptSeam seam;
   std::string prj;
 };
+
+// Closing the dialog saves its settings to the project file: when the file does not take them the
+// user learns it once, with the file and the reason, not once per value; the dialog closes.
+TEST_F(SMSVersendenTest, SettingsNotSavedAreToldOnce) {
+  TDlgSMSVersendenForm d(nullptr);
+  d.eNachricht->setText("Pump down");
+  d.show();
+  {
+    testhilfe::Schreibgrenze grenze(10);
+    ASSERT_TRUE(grenze.Gesetzt());
+    d.reject();
+  }
+  ASSERT_EQ(seam.Nummern(), std::vector<int>{9165});
+  EXPECT_EQ(seam.meldungen[0].text, core::SprachTextF(9165, prj, std::string(std::strerror(EFBIG))));
+  EXPECT_FALSE(d.isVisible());
+}
 
 TEST_F(SMSVersendenTest, SettingsRoundTripThroughTheProjectFile) {
   {
