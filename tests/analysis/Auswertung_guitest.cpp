@@ -474,6 +474,8 @@ class TrefferAmZielGuiTest : public AuswertungGuiTest {
       QMouseEvent e(art, QPointF(x, 40), fl->mapToGlobal(QPointF(x, 40)), knopf, gedrueckt, Qt::NoModifier);
       QApplication::sendEvent(fl, &e);
     };
+    // Only a shown cursor is grabbed; the window's timer hides it while another window is active.
+    ASSERT_TRUE(testhilfe::WartenBis([fl] { return fl->ZeitCursorSichtbar(); }, 3000));
     const int x = fl->ZeitCursorLinks() + 2;
     maus(QEvent::MouseButtonPress, x, Qt::LeftButton, Qt::LeftButton);
     ASSERT_TRUE(fl->ZeitCursorGegriffen());

@@ -533,6 +533,9 @@ TEST_F(FensterRestTest, ZeitcursorZiehenZeigtDieGespeichertenWerte) {
     }
     return bild;
   };
+  // The cursor is grabbed only where it shows; the window's timer hides it while another window
+  // is the active one, which a loaded machine may still have when the window has just opened.
+  ASSERT_TRUE(Warten([&] { return fl->ZeitCursorSichtbar(); }));
   const int start = fl->ZeitCursorLinks() + 2;
   maus(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
   ASSERT_TRUE(fl->ZeitCursorGegriffen());
@@ -570,6 +573,7 @@ TEST_F(FensterRestTest, AblesewertNachDemZiehenWieNachEinemNeuzeichnen) {
     QApplication::sendEvent(fl, &e);
   };
   // The surface's pixel x (cursor middle) shows the time (x - 25) x 30 ms: 5 s lie 167 pixels on.
+  ASSERT_TRUE(Warten([&] { return fl->ZeitCursorSichtbar(); }));  // only a shown cursor is grabbed
   int x = fl->ZeitCursorLinks() + 2;
   maus(QEvent::MouseButtonPress, x, Qt::LeftButton, Qt::LeftButton);
   ASSERT_TRUE(fl->ZeitCursorGegriffen());
