@@ -1,7 +1,6 @@
 #include "SMS.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -215,14 +214,13 @@ SmsEinstellungen SmsEinstellungenLesen() {
 }
 
 bool SmsEinstellungenSchreiben(const SmsEinstellungen& e) {
-  // Every value is tried, whatever failed before; the first failure's reason stays in errno.
-  bool ok = true;
-  int fehler = 0;
+  const std::string datei = core::ProjektDateiPfad();
+  if (datei.empty()) return true;
+  // One replacement of the project file: the settings are stored all together or not at all, and
+  // a failure leaves its reason in errno.
+  platform::ProfilStapel stapel(datei);
   auto schreiben = [&](const char* schluessel, const std::string& wert) {
-    errno = 0;
-    if (core::ProjektEinstellungSchreiben(schluessel, wert) || !ok) return;
-    ok = false;
-    fehler = errno != 0 ? errno : EIO;
+    stapel.Schreiben(core::kLetzteEinstellungen, schluessel, wert.c_str());
   };
   schreiben("SMS_Zielrufnummer", e.zielrufnummer);
   schreiben("SMS_Dienst", std::to_string(e.dienst));
@@ -232,8 +230,7 @@ bool SmsEinstellungenSchreiben(const SmsEinstellungen& e) {
   schreiben("SMS_Ort", e.ort);
   schreiben("SMS_EigeneNummer", e.eigeneNummer);
   schreiben("SMS_ModemTyp", std::to_string(e.modem));
-  if (!ok) errno = fehler;
-  return ok;
+  return stapel.Ausfuehren();
 }
 
 std::string SmsZentrale(int dienst) {

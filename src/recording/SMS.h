@@ -59,8 +59,8 @@ struct SmsEinstellungen {
 };
 // Reads the eight keys; a missing or unknown value keeps the default above.
 SmsEinstellungen SmsEinstellungenLesen();
-// Writes the eight keys (indexes and codes as decimal text); false (errno set) when one was not
-// written.
+// Writes the eight keys (indexes and codes as decimal text) in one replacement of the project
+// file; false (errno set) when it was not written.
 bool SmsEinstellungenSchreiben(const SmsEinstellungen& e);
 
 // The provider's SMS service-centre number (dienst 0..2): the global settings' [SMS]
