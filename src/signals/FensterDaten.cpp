@@ -171,6 +171,7 @@ bool FensterDaten::BereichLaden(std::uint32_t index, bool minMaxNeu) {
 void FensterDaten::HintergrundSchreibenStarten() {
   auto sperre = Sperren();
   if (schreiber_ || schreiberEndet_) return;
+  uebergabe_.erlaubt.store(true, std::memory_order_relaxed);
   schreiber_ = std::make_shared<WertSchreiber>(
       [this](const void* kennung, WertSchreiber::Art art, int versuche) {
         GraphClass::SchreiberMeldung(*this, kennung, static_cast<int>(art), versuche);
@@ -187,11 +188,17 @@ void FensterDaten::HintergrundSchreibenBeenden() {
     // write buffers: a record written now would land before older ones.
     w = std::move(schreiber_);
     schreiberEndet_ = true;
+    uebergabe_.erlaubt.store(false, std::memory_order_relaxed);
   }
   w->Beenden();
   auto sperre = Sperren();
   schreiberEndet_ = false;
   schreiberVerworfen_ += w->Verworfen();
+}
+
+void FensterDaten::UebergabeErlauben(bool an) {
+  auto sperre = Sperren();
+  uebergabe_.erlaubt.store(an, std::memory_order_relaxed);
 }
 
 bool FensterDaten::SchreibtImHintergrund() const {
@@ -310,6 +317,11 @@ void FensterDaten::WerteLoeschen(const std::vector<std::string>& graPfade) {
   for (const auto& k : kurven_) k->Zuruecksetzen();
   auto sperre = Sperren();
   bereiche_.Zuruecksetzen();
+}
+
+void FensterDaten::UebergabeEinarbeiten() const {
+  // The lock is held; the cycles handed over belong to this object's own signals.
+  GraphClass::UebergabeSpeichern(const_cast<FensterDaten&>(*this));
 }
 
 void FensterDaten::AufschubEinarbeiten() const {

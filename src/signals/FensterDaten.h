@@ -11,8 +11,9 @@
 //    while one is open, the storing thread only puts its samples into each signal's queue (at
 //    most 499) and touches nothing else, so the restructuring code may work without the lock;
 //    the first sample after the Umbau ends drains the queue.
-// The storing thread never waits for the GUI: the lock is held for short stretches only and the
-// retries of a failing flush sleep without it.
+// The storing thread does not wait for the GUI: while a recording runs it hands its read cycle
+// over when another thread holds the lock (see Uebergabe), the lock is held for short stretches
+// only, and the retries of a failing flush sleep without it.
 // What the storing path reads of a signal's settings (conversion, Y limits, operand) and of the
 // window (range table, restructuring) changes under the lock, and counts from the next sample; a
 // change made without the lock is seen at the latest by the sample that starts the next second.
@@ -67,18 +68,32 @@ class FensterDaten {
 
   // ---- The lock. Every hold outside the storing path counts: what a signal found true of its
   // window and itself when it stored a sample the long way stays true as long as the count stands.
-  // A hold first stores the read cycles that the storing thread put aside (see Aufschub).
+  // A hold first stores the read cycles that the storing thread handed over (see Uebergabe) and
+  // those it put aside (see Aufschub).
   SperrGriff Sperren() const {
     SperrGriff l(mutex_);
+    if (UebergabeWartet()) UebergabeEinarbeiten();
     if (aufschub_.anzahl != 0) AufschubEinarbeiten();
     ++stand_;
     return l;
   }
   // The storing path's hold; it changes only what the signal that stores checks for itself.
-  // The thread that stores is the lock's favoured one.
+  // The thread that stores is the lock's favoured one. Cycles it handed over are stored first.
   SperrGriff SperrenZumSpeichern() const {
     mutex_.lockBevorzugt();
-    return SperrGriff(mutex_, std::adopt_lock);
+    SperrGriff l(mutex_, std::adopt_lock);
+    if (UebergabeWartet()) UebergabeEinarbeiten();
+    return l;
+  }
+
+  // Whether the storing thread may hand a read cycle over instead of waiting while another thread
+  // holds the lock (see Uebergabe). HintergrundSchreibenStarten switches it on, the end of the
+  // writer off: storing a handed-over cycle on the thread that holds the lock then never writes a
+  // file there.
+  void UebergabeErlauben(bool an);
+  // Read cycles handed over and not yet stored (any thread, without the lock).
+  std::uint32_t UebergebeneZyklen() const {
+    return uebergabe_.ende.load(std::memory_order_acquire) - uebergabe_.anfang.load(std::memory_order_acquire);
   }
 
   // An open restructuring (see the comment at the top). Nests; the first one waits until the
@@ -267,6 +282,37 @@ class FensterDaten {
   static constexpr std::uint32_t kAufschubZyklen = 128;
   void AufschubEinarbeiten() const;
 
+  // Read cycles that the storing thread handed over while another thread held the lock, so that
+  // it need not wait for that one (the host may take the GUI thread's processor away while it
+  // holds the lock for microseconds of work, and the next sample would be late). One thread at a
+  // time stores read cycles into a window: it fills the place at `ende` and then advances `ende`
+  // without the lock; whoever holds the lock next stores the cycles in order, before anything
+  // else, and advances `anfang`. Stored there, they leave the window as storing each on arrival
+  // would. A full ring, a cycle wider than the places, one with signals of another window, or a
+  // window that does not allow it (see UebergabeErlauben) waits for the lock instead.
+  struct Uebergabe {
+    struct Zyklus {
+      std::uint32_t sekunden;
+      std::uint16_t millisekunden;
+      bool mitKurven;  // the signals are in `kurven`; else the cycle holds the window's in order
+      std::uint32_t anzahl;
+    };
+    static constexpr std::uint32_t kPlaetze = 128;
+    std::atomic<bool> erlaubt{false};  // changed under mutex_
+    // Values per place, and the places: changed by the storing thread with the lock held and the
+    // ring empty; read by the holder that stores the cycles.
+    std::uint32_t breite = 0;
+    std::vector<Zyklus> zyklen;
+    std::vector<std::uint32_t> werte;
+    std::vector<GraphClass*> kurven;
+    alignas(64) std::atomic<std::uint32_t> ende{0};    // written by the storing thread
+    alignas(64) std::atomic<std::uint32_t> anfang{0};  // written under mutex_
+  };
+  bool UebergabeWartet() const {
+    return uebergabe_.ende.load(std::memory_order_acquire) != uebergabe_.anfang.load(std::memory_order_relaxed);
+  }
+  void UebergabeEinarbeiten() const;
+
   std::string ordner_;
   FensterRueckmeldung standard_;
   FensterRueckmeldung* rueckmeldung_;
@@ -282,6 +328,7 @@ class FensterDaten {
   std::atomic<bool> annahme_{false};
   std::atomic<bool> beobachten_{false};
   mutable Aufschub aufschub_;  // guarded by mutex_
+  mutable Uebergabe uebergabe_;
   std::vector<std::unique_ptr<GraphClass>> kurven_;
   std::vector<std::unique_ptr<GraphClass>> hintergrund_;
   BereichsTabelle bereiche_;

@@ -171,6 +171,8 @@ class GraphClass {
   // One read cycle at once: the samples of several signals of window `fenster`, in the order
   // given, under one hold of its lock. Each is stored exactly as WertHinzufuegen stores it; what
   // a failed flush leaves over (further attempts, the box) follows once the lock is released.
+  // While another thread holds the lock, the cycle may be handed over to be stored by the next
+  // hold (see FensterDaten::Uebergabe).
   struct KurvenWert {
     GraphClass* kurve = nullptr;
     std::uint32_t wert = 0;
@@ -267,6 +269,15 @@ class GraphClass {
   static void AufschubVorbereiten(FensterDaten& f, const EinfachZyklus& z, Kurve kurve);
   // Stores the cycles put aside, signal by signal (lock held).
   static void AufschubSpeichern(FensterDaten& f);
+  // The storing thread's hold for a read cycle of `anzahl` values (see FensterDaten::Uebergabe):
+  // takes the lock into `griff` and stores the cycles handed over before; or, while another
+  // thread holds the lock, hands the cycle over (`fuellen(werte, kurven)` fills its place and may
+  // refuse) and returns false without the lock.
+  template <typename Fuellen>
+  static bool ZyklusSperren(FensterDaten& f, SperrGriff& griff, std::size_t anzahl, bool mitKurven,
+                            std::uint32_t sekunden, std::uint16_t millisekunden, Fuellen fuellen);
+  // Stores the cycles handed over, in order (lock held).
+  static void UebergabeSpeichern(FensterDaten& f);
   // This signal's part of it: its value in column `spalte` of every cycle put aside.
   void AufschubUebernehmen(FensterDaten& f, std::size_t spalte);
   // The usual sample appended with the least work; false leaves it to AnhaengenVoll, after which

@@ -204,6 +204,63 @@ void GraphClass::AufschubSpeichern(FensterDaten& f) {
   a.bereit = false;
 }
 
+template <typename Fuellen>
+bool GraphClass::ZyklusSperren(FensterDaten& f, SperrGriff& griff, std::size_t anzahl, bool mitKurven,
+                               std::uint32_t sekunden, std::uint16_t millisekunden, Fuellen fuellen) {
+  using Uebergabe = FensterDaten::Uebergabe;
+  Uebergabe& u = f.uebergabe_;
+  if (!f.mutex_.try_lockBevorzugt()) {
+    // The storing thread alone writes `ende`, `breite` and the places; a place is free once the
+    // holder that stored its cycle advanced `anfang` past it.
+    const std::uint32_t ende = u.ende.load(std::memory_order_relaxed);
+    if (u.erlaubt.load(std::memory_order_relaxed) && anzahl <= u.breite &&
+        ende - u.anfang.load(std::memory_order_acquire) < Uebergabe::kPlaetze) {
+      const std::size_t platz = ende % Uebergabe::kPlaetze;
+      const std::size_t von = platz * u.breite;
+      if (fuellen(u.werte.data() + von, u.kurven.data() + von)) {
+        u.zyklen[platz] = Uebergabe::Zyklus{sekunden, millisekunden, mitKurven, static_cast<std::uint32_t>(anzahl)};
+        u.ende.store(ende + 1, std::memory_order_release);
+        return false;
+      }
+    }
+    f.mutex_.lockBevorzugt();
+  }
+  griff = SperrGriff(f.mutex_, std::adopt_lock);
+  if (f.UebergabeWartet()) UebergabeSpeichern(f);
+  if (anzahl > u.breite && u.erlaubt.load(std::memory_order_relaxed)) {
+    // The ring is empty and nobody else reads it while this thread holds the lock.
+    u.breite = static_cast<std::uint32_t>(anzahl);
+    u.zyklen.resize(Uebergabe::kPlaetze);
+    u.werte.assign(std::size_t{Uebergabe::kPlaetze} * anzahl, 0);
+    u.kurven.assign(std::size_t{Uebergabe::kPlaetze} * anzahl, nullptr);
+  }
+  return true;
+}
+
+void GraphClass::UebergabeSpeichern(FensterDaten& f) {
+  using Uebergabe = FensterDaten::Uebergabe;
+  Uebergabe& u = f.uebergabe_;
+  const std::uint32_t ende = u.ende.load(std::memory_order_acquire);
+  for (std::uint32_t i = u.anfang.load(std::memory_order_relaxed); i != ende; ++i) {
+    const std::size_t platz = i % Uebergabe::kPlaetze;
+    const Uebergabe::Zyklus z = u.zyklen[platz];
+    const std::uint32_t* w = u.werte.data() + platz * u.breite;
+    auto wert = [w](std::size_t j) { return w[j]; };
+    if (z.mitKurven) {
+      GraphClass* const* k = u.kurven.data() + platz * u.breite;
+      auto kurve = [k](std::size_t j) { return k[j]; };
+      ZyklusSpeichern(f, z.anzahl, kurve, wert, z.sekunden, z.millisekunden, kurve);
+    } else {
+      ZyklusSpeichern(
+          f, std::min<std::size_t>(z.anzahl, f.kurven_.size()),
+          [kurven = f.kurven_.data()](std::size_t j) { return kurven[j].get(); }, wert, z.sekunden,
+          z.millisekunden, FensterReihenfolge{});
+    }
+    // The place is free for the storing thread once its cycle is stored.
+    u.anfang.store(i + 1, std::memory_order_release);
+  }
+}
+
 void GraphClass::AufschubUebernehmen(FensterDaten& f, std::size_t spalte) {
   // What EinfachAnhaengen does for each cycle put aside, in their order, with this signal's state
   // held in registers.
@@ -302,7 +359,18 @@ void GraphClass::WerteHinzufuegen(FensterDaten& fenster, std::span<const KurvenW
   bool kurz = false;
   bool fremde = false;  // signals of another window, stored one by one afterwards
   {
-    auto sperre = fenster.SperrenZumSpeichern();
+    SperrGriff sperre;
+    const bool gesperrt = ZyklusSperren(
+        fenster, sperre, werte.size(), true, sekunden, millisekunden, [&](std::uint32_t* w, GraphClass** k) {
+          for (std::size_t i = 0; i < werte.size(); ++i) {
+            // Signals of another window are stored under that window's lock: not handed over.
+            if (werte[i].kurve != nullptr && werte[i].kurve->fenster_ != &fenster) return false;
+            w[i] = werte[i].wert;
+            k[i] = werte[i].kurve;
+          }
+          return true;
+        });
+    if (!gesperrt) return;
     ZyklusSpeichern(
         fenster, werte.size(),
         [&](std::size_t i) -> GraphClass* {
@@ -328,7 +396,14 @@ void GraphClass::WerteHinzufuegen(FensterDaten& fenster, std::span<const std::ui
   std::vector<GraphClass*> nachholen;
   bool kurz = false;
   {
-    auto sperre = fenster.SperrenZumSpeichern();
+    SperrGriff sperre;
+    if (!ZyklusSperren(fenster, sperre, werte.size(), false, sekunden, millisekunden,
+                       [&](std::uint32_t* w, GraphClass**) {
+                         std::copy(werte.begin(), werte.end(), w);
+                         return true;
+                       })) {
+      return;
+    }
     ZyklusSpeichern(
         fenster, std::min(werte.size(), fenster.kurven_.size()),
         [kurven = fenster.kurven_.data()](std::size_t i) { return kurven[i].get(); },

@@ -76,9 +76,12 @@ TEST(SperrenTest, VorzugsMutexSchliesstAusWaehrendAndereFadenDazwischenkommen) {
   platform::VorzugsMutex m;
   Zaehler z;
   // Thread 0 stores (favoured), threads 1 and 2 take the lock now and then; thread 3 stores too,
-  // every 500th hold, so that the favoured thread changes again and again.
+  // every 500th hold, so that the favoured thread changes again and again. Every 5th hold of
+  // thread 0 and every other storing hold of thread 3 only tries, until it gets in.
   Wettlauf(m, z, {200000, 10000, 10000, 100000}, [](auto& m, std::size_t i, long n) {
-    if (i == 0 || (i == 3 && n % 500 == 0)) {
+    if ((i == 0 && n % 5 == 0) || (i == 3 && n % 1000 == 0)) {
+      while (!m.try_lockBevorzugt()) std::this_thread::yield();
+    } else if (i == 0 || (i == 3 && n % 500 == 0)) {
       m.lockBevorzugt();
     } else if (i == 3 && n % 3 == 0) {
       while (!m.try_lock()) std::this_thread::yield();

@@ -134,6 +134,21 @@ TEST_F(HintergrundSchreiben, SpeichernWartetNichtAufDiePlatte) {
   EXPECT_EQ(FlagsLesenAlle(fenster->FlagsPfad()), marken);
 }
 
+// Cycles handed over while another thread held the lock reach the files in their order; the end
+// of the recording stores those still waiting before the writer ends.
+TEST_F(HintergrundSchreiben, UebergebeneZyklenErreichenDieDateien) {
+  Zyklen(0, 5);
+  signaltest::FremderHalter halter(*fenster);
+  halter.Halten();
+  Zyklen(5, 25);
+  EXPECT_EQ(fenster->UebergebeneZyklen(), 25u);
+  halter.Loslassen();
+  EXPECT_FALSE(halter.Verfallen());
+  fenster->WertDateienAngleichen();
+  ImSchrittPruefen(30);
+  EXPECT_EQ(fenster->Bereiche().Letzter().SatzAnzahl, 30u);
+}
+
 // A write that falls short keeps the rest of its records first: the later buffers of the same
 // file wait behind it, and the box for a short write comes once.
 TEST_F(HintergrundSchreiben, KurzesSchreibenBleibtImSchritt) {

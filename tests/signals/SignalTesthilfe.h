@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -109,6 +111,79 @@ inline void VorUeberlaufWarten(signale::FensterDaten& fenster,
     while (fenster.WirdUmgebaut()) std::this_thread::yield();
   }
 }
+
+// Another thread that holds a window's lock on request, as the GUI thread holds it to draw. A
+// hold that is not ended within 20 s ends by itself and counts as expired (a storing thread that
+// waits for the lock then does not hang the test).
+class FremderHalter {
+ public:
+  explicit FremderHalter(signale::FensterDaten& fenster) : fenster_(fenster), faden_([this] { Laufen(); }) {}
+  ~FremderHalter() {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      ende_ = true;
+    }
+    cv_.notify_all();
+    faden_.join();
+  }
+  FremderHalter(const FremderHalter&) = delete;
+  FremderHalter& operator=(const FremderHalter&) = delete;
+  // Returns once the other thread holds the lock.
+  void Halten() {
+    std::unique_lock<std::mutex> l(m_);
+    soll_ = true;
+    cv_.notify_all();
+    cv_.wait(l, [this] { return haelt_ || !soll_; });
+  }
+  // Returns once the other thread has let go; with `nachfassen` it took the lock once more
+  // afterwards (and stored there what was handed over meanwhile).
+  void Loslassen(bool nachfassen = false) {
+    std::unique_lock<std::mutex> l(m_);
+    soll_ = false;
+    nachfassen_ = nachfassen;
+    cv_.notify_all();
+    cv_.wait(l, [this] { return !haelt_; });
+  }
+  bool Haelt() {
+    std::lock_guard<std::mutex> l(m_);
+    return haelt_;
+  }
+  bool Verfallen() {
+    std::lock_guard<std::mutex> l(m_);
+    return verfallen_;
+  }
+
+ private:
+  void Laufen() {
+    std::unique_lock<std::mutex> l(m_);
+    for (;;) {
+      cv_.wait(l, [this] { return soll_ || ende_; });
+      if (ende_) return;
+      {
+        auto sperre = fenster_.Sperren();
+        haelt_ = true;
+        cv_.notify_all();
+        if (!cv_.wait_for(l, std::chrono::seconds(20), [this] { return !soll_ || ende_; })) {
+          verfallen_ = true;
+          soll_ = false;
+        }
+      }
+      if (nachfassen_) {
+        l.unlock();
+        { auto sperre = fenster_.Sperren(); }
+        l.lock();
+      }
+      haelt_ = false;
+      cv_.notify_all();
+    }
+  }
+
+  signale::FensterDaten& fenster_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool soll_ = false, haelt_ = false, nachfassen_ = false, verfallen_ = false, ende_ = false;
+  std::thread faden_;
+};
 
 // Stops the local clock at 3 May 2023, 12:30:15 and `millisekunden` (core::UhrSetzen({}) restores it).
 inline void UhrAnhalten(std::uint16_t millisekunden) {

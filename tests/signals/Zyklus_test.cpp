@@ -188,7 +188,10 @@ std::vector<Schritt> Aufzeichnung(std::uint32_t n, std::uint32_t signale) {
 // of values. EinzelnUmgekehrt, ListeUmgekehrt: the same, the last signal first (as a read cycle
 // orders them by connection; where a cycle opens a new range, that order counts). ReiheGesperrt:
 // as Reihe, with a hold of the window's lock now and then, as the GUI takes it to draw.
-enum class Weg { Einzeln, EinzelnUmgekehrt, Liste, ListeUmgekehrt, Reihe, ReiheGesperrt };
+// Uebergeben: as Liste and Reihe by turns, with stretches of up to 100 cycles that arrive while
+// another thread holds the window's lock, so that each is handed over and stored at the next hold
+// (on that thread or on the storing one).
+enum class Weg { Einzeln, EinzelnUmgekehrt, Liste, ListeUmgekehrt, Reihe, ReiheGesperrt, Uebergeben };
 
 const char* WegName(Weg weg) {
   switch (weg) {
@@ -204,6 +207,8 @@ const char* WegName(Weg weg) {
       return "row";
     case Weg::ReiheGesperrt:
       return "row, locked now and then";
+    case Weg::Uebergeben:
+      return "handed over while another thread holds the lock";
   }
   return "";
 }
@@ -250,10 +255,48 @@ void SchrittAbspielen(Vergleichsfenster& f, const Schritt& s, Weg weg) {
 void Abspielen(Vergleichsfenster& f, const std::vector<Schritt>& schritte, Weg weg,
                const std::function<void(std::size_t)>& vergleich = {}) {
   std::mt19937 zufall(11);
+  std::unique_ptr<signaltest::FremderHalter> halter;
+  if (weg == Weg::Uebergeben) {
+    f.daten->UebergabeErlauben(true);
+    halter = std::make_unique<signaltest::FremderHalter>(*f.daten);
+  }
+  bool gespeichert = false;  // a cycle was stored: the places for handing over are made
+  std::uint32_t halten = 0;  // cycles still to arrive in this hold
   for (std::size_t i = 0; i < schritte.size(); ++i) {
+    const Schritt& s = schritte[i];
     if (weg == Weg::ReiheGesperrt && zufall() % 37 == 0) auto sperre = f.daten->Sperren();
-    SchrittAbspielen(f, schritte[i], weg);
-    if (vergleich && i % 773 == 772) vergleich(i);
+    if (weg != Weg::Uebergeben) {
+      SchrittAbspielen(f, s, weg);
+    } else {
+      const bool werte = s.art == Schritt::Art::Werte;
+      if (halten == 0 && gespeichert && werte && zufall() % 37 == 0) {
+        halten = 1 + zufall() % 100;
+        halter->Halten();
+      }
+      // A pause marker, a mark or a restructuring waits for the lock: the hold ends first.
+      if (halten > 0 && !werte) {
+        halten = 0;
+        halter->Loslassen(zufall() % 2 == 0);
+      }
+      const std::uint32_t vorher = f.daten->UebergebeneZyklen();
+      SchrittAbspielen(f, s, i % 2 == 0 ? Weg::Reihe : Weg::Liste);
+      gespeichert = gespeichert || werte;
+      if (halten > 0) {
+        ASSERT_EQ(f.daten->UebergebeneZyklen(), vorher + 1) << "step " << i << " was not handed over";
+        if (--halten == 0) halter->Loslassen(zufall() % 2 == 0);
+      }
+    }
+    if (vergleich && i % 773 == 772) {
+      if (halten > 0) {
+        halten = 0;
+        halter->Loslassen();
+      }
+      vergleich(i);
+    }
+  }
+  if (halter) {
+    halter->Loslassen();
+    EXPECT_FALSE(halter->Verfallen()) << "the storing thread waited for the lock";
   }
 }
 
@@ -267,7 +310,7 @@ TEST_F(Zyklus, EinZyklusAufEinmalSpeichertWieJederWertEinzeln) {
     const std::string art = auswahl == Auswahl::Gemischt ? "Gemischt" : "Einfach";
     const auto schritte = Aufzeichnung(31000, 6);
     for (const auto& [bezug, wege] :
-         {std::pair{Weg::Einzeln, std::vector{Weg::Liste, Weg::Reihe, Weg::ReiheGesperrt}},
+         {std::pair{Weg::Einzeln, std::vector{Weg::Liste, Weg::Reihe, Weg::ReiheGesperrt, Weg::Uebergeben}},
           std::pair{Weg::EinzelnUmgekehrt, std::vector{Weg::ListeUmgekehrt}}}) {
       signaltest::UhrAnhalten(470);
       Vergleichsfenster einzeln(
@@ -381,6 +424,52 @@ TEST_F(Zyklus, ZurueckgestellteZyklenSindVorJedemZugriffGespeichert) {
   ASSERT_EQ(saetzeB.size(), i);
   EXPECT_EQ(saetzeA.back().wert, (i - 1) & 0xFFFFu);
   EXPECT_EQ(saetzeB.back().wert, 1000000u - (i - 1));
+}
+
+// A storing thread that finds the lock held hands its cycles over while the ring has room; then
+// it waits for the lock as before, and every cycle arrives once, in order.
+TEST_F(Zyklus, VolleUebergabeWartetAufDieSperre) {
+  GraphClass* a = Neu("MW10", signale::kTypWord);
+  GraphClass* b = Neu("MD12", signale::kTypDint);
+  fenster->UebergabeErlauben(true);
+  constexpr std::uint32_t kZyklen = 300;
+  constexpr std::uint32_t kPlaetze = 128;  // the cycles a window takes over without its lock
+  auto zyklus = [&](std::uint32_t i) {
+    const std::vector<std::uint32_t> w{i & 0xFFFFu, 1000000u - i};
+    GraphClass::WerteHinzufuegen(*fenster, std::span<const std::uint32_t>(w), kBasis + i / 100,
+                                 static_cast<std::uint16_t>(i % 100 * 10));
+  };
+  zyklus(0);
+  signaltest::FremderHalter halter(*fenster);
+  halter.Halten();
+  std::atomic<std::uint32_t> fertig{0};
+  std::thread speichern([&] {
+    for (std::uint32_t i = 1; i < kZyklen; ++i) {
+      zyklus(i);
+      fertig = i;
+    }
+  });
+  const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (fertig.load() < kPlaetze && std::chrono::steady_clock::now() < frist) {
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(fenster->UebergebeneZyklen(), kPlaetze);
+  halter.Loslassen();
+  speichern.join();
+  EXPECT_FALSE(halter.Verfallen());
+  EXPECT_EQ(fenster->UebergebeneZyklen(), 0u);
+  for (GraphClass* k : {a, b}) ASSERT_TRUE(k->PufferSchreiben());
+  const auto saetzeA = GraLesen(a->GraPfad()), saetzeB = GraLesen(b->GraPfad());
+  ASSERT_EQ(saetzeA.size(), kZyklen);
+  ASSERT_EQ(saetzeB.size(), kZyklen);
+  for (std::uint32_t i = 0; i < kZyklen; ++i) {
+    ASSERT_EQ(saetzeA[i].wert, i & 0xFFFFu) << i;
+    ASSERT_EQ(saetzeB[i].wert, 1000000u - i) << i;
+    ASSERT_EQ(saetzeB[i].sekunden * 1000u + saetzeB[i].millisekunden, kBasis * 1000u + i * 10u) << i;
+  }
+  auto sperre = fenster->Sperren();
+  EXPECT_EQ(b->MinWert, static_cast<std::int32_t>(1000000u - (kZyklen - 1)));
+  EXPECT_EQ(b->MaxWert, 1000000);
 }
 
 TEST_F(Zyklus, ReiheGehtSoWeitWieWerteUndKurvenReichen) {

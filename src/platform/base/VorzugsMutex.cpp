@@ -48,11 +48,12 @@ void VorzugsMutex::Langsam(bool bevorzugen) {
   art_ = Art::Fremd;
 }
 
-bool VorzugsMutex::try_lock() {
+bool VorzugsMutex::Versuchen(bool bevorzugen) {
   if (EigenerVorzug() && SchnellHinein()) return true;
   if (!unten_.try_lock()) return false;
+  const std::uint32_t ich = VorrangMutex::Kennung();
   const std::uint32_t favorit = vorzug_.load(std::memory_order_relaxed);
-  if (favorit == VorrangMutex::Kennung()) {
+  if (favorit == ich) {
     art_ = Art::VorzugUnten;
     return true;
   }
@@ -65,6 +66,7 @@ bool VorzugsMutex::try_lock() {
       return false;
     }
   }
+  if (bevorzugen && BarriereBereit()) vorzug_.store(ich, std::memory_order_relaxed);
   art_ = Art::Fremd;
   return true;
 }

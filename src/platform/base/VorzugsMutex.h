@@ -30,6 +30,7 @@ class VorzugsMutex {
   void lock() { m_.lock(); }
   void lockBevorzugt() { m_.lock(); }
   bool try_lock() { return m_.try_lock(); }
+  bool try_lockBevorzugt() { return m_.try_lock(); }
   void unlock() { m_.unlock(); }
 
  private:
@@ -60,7 +61,9 @@ class VorzugsMutex {
     }
     Langsam(true);
   }
-  bool try_lock();
+  bool try_lock() { return Versuchen(false); }
+  // As lockBevorzugt, but gives up at once when another thread holds or takes the lock.
+  bool try_lockBevorzugt() { return Versuchen(true); }
   void unlock() {
     if (art_ == Art::Schnell) [[likely]] {
       drin_.store(0, std::memory_order_release);
@@ -92,6 +95,7 @@ class VorzugsMutex {
     return false;
   }
   void Langsam(bool bevorzugen);
+  bool Versuchen(bool bevorzugen);
   void LangsamFreigeben();
   void FavoritenAbwarten();
   void Wecken();
