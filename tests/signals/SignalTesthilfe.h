@@ -160,7 +160,11 @@ class FremderHalter {
       cv_.wait(l, [this] { return soll_ || ende_; });
       if (ende_) return;
       {
+        // The window's lock is taken without m_ (as the GUI thread takes it): m_ only ever
+        // follows it.
+        l.unlock();
         auto sperre = fenster_.Sperren();
+        l.lock();
         haelt_ = true;
         cv_.notify_all();
         if (!cv_.wait_for(l, std::chrono::seconds(20), [this] { return !soll_ || ende_; })) {
