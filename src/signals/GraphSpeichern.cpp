@@ -209,7 +209,7 @@ bool GraphClass::ZyklusSperren(FensterDaten& f, SperrGriff& griff, std::size_t a
                                std::uint32_t sekunden, std::uint16_t millisekunden, Fuellen fuellen) {
   using Uebergabe = FensterDaten::Uebergabe;
   Uebergabe& u = f.uebergabe_;
-  if (!f.mutex_.try_lockBevorzugt()) {
+  if (!f.mutex_.try_lockBevorzugt()) [[unlikely]] {
     // The storing thread alone writes `ende`, `breite` and the places; a place is free once the
     // holder that stored its cycle advanced `anfang` past it.
     const std::uint32_t ende = u.ende.load(std::memory_order_relaxed);

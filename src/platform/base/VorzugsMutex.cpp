@@ -49,7 +49,6 @@ void VorzugsMutex::Langsam(bool bevorzugen) {
 }
 
 bool VorzugsMutex::Versuchen(bool bevorzugen) {
-  if (EigenerVorzug() && SchnellHinein()) return true;
   if (!unten_.try_lock()) return false;
   const std::uint32_t ich = VorrangMutex::Kennung();
   const std::uint32_t favorit = vorzug_.load(std::memory_order_relaxed);

@@ -61,9 +61,17 @@ class VorzugsMutex {
     }
     Langsam(true);
   }
-  bool try_lock() { return Versuchen(false); }
+  bool try_lock() {
+    if (EigenerVorzug() && SchnellHinein()) return true;
+    return Versuchen(false);
+  }
   // As lockBevorzugt, but gives up at once when another thread holds or takes the lock.
-  bool try_lockBevorzugt() { return Versuchen(true); }
+  bool try_lockBevorzugt() {
+    if (EigenerVorzug() && SchnellHinein()) [[likely]] {
+      return true;
+    }
+    return Versuchen(true);
+  }
   void unlock() {
     if (art_ == Art::Schnell) [[likely]] {
       drin_.store(0, std::memory_order_release);
@@ -95,6 +103,7 @@ class VorzugsMutex {
     return false;
   }
   void Langsam(bool bevorzugen);
+  // The way of try_lock and try_lockBevorzugt past the favoured thread's own.
   bool Versuchen(bool bevorzugen);
   void LangsamFreigeben();
   void FavoritenAbwarten();
