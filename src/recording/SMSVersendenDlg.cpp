@@ -15,9 +15,9 @@
 #include <tuple>
 
 #include "Aufzeichnung.h"
+#include "Einstellungen.h"
 #include "KomuModem.h"
 #include "ModemAnbindungGui.h"
-#include "Einstellungen.h"
 #include "Oberflaeche.h"
 #include "Sprachen.h"
 

@@ -144,10 +144,6 @@ class FremderHalter {
     cv_.notify_all();
     cv_.wait(l, [this] { return !haelt_; });
   }
-  bool Haelt() {
-    std::lock_guard<std::mutex> l(m_);
-    return haelt_;
-  }
   bool Verfallen() {
     std::lock_guard<std::mutex> l(m_);
     return verfallen_;
