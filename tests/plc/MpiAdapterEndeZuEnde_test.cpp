@@ -293,10 +293,22 @@ class MpiAdapterAbgezogen : public MpiAdapterEndeZuEnde {};
 
 TEST_P(MpiAdapterAbgezogen, PortBoxEinmalJeAusfall) {
   ASSERT_NO_FATAL_FAILURE(AdapterStarten());
+  // The port is named by a link of its own that goes with the adapter: the pseudo-terminal's
+  // number is free again once the emulator ends, and a test running beside this one may get it.
+  const std::filesystem::path geraet = umgebung.Pfad("ttyAdapter");
+  auto anstecken = [&] {
+    std::error_code fehler;
+    std::filesystem::remove(geraet, fehler);
+    std::filesystem::create_symlink(adapter_.Pty(), geraet, fehler);
+    ASSERT_FALSE(fehler) << fehler.message();
+    testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[SerialPorts]\r\nCOM3=" + geraet.string() + "\r\n");
+  };
+  ASSERT_NO_FATAL_FAILURE(anstecken());
   VerbindungClass& v = *objekt_;
   v.KeineBoxenSetzen(true);
   ASSERT_TRUE(v.VerbindungAufbauen(true, false, 1)) << Fehlerprotokoll();
   auto abziehen = [&] {
+    std::filesystem::remove(geraet);
     adapter_.Beenden();
     v.VerbindungAbbauen();  // as the read cycle does after the failed read
     for (int versuch = 0; versuch < 5; ++versuch) EXPECT_FALSE(v.VerbindungAufbauen(true, false, 1));
@@ -306,7 +318,7 @@ TEST_P(MpiAdapterAbgezogen, PortBoxEinmalJeAusfall) {
   EXPECT_EQ(seam_.meldungen.back().text, core::SprachTextF(1573, 3));
 
   ASSERT_TRUE(adapter_.Starten({GetParam().emulator, "--port", std::to_string(steuerungen_[0]->Port()), "--baud", "38400"}));
-  testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[SerialPorts]\r\nCOM3=" + adapter_.Pty() + "\r\n");
+  ASSERT_NO_FATAL_FAILURE(anstecken());
   ASSERT_TRUE(v.SchnittstelleOeffnen()) << Fehlerprotokoll();
   abziehen();
   EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1573, 1573}));
