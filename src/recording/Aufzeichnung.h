@@ -166,6 +166,10 @@ struct AufzeichnungsHaken {
   std::function<bool(AufzeichnungsFenster&)> softSpsVorbereiten;
   // The result bit of the statement-list trigger FC11 (previous cycle); empty: TriggerErgebnis.
   std::function<bool()> triggerErgebnis;
+  // Called on a communication thread woken for a scan-exact slot, before it looks whether the
+  // turn is still to take (`vertreter`: the stand-in thread). Tests hold one thread here to see
+  // the other take the turns.
+  std::function<void(bool vertreter)> zumZugGeweckt;
   // The period of the free-space and file-size check in ms; the test build of the program
   // shortens it.
   std::uint32_t speicherPruefungMs = 10000;
@@ -235,8 +239,10 @@ bool ZyklusgenauStartBitsSetzen(plc::VerbindungClass& v, int varsDb, bool wert);
 bool DatenBereitLesen(plc::VerbindungClass& v, int db, bool* bereit);
 bool DatenBereitQuittieren(plc::VerbindungClass& v, int db);
 bool SteuerDBZuruecksetzen(plc::VerbindungClass& v, int db);
-// One poll-step visit of a connection: pending snapshot, read cycle, pacing, RUN check.
-bool VerbindungAbfragen(plc::VerbindungClass& v);
+// One poll-step visit of a connection: pending snapshot, read cycle, pacing, RUN check. On a
+// scan-exact schedule `faelligUs` is when the next visit is due (TaktJetztUs' clock; at once when
+// that has passed), else 0; the caller waits for it.
+bool VerbindungAbfragen(plc::VerbindungClass& v, std::uint64_t& faelligUs);
 // Asks every connection for its RUN state; stops at the first failure or controller not in RUN.
 bool BetriebszustandAllerVerbindungen(bool* run);
 

@@ -31,12 +31,39 @@ void VorrangNehmen() {
   }
 }
 
+// Keeps the calling thread to its share of the processors it may run on: of `teile` threads the
+// `teil`th takes every `teile`th processor from the `teil`th one on (fewer shares when there are
+// fewer processors); nothing when it may run on one only.
+void TeilNehmen(int teil, int teile) {
+  cpu_set_t erlaubt;
+  CPU_ZERO(&erlaubt);
+  if (::pthread_getaffinity_np(::pthread_self(), sizeof erlaubt, &erlaubt) != 0 || CPU_COUNT(&erlaubt) < 2) return;
+  const int anteile = std::min(teile, CPU_COUNT(&erlaubt));
+  cpu_set_t menge;
+  CPU_ZERO(&menge);
+  int n = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &erlaubt) && n++ % anteile == teil % anteile) CPU_SET(cpu, &menge);
+  }
+  ::pthread_setaffinity_np(::pthread_self(), sizeof menge, &menge);
+}
+
+// How long after a slot a stand-in thread takes the turn that the main thread and the stand-ins
+// before it have not taken (the first 300 µs, the second 600 µs): the read still falls into the
+// slot's millisecond (a slot lies 100 µs past it).
+constexpr std::uint64_t kVertreterVerzugUs = 300;
+
+std::chrono::steady_clock::time_point Zeitpunkt(std::uint64_t us) {
+  return std::chrono::steady_clock::time_point(std::chrono::microseconds(us));
+}
+
 }  // namespace
 
 void KomuThreadVorrangSetzen(bool an) { g_vorrang.store(an); }
 
 TKomuThread::TKomuThread() {
-  thread_ = std::thread([this] { Execute(); });
+  thread_ = std::thread([this] { Execute(0); });
+  for (int i = 0; i < kVertreter; ++i) vertreter_[i] = std::thread([this, i] { Execute(i + 1); });
 }
 
 TKomuThread::~TKomuThread() {
@@ -54,12 +81,17 @@ void TKomuThread::Beenden() {
   // A step waiting on a controller or an adapter gives up at once.
   abbruch_.store(true);
   cv_.notify_all();
+  zugCv_.notify_all();
   if (thread_.joinable()) thread_.join();
+  for (std::thread& t : vertreter_) {
+    if (t.joinable()) t.join();
+  }
 }
 
 void TKomuThread::AbfrageStarten() {
   aktiv_.store(true);
   cv_.notify_all();
+  zugCv_.notify_all();
 }
 
 void TKomuThread::AbfrageStoppen() {
@@ -67,11 +99,13 @@ void TKomuThread::AbfrageStoppen() {
     if (Haupt().aktivitaet) Haupt().aktivitaet->store(0);
   }
   cv_.notify_all();
+  zugCv_.notify_all();
 }
 
 void TKomuThread::AbbruchSetzen(bool an) {
   abbruch_.store(an);
   cv_.notify_all();
+  zugCv_.notify_all();
 }
 
 bool TKomuThread::Warten(std::uint32_t ms) {
@@ -94,58 +128,115 @@ bool TKomuThread::SchritteAbwarten(std::uint64_t n, std::uint32_t maxMs) {
   return cv_.wait_for(l, std::chrono::milliseconds(maxMs), [this, n] { return schritte_.load() >= n; });
 }
 
-void TKomuThread::Execute() {
-  inExecute_.store(true);
+void TKomuThread::Execute(int rolle) {
+  const bool vertreter = rolle > 0;
+  if (!vertreter) inExecute_.store(true);
   // The link's waits (sockets, serial line, pauses between attempts) look at the stop's abort
   // request: a stop or the end of the program does not wait out an adapter's time-out.
   platform::AbbruchBereich abbruchBereich(abbruch_);
+  TeilNehmen(rolle, kVertreter + 1);
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  bool vorrang = false;
   std::unique_lock<std::mutex> l(weckSperre_);
   while (!beendet_) {
-    // One step after another, 1 ms apart; a step that was paced by the scan-exact schedule is
-    // followed at once by the next one, which the pause would only make late.
-    if (!Aufzeichnung::Instanz().laufzeit.getaktet.exchange(false)) {
-      cv_.wait_for(l, std::chrono::milliseconds(1), [this] { return beendet_; });
+    const std::uint64_t runde = runde_;
+    if (faelligUs_ != 0) {
+      // A slot of the schedule: the main thread sleeps until it, the stand-in a little longer, and
+      // the first one awake takes the turn. On time the main thread takes every turn, so that the
+      // storing path's locks keep their favoured thread (a change of it costs a barrier on every
+      // processor).
+      const std::uint64_t bis = faelligUs_ + static_cast<std::uint64_t>(rolle) * kVertreterVerzugUs;
+      zugCv_.wait_until(l, Zeitpunkt(bis), [&] { return beendet_ || abbruch_.load() || runde_ != runde; });
+      if (Haken().zumZugGeweckt) {
+        l.unlock();
+        Haken().zumZugGeweckt(vertreter);
+        l.lock();
+      }
+    } else if (vertreter) {
+      // No slot set: the main thread runs the steps alone.
+      ++ruhendeVertreter_;
+      zugCv_.wait(l, [&] { return beendet_ || faelligUs_ != 0; });
+      --ruhendeVertreter_;
+      continue;
+    } else if (!a.laufzeit.getaktet.exchange(false)) {
+      // Steps 1 ms apart; one whose slot has already come (its read ran past it) follows at once.
+      zugCv_.wait_for(l, std::chrono::milliseconds(1), [this] { return beendet_; });
     }
     if (beendet_) break;
-    AufzeichnungsFenster* f = Aufzeichnung::Instanz().Fenster();
-    if (!aktiv_.load() || (f && Aufzeichnung::Instanz().laufzeit.pause.load())) {
-      cv_.wait_for(l, std::chrono::milliseconds(200), [this] { return beendet_ || aktiv_.load(); });
+    if (runde_ != runde) continue;  // the other thread took the turn meanwhile
+    if (amZug_) {
+      // The other thread runs this turn: its end sets the next slot.
+      zugEndeErwartet_ = true;
+      zugCv_.wait(l, [&] { return beendet_ || runde_ != runde; });
       continue;
     }
-    if (!vorrang_ && g_vorrang.load()) {
-      vorrang_ = true;
+    amZug_ = true;
+    faelligUs_ = 0;
+    AufzeichnungsFenster* f = a.Fenster();
+    if (besuch_ == 0 && (!aktiv_.load() || (f && a.laufzeit.pause.load()))) {
+      ZugBeenden(0);
+      if (!vertreter) zugCv_.wait_for(l, std::chrono::milliseconds(200), [this] { return beendet_ || aktiv_.load(); });
+      continue;
+    }
+    if (vertreter) vertreterZuege_.fetch_add(1);
+    l.unlock();
+    if (!vorrang && g_vorrang.load()) {
+      vorrang = true;
       VorrangNehmen();
     }
-    l.unlock();
-    AbfrageSchritt();
+    const std::uint64_t faellig = Zug();
     l.lock();
+    ZugBeenden(faellig);
   }
-  inExecute_.store(false);
+  if (!vertreter) inExecute_.store(false);
+}
+
+void TKomuThread::ZugBeenden(std::uint64_t faelligUs) {
+  amZug_ = false;
+  ++runde_;
+  faelligUs_ = faelligUs;
+  if (zugEndeErwartet_ || (ruhendeVertreter_ > 0 && faelligUs != 0)) {
+    zugEndeErwartet_ = false;
+    zugCv_.notify_all();
+  }
 }
 
 void TKomuThread::AbfrageSchritt() {
   Aufzeichnung& a = Aufzeichnung::Instanz();
+  do {
+    const std::uint64_t faellig = Zug();
+    if (faellig > a.TaktJetztUs()) a.TaktWartenBis(faellig);
+  } while (besuch_ != 0);
+}
+
+std::uint64_t TKomuThread::Zug() {
+  Aufzeichnung& a = Aufzeichnung::Instanz();
   AufzeichnungsFenster* f = a.Fenster();
-  const std::uint32_t jetzt = platform::TickMs();
-  const std::uint32_t vorher = vorigerSchrittStart_.load();
-  if (vorher != 0 && f) {
-    a.laufzeit.abfragePeriodeMs.store(jetzt - vorher);
-  }
   const HauptAnbindung& h = Haupt();
-  if (abbruch_.load() || !f || f->Daten().KurvenAnzahl() == 0 || (h.stopCode && h.stopCode->load() != 0)) {
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> l(weckSperre_);
-    schrittLaeuft_.store(true);
-  }
-  vorigerSchrittStart_.store(jetzt == 0 ? 1 : jetzt);
-  if (!a.laufzeit.pause.load()) {
-    for (auto& v : a.verbindungen) {
-      VerbindungAbfragen(*v);
-      if (abbruch_.load()) break;
+  if (besuch_ == 0) {
+    const std::uint32_t jetzt = platform::TickMs();
+    const std::uint32_t vorher = vorigerSchrittStart_.load();
+    if (vorher != 0 && f) {
+      a.laufzeit.abfragePeriodeMs.store(jetzt - vorher);
     }
+    if (abbruch_.load() || !f || f->Daten().KurvenAnzahl() == 0 || (h.stopCode && h.stopCode->load() != 0)) {
+      return 0;
+    }
+    {
+      std::lock_guard<std::mutex> l(weckSperre_);
+      schrittLaeuft_.store(true);
+    }
+    vorigerSchrittStart_.store(jetzt == 0 ? 1 : jetzt);
+    pauseImSchritt_ = a.laufzeit.pause.load();
   }
+  // The visits up to the first one on the schedule; the step goes on from the next connection in
+  // the next turn, when its slot has come.
+  std::uint64_t faellig = 0;
+  while (!pauseImSchritt_ && besuch_ < a.verbindungen.size() && !abbruch_.load()) {
+    VerbindungAbfragen(*a.verbindungen[besuch_++], faellig);
+    if (faellig != 0 && besuch_ < a.verbindungen.size()) return faellig;
+  }
+  besuch_ = 0;
   if (h.aktivitaet) {
     int n = h.aktivitaet->load() + 1;
     if (n > 13) n = 1;
@@ -163,6 +254,8 @@ void TKomuThread::AbfrageSchritt() {
     schritte_.fetch_add(1);
   }
   cv_.notify_all();
+  // An aborted step does not wait for its slot (the stop waits for the step's end).
+  return abbruch_.load() ? 0 : faellig;
 }
 
 }  // namespace aufzeichnung

@@ -724,7 +724,8 @@ bool WerteLesen(plc::VerbindungClass& v, int dbNummer, bool offlineLesen) {
   return true;
 }
 
-bool VerbindungAbfragen(plc::VerbindungClass& v) {
+bool VerbindungAbfragen(plc::VerbindungClass& v, std::uint64_t& faelligUs) {
+  faelligUs = 0;
   Aufzeichnung& a = Aufzeichnung::Instanz();
   AufzeichnungsFenster* f = a.Fenster();
   if (!f) return true;
@@ -756,7 +757,7 @@ bool VerbindungAbfragen(plc::VerbindungClass& v) {
       takt.Starten(a.TaktStartImTaktDerUhr(beginn), intervall);
     }
     const std::uint64_t faellig = takt.Naechster(jetzt);
-    if (faellig > jetzt) a.TaktWartenBis(faellig);
+    if (intervall > 0) faelligUs = faellig;
     a.laufzeit.getaktet.store(intervall > 0);
   }
   if (IstZyklusgenau(modus) && !a.laufzeit.runPruefungErledigt &&

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -485,6 +487,55 @@ TEST_F(AufzeichnungTest, AbtastungFolgtDemFestenZeitplan) {
   EXPECT_EQ(a.laufzeit.takt.Verpasst(), 1u);
   signale::GraLeser l(f->Daten().Kurve(0)->GraPfad());
   EXPECT_EQ(l.SatzAnzahl(), dauer.size());
+}
+
+// A 1 ms scan-exact recording whose main thread wakes late for its slots: the stand-in thread
+// takes the turns meanwhile and the samples go on; once the main thread is back, the two share
+// the turns. Every step stores its sample in the value file.
+TEST_F(AufzeichnungTest, DerVertreterLiestDieSlotsWennDerHauptfadenSpaetErwacht) {
+  Verbindung(plc::WegS7Simulator, 4711);
+  auto f = FensterMit({"MW20"}, 4711);
+  f->intervall = 1;
+  std::mutex m;
+  std::condition_variable cv;
+  bool halten = true;
+  bool gehalten = false;
+  Haken().zumZugGeweckt = [&](bool vertreter) {
+    if (vertreter) return;
+    std::unique_lock<std::mutex> l(m);
+    gehalten = gehalten || halten;
+    cv.notify_all();
+    cv.wait(l, [&] { return !halten; });
+  };
+  auto freigeben = [&] {
+    {
+      std::lock_guard<std::mutex> l(m);
+      halten = false;
+    }
+    cv.notify_all();
+  };
+  struct AmEnde {
+    std::function<void()> tun;
+    ~AmEnde() { tun(); }
+  } amEnde{freigeben};
+  ASSERT_TRUE(AufzeichnungVorbereiten(*f, true));
+  AufzeichnungStarten(*f, thread);
+  {
+    std::unique_lock<std::mutex> l(m);
+    ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return gehalten; })) << "the main thread woke for a slot";
+  }
+  const std::uint64_t vorher = thread.Schritte();
+  const std::uint64_t zuegeVorher = thread.VertreterZuege();
+  ASSERT_TRUE(thread.SchritteAbwarten(vorher + 200, 10000)) << "the steps go on while the main thread is held";
+  // Every step was a stand-in's turn (one may have been under way when the two were counted).
+  EXPECT_GE(thread.VertreterZuege() - zuegeVorher, 199u);
+  freigeben();
+  ASSERT_TRUE(thread.SchritteAbwarten(thread.Schritte() + 200, 10000));
+  AufzeichnungStoppen(*f);
+  EXPECT_TRUE(seam.Nummern().empty());
+  signale::GraLeser l(f->Daten().Kurve(0)->GraPfad());
+  EXPECT_GE(l.SatzAnzahl(), vorher + 400);
+  EXPECT_EQ(testhilfe::DateiLesen(f->Daten().FlagsPfad()).size(), l.SatzAnzahl() * signale::kMarkenGroesse);
 }
 
 // The schedule's start moved back so that its slots fall 100 µs past the wall clock's
