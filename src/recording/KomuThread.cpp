@@ -11,6 +11,7 @@
 #include "Abbruch.h"
 #include "Aufzeichnung.h"
 #include "Pfade.h"
+#include "VorzugsMutex.h"
 
 namespace aufzeichnung {
 
@@ -135,6 +136,9 @@ void TKomuThread::Execute(int rolle) {
   // request: a stop or the end of the program does not wait out an adapter's time-out.
   platform::AbbruchBereich abbruchBereich(abbruch_);
   TeilNehmen(rolle, kVertreter + 1);
+  // Turns never overlap: the threads share the favour of the window's lock, so a stand-in's turn
+  // does not cost a barrier on every processor (twice, with the main thread's next turn).
+  platform::VorzugsMutex::GruppeSetzen(vorzugsGruppe_);
   Aufzeichnung& a = Aufzeichnung::Instanz();
   bool vorrang = false;
   std::unique_lock<std::mutex> l(weckSperre_);

@@ -25,6 +25,8 @@
 #include <mutex>
 #include <thread>
 
+#include "VorzugsMutex.h"
+
 namespace aufzeichnung {
 
 // Whether communication threads run their poll steps ahead of the other work of the machine: the
@@ -92,6 +94,7 @@ class TKomuThread {
   std::atomic<std::uint32_t> vorigerSchrittStart_{0};
   std::atomic<std::uint64_t> schritte_{0};
   std::atomic<std::uint64_t> vertreterZuege_{0};
+  const std::uint32_t vorzugsGruppe_ = platform::VorzugsGruppeNeu();
 
   // The current step; only the thread whose turn it is touches them.
   std::size_t besuch_ = 0;       // the next connection to visit; 0 between steps

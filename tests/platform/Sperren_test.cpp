@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -118,6 +120,66 @@ TEST(SperrenTest, VorzugsMutexLaesstNiemandenHineinWaehrendDerFavoritDrinIst) {
   fremd.join();
   EXPECT_FALSE(versuchGelang.load());
   EXPECT_TRUE(sahLosgelassen.load());
+}
+
+// Two threads of one favour group take turns (a few storing holds each, the turn handed on under
+// a mutex of their own) while two other threads take the lock again and again: nobody is ever
+// inside together, whichever member holds the favour.
+TEST(SperrenTest, VorzugsMutexSchliesstAusWennEineGruppeSichAbwechselt) {
+  platform::VorzugsMutex m;
+  Zaehler z;
+  const std::uint32_t gruppe = platform::VorzugsGruppeNeu();
+  std::mutex zugSperre;
+  std::condition_variable zugWechsel;
+  int amZug = 0;
+  constexpr int kZuege = 4000;
+  std::atomic<bool> fertig{false};
+  std::atomic<long> fremdeHalte{0};
+  auto mitglied = [&](int ich) {
+    platform::VorzugsMutex::GruppeSetzen(gruppe);
+    for (int zug = ich; zug < kZuege; zug += 2) {
+      {
+        std::unique_lock<std::mutex> l(zugSperre);
+        zugWechsel.wait(l, [&] { return amZug == zug; });
+      }
+      for (int k = 0; k < 3; ++k) {
+        if (k == 1) {
+          while (!m.try_lockBevorzugt()) std::this_thread::yield();
+        } else {
+          m.lockBevorzugt();
+        }
+        z.Schritt();
+        m.unlock();
+      }
+      {
+        std::lock_guard<std::mutex> l(zugSperre);
+        ++amZug;
+      }
+      zugWechsel.notify_all();
+    }
+  };
+  auto fremder = [&] {
+    for (long n = 0; !fertig.load(); ++n) {
+      if (n % 2 == 0) {
+        m.lock();
+      } else {
+        while (!m.try_lock()) std::this_thread::yield();
+      }
+      z.Schritt();
+      m.unlock();
+      fremdeHalte.fetch_add(1);
+      std::this_thread::yield();
+    }
+  };
+  std::thread f1(fremder), f2(fremder);
+  std::thread a(mitglied, 0), b(mitglied, 1);
+  a.join();
+  b.join();
+  fertig = true;
+  f1.join();
+  f2.join();
+  EXPECT_EQ(z.fehler.load(), 0);
+  EXPECT_EQ(z.a, 3L * kZuege + fremdeHalte.load());
 }
 
 // The priority the kernel gives a thread now (field 18 of its stat line: below 0 for real-time).

@@ -35,10 +35,11 @@ VorzugsMutex::VorzugsMutex() { BarriereBereit(); }
 void VorzugsMutex::Langsam(bool bevorzugen) {
   unten_.lock();
   // vorzug_ changes only under unten_, so it stands while this thread holds it.
-  const std::uint32_t ich = VorrangMutex::Kennung();
+  const std::uint32_t ich = Ich();
   const std::uint32_t favorit = vorzug_.load(std::memory_order_relaxed);
   if (favorit == ich) {
-    // The favoured thread itself, while another one asked: its own way is not in use.
+    // The favoured thread (or a member of its group) itself, while another one asked: the
+    // favoured way is not in use.
     art_ = Art::VorzugUnten;
     return;
   }
@@ -50,7 +51,7 @@ void VorzugsMutex::Langsam(bool bevorzugen) {
 
 bool VorzugsMutex::Versuchen(bool bevorzugen) {
   if (!unten_.try_lock()) return false;
-  const std::uint32_t ich = VorrangMutex::Kennung();
+  const std::uint32_t ich = Ich();
   const std::uint32_t favorit = vorzug_.load(std::memory_order_relaxed);
   if (favorit == ich) {
     art_ = Art::VorzugUnten;

@@ -11,6 +11,12 @@
 // barrier is what makes the favoured side's plain store visible before its load (the two sides
 // of Dekker's mutual exclusion, with the costly half on the rare side).
 //
+// Threads that never hold or take such locks at the same time, because they take turns under a
+// lock of their own, may share the favour as one group (`GruppeSetzen`): a turn of another member
+// then keeps the cheap way, where a change of the favoured thread costs the barrier, which waits
+// for every processor that runs a thread of the process (on a virtual machine, for one the host
+// has put off for milliseconds).
+//
 // Without the kernel's membarrier, and in the thread sanitizer build (whose ordering model knows
 // only its own primitives), every thread takes the lock underneath. Satisfies Lockable.
 #include <atomic>
@@ -19,6 +25,12 @@
 #include "VorrangMutex.h"
 
 namespace platform {
+
+// A fresh id for a group of threads that share the favour of VorzugsMutex (above every thread id).
+inline std::uint32_t VorzugsGruppeNeu() {
+  static std::atomic<std::uint32_t> naechste{0x80000000u};
+  return naechste.fetch_add(1, std::memory_order_relaxed);
+}
 
 #if defined(__SANITIZE_THREAD__)
 
@@ -32,6 +44,7 @@ class VorzugsMutex {
   bool try_lock() { return m_.try_lock(); }
   bool try_lockBevorzugt() { return m_.try_lock(); }
   void unlock() { m_.unlock(); }
+  static void GruppeSetzen(std::uint32_t) {}
 
  private:
   VorrangMutex m_;
@@ -72,6 +85,10 @@ class VorzugsMutex {
     }
     return Versuchen(true);
   }
+  // The calling thread joins the group `gruppe` (VorzugsGruppeNeu; 0: none). Its members must never
+  // hold or take a VorzugsMutex at the same time.
+  static void GruppeSetzen(std::uint32_t gruppe) { Gruppe() = gruppe; }
+
   void unlock() {
     if (art_ == Art::Schnell) [[likely]] {
       drin_.store(0, std::memory_order_release);
@@ -88,7 +105,16 @@ class VorzugsMutex {
   // How the holder took the lock (written and read only by the holder).
   enum class Art : std::uint8_t { Schnell, VorzugUnten, Fremd };
 
-  bool EigenerVorzug() const { return vorzug_.load(std::memory_order_relaxed) == VorrangMutex::Kennung(); }
+  static std::uint32_t& Gruppe() {
+    static constinit thread_local std::uint32_t gruppe = 0;
+    return gruppe;
+  }
+  // Who the calling thread is for the favour: its group, else itself.
+  static std::uint32_t Ich() {
+    const std::uint32_t g = Gruppe();
+    return g != 0 ? g : VorrangMutex::Kennung();
+  }
+  bool EigenerVorzug() const { return vorzug_.load(std::memory_order_relaxed) == Ich(); }
   // The favoured thread's way in: marks itself inside and enters unless another thread holds or
   // takes the lock, or another thread was favoured since.
   bool SchnellHinein() {
@@ -111,7 +137,7 @@ class VorzugsMutex {
 
   VorrangMutex unten_;
   std::atomic<std::uint32_t> drin_{0};    // 1 while the favoured thread is inside its way
-  std::atomic<std::uint32_t> vorzug_{0};  // the favoured thread's id; changed under unten_
+  std::atomic<std::uint32_t> vorzug_{0};  // the favoured thread's (or group's) id; changed under unten_
   std::atomic<std::uint32_t> fremd_{0};   // 1 while another thread holds unten_ for itself
   Art art_ = Art::Schnell;
 };
