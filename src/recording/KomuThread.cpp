@@ -143,12 +143,16 @@ void TKomuThread::Execute(int rolle) {
   bool vorrang = false;
   std::unique_lock<std::mutex> l(weckSperre_);
   while (!beendet_) {
+    // Every thread that may take a turn runs ahead of ordinary work from its first wait on: a
+    // stand-in that is put off behind other processes is no stand-in.
+    if (!vorrang && g_vorrang.load()) {
+      vorrang = true;
+      VorrangNehmen();
+    }
     const std::uint64_t runde = runde_;
     if (faelligUs_ != 0) {
-      // A slot of the schedule: the main thread sleeps until it, the stand-in a little longer, and
-      // the first one awake takes the turn. On time the main thread takes every turn, so that the
-      // storing path's locks keep their favoured thread (a change of it costs a barrier on every
-      // processor).
+      // A slot of the schedule: the main thread sleeps until it, the stand-ins a little longer,
+      // and the first one awake takes the turn. On time the main thread takes every turn.
       const std::uint64_t bis = faelligUs_ + static_cast<std::uint64_t>(rolle) * kVertreterVerzugUs;
       zugCv_.wait_until(l, Zeitpunkt(bis), [&] { return beendet_ || abbruch_.load() || runde_ != runde; });
       if (Haken().zumZugGeweckt) {
@@ -167,9 +171,9 @@ void TKomuThread::Execute(int rolle) {
       zugCv_.wait_for(l, std::chrono::milliseconds(1), [this] { return beendet_; });
     }
     if (beendet_) break;
-    if (runde_ != runde) continue;  // the other thread took the turn meanwhile
+    if (runde_ != runde) continue;  // another thread took the turn meanwhile
     if (amZug_) {
-      // The other thread runs this turn: its end sets the next slot.
+      // Another thread runs this turn: its end sets the next slot.
       zugEndeErwartet_ = true;
       zugCv_.wait(l, [&] { return beendet_ || runde_ != runde; });
       continue;
@@ -184,10 +188,6 @@ void TKomuThread::Execute(int rolle) {
     }
     if (vertreter) vertreterZuege_.fetch_add(1);
     l.unlock();
-    if (!vorrang && g_vorrang.load()) {
-      vorrang = true;
-      VorrangNehmen();
-    }
     const std::uint64_t faellig = Zug();
     l.lock();
     ZugBeenden(faellig);
