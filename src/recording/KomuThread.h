@@ -102,7 +102,7 @@ class TKomuThread {
 
   std::mutex weckSperre_;  // guards beendet_, the turns and the wake-ups of both variables
   std::condition_variable cv_;     // the end of a step, and the waits of Warten/WartenBis
-  std::condition_variable zugCv_;  // the waits of the two threads for their turns
+  std::condition_variable zugCv_;  // the waits of the threads for their turns
   bool beendet_ = false;
   std::uint64_t runde_ = 0;       // turns ended so far
   bool amZug_ = false;            // a thread runs a turn
