@@ -287,7 +287,8 @@ class SeriellAdapterTest : public testhilfe::ProgrammOrdnerTest {
     p.Erwarten(mitschnitt_.Zeile('>', 7), "leave the adapter");
     p.Senden({0x01, 0x04, 0x20});
   }
-  void Oeffnen() {
+  void Oeffnen(std::uint32_t timeoutMs = 2000) {
+    ASSERT_EQ(MPI_V2_SetTimeOut_RS232(h_, timeoutMs), kMpiOk);
     int portFehler = 1;
     ASSERT_EQ(MPI_V2_MPI_SchnittstelleOeffnen(h_, 3, 38400, &portFehler), kMpiOk);
     EXPECT_EQ(portFehler, 0);
@@ -416,10 +417,9 @@ TEST_F(SeriellAdapterTest, KeineStationAnDerAdresseGibtDenVerbindungsfehler) {
     p.Senden(Stationen({0, 2}));
     Verlassen(p);
   });
-  // The open's own dialog keeps the default time-out (a loaded machine may answer it late);
-  // the connect re-reads the short one.
-  Oeffnen();
-  ASSERT_EQ(MPI_V2_SetTimeOut_RS232(h_, 300), kMpiOk);
+  // A short time-out against the default of 2 s, long enough for the open's own dialogue on a
+  // loaded machine.
+  Oeffnen(700);
   std::uint16_t status = 0;
   const auto vorher = std::chrono::steady_clock::now();
   EXPECT_EQ(MPI_V2_KommunikationZumAGAufbauen(h_, 9, &status, -1, -1, 0), kMpiFehlerVerbindung);

@@ -94,10 +94,15 @@ TEST_F(VorbereitungsDialogTest, SchnellstartBereitetVorNimmtJedenZyklusAufUndSte
     prozess_.Zyklen(1);
     return false;
   }));
+  // Two more poll steps fetch what the cycles run so far left in the controller (the wait above
+  // may have run one more than the first record needed).
+  auto abholen = [&] { ASSERT_TRUE(thread_.SchritteAbwarten(thread_.Schritte() + 2, 5000)); };
   for (int runde = 1; runde <= 5; ++runde) {
+    ASSERT_NO_FATAL_FAILURE(abholen());
     const std::size_t vorher = Gespeichert();
     ASSERT_GT(prozess_.Zyklen(runde), 0u);
     ASSERT_TRUE(aufzeichnungstest::Laufen(5000, [&] { return Gespeichert() >= vorher + runde; })) << runde;
+    ASSERT_NO_FATAL_FAILURE(abholen());
     EXPECT_EQ(Gespeichert(), vorher + runde);
   }
   form_->AufzeichnungStoppen();
