@@ -286,23 +286,31 @@ struct ExportBlock {
 };
 
 // The threads that format the blocks of an export ahead of the thread that writes them: block j
-// in slot j % slots, taken in order once its slot is free, so no more than `slots` blocks are ever
-// held. The writing thread takes no lock: it waits only when a block is not formatted yet, and
-// wakes sleeping formatting threads only once several slots are free again.
+// in slot j % slots, taken in order once its slot is free. The writing thread takes no lock: it
+// waits only when a block is not formatted yet, and wakes sleeping formatting threads only once
+// a few slots are free again.
+//
+// Writing a line costs about half as much as formatting it when the export has one signal, so
+// two threads keep ahead of the writer; each further one only competes with the writer's copy
+// into the page cache for the memory and the shared cache, and the writer copies fastest from
+// text formatted moments before. So the export starts with two threads, each with three blocks
+// ahead at most, and lets one more join whenever the writer had to wait for one block in four
+// (many signals, floating-point values), up to one thread less than the processors.
 class ExportFormatierer {
  public:
   ExportFormatierer(const ZeilenForm& form, const std::vector<std::unique_ptr<signale::GraScanner>>& scanner,
-                    std::uint64_t satzAnzahl, std::uint32_t blockSaetze, std::size_t maxZeile, unsigned threads)
+                    std::uint64_t satzAnzahl, std::uint32_t blockSaetze, std::size_t maxZeile, unsigned hoechstens)
       : form_(form),
         scanner_(scanner),
         anzahl_(satzAnzahl),
         blockSaetze_(blockSaetze),
         bloecke_((satzAnzahl + blockSaetze - 1) / blockSaetze),
         halte_(satzAnzahl),
-        slots_(4 * threads),
-        wecken_(2 * threads) {
+        hoechstens_(hoechstens),
+        slots_(kVoraus * hoechstens) {
     for (ExportBlock& b : slots_) b.text = std::make_unique_for_overwrite<char[]>(std::size_t{blockSaetze} * maxZeile);
-    for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { Arbeiten(); });
+    const unsigned anfang = std::min(hoechstens_, 2u);
+    for (unsigned t = 0; t < anfang; ++t) Hinzunehmen();
   }
   ~ExportFormatierer() {
     stopp_.store(true);
@@ -316,12 +324,25 @@ class ExportFormatierer {
   // Block j once it is formatted; blocks are asked for in order, each Freigeben'd before the next.
   const ExportBlock& Warten(std::uint64_t j) {
     ExportBlock& b = slots_[j % slots_.size()];
-    for (std::uint64_t f = b.fertig.load(); f != j + 1; f = b.fertig.load()) b.fertig.wait(f);
+    std::uint64_t f = b.fertig.load();
+    if (f != j + 1) {
+      // The first blocks are awaited by every export; later waits tell of too few threads.
+      if (j >= fenster_.load()) ++gewartet_;
+      do {
+        b.fertig.wait(f);
+        f = b.fertig.load();
+      } while (f != j + 1);
+    }
+    if (++gefragt_ >= 32) {
+      if (gewartet_ * 4 >= gefragt_ && threads_.size() < hoechstens_) Hinzunehmen();
+      gefragt_ = 0;
+      gewartet_ = 0;
+    }
     return b;
   }
   void Freigeben(std::uint64_t j) {
     freigegeben_.store(j + 1);
-    if (schlaefer_.load() > 0 && FreieSlots() >= wecken_) freigegeben_.notify_all();
+    if (schlaefer_.load() > 0 && FreieSlots() >= Wecken()) freigegeben_.notify_all();
   }
 
   // The line ends among the first `laenge` bytes of a block's text holding `zeilen` lines: one a
@@ -335,7 +356,20 @@ class ExportFormatierer {
   const Halte& Stops() const { return halte_; }
 
  private:
-  std::uint64_t FreieSlots() const { return slots_.size() - (naechster_.load() - freigegeben_.load()); }
+  static constexpr unsigned kVoraus = 3;  // blocks each thread may hold formatted ahead
+
+  // One more thread, and room for its blocks ahead; only the writing thread calls this.
+  void Hinzunehmen() {
+    fenster_.store((threads_.size() + 1) * kVoraus);
+    threads_.emplace_back([this] { Arbeiten(); });
+  }
+  // Slots a thread may use: the window of blocks ahead, counted from the last block written.
+  std::uint64_t Fenster() const { return fenster_.load(); }
+  std::uint64_t Wecken() const { return std::max<std::uint64_t>(1, Fenster() / kVoraus); }
+  std::uint64_t FreieSlots() const {
+    const std::uint64_t belegt = naechster_.load() - freigegeben_.load();
+    return belegt >= Fenster() ? 0 : Fenster() - belegt;
+  }
 
   void Arbeiten() {
     const std::size_t signale = form_.typen.size();
@@ -346,12 +380,12 @@ class ExportFormatierer {
     while (!stopp_.load()) {
       std::uint64_t j = naechster_.load();
       if (j >= bloecke_) return;
-      if (j - freigegeben_.load() >= slots_.size()) {
-        // No slot free: sleep until several are.
+      if (j - freigegeben_.load() >= Fenster()) {
+        // No slot free: sleep until a few are.
         schlaefer_.fetch_add(1);
         for (;;) {
           const std::uint64_t f = freigegeben_.load();
-          if (stopp_.load() || naechster_.load() >= bloecke_ || FreieSlots() >= wecken_) break;
+          if (stopp_.load() || naechster_.load() >= bloecke_ || FreieSlots() >= Wecken()) break;
           freigegeben_.wait(f);
         }
         schlaefer_.fetch_sub(1);
@@ -408,8 +442,10 @@ class ExportFormatierer {
   const std::uint32_t blockSaetze_;
   const std::uint64_t bloecke_;
   const Halte halte_;
+  const unsigned hoechstens_;  // threads at most
   std::vector<ExportBlock> slots_;
-  const std::uint64_t wecken_;                  // free slots that wake the sleeping threads
+  std::atomic<std::uint64_t> fenster_{0};      // blocks the threads may hold ahead of the writer
+  std::uint64_t gefragt_ = 0, gewartet_ = 0;   // the writer's blocks and waits since the last count
   std::atomic<std::uint64_t> naechster_{0};    // the next block to format
   std::atomic<std::uint64_t> freigegeben_{0};  // the blocks written
   std::atomic<int> schlaefer_{0};              // threads sleeping for free slots
@@ -505,14 +541,15 @@ ExportBericht AsciiExportSchreiben(const ExportAuftrag& a, const std::function<b
   form.deutsch = a.deutsch;
   form.PauseBilden();
 
-  // A line never needs more than this. A block holds as many records as about 4 MB of longest
-  // lines (about 1 MB of real ones); a few threads format blocks ahead of this one, which writes
-  // them in order, reports the progress and asks about Esc.
+  // A line never needs more than this. A block holds as many records as about 2 MB of longest
+  // lines (about half a megabyte of real ones, so that the blocks ahead stay in the shared
+  // cache); threads format blocks ahead of this one, which writes them in order, reports the
+  // progress and asks about Esc.
   const std::size_t maxZeile = 2 * 40 + a.signale.size() * (kMaxWertText + 4) + 8;
-  const auto blockSaetze = static_cast<std::uint32_t>(std::clamp<std::size_t>((std::size_t{4} << 20) / maxZeile, 64, 65536));
+  const auto blockSaetze = static_cast<std::uint32_t>(std::clamp<std::size_t>((std::size_t{2} << 20) / maxZeile, 64, 65536));
   const std::uint64_t bloecke = (a.satzAnzahl + blockSaetze - 1) / blockSaetze;
   const unsigned threads =
-      static_cast<unsigned>(std::min<std::uint64_t>(std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1, bloecke));
+      static_cast<unsigned>(std::min<std::uint64_t>(std::clamp(std::thread::hardware_concurrency(), 2u, 9u) - 1, bloecke));
 
   ExportErgebnis ergebnis = a.satzAnzahl == 0 ? ExportErgebnis::Leer : ExportErgebnis::Fertig;
   if (bloecke > 0) {

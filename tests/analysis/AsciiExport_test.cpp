@@ -270,9 +270,12 @@ class AsciiExportVieleBloecke : public AsciiExportTest {
     return a;
   }
 
-  // The file as the records give it, line by line: the header and the first `zeilen` lines.
-  std::string Erwartet(std::uint32_t zeilen) const {
-    std::string t = "\"Date\";\"Time\";\"MW10\";\"MD20\"\r\n";
+  // The file as the records give it, line by line: the header and the first `zeilen` lines, with
+  // the floating-point signal `gleitende` times.
+  std::string Erwartet(std::uint32_t zeilen, int gleitende = 1) const {
+    std::string t = "\"Date\";\"Time\";\"MW10\"";
+    for (int g = 0; g < gleitende; ++g) t += ";\"MD20\"";
+    t += "\r\n";
     for (std::uint32_t k = 0; k < zeilen; ++k) {
       const Satz& s = wort_[k];
       if (s.sekunden == kPause) {
@@ -287,8 +290,10 @@ class AsciiExportVieleBloecke : public AsciiExportTest {
       }
       t += ";\"";
       analyse::ExportWertAnhaengen(t, 3, s.wert);
-      t += "\";\"";
-      analyse::ExportWertAnhaengen(t, 5, gleit_[k].wert);
+      for (int g = 0; g < gleitende; ++g) {
+        t += "\";\"";
+        analyse::ExportWertAnhaengen(t, 5, gleit_[k].wert);
+      }
       t += "\"\r\n";
     }
     return t;
@@ -317,6 +322,21 @@ TEST_F(AsciiExportVieleBloecke, EveryByteAndTheProgressAreThoseOfTheRecordsInOrd
     if (k % 1024 == 0 || k * 100 / kSaetze != (k - 1) * 100 / kSaetze) stops.push_back(static_cast<int>(k * 100 / kSaetze));
   }
   EXPECT_EQ(schritte, stops);
+}
+
+// Eleven floating-point values a line take far longer to format than to write: the writer waits,
+// further threads join the export while it runs, and the file stays that of the records in order.
+TEST_F(AsciiExportVieleBloecke, ThreadsJoiningTheExportKeepTheOrder) {
+  ExportAuftrag a = LangerAuftrag();
+  a.signale.resize(12, a.signale[1]);
+  const auto b = AsciiExportSchreiben(a, {});
+  EXPECT_EQ(b.ergebnis, ExportErgebnis::Fertig);
+  EXPECT_EQ(b.zeilen, kSaetze);
+  const std::string erwartet = Erwartet(kSaetze, 11);
+  const std::string inhalt = testhilfe::DateiLesen(a.zielPfad);
+  ASSERT_EQ(inhalt.size(), erwartet.size());
+  EXPECT_TRUE(inhalt == erwartet) << "first difference at byte "
+                                  << std::mismatch(inhalt.begin(), inhalt.end(), erwartet.begin()).first - inhalt.begin();
 }
 
 TEST_F(AsciiExportVieleBloecke, TheEndsKeepTheLinesBeforeThem) {
