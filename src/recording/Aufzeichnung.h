@@ -8,6 +8,7 @@
 // recording the communication thread (KomuThread.h) reads them; the stop waits for the running
 // poll step to end before it flushes and frees anything.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -167,8 +168,8 @@ struct AufzeichnungsHaken {
   // The result bit of the statement-list trigger FC11 (previous cycle); empty: TriggerErgebnis.
   std::function<bool()> triggerErgebnis;
   // Called on a communication thread woken for a scan-exact slot, before it looks whether the
-  // turn is still to take (`vertreter`: the stand-in thread). Tests hold one thread here to see
-  // the other take the turns.
+  // turn is still to take (`vertreter`: one of the stand-in threads). Tests hold the main thread
+  // here to see the stand-ins take the turns.
   std::function<void(bool vertreter)> zumZugGeweckt;
   // The period of the free-space and file-size check in ms; the test build of the program
   // shortens it.
@@ -219,6 +220,8 @@ class Aufzeichnung {
   // The pacing's clock; set only while no recording runs.
   TaktUhr taktUhr;
   std::uint64_t TaktJetztUs() const;
+  // A time of TaktJetztUs' clock as a point of the steady clock, for a timed wait until it.
+  static std::chrono::steady_clock::time_point TaktZeitpunkt(std::uint64_t us);
   bool TaktWartenBis(std::uint64_t bisUs);
   // The start of a schedule whose first read began at `startUs`, moved so that its slots fall
   // just past the wall clock's millisecond (see AbtastTakt::StartImTaktDerUhr).

@@ -54,10 +54,6 @@ void TeilNehmen(int teil, int teile) {
 // slot's millisecond (a slot lies 100 µs past it).
 constexpr std::uint64_t kVertreterVerzugUs = 300;
 
-std::chrono::steady_clock::time_point Zeitpunkt(std::uint64_t us) {
-  return std::chrono::steady_clock::time_point(std::chrono::microseconds(us));
-}
-
 }  // namespace
 
 void KomuThreadVorrangSetzen(bool an) { g_vorrang.store(an); }
@@ -154,7 +150,8 @@ void TKomuThread::Execute(int rolle) {
       // A slot of the schedule: the main thread sleeps until it, the stand-ins a little longer,
       // and the first one awake takes the turn. On time the main thread takes every turn.
       const std::uint64_t bis = faelligUs_ + static_cast<std::uint64_t>(rolle) * kVertreterVerzugUs;
-      zugCv_.wait_until(l, Zeitpunkt(bis), [&] { return beendet_ || abbruch_.load() || runde_ != runde; });
+      zugCv_.wait_until(l, Aufzeichnung::TaktZeitpunkt(bis),
+                        [&] { return beendet_ || abbruch_.load() || runde_ != runde; });
       if (Haken().zumZugGeweckt) {
         l.unlock();
         Haken().zumZugGeweckt(vertreter);

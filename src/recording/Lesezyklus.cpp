@@ -545,10 +545,14 @@ std::uint64_t Aufzeichnung::TaktStartImTaktDerUhr(std::uint64_t startUs) const {
   return AbtastTakt::StartImTaktDerUhr(startUs, std::max(jetzt, startUs), wandUsImMs);
 }
 
+std::chrono::steady_clock::time_point Aufzeichnung::TaktZeitpunkt(std::uint64_t us) {
+  return std::chrono::steady_clock::time_point(std::chrono::microseconds(us));
+}
+
 bool Aufzeichnung::TaktWartenBis(std::uint64_t bisUs) {
   if (taktUhr.wartenBis) return taktUhr.wartenBis(bisUs);
   TKomuThread* t = thread_.load();
-  return t ? t->WartenBis(std::chrono::steady_clock::time_point(std::chrono::microseconds(bisUs))) : false;
+  return t ? t->WartenBis(TaktZeitpunkt(bisUs)) : false;
 }
 
 bool Aufzeichnung::AbbruchAngefordert() const {
