@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "Cp1252.h"
@@ -334,7 +335,7 @@ class ExportFormatierer {
       } while (f != j + 1);
     }
     if (++gefragt_ >= 32) {
-      if (gewartet_ * 4 >= gefragt_ && threads_.size() < hoechstens_) Hinzunehmen();
+      if (gewartet_ * 4 >= gefragt_ && threads_.size() < hoechstens_) Dazunehmen();
       gefragt_ = 0;
       gewartet_ = 0;
     }
@@ -362,6 +363,15 @@ class ExportFormatierer {
   void Hinzunehmen() {
     fenster_.store((threads_.size() + 1) * kVoraus);
     threads_.emplace_back([this] { Arbeiten(); });
+  }
+  // The same while the export runs: a thread the system refuses leaves the export to those it
+  // has (the larger window only lets them run further ahead).
+  void Dazunehmen() {
+    try {
+      Hinzunehmen();
+    } catch (const std::system_error&) {
+      hoechstens_ = static_cast<unsigned>(threads_.size());
+    }
   }
   // Slots a thread may use: the window of blocks ahead, counted from the last block written.
   std::uint64_t Fenster() const { return fenster_.load(); }
@@ -442,7 +452,7 @@ class ExportFormatierer {
   const std::uint32_t blockSaetze_;
   const std::uint64_t bloecke_;
   const Halte halte_;
-  const unsigned hoechstens_;  // threads at most
+  unsigned hoechstens_;  // threads at most
   std::vector<ExportBlock> slots_;
   std::atomic<std::uint64_t> fenster_{0};      // blocks the threads may hold ahead of the writer
   std::uint64_t gefragt_ = 0, gewartet_ = 0;   // the writer's blocks and waits since the last count
