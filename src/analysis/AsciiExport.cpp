@@ -310,8 +310,9 @@ class ExportFormatierer {
         hoechstens_(hoechstens),
         slots_(kVoraus * hoechstens) {
     for (ExportBlock& b : slots_) b.text = std::make_unique_for_overwrite<char[]>(std::size_t{blockSaetze} * maxZeile);
-    const unsigned anfang = std::min(hoechstens_, 2u);
-    for (unsigned t = 0; t < anfang; ++t) Hinzunehmen();
+    // Without a first thread nothing is formatted; a second one refused leaves the export to it.
+    Hinzunehmen();
+    if (hoechstens_ > 1) Dazunehmen();
   }
   ~ExportFormatierer() {
     stopp_.store(true);
@@ -364,8 +365,8 @@ class ExportFormatierer {
     fenster_.store((threads_.size() + 1) * kVoraus);
     threads_.emplace_back([this] { Arbeiten(); });
   }
-  // The same while the export runs: a thread the system refuses leaves the export to those it
-  // has (the larger window only lets them run further ahead).
+  // The same where the export can do without it: a thread the system refuses leaves the export
+  // to those it has (the larger window only lets them run further ahead).
   void Dazunehmen() {
     try {
       Hinzunehmen();
