@@ -133,7 +133,6 @@ struct AufzeichnungsLaufzeit {
   std::atomic<std::uint32_t> abfragePeriodeMs{0};
   std::atomic<int> ueberlaeufe{0};  // the ring's overflow count, for the window's label
   AbtastTakt takt;                  // scan-exact pacing (communication thread)
-  std::atomic<bool> getaktet{false};  // the last visit was paced by `takt`
 };
 
 // The clock and the wait of the scan-exact pacing. Empty functions mean the monotonic clock and a

@@ -163,8 +163,9 @@ void TKomuThread::Execute(int rolle) {
       zugCv_.wait(l, [&] { return beendet_ || faelligUs_ != 0; });
       --ruhendeVertreter_;
       continue;
-    } else if (!a.laufzeit.getaktet.exchange(false)) {
-      // Steps 1 ms apart; one whose slot has already come (its read ran past it) follows at once.
+    } else {
+      // Steps that are not on a schedule run 1 ms apart (one on a schedule whose slot has already
+      // come is due at a passed time above and follows at once).
       zugCv_.wait_for(l, std::chrono::milliseconds(1), [this] { return beendet_; });
     }
     if (beendet_) break;

@@ -762,7 +762,6 @@ bool VerbindungAbfragen(plc::VerbindungClass& v, std::uint64_t& faelligUs) {
     }
     const std::uint64_t faellig = takt.Naechster(jetzt);
     if (intervall > 0) faelligUs = faellig;
-    a.laufzeit.getaktet.store(intervall > 0);
   }
   if (IstZyklusgenau(modus) && !a.laufzeit.runPruefungErledigt &&
       platform::TickMs() - a.laufzeit.startTick > 5000) {
