@@ -710,9 +710,7 @@ class SpaltenStift {
       }
       ziel_.VLauf(x_, lo, hi);
     }
-    int* bleibend = bleibend_.data();
-    for (int j = 0; j < dots; ++j) bleibend[j] -= 1;  // each dot lies one row above its point
-    if (dots != 0) ziel_.Punkte(x_, bleibend, dots, f_.punktFarbe);
+    if (dots != 0) ziel_.Punkte(x_, bleibend_.data(), dots, f_.punktFarbe);
     if (endZeile) ziel_.Pixel(x_, letzte_, f_.punktFarbe);
     anzahl_ = 0;
     if (boolPunkt_) ziel_.Pixel(x_ + 1, f_.t + 1, f_.punktFarbe);
@@ -761,7 +759,8 @@ class SpaltenStift {
   }
   // The same, walking the list backward and keeping the smallest row after each point; the
   // surviving dots are gathered without branches (whether a dot survives is as good as random)
-  // into bleibend_, their number returned. `endZeile`: a dot on the end row, which a 1-pixel
+  // into bleibend_ as the rows they are painted on (one above their points), their number
+  // returned. `endZeile`: a dot on the end row, which a 1-pixel
   // pen's last move leaves out. `Gemischt`: some points carry no dot above them (BOOL high level
   // with a 1-pixel pen); else every one does and the marks are not looked at. `Breit`: a pen
   // wider than one pixel, which leaves out no end.
@@ -774,7 +773,7 @@ class SpaltenStift {
     const int* zeilen = zeilen_.data();
     const char* mit = mitPunkt_.data();
     std::ptrdiff_t anzahl = 0;
-    bleibend[anzahl] = ende;  // nothing comes after the last point
+    bleibend[anzahl] = ende - 1;  // nothing comes after the last point
     anzahl += !Gemischt || mit[n - 1] != 0;
     bool amEnde = false;
     int oben = std::numeric_limits<int>::max();   // smallest row after k, without the end
@@ -783,7 +782,7 @@ class SpaltenStift {
     for (std::ptrdiff_t k = n - 2; k >= 0; --k) {
       const int y = zeilen[k];
       const bool punkt = !Gemischt || mit[k] != 0;
-      bleibend[anzahl] = y;
+      bleibend[anzahl] = y - 1;
       // Without marks every later point carries a dot: one on the same row as this one survives
       // too and sets the same pixel, so this one is left out.
       anzahl += (Gemischt ? y <= obenMitEnde : y < obenMitEnde) & punkt;
@@ -839,7 +838,7 @@ class SpaltenStift {
   std::vector<int>& zeilen_ = listen_.zeilen;
   std::vector<char>& mitPunkt_ = listen_.mitPunkt;
   std::size_t anzahl_ = 0;
-  std::vector<int>& bleibend_ = listen_.bleibend;  // rows of the surviving dots
+  std::vector<int>& bleibend_ = listen_.bleibend;  // rows the surviving dots are painted on
 };
 
 // The drawing on the screen at the cost of pixels: each sample that opens a pixel column goes
