@@ -310,8 +310,9 @@ class ExportFormatierer {
         hoechstens_(hoechstens),
         slots_(kVoraus * hoechstens) {
     for (ExportBlock& b : slots_) b.text = std::make_unique_for_overwrite<char[]>(std::size_t{blockSaetze} * maxZeile);
-    // Without a first thread nothing is formatted; a second one refused leaves the export to it.
-    Hinzunehmen();
+    // Threads the system refuses leave the export to those it has; without any, the writing
+    // thread formats each block itself when it comes to it.
+    Dazunehmen();
     if (hoechstens_ > 1) Dazunehmen();
   }
   ~ExportFormatierer() {
@@ -326,6 +327,11 @@ class ExportFormatierer {
   // Block j once it is formatted; blocks are asked for in order, each Freigeben'd before the next.
   const ExportBlock& Warten(std::uint64_t j) {
     ExportBlock& b = slots_[j % slots_.size()];
+    if (threads_.empty()) {
+      if (!eigene_.roh) eigene_ = RohPuffer(form_.typen.size(), blockSaetze_);
+      Formatieren(j, b, eigene_.roh.get(), eigene_.zeiger.data());
+      return b;
+    }
     std::uint64_t f = b.fertig.load();
     if (f != j + 1) {
       // The first blocks are awaited by every export; later waits tell of too few threads.
@@ -372,6 +378,7 @@ class ExportFormatierer {
       Hinzunehmen();
     } catch (const std::system_error&) {
       hoechstens_ = static_cast<unsigned>(threads_.size());
+      fenster_.store(threads_.size() * kVoraus);
     }
   }
   // Slots a thread may use: the window of blocks ahead, counted from the last block written.
@@ -382,12 +389,20 @@ class ExportFormatierer {
     return belegt >= Fenster() ? 0 : Fenster() - belegt;
   }
 
+  // The raw records of one block of each signal, read for formatting it.
+  struct RohPuffer {
+    RohPuffer() = default;
+    RohPuffer(std::size_t signale, std::uint32_t blockSaetze) : zeiger(signale) {
+      const std::size_t blockBytes = std::size_t{blockSaetze} * signale::kSatzGroesse;
+      roh = std::make_unique_for_overwrite<std::uint8_t[]>(signale * blockBytes);
+      for (std::size_t i = 0; i < signale; ++i) zeiger[i] = roh.get() + i * blockBytes;
+    }
+    std::unique_ptr<std::uint8_t[]> roh;
+    std::vector<const std::uint8_t*> zeiger;
+  };
+
   void Arbeiten() {
-    const std::size_t signale = form_.typen.size();
-    const std::size_t blockBytes = std::size_t{blockSaetze_} * signale::kSatzGroesse;
-    auto roh = std::make_unique_for_overwrite<std::uint8_t[]>(signale * blockBytes);
-    std::vector<const std::uint8_t*> zeiger(signale);
-    for (std::size_t i = 0; i < signale; ++i) zeiger[i] = roh.get() + i * blockBytes;
+    RohPuffer puffer(form_.typen.size(), blockSaetze_);
     while (!stopp_.load()) {
       std::uint64_t j = naechster_.load();
       if (j >= bloecke_) return;
@@ -404,7 +419,7 @@ class ExportFormatierer {
       }
       if (!naechster_.compare_exchange_weak(j, j + 1)) continue;
       ExportBlock& b = slots_[j % slots_.size()];
-      Formatieren(j, b, roh.get(), zeiger.data());
+      Formatieren(j, b, puffer.roh.get(), puffer.zeiger.data());
       b.fertig.store(j + 1);
       b.fertig.notify_one();
     }
@@ -462,6 +477,7 @@ class ExportFormatierer {
   std::atomic<int> schlaefer_{0};              // threads sleeping for free slots
   std::atomic<bool> stopp_{false};
   std::vector<std::thread> threads_;
+  RohPuffer eigene_;  // the writing thread's, when no thread could be started
 };
 
 }  // namespace

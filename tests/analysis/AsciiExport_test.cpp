@@ -7,9 +7,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "AsciiExport.h"
 #include "Messpunkt.h"
@@ -335,6 +343,54 @@ TEST_F(AsciiExportVieleBloecke, ThreadsJoiningTheExportKeepTheOrder) {
   const std::string erwartet = Erwartet(kSaetze, 11);
   const std::string inhalt = testhilfe::DateiLesen(a.zielPfad);
   ASSERT_EQ(inhalt.size(), erwartet.size());
+  EXPECT_TRUE(inhalt == erwartet) << "first difference at byte "
+                                  << std::mismatch(inhalt.begin(), inhalt.end(), erwartet.begin()).first - inhalt.begin();
+}
+
+// A process that may start no more threads: the writing thread formats every block itself and
+// the file is the same. The export runs in a child process that is refused every new thread (as
+// a user whose process limit is reached; root would be let through, so the child gives up root
+// first).
+TEST_F(AsciiExportVieleBloecke, WithoutThreadsTheWriterFormatsEveryBlock) {
+  // A folder the child may write in, whoever it runs as, with the value files.
+  char muster[] = "/tmp/zantro_export_XXXXXX";
+  ASSERT_NE(::mkdtemp(muster), nullptr);
+  struct Wegraeumen {
+    std::string pfad;
+    ~Wegraeumen() { std::filesystem::remove_all(pfad); }
+  } wegraeumen{muster};
+  const std::string eigen = std::string(muster) + "/";
+  ASSERT_EQ(::chmod(muster, 0777), 0);
+  ExportAuftrag a = LangerAuftrag();
+  for (ExportSignal& sig : a.signale) {
+    const std::string kopie = eigen + std::filesystem::path(sig.graPfad).filename().string();
+    std::filesystem::copy_file(sig.graPfad, kopie);
+    ASSERT_EQ(::chmod(kopie.c_str(), 0644), 0);
+    sig.graPfad = kopie;
+  }
+  a.zielPfad = eigen + "export.txt";
+  const pid_t kind = ::fork();
+  ASSERT_GE(kind, 0);
+  if (kind == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+    const rlimit keine{0, 0};
+    if (::setrlimit(RLIMIT_NPROC, &keine) != 0) ::_exit(11);
+    try {
+      std::thread t([] {});
+      t.join();
+      ::_exit(12);
+    } catch (const std::system_error&) {
+    }
+    const auto b = AsciiExportSchreiben(a, {});
+    ::_exit(b.ergebnis == ExportErgebnis::Fertig && b.zeilen == kSaetze ? 0 : 13);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(kind, &status, 0), kind);
+  ASSERT_TRUE(WIFEXITED(status)) << "the export ended with signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10, 11: the child could not be limited; 12: a thread started anyway; "
+                                       "13: the export's result or line count";
+  const std::string erwartet = Erwartet(kSaetze);
+  const std::string inhalt = testhilfe::DateiLesen(a.zielPfad);
   EXPECT_TRUE(inhalt == erwartet) << "first difference at byte "
                                   << std::mismatch(inhalt.begin(), inhalt.end(), erwartet.begin()).first - inhalt.begin();
 }
