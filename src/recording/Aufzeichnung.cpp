@@ -481,7 +481,9 @@ void AufzeichnungStoppen(AufzeichnungsFenster& f) {
   Fortschritt(f, core::SprachText(9517));
   f.EinstellungenSpeichern();
   Fortschritt(f, core::SprachText(9518));
-  d.BereicheSpeichern();
+  // A ranges file that could not be written is told like any other file of the window; the
+  // window rebuilds its ranges from the value files when it finds none.
+  core::SpeichernOderMelden(d.BereichePfad(), [&d] { return d.BereicheSpeichern(); });
   f.Meldungen().AlleSpeichern();
   if (Haupt().aktivitaet) Haupt().aktivitaet->store(0);
   core::AufzeichnungsFensterNameSetzen("");

@@ -19,7 +19,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -220,6 +222,26 @@ TEST_F(AufnahmeStartenTest, StartetInJederEinheit) {
     EXPECT_FALSE(Nimmt());
     for (int nr : seam.Nummern()) EXPECT_EQ(nr, 1306) << "only the question about the old values";
   }
+}
+
+// The stop writes the window's ranges file last; when that fails, the user is told with the
+// file and the system's reason, as with every other file of the window.
+TEST_F(AufnahmeStartenTest, StoppMeldetEineBereichsdateiDieNichtGeschriebenWurde) {
+  Verbindung(plc::WegS7Simulator, 11);
+  FensterAufzeichnung& f = Fenster({"MW20"}, 11);
+  ASSERT_TRUE(f.Vorbereiten(true));
+  ASSERT_TRUE(f.Starten());
+  ASSERT_TRUE(ErsterWertDa(f));
+  seam.meldungen.clear();
+  // A folder where the file should go: it can't be opened for writing, whoever runs the test.
+  const std::string bereiche = f.Daten().BereichePfad();
+  fs::remove(bereiche);
+  ASSERT_TRUE(fs::create_directory(bereiche));
+  form->AufzeichnungStoppen();
+  EXPECT_FALSE(Nimmt());
+  ASSERT_EQ(seam.Nummern(), std::vector<int>{9165});
+  EXPECT_EQ(seam.meldungen[0].text, core::SprachTextF(9165, bereiche, std::string(std::strerror(EISDIR))));
+  fs::remove(bereiche);
 }
 
 TEST_F(AufnahmeStartenTest, VerweigerungenStartenNichts) {
