@@ -560,40 +560,36 @@ template <WertArt A>
     if ((m->RelZeit - tVon >= spanne) | IstPause(m->Sekunden)) break;
   }
   if (m == anfang) return i;
-  // Keys in the order of the rows from the bottom up: the value's order as a signed number,
-  // turned round when the scale falls.
-  const std::int32_t umkehren = f.skal < 0 ? -1 : 0;
-  const auto schluessel = [umkehren](std::uint32_t v) {
-    std::int32_t s;
-    if constexpr (A == WertArt::Dword) {
-      s = static_cast<std::int32_t>(v ^ 0x80000000u);
-    } else if constexpr (A == WertArt::Int) {
-      s = static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFFu));
-    } else {
-      s = static_cast<std::int32_t>(v);
+  // Keys in the order of the rows from the bottom up: the value's order as an unsigned number
+  // (a signed value with its sign bit turned over), turned round when the scale falls. Unsigned,
+  // one comparison gives the carry that counts a record.
+  const std::uint32_t kippen = (A == WertArt::Dword ? 0u : 0x80000000u) ^ (f.skal < 0 ? 0xFFFFFFFFu : 0u);
+  const auto schluessel = [kippen](std::uint32_t v) {
+    if constexpr (A == WertArt::Int) {
+      const auto s = static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFFu));
+      v = static_cast<std::uint32_t>(std::int32_t{s});
     }
-    return s ^ umkehren;
+    return v ^ kippen;
   };
   // Backward from the last sample: records as raw values after the list's first new entry.
   std::uint32_t* const rekorde = reinterpret_cast<std::uint32_t*>(z.zeilen + z.n + 1);
   const Messpunkt* q = m - 1;
   rekorde[0] = q->Wert;
   std::ptrdiff_t n = 1;
-  std::int32_t hoechster = schluessel(q->Wert);
-  std::int32_t tiefster = hoechster;
+  std::uint32_t hoechster = schluessel(q->Wert);
+  std::uint32_t tiefster = hoechster;
 #pragma GCC unroll 4
   while (q != anfang) {
     --q;
     const std::uint32_t v = q->Wert;
-    const std::int32_t k = schluessel(v);
+    const std::uint32_t k = schluessel(v);
     rekorde[n] = v;
-    n += k > hoechster;
-    hoechster = std::max(hoechster, k);
-    tiefster = std::min(tiefster, k);
+    n += hoechster < k;
+    hoechster = hoechster < k ? k : hoechster;
+    tiefster = k < tiefster ? k : tiefster;
   }
   // The lowest value back from its key (for INT only its low 16 bits count).
-  std::uint32_t tiefsterWert = static_cast<std::uint32_t>(tiefster ^ umkehren);
-  if constexpr (A == WertArt::Dword) tiefsterWert ^= 0x80000000u;
+  const std::uint32_t tiefsterWert = tiefster ^ kippen;
   const ZeilenRechnung<A> rechnung(f);
   const auto zeile = [&rechnung](std::uint32_t v) { return rechnung.Ganz(v); };
   // The records turned into rows in time order (in place: the front half of the slots is read
