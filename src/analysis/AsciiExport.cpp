@@ -366,16 +366,12 @@ class ExportFormatierer {
  private:
   static constexpr unsigned kVoraus = 3;  // blocks each thread may hold formatted ahead
 
-  // One more thread, and room for its blocks ahead; only the writing thread calls this.
-  void Hinzunehmen() {
-    fenster_.store((threads_.size() + 1) * kVoraus);
-    threads_.emplace_back([this] { Arbeiten(); });
-  }
-  // The same where the export can do without it: a thread the system refuses leaves the export
-  // to those it has (the larger window only lets them run further ahead).
+  // One more thread, and room for its blocks ahead; only the writing thread calls this. A thread
+  // the system refuses leaves the export to those it has.
   void Dazunehmen() {
     try {
-      Hinzunehmen();
+      fenster_.store((threads_.size() + 1) * kVoraus);
+      threads_.emplace_back([this] { Arbeiten(); });
     } catch (const std::system_error&) {
       hoechstens_ = static_cast<unsigned>(threads_.size());
       fenster_.store(threads_.size() * kVoraus);

@@ -756,10 +756,10 @@ class SpaltenStift {
   // The same, walking the list backward and keeping the smallest row after each point; the
   // surviving dots are gathered without branches (whether a dot survives is as good as random)
   // into bleibend_ as the rows they are painted on (one above their points), their number
-  // returned. `endZeile`: a dot on the end row, which a 1-pixel
-  // pen's last move leaves out. `Gemischt`: some points carry no dot above them (BOOL high level
-  // with a 1-pixel pen); else every one does and the marks are not looked at. `Breit`: a pen
-  // wider than one pixel, which leaves out no end.
+  // returned. `endZeile`: a dot on the end row, which a 1-pixel pen's last move leaves out.
+  // `Gemischt`: some points carry no dot above them (BOOL high level with a 1-pixel pen); else
+  // every one does and the marks are not looked at. `Breit`: a pen wider than one pixel, which
+  // leaves out no end.
   template <bool Gemischt, bool Breit>
   int PunkteAuswerten(int& lo, int& hi, int& loVor, int& hiVor, bool& endZeile) {
     const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(anzahl_);

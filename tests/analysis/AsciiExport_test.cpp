@@ -307,6 +307,15 @@ class AsciiExportVieleBloecke : public AsciiExportTest {
     return t;
   }
 
+  // Whether the file at `pfad` holds exactly `erwartet`; else where it first differs.
+  static ::testing::AssertionResult DateiIst(const std::string& pfad, const std::string& erwartet) {
+    const std::string inhalt = testhilfe::DateiLesen(pfad);
+    if (inhalt == erwartet) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << inhalt.size() << " bytes against " << erwartet.size() << ", first difference at byte "
+           << std::mismatch(inhalt.begin(), inhalt.end(), erwartet.begin(), erwartet.end()).first - inhalt.begin();
+  }
+
   std::vector<Satz> wort_, gleit_;
 };
 
@@ -319,11 +328,7 @@ TEST_F(AsciiExportVieleBloecke, EveryByteAndTheProgressAreThoseOfTheRecordsInOrd
   });
   EXPECT_EQ(b.ergebnis, ExportErgebnis::Fertig);
   EXPECT_EQ(b.zeilen, kSaetze);
-  const std::string erwartet = Erwartet(kSaetze);
-  const std::string inhalt = testhilfe::DateiLesen(a.zielPfad);
-  ASSERT_EQ(inhalt.size(), erwartet.size());
-  EXPECT_TRUE(inhalt == erwartet) << "first difference at byte "
-                                  << std::mismatch(inhalt.begin(), inhalt.end(), erwartet.begin()).first - inhalt.begin();
+  ASSERT_TRUE(DateiIst(a.zielPfad, Erwartet(kSaetze)));
   // Asked at the first record, every 1024th and wherever the percentage changes: 0 .. 99 in order.
   std::vector<int> stops;
   for (std::uint64_t k = 0; k < kSaetze; ++k) {
@@ -340,11 +345,7 @@ TEST_F(AsciiExportVieleBloecke, ThreadsJoiningTheExportKeepTheOrder) {
   const auto b = AsciiExportSchreiben(a, {});
   EXPECT_EQ(b.ergebnis, ExportErgebnis::Fertig);
   EXPECT_EQ(b.zeilen, kSaetze);
-  const std::string erwartet = Erwartet(kSaetze, 11);
-  const std::string inhalt = testhilfe::DateiLesen(a.zielPfad);
-  ASSERT_EQ(inhalt.size(), erwartet.size());
-  EXPECT_TRUE(inhalt == erwartet) << "first difference at byte "
-                                  << std::mismatch(inhalt.begin(), inhalt.end(), erwartet.begin()).first - inhalt.begin();
+  EXPECT_TRUE(DateiIst(a.zielPfad, Erwartet(kSaetze, 11)));
 }
 
 // A process that may start no more threads: the writing thread formats every block itself and
@@ -389,10 +390,7 @@ TEST_F(AsciiExportVieleBloecke, WithoutThreadsTheWriterFormatsEveryBlock) {
   ASSERT_TRUE(WIFEXITED(status)) << "the export ended with signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10, 11: the child could not be limited; 12: a thread started anyway; "
                                        "13: the export's result or line count";
-  const std::string erwartet = Erwartet(kSaetze);
-  const std::string inhalt = testhilfe::DateiLesen(a.zielPfad);
-  EXPECT_TRUE(inhalt == erwartet) << "first difference at byte "
-                                  << std::mismatch(inhalt.begin(), inhalt.end(), erwartet.begin()).first - inhalt.begin();
+  EXPECT_TRUE(DateiIst(a.zielPfad, Erwartet(kSaetze)));
 }
 
 TEST_F(AsciiExportVieleBloecke, TheEndsKeepTheLinesBeforeThem) {

@@ -17,11 +17,11 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
-#include <chrono>
-#include <filesystem>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
