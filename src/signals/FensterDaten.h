@@ -261,7 +261,6 @@ class FensterDaten {
   // them cycle by cycle would.
   struct Aufschub {
     struct Zeit {
-      std::uint8_t kopf[8];  // a record's time bytes (seconds, ms); the value overwrites the last two
       std::uint32_t sekunden;
       std::uint32_t jetzt;  // SatzZeitMs
       std::uint16_t millisekunden;
@@ -273,7 +272,10 @@ class FensterDaten {
     std::uint32_t vorigeMs = 0;  // SatzZeitMs of the newest cycle stored or put aside
     std::uint32_t anzahl = 0;    // cycles put aside
     std::vector<Zeit> zeiten;
-    std::vector<std::uint32_t> werte;  // signal by signal, kAufschubZyklen places each
+    // Per place of a cycle, where its signal's write buffer takes the first cycle put aside: each
+    // cycle's records go there at once, behind the records the buffer holds, and count once the
+    // signal takes them over.
+    std::vector<std::uint8_t*> ziele;
     // Place i of a cycle holds the signal kurven_[spalten[i]]; empty while nothing may wait.
     std::vector<std::uint32_t> spalten;
     std::vector<std::uint8_t> gesehen;

@@ -263,6 +263,15 @@ class GraphClass {
   template <typename Kurve, typename Wert, typename Roh>
   static void ZyklusSpeichern(FensterDaten& f, std::size_t n, Kurve kurve, Wert werte, std::uint32_t sekunden,
                               std::uint16_t millisekunden, Roh roh);
+  // Puts cycle `z` aside (see FensterDaten::Aufschub) when it may be (lock held); false when it
+  // takes the way of ZyklusSpeichern.
+  template <typename Wert, typename Roh>
+  static bool ZyklusAufschieben(FensterDaten& f, const EinfachZyklus& z, std::size_t n, Wert werte, Roh roh);
+  // The same with the lock taken and given back: false, without a change, whenever anything is
+  // in its way.
+  template <typename Wert, typename Roh>
+  static bool ZyklusSchnellAufschieben(FensterDaten& f, std::size_t n, Wert werte, Roh roh, std::uint32_t sekunden,
+                                       std::uint16_t millisekunden);
   // After every signal of window `f` stored cycle `z` (its signals kurve(i)) the short way:
   // whether, and how many, of the next cycles may be put aside.
   template <typename Kurve>
@@ -278,8 +287,8 @@ class GraphClass {
                             std::uint32_t sekunden, std::uint16_t millisekunden, Fuellen fuellen);
   // Stores the cycles handed over, in order (lock held).
   static void UebergabeSpeichern(FensterDaten& f);
-  // This signal's part of it: its value in column `spalte` of every cycle put aside.
-  void AufschubUebernehmen(FensterDaten& f, std::size_t spalte);
+  // This signal's part of it: takes over the records of the cycles put aside.
+  void AufschubUebernehmen(FensterDaten& f);
   // The usual sample appended with the least work; false leaves it to AnhaengenVoll, after which
   // EinfachPruefen decides whether the next sample may try the short way.
   [[gnu::always_inline]] inline bool EinfachAnhaengen(const EinfachZyklus& z, std::uint32_t wert);

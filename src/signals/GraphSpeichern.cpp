@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <type_traits>
 
 #include "GraDatei.h"
@@ -34,18 +37,71 @@ enum : std::uint8_t { kStatistikKeine, kStatistikInt32, kStatistikInt16, kStatis
   return k.UmrechnungsDaten().UmrechnenVoll(v);
 }
 
-// Takes the samples w[0..n) into minimum `mn` and maximum `mx` as one after the other would: a
-// sample above the maximum raises it, else one below the minimum lowers it.
-template <typename T, typename Wandeln>
-void MinMaxUebernehmen(const std::uint32_t* w, std::uint32_t n, T& mn, T& mx, Wandeln wandeln) {
-  for (std::uint32_t j = 0; j < n; ++j) {
-    const T x = wandeln(w[j]);
-    if (x > mx) {
-      mx = x;
-    } else if (x < mn) {
-      mn = x;
+// Takes the values of the records satz[0..n) into minimum `mn` and maximum `mx` as one after the
+// other would: a sample above the maximum raises it, else one below the minimum lowers it. `Art`
+// is how a value counts (kStatistikInt32, kStatistikInt16: its low 16 bits and their sign,
+// kStatistikUInt32). While mn <= mx (after the first sample) that is the plain minimum and
+// maximum, taken four records at a time: each compared as a signed key (an unsigned value with its
+// sign bit flipped).
+template <std::uint8_t Art, typename T>
+void SaetzeMinMax(const std::uint8_t* satz, std::uint32_t n, T& mn, T& mx) {
+  auto wert = [satz](std::uint32_t j) { return U32Lesen(satz + std::size_t{j} * kSatzGroesse + 6); };
+  if (!(mn <= mx)) {
+    for (std::uint32_t j = 0; j < n; ++j) {
+      const std::uint32_t v = wert(j);
+      const T x = Art == kStatistikInt16 ? static_cast<T>(static_cast<std::int16_t>(v & 0xFFFFu)) : static_cast<T>(v);
+      if (x > mx) {
+        mx = x;
+      } else if (x < mn) {
+        mn = x;
+      }
+    }
+    return;
+  }
+  constexpr std::uint32_t kKippen = Art == kStatistikUInt32 ? 0x80000000u : 0u;
+  auto schluessel = [](std::uint32_t v) {
+    if constexpr (Art == kStatistikInt16) {
+      return std::int32_t{static_cast<std::int16_t>(v & 0xFFFFu)};
+    } else {
+      return static_cast<std::int32_t>(v ^ kKippen);
+    }
+  };
+  std::int32_t a = static_cast<std::int32_t>(static_cast<std::uint32_t>(mn) ^ kKippen);
+  std::int32_t b = static_cast<std::int32_t>(static_cast<std::uint32_t>(mx) ^ kKippen);
+  std::uint32_t j = 0;
+#if defined(__SSE2__)
+  if (n >= 8) {
+    __m128i va = _mm_set1_epi32(a), vb = _mm_set1_epi32(b);
+    const __m128i kippen = _mm_set1_epi32(static_cast<int>(kKippen));
+    for (; j + 4 <= n; j += 4) {
+      __m128i v = _mm_setr_epi32(static_cast<int>(wert(j)), static_cast<int>(wert(j + 1)),
+                                 static_cast<int>(wert(j + 2)), static_cast<int>(wert(j + 3)));
+      if constexpr (Art == kStatistikInt16) {
+        v = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+      } else {
+        v = _mm_xor_si128(v, kippen);
+      }
+      __m128i m = _mm_cmpgt_epi32(va, v);
+      va = _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, va));
+      m = _mm_cmpgt_epi32(v, vb);
+      vb = _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, vb));
+    }
+    alignas(16) std::int32_t ka[4], kb[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ka), va);
+    _mm_store_si128(reinterpret_cast<__m128i*>(kb), vb);
+    for (int l = 0; l < 4; ++l) {
+      a = std::min(a, ka[l]);
+      b = std::max(b, kb[l]);
     }
   }
+#endif
+  for (; j < n; ++j) {
+    const std::int32_t x = schluessel(wert(j));
+    a = std::min(a, x);
+    b = std::max(b, x);
+  }
+  mn = static_cast<T>(static_cast<std::uint32_t>(a) ^ kKippen);
+  mx = static_cast<T>(static_cast<std::uint32_t>(b) ^ kKippen);
 }
 
 }  // namespace
@@ -80,6 +136,72 @@ struct GraphClass::EinfachZyklus {
   }
 };
 
+template <typename Wert, typename Roh>
+bool GraphClass::ZyklusAufschieben(FensterDaten& f, const EinfachZyklus& z, std::size_t n, Wert werte, Roh roh) {
+  // What EinfachAnhaengen checks of every signal, for all of them at once: nobody else took the
+  // lock, no flush or new range due, no new second, no time gap.
+  FensterDaten::Aufschub& a = f.aufschub_;
+  if (!(a.bereit && z.moeglich && z.stand == a.stand && a.anzahl < a.rest && n == a.spalten.size() &&
+        z.jetzt - a.vorigeMs <= 3000u && z.jetzt - a.basis < 1000u)) {
+    return false;
+  }
+  // Put aside when the cycle holds the window's signals in the order of the cycle that made it
+  // ready: each record goes behind those its signal holds (the value overwrites the last two
+  // bytes of the time's eight).
+  const std::size_t versatz = std::size_t{a.anzahl} * kSatzGroesse;
+  std::uint8_t* const* ziele = a.ziele.data();
+  std::uint8_t kopf[8];
+  U32Schreiben(kopf, z.sekunden);
+  U32Schreiben(kopf + 4, z.millisekunden);  // its upper half is the value's place
+  auto ablegen = [&](std::size_t i, std::uint32_t v) {
+    std::uint8_t* satz = ziele[i] + versatz;
+    std::memcpy(satz, kopf, sizeof kopf);
+    U32Schreiben(satz + 6, v);
+  };
+  const auto* kurven = f.kurven_.data();
+  std::size_t i = 0;
+  if constexpr (std::is_same_v<Roh, FensterReihenfolge>) {
+    if (a.fensterReihenfolge) {
+      for (; i < n; ++i) ablegen(i, werte(i));
+    }
+  } else {
+    if (a.fensterReihenfolge) {
+      for (; i < n && roh(i) == kurven[i].get(); ++i) ablegen(i, werte(i));
+    } else {
+      const std::uint32_t* spalten = a.spalten.data();
+      for (; i < n && roh(i) == kurven[spalten[i]].get(); ++i) ablegen(i, werte(i));
+    }
+  }
+  if (i != n) [[unlikely]]
+    return false;
+  FensterDaten::Aufschub::Zeit& t = a.zeiten[a.anzahl];
+  t.sekunden = z.sekunden;
+  t.jetzt = z.jetzt;
+  t.millisekunden = z.millisekunden;
+  ++a.anzahl;
+  a.vorigeMs = z.jetzt;
+  return true;
+}
+
+template <typename Wert, typename Roh>
+bool GraphClass::ZyklusSchnellAufschieben(FensterDaten& f, std::size_t n, Wert werte, Roh roh,
+                                          std::uint32_t sekunden, std::uint16_t millisekunden) {
+  // Only while this thread gets the lock at once, nothing waits that was handed over, and the
+  // window takes samples: else the full way, which finds the same and does more.
+  if (!f.mutex_.try_lockBevorzugt()) [[unlikely]]
+    return false;
+  bool aufgeschoben = false;
+  if (!f.UebergabeWartet() && f.annahme_.load(std::memory_order_relaxed)) [[likely]] {
+    EinfachZyklus z{sekunden, millisekunden, SatzZeitMs(sekunden, millisekunden), 0, false};
+    z.Pruefen(f);
+    // A cycle in the window's order stores as many values as the window has signals.
+    if constexpr (std::is_same_v<Roh, FensterReihenfolge>) n = std::min(n, f.kurven_.size());
+    aufgeschoben = ZyklusAufschieben(f, z, n, werte, roh);
+  }
+  f.mutex_.unlock();
+  return aufgeschoben;
+}
+
 template <typename Kurve, typename Wert, typename Roh>
 void GraphClass::ZyklusSpeichern(FensterDaten& f, std::size_t n, Kurve kurve, Wert werte,
                                  std::uint32_t sekunden, std::uint16_t millisekunden, Roh roh) {
@@ -93,39 +215,8 @@ void GraphClass::ZyklusSpeichern(FensterDaten& f, std::size_t n, Kurve kurve, We
   // What EinfachAnhaengen checks of every signal, for all of them at once: nobody else took the
   // lock, no flush or new range due, no new second, no time gap.
   if constexpr (aufschiebbar) {
-    if (a.bereit && z.moeglich && z.stand == a.stand && a.anzahl < a.rest && n == a.spalten.size() &&
-        z.jetzt - a.vorigeMs <= 3000u && z.jetzt - a.basis < 1000u) [[likely]] {
-      // Put aside when the cycle holds the window's signals in the order of the cycle that made
-      // it ready.
-      std::uint32_t* ziel = a.werte.data() + a.anzahl;
-      const auto* kurven = f.kurven_.data();
-      std::size_t i = 0;
-      if constexpr (std::is_same_v<Roh, FensterReihenfolge>) {
-        if (a.fensterReihenfolge) {
-          for (; i < n; ++i) ziel[i * FensterDaten::kAufschubZyklen] = werte(i);
-        }
-      } else {
-        if (a.fensterReihenfolge) {
-          for (; i < n && roh(i) == kurven[i].get(); ++i) ziel[i * FensterDaten::kAufschubZyklen] = werte(i);
-        } else {
-          const std::uint32_t* spalten = a.spalten.data();
-          for (; i < n && roh(i) == kurven[spalten[i]].get(); ++i) {
-            ziel[std::size_t{spalten[i]} * FensterDaten::kAufschubZyklen] = werte(i);
-          }
-        }
-      }
-      if (i == n) [[likely]] {
-        FensterDaten::Aufschub::Zeit& t = a.zeiten[a.anzahl];
-        U32Schreiben(t.kopf, sekunden);
-        U16Schreiben(t.kopf + 4, millisekunden);
-        t.sekunden = sekunden;
-        t.jetzt = z.jetzt;
-        t.millisekunden = millisekunden;
-        ++a.anzahl;
-        a.vorigeMs = z.jetzt;
-        return;
-      }
-    }
+    if (ZyklusAufschieben(f, z, n, werte, roh)) [[likely]]
+      return;
   }
   if (a.anzahl != 0) AufschubSpeichern(f);
   a.bereit = false;
@@ -187,9 +278,12 @@ void GraphClass::AufschubVorbereiten(FensterDaten& f, const EinfachZyklus& z, Ku
     }
     rest = std::min(rest, k->einfachSchreibEnde_ - k->schreibAnzahl_);
   }
-  const std::size_t platz = std::size_t{FensterDaten::kAufschubZyklen} * f.kurven_.size();
-  if (a.werte.size() < platz) a.werte.resize(platz);
   if (a.zeiten.size() < FensterDaten::kAufschubZyklen) a.zeiten.resize(FensterDaten::kAufschubZyklen);
+  a.ziele.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    GraphClass& k = *f.kurven_[a.spalten[i]];
+    a.ziele[i] = k.schreibSaetze_.data() + std::size_t{k.schreibAnzahl_} * kSatzGroesse;
+  }
   a.bereit = true;
   a.stand = z.stand;
   a.rest = rest;
@@ -199,7 +293,7 @@ void GraphClass::AufschubVorbereiten(FensterDaten& f, const EinfachZyklus& z, Ku
 
 void GraphClass::AufschubSpeichern(FensterDaten& f) {
   FensterDaten::Aufschub& a = f.aufschub_;
-  for (std::size_t i = 0; i < f.kurven_.size(); ++i) f.kurven_[i]->AufschubUebernehmen(f, i);
+  for (std::size_t i = 0; i < f.kurven_.size(); ++i) f.kurven_[i]->AufschubUebernehmen(f);
   a.anzahl = 0;
   a.bereit = false;
 }
@@ -261,61 +355,41 @@ void GraphClass::UebergabeSpeichern(FensterDaten& f) {
   }
 }
 
-void GraphClass::AufschubUebernehmen(FensterDaten& f, std::size_t spalte) {
+void GraphClass::AufschubUebernehmen(FensterDaten& f) {
   // What EinfachAnhaengen does for each cycle put aside, in their order, with this signal's state
   // held in registers.
   const FensterDaten::Aufschub& a = f.aufschub_;
   const std::uint32_t anzahl = a.anzahl;
-  const std::uint32_t* werte = a.werte.data() + spalte * FensterDaten::kAufschubZyklen;
   const FensterDaten::Aufschub::Zeit* zeiten = a.zeiten.data();
-  // The records (their time bytes come ready from the cycle; the value follows them), with
-  // minimum and maximum as EinfachAnhaengen takes them sample by sample, in one pass.
-  std::uint8_t* const satz = schreibSaetze_.data() + std::size_t{schreibAnzahl_} * kSatzGroesse;
-  auto saetze = [&](auto wandeln, auto& mn, auto& mx) {
-    using T = std::remove_reference_t<decltype(mn)>;
-    const T mn0 = mn, mx0 = mx;
-    T a = mn, b = mx;
-    const bool geordnet = a <= b;  // as after the first sample: then plain minimum and maximum
-    std::uint8_t* p = satz;
-    for (std::uint32_t j = 0; j < anzahl; ++j, p += kSatzGroesse) {
-      std::memcpy(p, zeiten[j].kopf, sizeof zeiten[j].kopf);
-      U32Schreiben(p + 6, werte[j]);
-      const T x = wandeln(werte[j]);
-      a = x < a ? x : a;
-      b = x > b ? x : b;
-    }
-    if (geordnet) {
-      mn = a;
-      mx = b;
-    } else {
-      MinMaxUebernehmen(werte, anzahl, mn, mx, wandeln);
-    }
+  // The records are in place behind those the write buffer holds; minimum and maximum as
+  // EinfachAnhaengen takes them sample by sample.
+  const std::uint8_t* const satz = schreibSaetze_.data() + std::size_t{schreibAnzahl_} * kSatzGroesse;
+  auto wert = [satz](std::uint32_t j) { return U32Lesen(satz + std::size_t{j} * kSatzGroesse + 6); };
+  auto minMax = [&](auto saetzeMinMax, auto& mn, auto& mx) {
+    const auto mn0 = mn, mx0 = mx;
+    saetzeMinMax(satz, anzahl, mn, mx);
     return mn != mn0 || mx != mx0;
   };
   bool geaendert = false;
   if (einfachStatistik_ == kStatistikUInt32) {
-    geaendert = saetze([](std::uint32_t v) { return v; }, MinWertU, MaxWertU);
+    geaendert = minMax(SaetzeMinMax<kStatistikUInt32, std::uint32_t>, MinWertU, MaxWertU);
   } else if (einfachStatistik_ == kStatistikInt16) {
-    geaendert = saetze([](std::uint32_t v) { return std::int32_t{static_cast<std::int16_t>(v & 0xFFFFu)}; },
-                       MinWert, MaxWert);
+    geaendert = minMax(SaetzeMinMax<kStatistikInt16, std::int32_t>, MinWert, MaxWert);
   } else if (einfachStatistik_ != kStatistikKeine) {
-    geaendert = saetze([](std::uint32_t v) { return static_cast<std::int32_t>(v); }, MinWert, MaxWert);
-  } else {
-    std::int32_t keinMin = 0, keinMax = 0;  // BOOL keeps 0 and 1
-    saetze([](std::uint32_t) { return std::int32_t{0}; }, keinMin, keinMax);
-  }
+    geaendert = minMax(SaetzeMinMax<kStatistikInt32, std::int32_t>, MinWert, MaxWert);
+  }  // BOOL keeps 0 and 1
   schreibAnzahl_ += anzahl;
   const std::uint32_t anzeigeVorher = anzeigeAnzahl_;
   if (einfachNeuester_) {
     Messpunkt* p = anzeige_.data() + anzeigeAnzahl_;
     for (std::uint32_t j = 0; j < anzahl; ++j) {
-      p[j] = Messpunkt{zeiten[j].sekunden, zeiten[j].millisekunden, werte[j],
+      p[j] = Messpunkt{zeiten[j].sekunden, zeiten[j].millisekunden, wert(j),
                        zeiten[j].jetzt - einfachStartMs_, kMarkeKeine};
     }
     anzeigeAnzahl_ += anzahl;
   }
   const std::uint32_t letzteR = zeiten[anzahl - 1].jetzt - einfachStartMs_;
-  letzterRohwert_ = werte[anzahl - 1];
+  letzterRohwert_ = wert(anzahl - 1);
   letzteRelZeit_ = letzteR;
   letzteEchteRelZeit_ = letzteR;
   vorigeZeitMs_ = zeiten[anzahl - 1].jetzt;
@@ -355,6 +429,13 @@ void GraphClass::WertHinzufuegen(std::uint32_t wert, std::uint32_t sekunden, std
 
 void GraphClass::WerteHinzufuegen(FensterDaten& fenster, std::span<const KurvenWert> werte,
                                   std::uint32_t sekunden, std::uint16_t millisekunden) {
+  // Signals of another window are never found in the window's order.
+  const KurvenWert* w = werte.data();
+  if (ZyklusSchnellAufschieben(
+          fenster, werte.size(), [w](std::size_t i) { return w[i].wert; },
+          [w](std::size_t i) { return w[i].kurve; }, sekunden, millisekunden)) [[likely]] {
+    return;
+  }
   std::vector<GraphClass*> nachholen;
   bool kurz = false;
   bool fremde = false;  // signals of another window, stored one by one afterwards
@@ -393,6 +474,11 @@ void GraphClass::WerteHinzufuegen(FensterDaten& fenster, std::span<const KurvenW
 
 void GraphClass::WerteHinzufuegen(FensterDaten& fenster, std::span<const std::uint32_t> werte,
                                   std::uint32_t sekunden, std::uint16_t millisekunden) {
+  if (ZyklusSchnellAufschieben(
+          fenster, werte.size(), [w = werte.data()](std::size_t i) { return w[i]; }, FensterReihenfolge{},
+          sekunden, millisekunden)) [[likely]] {
+    return;
+  }
   std::vector<GraphClass*> nachholen;
   bool kurz = false;
   {
