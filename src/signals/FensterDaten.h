@@ -260,18 +260,12 @@ class FensterDaten {
   // one signal after the other, they leave each signal, its buffers and the window as storing
   // them cycle by cycle would.
   struct Aufschub {
-    struct Zeit {
-      std::uint32_t sekunden;
-      std::uint32_t jetzt;  // SatzZeitMs
-      std::uint16_t millisekunden;
-    };
     bool bereit = false;  // cycles may be put aside while stand_ equals `stand`
     std::uint64_t stand = 0;
     std::uint32_t rest = 0;      // how many: the fewest samples a signal may still take the short way
     std::uint32_t basis = 0;     // every signal's time base plus its duration in ms (the same for all)
     std::uint32_t vorigeMs = 0;  // SatzZeitMs of the newest cycle stored or put aside
     std::uint32_t anzahl = 0;    // cycles put aside
-    std::vector<Zeit> zeiten;
     // Per place of a cycle, where its signal's write buffer takes the first cycle put aside: each
     // cycle's records go there at once, behind the records the buffer holds, and count once the
     // signal takes them over.

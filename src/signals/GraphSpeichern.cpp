@@ -174,10 +174,6 @@ bool GraphClass::ZyklusAufschieben(FensterDaten& f, const EinfachZyklus& z, std:
   }
   if (i != n) [[unlikely]]
     return false;
-  FensterDaten::Aufschub::Zeit& t = a.zeiten[a.anzahl];
-  t.sekunden = z.sekunden;
-  t.jetzt = z.jetzt;
-  t.millisekunden = z.millisekunden;
   ++a.anzahl;
   a.vorigeMs = z.jetzt;
   return true;
@@ -278,7 +274,6 @@ void GraphClass::AufschubVorbereiten(FensterDaten& f, const EinfachZyklus& z, Ku
     }
     rest = std::min(rest, k->einfachSchreibEnde_ - k->schreibAnzahl_);
   }
-  if (a.zeiten.size() < FensterDaten::kAufschubZyklen) a.zeiten.resize(FensterDaten::kAufschubZyklen);
   a.ziele.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     GraphClass& k = *f.kurven_[a.spalten[i]];
@@ -360,11 +355,13 @@ void GraphClass::AufschubUebernehmen(FensterDaten& f) {
   // held in registers.
   const FensterDaten::Aufschub& a = f.aufschub_;
   const std::uint32_t anzahl = a.anzahl;
-  const FensterDaten::Aufschub::Zeit* zeiten = a.zeiten.data();
   // The records are in place behind those the write buffer holds; minimum and maximum as
   // EinfachAnhaengen takes them sample by sample.
   const std::uint8_t* const satz = schreibSaetze_.data() + std::size_t{schreibAnzahl_} * kSatzGroesse;
   auto wert = [satz](std::uint32_t j) { return U32Lesen(satz + std::size_t{j} * kSatzGroesse + 6); };
+  auto sekunden = [satz](std::uint32_t j) { return U32Lesen(satz + std::size_t{j} * kSatzGroesse); };
+  auto millisekunden = [satz](std::uint32_t j) { return U16Lesen(satz + std::size_t{j} * kSatzGroesse + 4); };
+  auto jetzt = [&](std::uint32_t j) { return SatzZeitMs(sekunden(j), millisekunden(j)); };
   auto minMax = [&](auto saetzeMinMax, auto& mn, auto& mx) {
     const auto mn0 = mn, mx0 = mx;
     saetzeMinMax(satz, anzahl, mn, mx);
@@ -383,27 +380,26 @@ void GraphClass::AufschubUebernehmen(FensterDaten& f) {
   if (einfachNeuester_) {
     Messpunkt* p = anzeige_.data() + anzeigeAnzahl_;
     for (std::uint32_t j = 0; j < anzahl; ++j) {
-      p[j] = Messpunkt{zeiten[j].sekunden, zeiten[j].millisekunden, wert(j),
-                       zeiten[j].jetzt - einfachStartMs_, kMarkeKeine};
+      p[j] = Messpunkt{sekunden(j), millisekunden(j), wert(j), jetzt(j) - einfachStartMs_, kMarkeKeine};
     }
     anzeigeAnzahl_ += anzahl;
   }
-  const std::uint32_t letzteR = zeiten[anzahl - 1].jetzt - einfachStartMs_;
+  const std::uint32_t letzteR = jetzt(anzahl - 1) - einfachStartMs_;
   letzterRohwert_ = wert(anzahl - 1);
   letzteRelZeit_ = letzteR;
   letzteEchteRelZeit_ = letzteR;
-  vorigeZeitMs_ = zeiten[anzahl - 1].jetzt;
+  vorigeZeitMs_ = jetzt(anzahl - 1);
 
   if (einfachErste_) {
     if (einfachNeuester_ && einfachErsteRelZeit_ == kKeineRelZeit) {
-      einfachErsteRelZeit_ = zeiten[0].jetzt - einfachStartMs_;
+      einfachErsteRelZeit_ = jetzt(0) - einfachStartMs_;
     }
     EinfachErsteKurve(f, letzteR);
   }
   if (!NeueDaten.load(std::memory_order_relaxed)) {
     bool neu = geaendert;
     for (std::uint32_t j = 0; !neu && einfachNeuester_ && j < anzahl; ++j) {
-      neu = f.ZeitpunktSichtbar(zeiten[j].jetzt - einfachStartMs_);
+      neu = f.ZeitpunktSichtbar(jetzt(j) - einfachStartMs_);
     }
     if (neu) NeueDaten.store(true, std::memory_order_release);
   }
