@@ -255,10 +255,11 @@ class FensterDaten {
   // Read cycles put aside by the storing thread (guarded by mutex_). Once every signal of the
   // window stored a cycle the short way (in any order), the next cycles that the short way would
   // take for every signal alike (checked once per cycle against what all signals found then) are
-  // kept here, and each signal then stores them in one go: at the first cycle that may not be put
-  // aside, at any other hold of the lock (see Sperren), and after kAufschubZyklen cycles. Stored
-  // one signal after the other, they leave each signal, its buffers and the window as storing
-  // them cycle by cycle would.
+  // put aside: their records go straight behind those each signal's write buffer holds, and each
+  // signal then takes them over in one go: at the first cycle that may not be put aside, at any
+  // other hold of the lock (see Sperren), and after kAufschubZyklen cycles. Taken over one signal
+  // after the other, they leave each signal, its buffers and the window as storing them cycle by
+  // cycle would.
   struct Aufschub {
     bool bereit = false;  // cycles may be put aside while stand_ equals `stand`
     std::uint64_t stand = 0;
@@ -266,9 +267,8 @@ class FensterDaten {
     std::uint32_t basis = 0;     // every signal's time base plus its duration in ms (the same for all)
     std::uint32_t vorigeMs = 0;  // SatzZeitMs of the newest cycle stored or put aside
     std::uint32_t anzahl = 0;    // cycles put aside
-    // Per place of a cycle, where its signal's write buffer takes the first cycle put aside: each
-    // cycle's records go there at once, behind the records the buffer holds, and count once the
-    // signal takes them over.
+    // Per place of a cycle, where its signal's write buffer takes the record of the first cycle
+    // put aside; the records count once the signal takes them over.
     std::vector<std::uint8_t*> ziele;
     // Place i of a cycle holds the signal kurven_[spalten[i]]; empty while nothing may wait.
     std::vector<std::uint32_t> spalten;
