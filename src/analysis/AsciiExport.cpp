@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -275,7 +276,6 @@ class Halte {
 
 // A run of consecutive records formatted by one of the export's threads.
 struct ExportBlock {
-  std::atomic<std::uint64_t> fertig{0};  // j + 1 once block j is formatted in this slot
   std::uint64_t von = 0, bis = 0;  // the records asked for
   std::uint64_t ende = 0;          // formatted up to here: bis, or the first record a value file lacks
   ExportErgebnis fehler = ExportErgebnis::Fertig;  // why ende < bis
@@ -286,10 +286,12 @@ struct ExportBlock {
   std::vector<std::pair<std::uint64_t, std::size_t>> halte;
 };
 
-// The threads that format the blocks of an export ahead of the thread that writes them: block j
-// in slot j % slots, taken in order once its slot is free. The writing thread takes no lock: it
-// waits only when a block is not formatted yet, and wakes sleeping formatting threads only once
-// a few slots are free again.
+// The threads that format the blocks of an export ahead of the thread that writes them, taken in
+// order while the window of blocks ahead has room. A block goes into the slot written last of
+// those free, so that the text the writing thread copies comes from as few slots as the blocks
+// ahead need, still in the caches: its place j % places tells the writing thread which slot holds
+// block j and when it is formatted. The writing thread waits only when a block is not formatted
+// yet, and wakes sleeping formatting threads only once a few slots are free again.
 //
 // Writing a line costs about half as much as formatting it when the export has one signal, so
 // two threads keep ahead of the writer; each further one only competes with the writer's copy
@@ -308,8 +310,12 @@ class ExportFormatierer {
         bloecke_((satzAnzahl + blockSaetze - 1) / blockSaetze),
         halte_(satzAnzahl),
         hoechstens_(hoechstens),
-        slots_(kVoraus * hoechstens) {
+        slots_(kVoraus * hoechstens),
+        fertig_(slots_.size()),
+        slotVon_(slots_.size()) {
+    // The text of a slot takes memory once a block is formatted in it.
     for (ExportBlock& b : slots_) b.text = std::make_unique_for_overwrite<char[]>(std::size_t{blockSaetze} * maxZeile);
+    for (std::size_t i = slots_.size(); i-- > 0;) frei_.push_back(static_cast<std::uint32_t>(i));
     // Threads the system refuses leave the export to those it has; without any, the writing
     // thread formats each block itself when it comes to it.
     Dazunehmen();
@@ -326,19 +332,20 @@ class ExportFormatierer {
 
   // Block j once it is formatted; blocks are asked for in order, each Freigeben'd before the next.
   const ExportBlock& Warten(std::uint64_t j) {
-    ExportBlock& b = slots_[j % slots_.size()];
     if (threads_.empty()) {
+      ExportBlock& b = slots_.front();
       if (!eigene_.roh) eigene_ = RohPuffer(form_.typen.size(), blockSaetze_);
       Formatieren(j, b, eigene_.roh.get(), eigene_.zeiger.data());
       return b;
     }
-    std::uint64_t f = b.fertig.load();
+    std::atomic<std::uint64_t>& fertig = fertig_[j % fertig_.size()];
+    std::uint64_t f = fertig.load();
     if (f != j + 1) {
       // The first blocks are awaited by every export; later waits tell of too few threads.
       if (j >= fenster_.load()) ++gewartet_;
       do {
-        b.fertig.wait(f);
-        f = b.fertig.load();
+        fertig.wait(f);
+        f = fertig.load();
       } while (f != j + 1);
     }
     if (++gefragt_ >= 32) {
@@ -346,9 +353,13 @@ class ExportFormatierer {
       gefragt_ = 0;
       gewartet_ = 0;
     }
-    return b;
+    return slots_[slotVon_[j % slotVon_.size()]];
   }
   void Freigeben(std::uint64_t j) {
+    if (!threads_.empty()) {
+      const std::lock_guard<std::mutex> sperre(freiSperre_);
+      frei_.push_back(slotVon_[j % slotVon_.size()]);
+    }
     freigegeben_.store(j + 1);
     if (schlaefer_.load() > 0 && FreieSlots() >= Wecken()) freigegeben_.notify_all();
   }
@@ -414,10 +425,20 @@ class ExportFormatierer {
         continue;
       }
       if (!naechster_.compare_exchange_weak(j, j + 1)) continue;
-      ExportBlock& b = slots_[j % slots_.size()];
-      Formatieren(j, b, puffer.roh.get(), puffer.zeiger.data());
-      b.fertig.store(j + 1);
-      b.fertig.notify_one();
+      // Fewer blocks than slots are ahead of the writing thread, so one is free; only the end
+      // of the export (which lets every thread past the window) may find none.
+      std::uint32_t slot;
+      {
+        const std::lock_guard<std::mutex> sperre(freiSperre_);
+        if (frei_.empty()) return;
+        slot = frei_.back();
+        frei_.pop_back();
+      }
+      slotVon_[j % slotVon_.size()] = slot;
+      Formatieren(j, slots_[slot], puffer.roh.get(), puffer.zeiger.data());
+      std::atomic<std::uint64_t>& fertig = fertig_[j % fertig_.size()];
+      fertig.store(j + 1);
+      fertig.notify_one();
     }
   }
 
@@ -466,6 +487,11 @@ class ExportFormatierer {
   const Halte halte_;
   unsigned hoechstens_;  // threads at most
   std::vector<ExportBlock> slots_;
+  // Per place j % places: j + 1 once block j is formatted, and the slot that holds it.
+  std::vector<std::atomic<std::uint64_t>> fertig_;
+  std::vector<std::uint32_t> slotVon_;
+  std::mutex freiSperre_;
+  std::vector<std::uint32_t> frei_;  // the free slots; the one freed last at the back
   std::atomic<std::uint64_t> fenster_{0};      // blocks the threads may hold ahead of the writer
   std::uint64_t gefragt_ = 0, gewartet_ = 0;   // the writer's blocks and waits since the last count
   std::atomic<std::uint64_t> naechster_{0};    // the next block to format
