@@ -311,8 +311,7 @@ class ExportFormatierer {
         halte_(satzAnzahl),
         hoechstens_(hoechstens),
         slots_(kVoraus * hoechstens),
-        fertig_(slots_.size()),
-        slotVon_(slots_.size()) {
+        plaetze_(slots_.size()) {
     // The text of a slot takes memory once a block is formatted in it.
     for (ExportBlock& b : slots_) b.text = std::make_unique_for_overwrite<char[]>(std::size_t{blockSaetze} * maxZeile);
     for (std::size_t i = slots_.size(); i-- > 0;) frei_.push_back(static_cast<std::uint32_t>(i));
@@ -338,14 +337,14 @@ class ExportFormatierer {
       Formatieren(j, b, eigene_.roh.get(), eigene_.zeiger.data());
       return b;
     }
-    std::atomic<std::uint64_t>& fertig = fertig_[j % fertig_.size()];
-    std::uint64_t f = fertig.load();
+    Platz& platz = PlatzVon(j);
+    std::uint64_t f = platz.fertig.load();
     if (f != j + 1) {
       // The first blocks are awaited by every export; later waits tell of too few threads.
       if (j >= fenster_.load()) ++gewartet_;
       do {
-        fertig.wait(f);
-        f = fertig.load();
+        platz.fertig.wait(f);
+        f = platz.fertig.load();
       } while (f != j + 1);
     }
     if (++gefragt_ >= 32) {
@@ -353,12 +352,12 @@ class ExportFormatierer {
       gefragt_ = 0;
       gewartet_ = 0;
     }
-    return slots_[slotVon_[j % slotVon_.size()]];
+    return slots_[platz.slot];
   }
   void Freigeben(std::uint64_t j) {
     if (!threads_.empty()) {
       const std::lock_guard<std::mutex> sperre(freiSperre_);
-      frei_.push_back(slotVon_[j % slotVon_.size()]);
+      frei_.push_back(PlatzVon(j).slot);
     }
     freigegeben_.store(j + 1);
     if (schlaefer_.load() > 0 && FreieSlots() >= Wecken()) freigegeben_.notify_all();
@@ -388,6 +387,14 @@ class ExportFormatierer {
       fenster_.store(threads_.size() * kVoraus);
     }
   }
+  // Where block j is told: j + 1 in `fertig` once it is formatted, into the slot `slot` (set
+  // before). As many places as slots, so no two blocks ahead share one.
+  struct Platz {
+    std::atomic<std::uint64_t> fertig{0};
+    std::uint32_t slot = 0;
+  };
+  Platz& PlatzVon(std::uint64_t j) { return plaetze_[j % plaetze_.size()]; }
+
   // Slots a thread may use: the window of blocks ahead, counted from the last block written.
   std::uint64_t Fenster() const { return fenster_.load(); }
   std::uint64_t Wecken() const { return std::max<std::uint64_t>(1, Fenster() / kVoraus); }
@@ -434,11 +441,11 @@ class ExportFormatierer {
         slot = frei_.back();
         frei_.pop_back();
       }
-      slotVon_[j % slotVon_.size()] = slot;
+      Platz& platz = PlatzVon(j);
+      platz.slot = slot;
       Formatieren(j, slots_[slot], puffer.roh.get(), puffer.zeiger.data());
-      std::atomic<std::uint64_t>& fertig = fertig_[j % fertig_.size()];
-      fertig.store(j + 1);
-      fertig.notify_one();
+      platz.fertig.store(j + 1);
+      platz.fertig.notify_one();
     }
   }
 
@@ -487,9 +494,7 @@ class ExportFormatierer {
   const Halte halte_;
   unsigned hoechstens_;  // threads at most
   std::vector<ExportBlock> slots_;
-  // Per place j % places: j + 1 once block j is formatted, and the slot that holds it.
-  std::vector<std::atomic<std::uint64_t>> fertig_;
-  std::vector<std::uint32_t> slotVon_;
+  std::vector<Platz> plaetze_;
   std::mutex freiSperre_;
   std::vector<std::uint32_t> frei_;  // the free slots; the one freed last at the back
   std::atomic<std::uint64_t> fenster_{0};      // blocks the threads may hold ahead of the writer

@@ -122,11 +122,16 @@ void GraphClass::Nachholen(const std::vector<GraphClass*>& kurven, bool kurz) {
 }
 
 struct GraphClass::EinfachZyklus {
+  // A cycle of time `s`, `m` as window `f` finds it now.
+  EinfachZyklus(const FensterDaten& f, std::uint32_t s, std::uint16_t m)
+      : sekunden(s), millisekunden(m), jetzt(SatzZeitMs(s, m)) {
+    Pruefen(f);
+  }
   std::uint32_t sekunden;
   std::uint16_t millisekunden;
-  std::uint32_t jetzt;  // SatzZeitMs of the cycle's time
-  std::uint64_t stand;  // the window's lock count
-  bool moeglich;        // the window lets its signals take the short way
+  std::uint32_t jetzt;      // SatzZeitMs of the cycle's time
+  std::uint64_t stand = 0;  // the window's lock count
+  bool moeglich = false;    // the window lets its signals take the short way
   // What the window decides: no full write buffer or write jam, a sample with a time (not a
   // pause marker), nobody watching for value texts.
   void Pruefen(const FensterDaten& f) {
@@ -146,17 +151,11 @@ bool GraphClass::ZyklusAufschieben(FensterDaten& f, const EinfachZyklus& z, std:
     return false;
   }
   // Put aside when the cycle holds the window's signals in the order of the cycle that made it
-  // ready: each record goes behind those its signal holds (the value overwrites the last two
-  // bytes of the time's eight).
+  // ready: each record goes behind those its signal holds.
   const std::size_t versatz = std::size_t{a.anzahl} * kSatzGroesse;
   std::uint8_t* const* ziele = a.ziele.data();
-  std::uint8_t kopf[8];
-  U32Schreiben(kopf, z.sekunden);
-  U32Schreiben(kopf + 4, z.millisekunden);  // its upper half is the value's place
   auto ablegen = [&](std::size_t i, std::uint32_t v) {
-    std::uint8_t* satz = ziele[i] + versatz;
-    std::memcpy(satz, kopf, sizeof kopf);
-    U32Schreiben(satz + 6, v);
+    GraSatzKodieren(GraSatz{z.sekunden, z.millisekunden, v}, ziele[i] + versatz);
   };
   const auto* kurven = f.kurven_.data();
   std::size_t i = 0;
@@ -188,8 +187,7 @@ bool GraphClass::ZyklusSchnellAufschieben(FensterDaten& f, std::size_t n, Wert w
     return false;
   bool aufgeschoben = false;
   if (!f.UebergabeWartet() && f.annahme_.load(std::memory_order_relaxed)) [[likely]] {
-    EinfachZyklus z{sekunden, millisekunden, SatzZeitMs(sekunden, millisekunden), 0, false};
-    z.Pruefen(f);
+    const EinfachZyklus z(f, sekunden, millisekunden);
     // A cycle in the window's order stores as many values as the window has signals.
     if constexpr (std::is_same_v<Roh, FensterReihenfolge>) n = std::min(n, f.kurven_.size());
     aufgeschoben = ZyklusAufschieben(f, z, n, werte, roh);
@@ -205,8 +203,7 @@ void GraphClass::ZyklusSpeichern(FensterDaten& f, std::size_t n, Kurve kurve, We
   // Whether the window takes samples is read once per cycle, so that a cycle goes into every
   // value file or into none.
   if (!f.annahme_.load(std::memory_order_relaxed)) return;
-  EinfachZyklus z{sekunden, millisekunden, SatzZeitMs(sekunden, millisekunden), 0, false};
-  z.Pruefen(f);
+  EinfachZyklus z(f, sekunden, millisekunden);
   FensterDaten::Aufschub& a = f.aufschub_;
   // What EinfachAnhaengen checks of every signal, for all of them at once: nobody else took the
   // lock, no flush or new range due, no new second, no time gap.
@@ -358,10 +355,11 @@ void GraphClass::AufschubUebernehmen(FensterDaten& f) {
   // The records are in place behind those the write buffer holds; minimum and maximum as
   // EinfachAnhaengen takes them sample by sample.
   const std::uint8_t* const satz = schreibSaetze_.data() + std::size_t{schreibAnzahl_} * kSatzGroesse;
-  auto wert = [satz](std::uint32_t j) { return U32Lesen(satz + std::size_t{j} * kSatzGroesse + 6); };
-  auto sekunden = [satz](std::uint32_t j) { return U32Lesen(satz + std::size_t{j} * kSatzGroesse); };
-  auto millisekunden = [satz](std::uint32_t j) { return U16Lesen(satz + std::size_t{j} * kSatzGroesse + 4); };
-  auto jetzt = [&](std::uint32_t j) { return SatzZeitMs(sekunden(j), millisekunden(j)); };
+  auto satzBei = [satz](std::uint32_t j) { return GraSatzDekodieren(satz + std::size_t{j} * kSatzGroesse); };
+  auto jetzt = [&](std::uint32_t j) {
+    const GraSatz g = satzBei(j);
+    return SatzZeitMs(g.sekunden, g.millisekunden);
+  };
   auto minMax = [&](auto saetzeMinMax, auto& mn, auto& mx) {
     const auto mn0 = mn, mx0 = mx;
     saetzeMinMax(satz, anzahl, mn, mx);
@@ -380,12 +378,14 @@ void GraphClass::AufschubUebernehmen(FensterDaten& f) {
   if (einfachNeuester_) {
     Messpunkt* p = anzeige_.data() + anzeigeAnzahl_;
     for (std::uint32_t j = 0; j < anzahl; ++j) {
-      p[j] = Messpunkt{sekunden(j), millisekunden(j), wert(j), jetzt(j) - einfachStartMs_, kMarkeKeine};
+      const GraSatz g = satzBei(j);
+      p[j] = Messpunkt{g.sekunden, g.millisekunden, g.wert, SatzZeitMs(g.sekunden, g.millisekunden) - einfachStartMs_,
+                       kMarkeKeine};
     }
     anzeigeAnzahl_ += anzahl;
   }
   const std::uint32_t letzteR = jetzt(anzahl - 1) - einfachStartMs_;
-  letzterRohwert_ = wert(anzahl - 1);
+  letzterRohwert_ = satzBei(anzahl - 1).wert;
   letzteRelZeit_ = letzteR;
   letzteEchteRelZeit_ = letzteR;
   vorigeZeitMs_ = jetzt(anzahl - 1);
