@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include "Dateihilfen.h"
 #include "HintergrundArbeit.h"
 #include "Oberflaeche.h"
+#include "Pfade.h"
+#include "Seriell.h"
 #include "Sprachen.h"
 #include "VerbindungClass.h"
 #include "VerbindungsDialogLogik.h"
@@ -33,14 +36,11 @@ constexpr int kTextNetLinkKonfigFehlt = 9470;  // why the NetLink tool button is
 constexpr int kTextTestFehlgeschlagen = 9705;  // %s kind name
 constexpr int kTextNurWindows = 9708;
 constexpr int kTextEigeneIpAdressen = 9706;  // %s addresses (NetLink)
-
-// The port list COM1..COM10 with port `com` (1-based) chosen.
-QComboBox* ComListe(QWidget* eltern, std::uint32_t com) {
-  auto* c = Liste(eltern, "cbCom");
-  for (int i = 1; i <= 10; ++i) c->addItem(QString("COM%1").arg(i));
-  c->setCurrentIndex(std::clamp(static_cast<int>(com) - 1, -1, 9));
-  return c;
-}
+constexpr int kTextGeraet = 9303;
+constexpr int kTextComHinweis = 9304;
+constexpr int kTextGeraetTipp = 9305;
+constexpr int kTextKeinDirekt = 9306;
+constexpr int kTextComNichtGespeichert = 9307;  // %s settings file
 
 std::string LokaleAdressenText() {
   std::vector<std::string> liste;
@@ -112,6 +112,44 @@ int EinstellungenZeigen(QWidget* owner, VerbindungsDaten& satz) {
 
 }  // namespace
 
+void ComGeraetWahl::Aufbauen(QWidget* dialog, QFormLayout* form, int comText, std::uint32_t com) {
+  cbCom = Liste(dialog, "cbCom");
+  for (std::uint32_t i = 1; i <= kComAnzahl; ++i) cbCom->addItem(Q(ComEintragText(i, zuordnung.Geraet(i))));
+  cbCom->setCurrentIndex(std::clamp(static_cast<int>(com) - 1, -1, static_cast<int>(kComAnzahl) - 1));
+  form->addRow(T(comText), cbCom);
+  cbGeraet = Liste(dialog, "cbGeraet");
+  cbGeraet->setEditable(true);
+  cbGeraet->setInsertPolicy(QComboBox::NoInsert);
+  for (const std::string& pfad : platform::SerielleGeraeteSuchen("/dev")) cbGeraet->addItem(Q(pfad));
+  cbGeraet->setToolTip(T(kTextGeraetTipp));
+  cbGeraet->setEditText(Q(zuordnung.Geraet(Com())));
+  form->addRow(T(kTextGeraet), cbGeraet);
+  lComHinweis = new QLabel(T(kTextComHinweis), dialog);
+  lComHinweis->setObjectName("lComHinweis");
+  lComHinweis->setWordWrap(true);
+  form->addRow(lComHinweis);
+  // Another port shows its own device; a device picked or typed becomes the chosen port's.
+  QObject::connect(cbCom, &QComboBox::currentIndexChanged, dialog, [this] {
+    const QSignalBlocker sperre(cbGeraet);
+    cbGeraet->setEditText(Q(zuordnung.Geraet(Com())));
+  });
+  QObject::connect(cbGeraet, &QComboBox::editTextChanged, dialog, [this](const QString& text) {
+    const std::uint32_t c = Com();
+    zuordnung.Setzen(c, S(text));
+    cbCom->setItemText(static_cast<int>(c) - 1, Q(ComEintragText(c, zuordnung.Geraet(c))));
+  });
+}
+
+std::uint32_t ComGeraetWahl::Com() const {
+  return static_cast<std::uint32_t>(std::clamp(cbCom->currentIndex(), 0, static_cast<int>(kComAnzahl) - 1) + 1);
+}
+
+bool ComGeraetWahl::Speichern() const {
+  if (zuordnung.Speichern()) return true;
+  core::FehlerMeldungNr(kTextComNichtGespeichert, platform::ProgrammOrdner() + "Zantro-Analyzer.ini");
+  return false;
+}
+
 int EinstellungsDialogAusfuehren(QWidget* owner, VerbindungsDaten& satz) {
   switch (satz.typ) {
     case WegS7RS232:
@@ -141,8 +179,9 @@ TFormSchnittstelleEinstellen::TFormSchnittstelleEinstellen(QWidget* owner, Verbi
                               .abbruchText = 1214,
                               .eigeneVerbindung = true}) {
   auto* form = new QFormLayout;
-  cbCom = ComListe(this, satz->com);
-  form->addRow(T(1430), cbCom);
+  comWahl.Aufbauen(this, form, 1430, satz->com);
+  cbCom = comWahl.cbCom;
+  cbGeraet = comWahl.cbGeraet;
   cbBaudrate = WerteListe(this, "cbBaudrate", kSeriellBaudraten);
   cbBaudrate->setCurrentIndex(ListenPosition(kSeriellBaudraten, satz->baudrate, 0));
   form->addRow(T(1431), cbBaudrate);
@@ -165,6 +204,10 @@ TFormSchnittstelleEinstellen::TFormSchnittstelleEinstellen(QWidget* owner, Verbi
   TestKnopf();
   bErreichbareT = Knopf(this, 1436, "bErreichbareT");
   bDirekt = Knopf(this, 1437, "bDirekt");
+  // The adapter's protocol has no request for the station it is plugged into: the button could
+  // never fill in an address.
+  bDirekt->setEnabled(false);
+  bDirekt->setToolTip(T(kTextKeinDirekt));
   haupt_->addLayout(KnopfLeiste({bTestverbindung, bErreichbareT, bDirekt}));
   KnopfLeisteAnfuegen();
   connect(bErreichbareT, &QPushButton::clicked, this, [this] { bErreichbareTClick(); });
@@ -176,6 +219,7 @@ std::uint32_t TFormSchnittstelleEinstellen::BusBaudrate() const {
 }
 
 bool TFormSchnittstelleEinstellen::SteuerelementeLesen() {
+  if (!comWahl.Speichern()) return false;
   SeriellEingabe e;
   e.comPosition = cbCom->currentIndex();
   e.baudPosition = cbBaudrate->currentIndex();
@@ -186,6 +230,11 @@ bool TFormSchnittstelleEinstellen::SteuerelementeLesen() {
   SeriellUebernehmen(e, *satz_);
   eTimeout->setText(QString::number(satz_->timeout));
   return true;
+}
+
+void TFormSchnittstelleEinstellen::reject() {
+  comWahl.zuordnung.Zuruecknehmen();
+  VerbindungsEinstellDlg::reject();
 }
 
 bool TFormSchnittstelleEinstellen::TestverbindungLaufen(VerbindungClass& v) {
@@ -356,8 +405,9 @@ TDlgS5RS232::TDlgS5RS232(QWidget* owner, VerbindungsDaten* satz)
     : VerbindungsEinstellDlg(owner, satz,
                              {.titel = 1425, .name = "DlgS5RS232", .hilfeSeite = "DlgS5Settings.htm"}) {
   auto* form = new QFormLayout;
-  cbCom = ComListe(this, satz->com);
-  form->addRow(T(1426), cbCom);
+  comWahl.Aufbauen(this, form, 1426, satz->com);
+  cbCom = comWahl.cbCom;
+  cbGeraet = comWahl.cbGeraet;
   lBaudrate = new QLabel("9600", this);
   lBaudrate->setObjectName("lBaudrate");
   form->addRow(T(1427), lBaudrate);
@@ -369,9 +419,15 @@ TDlgS5RS232::TDlgS5RS232(QWidget* owner, VerbindungsDaten* satz)
 }
 
 bool TDlgS5RS232::SteuerelementeLesen() {
-  satz_->com = static_cast<std::uint32_t>(std::clamp(cbCom->currentIndex(), 0, 9) + 1);
+  if (!comWahl.Speichern()) return false;
+  satz_->com = comWahl.Com();
   satz_->timeout = S5Timeout(S(eTimeout->text()));
   return true;
+}
+
+void TDlgS5RS232::reject() {
+  comWahl.zuordnung.Zuruecknehmen();
+  VerbindungsEinstellDlg::reject();
 }
 
 void TDlgS5RS232::TestFehlerMelden(const VerbindungClass&) { TestFehlgeschlagenMelden(*satz_); }

@@ -6,17 +6,38 @@
 #include <optional>
 #include <string>
 
+#include "VerbindungsDialogLogik.h"
 #include "VerbindungsDialogTeileGui.h"
 #include "VerbindungsEinstellDlg.h"
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
 
 namespace plc {
+
+// The COM port rows of the serial dialogs: the list of COM1..COM10, each with the device it opens
+// (and whether that is missing); the device of the chosen port, picked from the serial devices
+// found or typed in; and the note that the choice holds for every user of that COM number. The
+// devices go to the settings when the dialog reads its controls and back to what they were when
+// the dialog is cancelled.
+struct ComGeraetWahl {
+  QComboBox* cbCom = nullptr;
+  QComboBox* cbGeraet = nullptr;
+  QLabel* lComHinweis = nullptr;
+  ComZuordnung zuordnung;
+
+  // Adds the rows to `form` (the COM list captioned with text `comText`), port `com` chosen.
+  void Aufbauen(QWidget* dialog, QFormLayout* form, int comText, std::uint32_t com);
+  // The chosen COM number (1 .. kComAnzahl).
+  std::uint32_t Com() const;
+  // Writes the devices to the settings; false after the box of text 9307.
+  bool Speichern() const;
+};
 
 // Shows the settings dialog of the record's kind modally; -1 when the kind has none (simulator).
 int EinstellungsDialogAusfuehren(QWidget* owner, VerbindungsDaten& satz);
@@ -28,12 +49,17 @@ class TFormSchnittstelleEinstellen : public VerbindungsEinstellDlg {
   TFormSchnittstelleEinstellen(QWidget* owner, VerbindungsDaten* satz);
 
   bool SteuerelementeLesen() override;
+  // Also puts the COM ports' devices back as they were.
+  void reject() override;
   void bErreichbareTClick();
+  // Off: the adapter does not report the station it is plugged into (the tool tip says so).
   void bDirektClick();
   // The bus baud rate chosen (kept in the dialog only).
   std::uint32_t BusBaudrate() const;
 
+  ComGeraetWahl comWahl;
   QComboBox* cbCom = nullptr;
+  QComboBox* cbGeraet = nullptr;
   QComboBox* cbBaudrate = nullptr;
   QLineEdit* eMpiPc = nullptr;
   QLineEdit* eMpiPlc = nullptr;
@@ -109,8 +135,12 @@ class TDlgS5RS232 : public VerbindungsEinstellDlg {
   TDlgS5RS232(QWidget* owner, VerbindungsDaten* satz);
 
   bool SteuerelementeLesen() override;
+  // Also puts the COM ports' devices back as they were.
+  void reject() override;
 
+  ComGeraetWahl comWahl;
   QComboBox* cbCom = nullptr;
+  QComboBox* cbGeraet = nullptr;
   QLineEdit* eTimeout = nullptr;
   QLabel* lBaudrate = nullptr;
 

@@ -9,6 +9,7 @@
 #include "Dateihilfen.h"
 #include "Datentypen.h"
 #include "Oberflaeche.h"
+#include "Seriell.h"
 #include "VerbindungIntern.h"
 
 namespace plc {
@@ -239,6 +240,45 @@ void SeriellUebernehmen(const SeriellEingabe& e, VerbindungsDaten& satz) {
   satz.baudrate = ListenWert(kSeriellBaudraten, e.baudPosition, kSeriellBaudraten[0]);
   satz.timeout = SeriellTimeout(e.timeout);
 }
+
+// ---- COM ports -------------------------------------------------------------------------------
+
+std::string ComEintragText(std::uint32_t com, const std::string& geraet) {
+  return core::SprachTextF(platform::SeriellesGeraetVorhanden(geraet) ? 9301 : 9302, com, geraet);
+}
+
+ComZuordnung::ComZuordnung() {
+  for (std::uint32_t com = 1; com <= kComAnzahl; ++com) {
+    anfang_[com - 1] = platform::SeriellerPortPfad(com);
+    geraet_[com - 1] = anfang_[com - 1];
+  }
+}
+
+const std::string& ComZuordnung::Geraet(std::uint32_t com) const {
+  static const std::string kKeins;
+  return com >= 1 && com <= kComAnzahl ? geraet_[com - 1] : kKeins;
+}
+
+void ComZuordnung::Setzen(std::uint32_t com, std::string_view pfad) {
+  if (com < 1 || com > kComAnzahl) return;
+  const std::string getrimmt = NameTrimmen(pfad);
+  geraet_[com - 1] = getrimmt.empty() ? platform::SeriellerStandardPfad(com) : getrimmt;
+}
+
+namespace {
+// Writes the devices that differ from what the settings give now.
+bool ComGeraeteSchreiben(const std::array<std::string, kComAnzahl>& geraete) {
+  for (std::uint32_t com = 1; com <= kComAnzahl; ++com) {
+    const std::string& soll = geraete[com - 1];
+    if (platform::SeriellerPortPfad(com) == soll) continue;
+    if (!platform::SeriellenPortZuordnen(com, soll)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool ComZuordnung::Speichern() const { return ComGeraeteSchreiben(geraet_); }
+bool ComZuordnung::Zuruecknehmen() const { return ComGeraeteSchreiben(anfang_); }
 
 // ---- NetLink and Ethernet --------------------------------------------------------------------
 

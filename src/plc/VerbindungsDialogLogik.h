@@ -105,6 +105,34 @@ struct SeriellEingabe {
 void SeriellUebernehmen(const SeriellEingabe& e, VerbindungsDaten& satz);
 std::uint32_t SeriellTimeout(std::string_view getippt);
 
+// ---- COM ports (serial MPI adapter and S5 link) ----------------------------------------------
+
+inline constexpr std::uint32_t kComAnzahl = 10;  // COM1 .. COM10
+
+// The list entry of COM port `com` with the device it opens: text 9301 ("COM3 (/dev/ttyUSB0)"),
+// or text 9302, which says that the device is missing, when it is not there.
+std::string ComEintragText(std::uint32_t com, const std::string& geraet);
+
+// The devices of COM1 .. COM10 while a dialog edits them. The dialog changes its own copy; Speichern
+// writes the changed ones to the settings key that every user of the COM number reads, and
+// Zuruecknehmen puts the settings back as they were when the object was made.
+class ComZuordnung {
+ public:
+  ComZuordnung();  // the devices the settings give now
+  // The device of COM `com` (1 .. kComAnzahl); empty outside.
+  const std::string& Geraet(std::uint32_t com) const;
+  // A typed path, blanks at both ends removed; an empty one gives the default device.
+  void Setzen(std::uint32_t com, std::string_view pfad);
+  // Writes each device that differs from what the settings give; false when the settings file
+  // could not be written (text 9307 names it).
+  bool Speichern() const;
+  bool Zuruecknehmen() const;
+
+ private:
+  std::array<std::string, kComAnzahl> anfang_;
+  std::array<std::string, kComAnzahl> geraet_;
+};
+
 // ---- NetLink (kind 2) ------------------------------------------------------------------------
 
 inline constexpr std::array<std::uint32_t, 4> kNetLinkHoechsteAdressen{15, 31, 63, 128};

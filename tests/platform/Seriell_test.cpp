@@ -1,5 +1,6 @@
 // Serial ports on a pseudo-terminal: use from a plain worker thread without the Qt event
-// machinery, the line settings, reads with a time-out and an abort flag.
+// machinery, the line settings, reads with a time-out and an abort flag. Which devices a device
+// folder holds, and the settings key that maps a COM number to one.
 #include "Seriell.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,13 @@
 #include <QtGlobal>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Profil.h"
 #include "PtyPaar.h"
 #include "SeriellTermios.h"
 #include "TestUmgebung.h"
@@ -248,6 +251,58 @@ TEST(SeriellerPort, ASetAbortFlagEndsAWaitingRead) {
   ASSERT_TRUE(fertig) << "the read did not see the flag";
   leser.join();
   EXPECT_EQ(gelesen, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The serial devices of a device folder: USB converters first, then the links that name a
+// converter for good, then the built-in ports, each kind by its number (ttyUSB2 before ttyUSB10);
+// other names are no serial devices. The folder is a fake one with plain files.
+TEST(SerielleGeraete, ListsConvertersLinksAndPortsInTheirOrder) {
+  testhilfe::TestUmgebung umgebung;
+  const std::string dev = umgebung.Pfad("dev");
+  std::filesystem::create_directories(dev + "/serial/by-id");
+  for (const char* name : {"ttyS10", "ttyS2", "ttyUSB10", "ttyUSB2", "ttyACM0", "tty0", "tty", "ttyS", "ttyUSBx",
+                           "console", "ttyprintk", "ptmx"}) {
+    testhilfe::DateiSchreiben(dev + "/" + name, "");
+  }
+  std::filesystem::create_symlink("../../ttyUSB2", dev + "/serial/by-id/usb-FTDI_MPI-if00-port0");
+  const std::vector<std::string> soll = {dev + "/ttyUSB2", dev + "/ttyUSB10", dev + "/ttyACM0",
+                                         dev + "/serial/by-id/usb-FTDI_MPI-if00-port0", dev + "/ttyS2",
+                                         dev + "/ttyS10"};
+  EXPECT_EQ(platform::SerielleGeraeteSuchen(dev), soll);
+  // No by-id folder (no converter plugged in) and no folder at all.
+  std::filesystem::remove_all(dev + "/serial");
+  EXPECT_EQ(platform::SerielleGeraeteSuchen(dev).size(), 5u);
+  EXPECT_TRUE(platform::SerielleGeraeteSuchen(umgebung.Pfad("nothing")).empty());
+}
+
+// A COM port mapped to a device writes the settings key every user of the port reads; mapping it
+// to its default device (or to nothing) removes the key again.
+TEST(SerielleGeraete, MappingAComPortWritesTheSharedSettingsKey) {
+  testhilfe::TestUmgebung umgebung;
+  const std::string ini = umgebung.Pfad("Zantro-Analyzer.ini");
+  EXPECT_EQ(platform::SeriellerPortPfad(5), "/dev/ttyS4");
+  ASSERT_TRUE(platform::SeriellenPortZuordnen(5, " /dev/ttyUSB0\t"));
+  EXPECT_EQ(platform::SeriellerPortPfad(5), "/dev/ttyUSB0");
+  EXPECT_EQ(platform::ProfilLesen("SerialPorts", "COM5", "-", 260, ini), "/dev/ttyUSB0");
+  ASSERT_TRUE(platform::SeriellenPortZuordnen(5, "/dev/ttyS4"));
+  EXPECT_EQ(platform::ProfilLesen("SerialPorts", "COM5", "-", 260, ini), "-");
+  ASSERT_TRUE(platform::SeriellenPortZuordnen(5, "/dev/ttyACM1"));
+  ASSERT_TRUE(platform::SeriellenPortZuordnen(5, ""));
+  EXPECT_EQ(platform::ProfilLesen("SerialPorts", "COM5", "-", 260, ini), "-");
+  EXPECT_EQ(platform::SeriellerPortPfad(5), "/dev/ttyS4");
+
+  // A pseudo-terminal is a device that is there; a plain file or a missing path is none.
+  testhilfe::PtyPaar pty;
+  ASSERT_TRUE(pty.Offen());
+  EXPECT_TRUE(platform::SeriellesGeraetVorhanden(pty.Pfad()));
+  testhilfe::DateiSchreiben(umgebung.Pfad("datei"), "");
+  EXPECT_FALSE(platform::SeriellesGeraetVorhanden(umgebung.Pfad("datei")));
+  EXPECT_FALSE(platform::SeriellesGeraetVorhanden(umgebung.Pfad("fehlt")));
+  EXPECT_FALSE(platform::SeriellesGeraetVorhanden(""));
 }
 
 }  // namespace

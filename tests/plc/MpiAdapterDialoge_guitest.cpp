@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
@@ -114,6 +115,81 @@ TEST_P(AdapterDialogTest, TestknopfVerbindetUeberDenEmuliertenAdapter) {
   // The NetLink dialog names the NetLink's address in its own text.
   EXPECT_EQ(seam.Nummern(), Nummern{GetParam() == WegS7NetLink ? 1607 : 1443})
       << (seam.meldungen.empty() ? "" : seam.meldungen.back().text);
+  EXPECT_EQ(adapter_.Fehler(), 0) << "protocol errors the emulated adapter counted";
+}
+
+// The serial adapter on a USB-serial converter (here the emulator's pseudo-terminal, no
+// /dev/ttyS*), reached by typing its device into the serial dialog for a COM port that the
+// settings do not map: the node list reads the bus through it, the test button connects through
+// it, and after OK the record connects through the settings alone and reads the controller.
+class SeriellerKonverterImDialog : public AdapterDialogTest {};
+
+TEST_P(SeriellerKonverterImDialog, GetippterGeraetepfadVerbindetUndLiest) {
+  const std::string ini = umgebung.Pfad("Zantro-Analyzer.ini");
+  testhilfe::DateiSchreiben(ini, "");
+  ASSERT_EQ(adapter_.Pty().rfind("/dev/ttyS", 0), std::string::npos);
+  TFormSchnittstelleEinstellen d(nullptr, satz_);
+  d.cbCom->setCurrentIndex(4);  // COM5
+  EXPECT_EQ(d.cbGeraet->currentText(), "/dev/ttyS4");
+  d.cbGeraet->setEditText(QString::fromStdString(adapter_.Pty()));
+  EXPECT_EQ(d.cbCom->itemText(4).toStdString(), "COM5 (" + adapter_.Pty() + ")");
+  d.cbBaudrate->setCurrentIndex(1);  // 38400
+  d.eMpiPlc->setText("7");
+
+  // The node list: the PC at 0 and the controller at 2; the controller is chosen.
+  bool gewaehlt = false;
+  QTimer waechter;
+  QObject::connect(&waechter, &QTimer::timeout, [&] {
+    auto* liste = qobject_cast<TDlgErreichbareTeilnehmer*>(QApplication::activeModalWidget());
+    if (liste == nullptr || core::HintergrundTiefe() > 0 || liste->ListBoxBst->count() == 0) return;
+    waechter.stop();
+    const auto zeilen = liste->ListBoxBst->findItems("MPI 2", Qt::MatchExactly);
+    if (!zeilen.empty()) {
+      liste->ListBoxBst->setCurrentItem(zeilen.front());
+      gewaehlt = true;
+    }
+    liste->bOKClick();
+  });
+  waechter.start(5);
+  d.bErreichbareTClick();
+  waechter.stop();
+  EXPECT_TRUE(gewaehlt) << ::testing::PrintToString(seam.Nummern());
+  EXPECT_EQ(d.eMpiPlc->text(), "2");
+
+  d.bTestverbindungClick();
+  EXPECT_EQ(seam.Nummern(), Nummern{1443}) << (seam.meldungen.empty() ? "" : seam.meldungen.back().text);
+  d.bOKClick();
+  ASSERT_EQ(d.result(), QDialog::Accepted);
+  EXPECT_EQ(satz_->com, 5u);
+  EXPECT_EQ(satz_->mpiPlcAdresse, 2u);
+  EXPECT_EQ(testhilfe::DateiLesen(ini), "[SerialPorts]\r\nCOM5=" + adapter_.Pty() + "\r\n");
+
+  // Whatever uses COM5 now opens the converter: the record connects, writes a marker word and
+  // reads it back (0x1003: a DLE and an ETX that the link escapes).
+  VerbindungClass v;
+  v.InstanzAnlegen(satz_);
+  ASSERT_TRUE(v.VerbindungAufbauen(true, false, 1)) << ::testing::PrintToString(seam.Nummern());
+  EXPECT_EQ(v.CpuInfo().bestellNummer, "6ES7 315-2EH14-0AB0");
+  platform::StrukturStatusSteuernVariable mw{};
+  mw.operandKennung = 0x0201;  // MW
+  mw.byteAdresse = 4;
+  mw.elementGroesse = 2;
+  mw.schreiben = 1;
+  mw.wertSchreiben = 0x1003;
+  platform::StrukturStatusSteuernVariable* zeiger = &mw;
+  ASSERT_TRUE(v.VariablenSteuern(&zeiger, 1));
+  mw.schreiben = 0;
+  mw.lesen = 1;
+  std::vector<std::uint8_t> puffer(platform::kMpiDatenPuffer);
+  int laenge = 0;
+  std::uint16_t status = 0;
+  ASSERT_EQ(platform::MPI_V2_MPI_AufrufStatusVarSingleShot(v.Handle(), puffer, &laenge, &zeiger, &status, 1),
+            platform::kMpiOk);
+  ASSERT_NE(platform::MPI_V2_MPI_StatusVarDatenVomAGAuswerten(
+                v.Handle(), std::span(puffer.data(), static_cast<std::size_t>(laenge)), &zeiger, 1),
+            0);
+  EXPECT_EQ(mw.wertGelesen, 0x1003u);
+  v.VerbindungAbbauen();
   EXPECT_EQ(adapter_.Fehler(), 0) << "protocol errors the emulated adapter counted";
 }
 
@@ -321,6 +397,8 @@ INSTANTIATE_TEST_SUITE_P(Seriell, AdapterNeuVerbindenWaehrendDesSchliessens, ::t
                          [](const ::testing::TestParamInfo<Verbindungsweg>&) { return std::string("PcAdapter"); });
 INSTANTIATE_TEST_SUITE_P(NetLinkPro, AdapterKnotenliste, ::testing::Values(WegS7NetLinkPro),
                          [](const ::testing::TestParamInfo<Verbindungsweg>&) { return std::string("NetLinkPro"); });
+INSTANTIATE_TEST_SUITE_P(Seriell, SeriellerKonverterImDialog, ::testing::Values(WegS7RS232),
+                         [](const ::testing::TestParamInfo<Verbindungsweg>&) { return std::string("PcAdapter"); });
 INSTANTIATE_TEST_SUITE_P(Seriell, AdapterDialogFalscheAdresse, ::testing::Values(WegS7RS232),
                          [](const ::testing::TestParamInfo<Verbindungsweg>&) { return std::string("PcAdapter"); });
 INSTANTIATE_TEST_SUITE_P(Arten, AdapterDialogTest, ::testing::Values(WegS7NetLinkPro, WegS7NetLink, WegS7RS232),

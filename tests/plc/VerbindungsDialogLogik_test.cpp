@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "AS511.h"
 #include "MpiV2.h"
 #include "Profil.h"
+#include "PtyPaar.h"
+#include "Seriell.h"
 #include "SkriptSeam.h"
 #include "TestUmgebung.h"
 
@@ -189,6 +192,54 @@ TEST(Grenzen, SeriellUebernehmen) {
   EXPECT_EQ(satz.mpiPlcAdresse, 5u);
   EXPECT_EQ(satz.mpiHoechsteAdresse, 63u);
   EXPECT_EQ(satz.timeout, 2000u);
+}
+
+// ---- COM ports -----------------------------------------------------------------------------
+
+// The serial dialogs change the COM ports' devices in a copy of their own; Speichern writes the
+// changed ones to the one settings key that the serial MPI adapter, the SMS modem (both open
+// SeriellerPortPfad) and the S5 link (AS511_PortPfad) read, and Zuruecknehmen puts the settings
+// back as they were (Cancel after a test, which writes them).
+TEST(ComPorts, DieZuordnungGiltFuerJedenNutzerDesComPorts) {
+  testhilfe::TestUmgebung umgebung;
+  const std::string ini = umgebung.Pfad("Zantro-Analyzer.ini");
+  testhilfe::DateiSchreiben(ini, "[SerialPorts]\r\nCOM2=/dev/ttyACM0\r\n");
+  ComZuordnung z;
+  EXPECT_EQ(z.Geraet(1), "/dev/ttyS0");
+  EXPECT_EQ(z.Geraet(2), "/dev/ttyACM0");
+  EXPECT_EQ(z.Geraet(10), "/dev/ttyS9");
+  EXPECT_EQ(z.Geraet(0), "");
+  EXPECT_EQ(z.Geraet(11), "");
+  z.Setzen(4, "  /dev/ttyUSB0 ");
+  z.Setzen(2, "");  // the default device again
+  z.Setzen(11, "/dev/ttyUSB1");
+  EXPECT_EQ(z.Geraet(4), "/dev/ttyUSB0");
+  EXPECT_EQ(z.Geraet(2), "/dev/ttyS1");
+  EXPECT_EQ(z.Geraet(11), "");
+  EXPECT_EQ(platform::SeriellerPortPfad(4), "/dev/ttyS3") << "written only by Speichern";
+
+  ASSERT_TRUE(z.Speichern());
+  EXPECT_EQ(testhilfe::DateiLesen(ini), "[SerialPorts]\r\nCOM4=/dev/ttyUSB0\r\n");
+  EXPECT_EQ(platform::SeriellerPortPfad(4), "/dev/ttyUSB0");
+  EXPECT_EQ(platform::AS511_PortPfad(4), "/dev/ttyUSB0");
+  EXPECT_EQ(platform::AS511_PortPfad(2), "/dev/ttyS1");
+
+  ASSERT_TRUE(z.Zuruecknehmen());
+  EXPECT_EQ(testhilfe::DateiLesen(ini), "[SerialPorts]\r\nCOM2=/dev/ttyACM0\r\n");
+  EXPECT_EQ(platform::AS511_PortPfad(4), "/dev/ttyS3");
+  EXPECT_EQ(platform::SeriellerPortPfad(2), "/dev/ttyACM0");
+}
+
+// Each COM port's entry names the device it opens, and says so when that device is missing.
+TEST(ComPorts, EintragNenntDasGeraetUndObEsFehlt) {
+  testhilfe::TestUmgebung umgebung;
+  testhilfe::PtyPaar pty;
+  ASSERT_TRUE(pty.Offen());
+  EXPECT_EQ(ComEintragText(3, pty.Pfad()), "COM3 (" + pty.Pfad() + ")");
+  EXPECT_EQ(ComEintragText(10, umgebung.Pfad("ttyUSB7")), "COM10 (" + umgebung.Pfad("ttyUSB7") + " is missing)");
+  testhilfe::DateiSchreiben(umgebung.Pfad("ttyUSB7"), "");
+  EXPECT_EQ(ComEintragText(10, umgebung.Pfad("ttyUSB7")), "COM10 (" + umgebung.Pfad("ttyUSB7") + " is missing)")
+      << "a plain file is no device";
 }
 
 // ---- NetLink PRO ---------------------------------------------------------------------------

@@ -30,6 +30,8 @@
 #include "../platform/FakeS7Server.h"
 #include "KommTransport.h"
 #include "MpiV2.h"
+#include "PtyPaar.h"
+#include "Seriell.h"
 #include "SkriptSeam.h"
 #include "TestUmgebung.h"
 #include "VerbindungClass.h"
@@ -412,6 +414,9 @@ TEST_F(DialogTest, SerielleMpiSchnittstelle) {
   EXPECT_EQ(d.cbBaudrate->currentText(), "19200");
   EXPECT_EQ(d.cbHoechsteAdresse->currentText(), "31");
   EXPECT_EQ(d.BusBaudrate(), 187500u);
+  // The adapter's protocol does not tell the station it is plugged into: Direct is off and says so.
+  EXPECT_FALSE(d.bDirekt->isEnabled());
+  EXPECT_EQ(d.bDirekt->toolTip().toStdString(), core::SprachText(9306));
   d.eTimeout->setText("500");
   d.cbCom->setCurrentIndex(2);
   // COM3 names a device that is not there: the port cannot be opened.
@@ -431,6 +436,60 @@ TEST_F(DialogTest, SerielleMpiSchnittstelle) {
   EXPECT_EQ(d.result(), QDialog::Accepted);
 }
 
+// The serial dialogs (serial MPI adapter and S5 link) show each COM port with the device it opens
+// and say when that is missing; the chosen port's device is picked from those found or typed in.
+// Reading the controls (OK, and a test, which opens what the settings name) writes the devices to
+// the settings every user of the port reads; Cancel puts them back.
+template <class D>
+void ComGeraeteImDialog(VerbindungsDaten& satz, const std::string& ini) {
+  testhilfe::PtyPaar usb;  // stands for a USB-serial converter
+  ASSERT_TRUE(usb.Offen());
+  const std::string fehlt = std::filesystem::path(ini).parent_path() / "ttyUSB9";
+  const std::string vorher = "[SerialPorts]\r\nCOM3=" + fehlt + "\r\n";
+  testhilfe::DateiSchreiben(ini, vorher);
+  satz.com = 3;
+  {
+    D d(nullptr, &satz);
+    ASSERT_EQ(d.cbCom->count(), 10);
+    EXPECT_EQ(d.cbCom->currentIndex(), 2);
+    EXPECT_EQ(d.cbCom->itemText(2).toStdString(), "COM3 (" + fehlt + " is missing)");
+    EXPECT_EQ(d.cbGeraet->currentText().toStdString(), fehlt);
+    EXPECT_EQ(d.cbGeraet->count(), static_cast<int>(platform::SerielleGeraeteSuchen("/dev").size()))
+        << "the devices found are offered";
+    EXPECT_EQ(d.comWahl.lComHinweis->text().toStdString(), core::SprachText(9304));
+    d.cbGeraet->setEditText(QString::fromStdString(usb.Pfad()));
+    EXPECT_EQ(d.cbCom->itemText(2).toStdString(), "COM3 (" + usb.Pfad() + ")");
+    d.cbCom->setCurrentIndex(5);
+    EXPECT_EQ(d.cbGeraet->currentText(), "/dev/ttyS5") << "COM6 shows its own device";
+    d.cbGeraet->setEditText(" /dev/ttyACM3 ");
+    EXPECT_EQ(d.cbCom->itemText(5).toStdString(), "COM6 (/dev/ttyACM3 is missing)");
+    d.cbCom->setCurrentIndex(2);
+    EXPECT_EQ(d.cbGeraet->currentText().toStdString(), usb.Pfad());
+    ASSERT_TRUE(d.SteuerelementeLesen());
+    EXPECT_EQ(testhilfe::DateiLesen(ini), "[SerialPorts]\r\nCOM3=" + usb.Pfad() + "\r\nCOM6=/dev/ttyACM3\r\n");
+    d.bAbbruchClick();
+    EXPECT_EQ(testhilfe::DateiLesen(ini), vorher);
+  }
+  D d(nullptr, &satz);
+  d.cbCom->setCurrentIndex(6);
+  d.cbGeraet->setEditText(QString::fromStdString(usb.Pfad()));
+  d.cbCom->setCurrentIndex(2);
+  d.cbGeraet->setEditText("");  // the default device again
+  EXPECT_EQ(d.cbCom->itemText(2).toStdString().rfind("COM3 (/dev/ttyS2", 0), 0u);
+  d.cbCom->setCurrentIndex(6);
+  d.bOKClick();
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  EXPECT_EQ(satz.com, 7u);
+  EXPECT_EQ(testhilfe::DateiLesen(ini), "[SerialPorts]\r\nCOM7=" + usb.Pfad() + "\r\n");
+  EXPECT_EQ(platform::SeriellerPortPfad(3), "/dev/ttyS2");
+}
+
+TEST_F(DialogTest, SerielleDialogeWaehlenDasGeraetJedesComPorts) {
+  const std::string ini = umgebung.Pfad("Zantro-Analyzer.ini");
+  ComGeraeteImDialog<TFormSchnittstelleEinstellen>(VerbindungsTabelle[Anlegen("RS", WegS7RS232)], ini);
+  ComGeraeteImDialog<TDlgS5RS232>(VerbindungsTabelle[Anlegen("S5", WegS5RS232)], ini);
+}
+
 TEST_F(DialogTest, S5Zeitueberschreitung) {
   const int i = Anlegen("S5", WegS5RS232);
   VerbindungsDaten& satz = VerbindungsTabelle[i];
@@ -438,7 +497,7 @@ TEST_F(DialogTest, S5Zeitueberschreitung) {
   satz.com = 4;
   TDlgS5RS232 d(nullptr, &satz);
   EXPECT_EQ(d.eTimeout->text(), "2500");
-  EXPECT_EQ(d.cbCom->currentText(), "COM4");
+  EXPECT_EQ(d.cbCom->currentIndex(), 3);
   EXPECT_EQ(d.lBaudrate->text(), "9600");
   d.eTimeout->setText("1000");
   d.bOKClick();

@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <string_view>
 #include <thread>
+#include <tuple>
 
 #include "Pfade.h"
 #include "Profil.h"
@@ -19,14 +22,75 @@
 
 namespace platform {
 
-std::string SeriellerPortPfad(std::uint32_t com) {
-  const std::string schluessel = "COM" + std::to_string(com);
-  const std::string datei = ProgrammOrdner() + "Zantro-Analyzer.ini";
-  std::string pfad = ProfilLesen(kSeriellSektion, schluessel.c_str(), "", 260, datei);
+namespace {
+
+std::string EinstellungsDatei() { return ProgrammOrdner() + "Zantro-Analyzer.ini"; }
+std::string ComSchluessel(std::uint32_t com) { return "COM" + std::to_string(com); }
+
+std::string Getrimmt(std::string pfad) {
   while (!pfad.empty() && (pfad.back() == ' ' || pfad.back() == '\t')) pfad.pop_back();
   while (!pfad.empty() && (pfad.front() == ' ' || pfad.front() == '\t')) pfad.erase(0, 1);
-  if (!pfad.empty()) return pfad;
-  return "/dev/ttyS" + std::to_string(com > 0 ? com - 1 : 0);
+  return pfad;
+}
+
+}  // namespace
+
+std::string SeriellerStandardPfad(std::uint32_t com) { return "/dev/ttyS" + std::to_string(com > 0 ? com - 1 : 0); }
+
+std::string SeriellerPortPfad(std::uint32_t com) {
+  const std::string pfad =
+      Getrimmt(ProfilLesen(kSeriellSektion, ComSchluessel(com).c_str(), "", 260, EinstellungsDatei()));
+  return pfad.empty() ? SeriellerStandardPfad(com) : pfad;
+}
+
+bool SeriellenPortZuordnen(std::uint32_t com, const std::string& pfad) {
+  const std::string wert = Getrimmt(pfad);
+  const bool standard = wert.empty() || wert == SeriellerStandardPfad(com);
+  return ProfilSchreiben(kSeriellSektion, ComSchluessel(com).c_str(), standard ? nullptr : wert.c_str(),
+                         EinstellungsDatei());
+}
+
+bool SeriellesGeraetVorhanden(const std::string& pfad) {
+  struct stat st {};
+  return !pfad.empty() && ::stat(pfad.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+std::vector<std::string> SerielleGeraeteSuchen(const std::string& ordner) {
+  namespace fs = std::filesystem;
+  const fs::path wurzel(ordner);
+  // Rank of a name: its kind's place in the list and its number; -1 for names that are no
+  // serial device.
+  static constexpr std::string_view kArten[] = {"ttyUSB", "ttyACM", "", "ttyS"};
+  struct Eintrag {
+    int art;
+    unsigned long nummer;
+    std::string pfad;
+  };
+  std::vector<Eintrag> liste;
+  std::error_code fehler;
+  for (fs::directory_iterator i(wurzel, fehler), ende; !fehler && i != ende; i.increment(fehler)) {
+    const std::string name = i->path().filename().string();
+    for (int art = 0; art < 4; ++art) {
+      const std::string_view kopf = kArten[art];
+      if (kopf.empty() || name.size() <= kopf.size() || name.compare(0, kopf.size(), kopf) != 0) continue;
+      const std::string zahl = name.substr(kopf.size());
+      if (zahl.size() > 6 || !std::all_of(zahl.begin(), zahl.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        continue;
+      }
+      liste.push_back({art, std::stoul(zahl), (wurzel / name).string()});
+    }
+  }
+  fehler.clear();
+  for (fs::directory_iterator i(wurzel / "serial" / "by-id", fehler), ende; !fehler && i != ende;
+       i.increment(fehler)) {
+    liste.push_back({2, 0, i->path().string()});
+  }
+  std::sort(liste.begin(), liste.end(), [](const Eintrag& a, const Eintrag& b) {
+    return std::tie(a.art, a.nummer, a.pfad) < std::tie(b.art, b.nummer, b.pfad);
+  });
+  std::vector<std::string> pfade;
+  for (auto& e : liste) pfade.push_back(std::move(e.pfad));
+  return pfade;
 }
 
 namespace {

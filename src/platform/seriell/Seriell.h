@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -19,6 +20,20 @@ namespace platform {
 inline constexpr const char* kSeriellSektion = "SerialPorts";
 // The device path of COM port `com` (1 = first port).
 std::string SeriellerPortPfad(std::uint32_t com);
+// The device of COM port `com` when the settings name none: /dev/ttyS<com - 1>.
+std::string SeriellerStandardPfad(std::uint32_t com);
+// Maps COM port `com` to the device `pfad` in the settings; a path that is empty or the default
+// device removes the key. Every user of the COM number (the serial MPI adapter, the S5 link, the
+// SMS modem) opens that device from its next open on. False when the settings file could not be
+// written.
+bool SeriellenPortZuordnen(std::uint32_t com, const std::string& pfad);
+// True when `pfad` names a character device that is there (links followed).
+bool SeriellesGeraetVorhanden(const std::string& pfad);
+// The serial devices in the device folder `ordner` (the system's is "/dev"), as full paths: USB
+// converters (ttyUSB<n>, then ttyACM<n>), the links of serial/by-id (names that stay with the
+// converter whatever number it gets), then the built-in ports ttyS<n>; each kind by its number.
+// Empty when the folder cannot be read.
+std::vector<std::string> SerielleGeraeteSuchen(const std::string& ordner);
 
 enum class Paritaet { Keine, Ungerade, Gerade };
 
