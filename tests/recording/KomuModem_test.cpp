@@ -1,6 +1,7 @@
 // The SMS queue and the modem thread: the limit per recording, reports of what was sent, the retry
 // after a minute's pause, the give-up after five failures in a row, and what happens to SMS still
-// waiting, against a scripted modem on a pseudo-terminal and a test clock.
+// waiting, against a scripted modem on a pseudo-terminal and a test clock. The modem's COM port
+// opens the device the connection dialogs chose for it.
 #include "KomuModem.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "Sprachen.h"
 #include "TestFenster.h"
 #include "TestUmgebung.h"
+#include "VerbindungsDialogLogik.h"
 
 namespace {
 
@@ -170,6 +172,21 @@ TEST_F(KomuModemTest, ASuccessAfterAFailureStartsTheCountAgain) {
   ASSERT_TRUE(BerichteAbwarten(2));
   EXPECT_EQ(Nummern(), (std::vector<int>{1570, 1567}));
   EXPECT_EQ(q.Fehlschlaege(), 0);
+}
+
+// The device chosen for a COM port in a serial connection dialog holds for the modem on that port
+// too: the settings key the dialog writes is the one the modem thread opens its port by.
+TEST_F(KomuModemTest, TheDeviceChosenForTheComPortInAConnectionDialogHoldsForTheModem) {
+  ModemPeer peer(ModemPeer::Immer());
+  plc::ComZuordnung zuordnung;
+  zuordnung.Setzen(1, peer.Pfad());
+  ASSERT_TRUE(zuordnung.Speichern());
+  ASSERT_TRUE(q.Einreihen(nullptr, EreignisSMS, "Target=0172;Message=Tank full"));
+  Starten(nullptr);
+  ASSERT_TRUE(BerichteAbwarten(1));
+  EXPECT_EQ(Nummern(), std::vector<int>{1567});
+  ASSERT_FALSE(peer.Befehle().empty());
+  EXPECT_EQ(peer.Befehle().back(), "AT*A0172 Tank full");
 }
 
 TEST_F(KomuModemTest, PortThatDoesNotOpenIsReportedAsSuch) {
