@@ -95,6 +95,59 @@ TEST(HilfeSeiten, LinksBetweenPagesLeadToExistingPages) {
   EXPECT_GT(links, 100);
 }
 
+// Text `nr` of a language file (Windows-1252 on disk; the texts used here keep to Latin-1) as
+// UTF-8.
+std::string SprachDateiText(const std::string& sprache, int nr) {
+  const std::string datei = Lesen(fs::path(testhilfe::QuellSystemOrdner()) / "Sprachen" / (sprache + ".dat"));
+  const std::string kopf = "\n" + std::to_string(nr) + "=";
+  const auto anfang = datei.find(kopf);
+  if (anfang == std::string::npos) return {};
+  const auto von = anfang + kopf.size();
+  std::string utf8;
+  for (char c : datei.substr(von, datei.find_first_of("\r\n", von) - von)) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += static_cast<char>(0xC0 | (b >> 6));
+      utf8 += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+// Each connection kind's settings dialog has its own test button: its page names it by its
+// caption in the page's language and sends nobody to Managing connections for a test, a dialog
+// that has no test button (and whose page describes none). The pages of the serial dialogs say
+// that a COM port can open any serial device, a USB-serial converter too.
+TEST(HilfeSeiten, SettingsPagesNameTheDialogsOwnTestButton) {
+  struct Sprache {
+    const char* ordner;
+    const char* datei;
+    const char* testEintrag;  // how the page of Managing connections would name a test entry
+  };
+  const Sprache sprachen[] = {{"DE", "Deutsch", "<b>Test</b>"},
+                              {"EN", "English", "<b>Test</b>"},
+                              {"ES", "Español", "<b>Prueba</b>"},
+                              {"FR", "Français", "<b>Test</b>"},
+                              {"IT", "Italiano", "<b>Test</b>"}};
+  const fs::path hilfe = fs::path(testhilfe::QuellSystemOrdner()) / "HELP";
+  for (const Sprache& s : sprachen) {
+    const std::string knopf = SprachDateiText(s.datei, 1336);
+    ASSERT_GE(knopf.size(), 4u) << s.datei;
+    for (const char* seite : {"DlgS7RS232Settings.htm", "DlgNetlinkSettings.htm", "DlgEthernetSettings.htm",
+                              "DlgS5Settings.htm", "DlgSimaticNetSettings.htm"}) {
+      const std::string text = Lesen(hilfe / s.ordner / seite);
+      EXPECT_NE(text.find("<b>" + knopf + "</b>"), std::string::npos) << s.ordner << "/" << seite;
+      EXPECT_EQ(text.find("DialogConnections.htm"), std::string::npos) << s.ordner << "/" << seite;
+    }
+    EXPECT_EQ(Lesen(hilfe / s.ordner / "DialogConnections.htm").find(s.testEintrag), std::string::npos) << s.ordner;
+    for (const char* seite : {"DlgS7RS232Settings.htm", "DlgS5Settings.htm"}) {
+      EXPECT_NE(Lesen(hilfe / s.ordner / seite).find("/dev/ttyUSB0"), std::string::npos) << s.ordner << "/" << seite;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
