@@ -141,7 +141,8 @@ void ComGeraetWahl::Aufbauen(QWidget* dialog, QFormLayout* form, int comText, st
 }
 
 std::uint32_t ComGeraetWahl::Com() const {
-  return static_cast<std::uint32_t>(std::clamp(cbCom->currentIndex(), 0, static_cast<int>(kComAnzahl) - 1) + 1);
+  return static_cast<std::uint32_t>(std::clamp(cbCom->currentIndex(), 0, static_cast<int>(kComAnzahl) - 1) +
+                                    1);
 }
 
 bool ComGeraetWahl::Speichern() const {

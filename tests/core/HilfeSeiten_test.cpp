@@ -141,9 +141,11 @@ TEST(HilfeSeiten, SettingsPagesNameTheDialogsOwnTestButton) {
       EXPECT_NE(text.find("<b>" + knopf + "</b>"), std::string::npos) << s.ordner << "/" << seite;
       EXPECT_EQ(text.find("DialogConnections.htm"), std::string::npos) << s.ordner << "/" << seite;
     }
-    EXPECT_EQ(Lesen(hilfe / s.ordner / "DialogConnections.htm").find(s.testEintrag), std::string::npos) << s.ordner;
+    EXPECT_EQ(Lesen(hilfe / s.ordner / "DialogConnections.htm").find(s.testEintrag), std::string::npos)
+        << s.ordner;
     for (const char* seite : {"DlgS7RS232Settings.htm", "DlgS5Settings.htm"}) {
-      EXPECT_NE(Lesen(hilfe / s.ordner / seite).find("/dev/ttyUSB0"), std::string::npos) << s.ordner << "/" << seite;
+      EXPECT_NE(Lesen(hilfe / s.ordner / seite).find("/dev/ttyUSB0"), std::string::npos)
+          << s.ordner << "/" << seite;
     }
   }
 }

@@ -264,14 +264,14 @@ TEST(SerielleGeraete, ListsConvertersLinksAndPortsInTheirOrder) {
   testhilfe::TestUmgebung umgebung;
   const std::string dev = umgebung.Pfad("dev");
   std::filesystem::create_directories(dev + "/serial/by-id");
-  for (const char* name : {"ttyS10", "ttyS2", "ttyUSB10", "ttyUSB2", "ttyACM0", "tty0", "tty", "ttyS", "ttyUSBx",
-                           "console", "ttyprintk", "ptmx"}) {
+  for (const char* name : {"ttyS10", "ttyS2", "ttyUSB10", "ttyUSB2", "ttyACM0", "tty0", "tty", "ttyS",
+                           "ttyUSBx", "console", "ttyprintk", "ptmx"}) {
     testhilfe::DateiSchreiben(dev + "/" + name, "");
   }
   std::filesystem::create_symlink("../../ttyUSB2", dev + "/serial/by-id/usb-FTDI_MPI-if00-port0");
-  const std::vector<std::string> soll = {dev + "/ttyUSB2", dev + "/ttyUSB10", dev + "/ttyACM0",
-                                         dev + "/serial/by-id/usb-FTDI_MPI-if00-port0", dev + "/ttyS2",
-                                         dev + "/ttyS10"};
+  const std::vector<std::string> soll = {dev + "/ttyUSB2", dev + "/ttyUSB10",
+                                         dev + "/ttyACM0", dev + "/serial/by-id/usb-FTDI_MPI-if00-port0",
+                                         dev + "/ttyS2",   dev + "/ttyS10"};
   EXPECT_EQ(platform::SerielleGeraeteSuchen(dev), soll);
   // No by-id folder (no converter plugged in) and no folder at all.
   std::filesystem::remove_all(dev + "/serial");

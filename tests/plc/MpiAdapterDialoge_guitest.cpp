@@ -398,7 +398,9 @@ INSTANTIATE_TEST_SUITE_P(Seriell, AdapterNeuVerbindenWaehrendDesSchliessens, ::t
 INSTANTIATE_TEST_SUITE_P(NetLinkPro, AdapterKnotenliste, ::testing::Values(WegS7NetLinkPro),
                          [](const ::testing::TestParamInfo<Verbindungsweg>&) { return std::string("NetLinkPro"); });
 INSTANTIATE_TEST_SUITE_P(Seriell, SeriellerKonverterImDialog, ::testing::Values(WegS7RS232),
-                         [](const ::testing::TestParamInfo<Verbindungsweg>&) { return std::string("PcAdapter"); });
+                         [](const ::testing::TestParamInfo<Verbindungsweg>&) {
+                           return std::string("PcAdapter");
+                         });
 INSTANTIATE_TEST_SUITE_P(Seriell, AdapterDialogFalscheAdresse, ::testing::Values(WegS7RS232),
                          [](const ::testing::TestParamInfo<Verbindungsweg>&) { return std::string("PcAdapter"); });
 INSTANTIATE_TEST_SUITE_P(Arten, AdapterDialogTest, ::testing::Values(WegS7NetLinkPro, WegS7NetLink, WegS7RS232),

@@ -236,9 +236,11 @@ TEST(ComPorts, EintragNenntDasGeraetUndObEsFehlt) {
   testhilfe::PtyPaar pty;
   ASSERT_TRUE(pty.Offen());
   EXPECT_EQ(ComEintragText(3, pty.Pfad()), "COM3 (" + pty.Pfad() + ")");
-  EXPECT_EQ(ComEintragText(10, umgebung.Pfad("ttyUSB7")), "COM10 (" + umgebung.Pfad("ttyUSB7") + " is missing)");
+  EXPECT_EQ(ComEintragText(10, umgebung.Pfad("ttyUSB7")),
+            "COM10 (" + umgebung.Pfad("ttyUSB7") + " is missing)");
   testhilfe::DateiSchreiben(umgebung.Pfad("ttyUSB7"), "");
-  EXPECT_EQ(ComEintragText(10, umgebung.Pfad("ttyUSB7")), "COM10 (" + umgebung.Pfad("ttyUSB7") + " is missing)")
+  EXPECT_EQ(ComEintragText(10, umgebung.Pfad("ttyUSB7")),
+            "COM10 (" + umgebung.Pfad("ttyUSB7") + " is missing)")
       << "a plain file is no device";
 }
 

@@ -466,7 +466,8 @@ void ComGeraeteImDialog(VerbindungsDaten& satz, const std::string& ini) {
     d.cbCom->setCurrentIndex(2);
     EXPECT_EQ(d.cbGeraet->currentText().toStdString(), usb.Pfad());
     ASSERT_TRUE(d.SteuerelementeLesen());
-    EXPECT_EQ(testhilfe::DateiLesen(ini), "[SerialPorts]\r\nCOM3=" + usb.Pfad() + "\r\nCOM6=/dev/ttyACM3\r\n");
+    EXPECT_EQ(testhilfe::DateiLesen(ini),
+              "[SerialPorts]\r\nCOM3=" + usb.Pfad() + "\r\nCOM6=/dev/ttyACM3\r\n");
     d.bAbbruchClick();
     EXPECT_EQ(testhilfe::DateiLesen(ini), vorher);
   }
@@ -488,6 +489,25 @@ TEST_F(DialogTest, SerielleDialogeWaehlenDasGeraetJedesComPorts) {
   const std::string ini = umgebung.Pfad("Zantro-Analyzer.ini");
   ComGeraeteImDialog<TFormSchnittstelleEinstellen>(VerbindungsTabelle[Anlegen("RS", WegS7RS232)], ini);
   ComGeraeteImDialog<TDlgS5RS232>(VerbindungsTabelle[Anlegen("S5", WegS5RS232)], ini);
+}
+
+// A device that cannot be written to the settings keeps the dialog open with a box that names the
+// settings file; a dialog that changes no device writes nothing and closes.
+TEST_F(DialogTest, ComGeraetOhneSchreibbareEinstellungen) {
+  const std::string ini = umgebung.Pfad("Zantro-Analyzer.ini");
+  std::filesystem::create_directories(ini);  // a folder: the settings file cannot be written
+  VerbindungsDaten& satz = VerbindungsTabelle[Anlegen("RS", WegS7RS232)];
+  TFormSchnittstelleEinstellen d(nullptr, &satz);
+  d.cbGeraet->setEditText("/dev/ttyUSB0");
+  d.bOKClick();
+  EXPECT_NE(d.result(), QDialog::Accepted);
+  EXPECT_EQ(seam.Nummern(), Nummern{9307});
+  ASSERT_FALSE(seam.meldungen.empty());
+  EXPECT_EQ(seam.meldungen.back().text, core::SprachTextF(9307, ini));
+  d.cbGeraet->setEditText(QString::fromStdString(platform::SeriellerStandardPfad(d.comWahl.Com())));
+  d.bOKClick();
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  EXPECT_EQ(seam.Nummern(), Nummern{9307});
 }
 
 TEST_F(DialogTest, S5Zeitueberschreitung) {

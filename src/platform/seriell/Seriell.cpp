@@ -35,7 +35,9 @@ std::string Getrimmt(std::string pfad) {
 
 }  // namespace
 
-std::string SeriellerStandardPfad(std::uint32_t com) { return "/dev/ttyS" + std::to_string(com > 0 ? com - 1 : 0); }
+std::string SeriellerStandardPfad(std::uint32_t com) {
+  return "/dev/ttyS" + std::to_string(com > 0 ? com - 1 : 0);
+}
 
 std::string SeriellerPortPfad(std::uint32_t com) {
   const std::string pfad =
@@ -74,7 +76,8 @@ std::vector<std::string> SerielleGeraeteSuchen(const std::string& ordner) {
       const std::string_view kopf = kArten[art];
       if (kopf.empty() || name.size() <= kopf.size() || name.compare(0, kopf.size(), kopf) != 0) continue;
       const std::string zahl = name.substr(kopf.size());
-      if (zahl.size() > 6 || !std::all_of(zahl.begin(), zahl.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      if (zahl.size() > 6 ||
+          !std::all_of(zahl.begin(), zahl.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         continue;
       }
       liste.push_back({art, std::stoul(zahl), (wurzel / name).string()});
