@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
@@ -131,7 +132,8 @@ TEST_P(SeriellerKonverterImDialog, GetippterGeraetepfadVerbindetUndLiest) {
   TFormSchnittstelleEinstellen d(nullptr, satz_);
   d.cbCom->setCurrentIndex(4);  // COM5
   EXPECT_EQ(d.cbGeraet->currentText(), "/dev/ttyS4");
-  d.cbGeraet->setEditText(QString::fromStdString(adapter_.Pty()));
+  d.cbGeraet->lineEdit()->clear();
+  QTest::keyClicks(d.cbGeraet->lineEdit(), QString::fromStdString(adapter_.Pty()));
   EXPECT_EQ(d.cbCom->itemText(4).toStdString(), "COM5 (" + adapter_.Pty() + ")");
   d.cbBaudrate->setCurrentIndex(1);  // 38400
   d.eMpiPlc->setText("7");
