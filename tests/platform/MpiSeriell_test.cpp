@@ -166,7 +166,8 @@ class SeriellPeer {
     const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!halt && std::chrono::steady_clock::now() < ende) {
       pollfd p{pty_.Master(), POLLOUT, 0};
-      if (::poll(&p, 1, 10) == 1 && ::write(pty_.Master(), block.data(), block.size()) < 0 && errno != EAGAIN) return;
+      if (::poll(&p, 1, 10) == 1 && ::write(pty_.Master(), block.data(), block.size()) < 0 && errno != EAGAIN)
+        return;
     }
   }
   // Bytes that came and were not part of the dialog's steps (NAKs among them), in order.
@@ -355,7 +356,8 @@ TEST_F(SeriellAdapterTest, SitzungUeberDieDokumentiertenRahmen) {
     for (std::uint8_t nr = 0; nr < 2; ++nr) {
       const Bytes m = NachrichtNehmen(p, nr);
       if (m.empty()) return;
-      AntwortGeben(p, nr, nr == 0 ? SetupAntwort(m[12], m[13]) : LeseAntwort(m[12], m[13], {0x10, 0x03, 0x02, 0x15}));
+      AntwortGeben(
+          p, nr, nr == 0 ? SetupAntwort(m[12], m[13]) : LeseAntwort(m[12], m[13], {0x10, 0x03, 0x02, 0x15}));
     }
     // Closing: the station's connection, then the adapter.
     p.Erwarten(mitschnitt_.Zeile('>', 8), "disconnect");
@@ -531,13 +533,15 @@ TEST_F(SeriellAdapterTest, EndloseEingabeHaeltKeinenBefehlUeberSeineFrist) {
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.name);
     SeriellPeer p;
-    testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[SerialPorts]\r\nCOM3=" + p.Pfad() + "\r\n");
+    testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"),
+                              "[SerialPorts]\r\nCOM3=" + p.Pfad() + "\r\n");
     std::atomic<bool> halt{false};
     p.Starten([&](SeriellPeer& q) {
       q.Erwarten(mitschnitt_.Zeile('>', 0), "version");
       if (!f.nachDle.empty()) {
         q.Schreiben({komm::kStx});
-        if (const int d = q.Byte(); d != komm::kDle) q.Fehler("DLE to our STX awaited, got " + std::to_string(d));
+        if (const int d = q.Byte(); d != komm::kDle)
+          q.Fehler("DLE to our STX awaited, got " + std::to_string(d));
         q.Schreiben(f.nachDle);
       }
       q.Fluten(f.fuellung, halt, 6000);

@@ -264,7 +264,8 @@ class SeriellAdapter final : public MpiAdapter {
       if (!Offen() || AbbruchAngefordert()) return false;
       const int rest = eigen.Rest();
       if (rest <= 0) return false;
-      if (port_->Lesen(&b, 1, static_cast<std::uint32_t>(std::min(rest, kAbbruchScheibeMs))) == 1) return true;
+      if (port_->Lesen(&b, 1, static_cast<std::uint32_t>(std::min(rest, kAbbruchScheibeMs))) == 1)
+        return true;
     }
   }
   // The longest frame contents the link carries: a data frame's header of 8 bytes and the largest
