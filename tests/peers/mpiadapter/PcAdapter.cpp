@@ -36,7 +36,7 @@
 // DLE-VERLIEREN [n] (the next n single DLEs the adapter owes are not sent), PRUEFSUMME-FALSCH [n]
 // (the next n frames go out with a wrong BCC; sent again correctly after the client's NAK),
 // LANGSAM <ms> (each answer frame of the adapter is offered that long after what asked for it; 0
-// again at once),
+// again at once), GEHALTEN? (answered "GEHALTEN <n>": answer frames being held back now),
 // NEUSTART (the adapter forgets its bus parameters and connections), FEHLER? (answered
 // "FEHLER <n>": protocol errors of the client so far).
 //
@@ -356,6 +356,9 @@ class PcAdapter {
   // ---- sending -------------------------------------------------------------------------------
 
   void Anstossen() {
+    const auto jetzt = Uhr::now();
+    Zustand().gehalten = static_cast<int>(
+        std::count_if(warte_.begin(), warte_.end(), [&](const Ausgang& a) { return a.ab > jetzt; }));
     if (s_ != S::Ruhe || e_ != E::Ruhe || warte_.empty() || Uhr::now() < warte_.front().ab) return;
     Schreiben({kStx});
     s_ = S::WarteDle;
