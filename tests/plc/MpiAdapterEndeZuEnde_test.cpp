@@ -270,6 +270,14 @@ TEST_P(MpiAdapterEndeZuEnde, StummeAdapterUndFalscheBlockpruefung) {
     EXPECT_EQ(Lesen(&ok), Soll(0));
     EXPECT_TRUE(ok);
     EXPECT_EQ(adapter_.Fehler(), 0);
+    // A DLE lost on the line: our STX goes again once the wait for the DLE (1 s) is over, within a
+    // time-out that allows it (set on the open adapter), and the adapter counts no error.
+    platform::MPI_V2_SetTimeOut_RS232(v.Handle(), 2500);
+    ASSERT_EQ(adapter_.Befehl("DLE-VERLIEREN"), "OK DLE-VERLIEREN");
+    EXPECT_EQ(Lesen(&ok), Soll(0));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(adapter_.Fehler(), 0);
+    platform::MPI_V2_SetTimeOut_RS232(v.Handle(), 500);
   }
   ASSERT_EQ(adapter_.Befehl("STUMM"), "OK STUMM");
   Lesen(&ok);
