@@ -354,7 +354,9 @@ TEST_P(SkriptProgrammAdapterTest, SigtermEndetSauberInnerhalbZweierSekunden) {
   }
   BeendenUndPruefen(2000);
   // A stop is no failure: a recording that ran without one ends without an error line.
-  if (!fall.stumm) EXPECT_EQ(Protokoll().find("Error"), std::string::npos) << Protokoll();
+  if (!fall.stumm) {
+    EXPECT_EQ(Protokoll().find("Error"), std::string::npos) << Protokoll();
+  }
   EXPECT_GE(GestopptPruefen(fenster), 5u);
   EXPECT_NE(Protokoll().find("Connection established. (6ES7 315-2EH14-0AB0, "), std::string::npos) << Protokoll();
   adapter.Beenden();
