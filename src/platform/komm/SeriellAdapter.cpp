@@ -39,8 +39,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t kVerbindung = 0x14;  // our connection number
 constexpr int kVersuche = 3;                // tries of one frame
-constexpr int kQuittungMs = 1000;           // longest wait for the DLE that takes a STX or a frame
-constexpr int kZeichenMs = 500;             // longest gap between two bytes of one frame
+// The line's own timings, whatever the time-out for a whole answer: the longest wait for the DLE
+// that takes an STX or a frame (libnodave waits as long for each byte it reads), and the longest
+// gap between two bytes of one frame.
+constexpr int kQuittungMs = 1000;
+constexpr int kZeichenMs = 500;
 // The bus rates the adapter is tried at, 187.5 kbit/s first (libnodave's rate codes: 0 9.6k,
 // 1 19.2k, 2 187.5k, 3 500k, 4 1.5M, 5 45.45k, 6 93.75k).
 constexpr std::array<std::uint8_t, 7> kBusRaten = {2, 1, 4, 3, 6, 5, 0};
