@@ -43,10 +43,10 @@
 // Link layer: who wants to send sends STX; the other answers DLE; the sender sends the frame
 // with every DLE doubled, then DLE ETX and the BCC (the XOR of all bytes sent from the frame's
 // first byte through ETX; a doubled DLE cancels out); the receiver answers DLE, or NAK for a bad
-// frame (the sender then repeats it, up to three times). Frames (payload before escaping):
-// An STX while a frame is due after the adapter's DLE gets another DLE and counts no error: a
-// client whose DLE was lost asks again, and libnodave sends STX twice after every frame it reads
-// with _daveReadMPI2 when its next frame goes through _daveSendDialog2 (after the connect).
+// frame (the sender then repeats it, up to three times). An STX while a frame is due after the
+// adapter's DLE gets another DLE and counts no error: a client whose DLE was lost asks again, and
+// libnodave sends STX twice after every frame it reads with _daveReadMPI2 when its next frame
+// goes through _daveSendDialog2 (after the connect). Frames (payload before escaping):
 //   01 0D 02 -> 01 0D 20 "V00.83"                      adapter version
 //   01 03 02 <20 bytes> -> 01 03 20 "V00.83"            bus parameters: [15] rate code,
 //                                                       [16] local address, [17] highest address;
