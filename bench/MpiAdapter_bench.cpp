@@ -4,9 +4,9 @@
 // adapters sit in front of. The benchmark starts the test controller and the emulators itself.
 // Counters: the median cycle in microseconds, the ratio to ISO-on-TCP, and for the serial link the
 // bytes each way per cycle (read back from the process's own I/O counters: the process does no
-// other I/O while it reads), the floor those bytes set at baud / 11 bytes a second (the emulator
-// sends its bytes at that pace; a real line would take the PC's bytes at it too) and the cycle's
-// ratio to the floor of the adapter's bytes.
+// other I/O while it reads), the floors those bytes set at baud / 11 bytes a second (the
+// adapter's bytes alone, and both directions, which take turns in the dialog; the emulator paces
+// both, as a real line does) and the cycle's ratio to the floor of both directions.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -176,7 +176,7 @@ void BM_Lesezyklus20UeberMpiAdapter(benchmark::State& state) {
     state.counters["bytes_zum_adapter"] = zumAdapter;
     state.counters["boden_adapter_us"] = vomAdapter / bytesJeSekunde * 1e6;
     state.counters["boden_leitung_us"] = (vomAdapter + zumAdapter) / bytesJeSekunde * 1e6;
-    state.counters["verhaeltnis_zum_boden"] = median / (vomAdapter / bytesJeSekunde * 1e6);
+    state.counters["verhaeltnis_zum_boden"] = median / ((vomAdapter + zumAdapter) / bytesJeSekunde * 1e6);
   }
   v.VerbindungAbbauen();
   plc::VerbindungWartenSetzen(nullptr);

@@ -277,6 +277,8 @@ void VerbindungClass::InstanzAnlegen(VerbindungsDaten* satz) {
 }
 
 void VerbindungClass::Fehler(const std::string& text, int ergebnis, std::uint16_t status) {
+  // A step that a stop cut short (the user's, or the end of the program) did not fail.
+  if (platform::AbbruchAngefordert()) return;
   core::FehlerProtokoll(text + Format(" Errorcode=%d, %u", ergebnis, static_cast<unsigned>(status)));
 }
 
@@ -397,7 +399,11 @@ bool VerbindungClass::TryAufbauen(bool bMitAG, bool bVoll, int slot) {
       }
       letztesErgebnis_ = MPI_V2_VerbindungZuNetLinkAufbauen(handle_, satz_->ipAdresse.c_str());
       Komu("MPI_V2_VerbindungZuNetLinkAufbauen");
-      if (letztesErgebnis_ == kMpiOk && KommunikationZumAGAufbauen(bMitAG)) return true;
+      if (letztesErgebnis_ != kMpiOk) {
+        Fehler("Error MPI_V2_VerbindungZuNetLinkAufbauen.", letztesErgebnis_, 0);
+      } else if (KommunikationZumAGAufbauen(bMitAG)) {
+        return true;
+      }
       break;
     case WegS7Simulator:
       return S7AGZugriff_DLLLaden();
@@ -425,7 +431,9 @@ bool VerbindungClass::TryAufbauen(bool bMitAG, bool bVoll, int slot) {
         AS511_TraceSchalten(true);
         traceOffen_ = true;
       }
-      return iAS511_bVerbindungHerstellen(satz_->com);
+      if (iAS511_bVerbindungHerstellen(satz_->com)) return true;
+      Fehler("Error iAS511_bVerbindungHerstellen.", 0, 0);
+      return false;
     case WegS7NetLinkPro:
       if (bVoll) {
         MPI_V2_SetNetLinkProTimeOutLesen(handle_, kTimeoutStandardUs);
@@ -437,7 +445,9 @@ bool VerbindungClass::TryAufbauen(bool bMitAG, bool bVoll, int slot) {
       Komu("MPI_V2_SetPortNummer_NetLinkPro");
       letztesErgebnis_ = MPI_V2_VerbindungZuNetLinkProAufbauen(handle_, satz_->netLinkProIp.c_str());
       Komu("MPI_V2_VerbindungZuNetLinkProAufbauen");
-      if (letztesErgebnis_ == kMpiOk) {
+      if (letztesErgebnis_ != kMpiOk) {
+        Fehler("Error MPI_V2_VerbindungZuNetLinkProAufbauen.", letztesErgebnis_, 0);
+      } else {
         MPI_V2_NetLinkPro_SetAutomatischeBaudratenErkennung(handle_, satz_->keineAutoBaudrate == 0);
         Komu("MPI_V2_NetLinkPro_SetAutomatischeBaudratenErkennung");
         MPI_V2_NetLinkPro_BusParamStructBeschreiben(handle_, &satz_->netLinkProBusParameter);
@@ -446,11 +456,18 @@ bool VerbindungClass::TryAufbauen(bool bMitAG, bool bVoll, int slot) {
       }
       break;
     case WegS7SimaticNet: {
-      if (!SimaticNetVorhanden || handle_ == -1) return false;
+      if (!SimaticNetVorhanden || handle_ == -1) {
+        Fehler("Error SimaticManager_OpenS7online.", kMpiFehlerNichtVerfuegbar, 0);
+        return false;
+      }
       int fehler = 0;
       SimaticManager_OpenS7online(handle_, "S7Online", &fehler);
       Komu("SimaticManager_OpenS7online");
-      if (fehler == 0 && KommunikationZumAGAufbauen(bMitAG)) return true;
+      if (fehler != 0) {
+        Fehler("Error SimaticManager_OpenS7online.", fehler, 0);
+      } else if (KommunikationZumAGAufbauen(bMitAG)) {
+        return true;
+      }
       break;
     }
     default: return false;

@@ -44,6 +44,8 @@ int Typ(const plc::VerbindungClass& v) { return v.Satz() ? v.Satz()->typ : 0; }
 // A communication failure of a read: text 1581, reconnect request, error count; the 6th in a row
 // sets stop code 1.
 void KommunikationsFehler(plc::VerbindungClass& v, AufzeichnungsFenster* f) {
+  // A read that a stop (the user's, or the end of the program) cut short is no fault of the line.
+  if (Aufzeichnung::Instanz().AbbruchAngefordert()) return;
   Posten(f, WM_SYSTEMMELDUNG, 2, core::SprachTextF(1581, TypName(v), Beschreibung(v)));
   v.wiederverbinden = true;
   if (++v.kommunikationsFehler > 5) StopCodeSetzen(StopKommunikation);
@@ -292,9 +294,11 @@ bool AbtastgenauLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, std::vec
           AbgewieseneOperandenMelden(v, f, std::span(puffer.data(), l), vars, n);
         }
         KommunikationsFehler(v, f);
-        char b[96];
-        std::snprintf(b, sizeof b, "Error Var single shot. Errorcode=%d, %u", ergebnis, status);
-        core::FehlerProtokoll(b);
+        if (!a.AbbruchAngefordert()) {
+          char b[96];
+          std::snprintf(b, sizeof b, "Error Var single shot. Errorcode=%d, %u", ergebnis, status);
+          core::FehlerProtokoll(b);
+        }
         fehler = true;
         break;
       }

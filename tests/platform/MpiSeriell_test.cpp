@@ -3,6 +3,7 @@
 // taken from nodave.c's daveProtoMPI functions). The peer speaks the STX/DLE dialog itself, checks
 // every frame of ours against the sequences (their "don't care" bytes left open) and answers with
 // them, so a fault in our framing, block check, dialog or message numbers shows as a mismatch.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <termios.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -156,6 +158,18 @@ class SeriellPeer {
     std::lock_guard l(sperre_);
     fehler_.push_back(t);
   }
+  // Writes `b` over and over until `halt` is set or `ms` have passed: a line that never stops
+  // sending. The writes do not block, so that a client that stopped reading cannot hold it.
+  void Fluten(std::uint8_t b, const std::atomic<bool>& halt, int ms) {
+    ::fcntl(pty_.Master(), F_SETFL, ::fcntl(pty_.Master(), F_GETFL) | O_NONBLOCK);
+    const Bytes block(1024, b);
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!halt && std::chrono::steady_clock::now() < ende) {
+      pollfd p{pty_.Master(), POLLOUT, 0};
+      if (::poll(&p, 1, 10) == 1 && ::write(pty_.Master(), block.data(), block.size()) < 0 && errno != EAGAIN)
+        return;
+    }
+  }
   // Bytes that came and were not part of the dialog's steps (NAKs among them), in order.
   Bytes& Gesehen() { return gesehen_; }
 
@@ -282,6 +296,35 @@ class SeriellAdapterTest : public testhilfe::ProgrammOrdnerTest {
     p.Erwarten(mitschnitt_.Zeile('>', 6), "station list");
     p.Senden(Stationen({0, 2, 5}));
   }
+  // The adapter's side of the connect to 2: our connection 14, the adapter's 03 at [5] of its
+  // answer.
+  void VerbindenSpielen(SeriellPeer& p) {
+    p.Erwarten(mitschnitt_.Zeile('>', 2), "connect");
+    p.Senden(Fuellen(mitschnitt_.Zeile('<', 2), {{2, 0x80}, {4, 0x14}, {5, 0x03}}));
+    p.Erwarten(mitschnitt_.Zeile('>', 3), "second step");
+    p.Senden(Fuellen(mitschnitt_.Zeile('<', 3), {{2, 0x80}, {4, 0x14}, {5, 0x03}}));
+  }
+  // Our S7 message with number `nr` and the adapter's acknowledgement of it; the message, empty on
+  // a fault.
+  Bytes NachrichtNehmen(SeriellPeer& p, std::uint8_t nr) {
+    Muster kopf = mitschnitt_.Zeile('>', 4);
+    kopf[7] = nr;
+    const Bytes m = p.Erwarten(kopf, "S7 message " + std::to_string(nr), 9);
+    if (m.size() < 14) return {};
+    Muster ack = mitschnitt_.Zeile('<', 4);
+    ack[8] = nr;
+    p.Senden(Fuellen(ack, {{2, 0x80}, {4, 0x14}, {5, 0x03}}));
+    return m;
+  }
+  // The station's answer `pdu` with the adapter's number `nr`, and our acknowledgement of it.
+  void AntwortGeben(SeriellPeer& p, std::uint8_t nr, const Bytes& pdu) {
+    Bytes antwort = {0x04, 0x82, 0x80, 0x0C, 0x14, 0x03, 0xF1, nr};
+    antwort.insert(antwort.end(), pdu.begin(), pdu.end());
+    p.Senden(antwort);
+    Muster unsere = mitschnitt_.Zeile('>', 5);
+    unsere[8] = nr;
+    p.Erwarten(unsere, "our acknowledgement " + std::to_string(nr));
+  }
   // The adapter's side of closing the port: leaving the adapter.
   void Verlassen(SeriellPeer& p) {
     p.Erwarten(mitschnitt_.Zeile('>', 7), "leave the adapter");
@@ -307,28 +350,14 @@ TEST_F(SeriellAdapterTest, SitzungUeberDieDokumentiertenRahmen) {
     AnfangSpielen(p);
     p.Erwarten(mitschnitt_.Zeile('>', 6), "station list");
     p.Senden(Stationen({0, 2, 5}));
-    // Connect to 2 with our connection 14; the adapter's number 03 at [5] of its answer.
-    p.Erwarten(mitschnitt_.Zeile('>', 2), "connect");
-    p.Senden(Fuellen(mitschnitt_.Zeile('<', 2), {{2, 0x80}, {4, 0x14}, {5, 0x03}}));
-    p.Erwarten(mitschnitt_.Zeile('>', 3), "second step");
-    p.Senden(Fuellen(mitschnitt_.Zeile('<', 3), {{2, 0x80}, {4, 0x14}, {5, 0x03}}));
+    VerbindenSpielen(p);
     // Two S7 messages with our numbers 0 and 1; the adapter acknowledges each, then the
     // station's answer with its numbers 0 and 1 comes, which we acknowledge.
     for (std::uint8_t nr = 0; nr < 2; ++nr) {
-      Muster kopf = mitschnitt_.Zeile('>', 4);
-      kopf[7] = nr;
-      const Bytes m = p.Erwarten(kopf, "S7 message " + std::to_string(nr), 9);
-      if (m.size() < 14) return;
-      Muster ack = mitschnitt_.Zeile('<', 4);
-      ack[8] = nr;
-      p.Senden(Fuellen(ack, {{2, 0x80}, {4, 0x14}, {5, 0x03}}));
-      Bytes antwort = {0x04, 0x82, 0x80, 0x0C, 0x14, 0x03, 0xF1, nr};
-      const Bytes pdu = nr == 0 ? SetupAntwort(m[12], m[13]) : LeseAntwort(m[12], m[13], {0x10, 0x03, 0x02, 0x15});
-      antwort.insert(antwort.end(), pdu.begin(), pdu.end());
-      p.Senden(antwort);
-      Muster unsere = mitschnitt_.Zeile('>', 5);
-      unsere[8] = nr;
-      p.Erwarten(unsere, "our acknowledgement " + std::to_string(nr));
+      const Bytes m = NachrichtNehmen(p, nr);
+      if (m.empty()) return;
+      AntwortGeben(
+          p, nr, nr == 0 ? SetupAntwort(m[12], m[13]) : LeseAntwort(m[12], m[13], {0x10, 0x03, 0x02, 0x15}));
     }
     // Closing: the station's connection, then the adapter.
     p.Erwarten(mitschnitt_.Zeile('>', 8), "disconnect");
@@ -452,6 +481,81 @@ TEST_F(SeriellAdapterTest, PortDerNichtAufgehtMeldetDenPortfehler) {
   int portFehler = 0;
   EXPECT_NE(MPI_V2_MPI_SchnittstelleOeffnen(h_, 3, 38400, &portFehler), kMpiOk);
   EXPECT_EQ(portFehler, 1);
+}
+
+// The RS-232 time-out reaches an adapter that is open: set after the connect, it bounds the wait
+// for the station's answer at once. The long one lets an answer in that comes after 1.5 s, where
+// the 0.7 s of the open would have given up; the short one, set again, ends the wait for an
+// answer that does not come long before the long one would.
+TEST_F(SeriellAdapterTest, DasZeitlimitGiltSofortFuerDenOffenenAdapter) {
+  peer_.Starten([this](SeriellPeer& p) {
+    AnfangSpielen(p);
+    VerbindenSpielen(p);
+    Bytes m = NachrichtNehmen(p, 0);
+    if (m.empty()) return;
+    AntwortGeben(p, 0, SetupAntwort(m[12], m[13]));
+    m = NachrichtNehmen(p, 1);
+    if (m.empty()) return;
+    // A station that is slow to answer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    AntwortGeben(p, 1, LeseAntwort(m[12], m[13], {1, 2, 3, 4}));
+    // The third message is acknowledged and never answered.
+    NachrichtNehmen(p, 2);
+  });
+  Oeffnen(700);
+  std::uint16_t status = 1;
+  ASSERT_EQ(MPI_V2_KommunikationZumAGAufbauen(h_, 2, &status, -1, -1, 0), kMpiOk);
+  ASSERT_EQ(MPI_V2_SetTimeOut_RS232(h_, 5000), kMpiOk);
+  std::array<std::uint8_t, 4> daten{};
+  EXPECT_EQ(MPI_V2_ReadDBByte(h_, 0, 4, daten.data(), 1, &status), kMpiOk);
+  EXPECT_EQ(daten, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+  ASSERT_EQ(MPI_V2_SetTimeOut_RS232(h_, 700), kMpiOk);
+  const auto vorher = std::chrono::steady_clock::now();
+  EXPECT_EQ(MPI_V2_ReadDBByte(h_, 0, 4, daten.data(), 1, &status), kMpiFehlerZeitueberschreitung);
+  EXPECT_LT(std::chrono::steady_clock::now() - vorher, std::chrono::milliseconds(3500));
+}
+
+// A line that keeps sending never holds a command past its time-out: bytes that make no frame end
+// the wait at its deadline, and a frame longer than any the adapter sends (one that never ends,
+// or one being dropped after a DLE before another byte than DLE or ETX) is refused as a protocol
+// error. The line keeps sending for 6 s, far beyond the 0.7 s of the open's version command.
+TEST_F(SeriellAdapterTest, EndloseEingabeHaeltKeinenBefehlUeberSeineFrist) {
+  struct Fall {
+    const char* name;
+    Bytes nachDle;  // after the adapter's STX and our DLE; empty: no STX at all
+    std::uint8_t fuellung;
+    int ergebnis;
+  } faelle[] = {
+      {"bytes without an STX", {}, 0x00, kMpiFehlerZeitueberschreitung},
+      {"a frame that never ends", {0x01}, 0x41, kMpiFehlerProtokoll},
+      {"a frame being dropped that never ends", {0x01, 0x10, 0x41}, 0x41, kMpiFehlerProtokoll},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    SeriellPeer p;
+    testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"),
+                              "[SerialPorts]\r\nCOM3=" + p.Pfad() + "\r\n");
+    std::atomic<bool> halt{false};
+    p.Starten([&](SeriellPeer& q) {
+      q.Erwarten(mitschnitt_.Zeile('>', 0), "version");
+      if (!f.nachDle.empty()) {
+        q.Schreiben({komm::kStx});
+        if (const int d = q.Byte(); d != komm::kDle)
+          q.Fehler("DLE to our STX awaited, got " + std::to_string(d));
+        q.Schreiben(f.nachDle);
+      }
+      q.Fluten(f.fuellung, halt, 6000);
+    });
+    ASSERT_EQ(MPI_V2_SetTimeOut_RS232(h_, 700), kMpiOk);
+    const auto vorher = std::chrono::steady_clock::now();
+    int portFehler = 1;
+    EXPECT_EQ(MPI_V2_MPI_SchnittstelleOeffnen(h_, 3, 38400, &portFehler), f.ergebnis);
+    EXPECT_LT(std::chrono::steady_clock::now() - vorher, std::chrono::milliseconds(3000));
+    EXPECT_EQ(portFehler, 0);
+    halt = true;
+    p.Warten();
+    for (const auto& e : p.Fehler()) ADD_FAILURE() << e;
+  }
 }
 
 }  // namespace

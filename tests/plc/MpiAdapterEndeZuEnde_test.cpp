@@ -270,6 +270,14 @@ TEST_P(MpiAdapterEndeZuEnde, StummeAdapterUndFalscheBlockpruefung) {
     EXPECT_EQ(Lesen(&ok), Soll(0));
     EXPECT_TRUE(ok);
     EXPECT_EQ(adapter_.Fehler(), 0);
+    // A DLE lost on the line: our STX goes again once the wait for the DLE (1 s) is over, within a
+    // time-out that allows it (set on the open adapter), and the adapter counts no error.
+    platform::MPI_V2_SetTimeOut_RS232(v.Handle(), 2500);
+    ASSERT_EQ(adapter_.Befehl("DLE-VERLIEREN"), "OK DLE-VERLIEREN");
+    EXPECT_EQ(Lesen(&ok), Soll(0));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(adapter_.Fehler(), 0);
+    platform::MPI_V2_SetTimeOut_RS232(v.Handle(), 500);
   }
   ASSERT_EQ(adapter_.Befehl("STUMM"), "OK STUMM");
   Lesen(&ok);
@@ -282,7 +290,58 @@ TEST_P(MpiAdapterEndeZuEnde, StummeAdapterUndFalscheBlockpruefung) {
   v.VerbindungAbbauen();
 }
 
+// A connect that fails leaves its line in the error protocol, also when no box shows it (an
+// unattended start): a NetLink or NetLink PRO whose port refuses the TCP connect, a serial adapter
+// that does not answer.
+TEST_P(MpiAdapterEndeZuEnde, EinFehlgeschlagenerVerbindungsaufbauStehtImFehlerprotokoll) {
+  ASSERT_NO_FATAL_FAILURE(AdapterStarten());
+  // A port bound without listening: the kernel refuses every connect to it.
+  const int abweiser = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t laenge = sizeof a;
+  ASSERT_EQ(::bind(abweiser, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::getsockname(abweiser, reinterpret_cast<sockaddr*>(&a), &laenge), 0);
+  std::string zeile;
+  switch (GetParam().typ) {
+    case WegS7NetLink:
+      platform::komm::NetLinkPortSetzen(ntohs(a.sin_port));
+      zeile = "Error MPI_V2_VerbindungZuNetLinkAufbauen.";
+      break;
+    case WegS7NetLinkPro:
+      satz_.netLinkProPort = ntohs(a.sin_port);
+      zeile = "Error MPI_V2_VerbindungZuNetLinkProAufbauen.";
+      break;
+    default:
+      ASSERT_EQ(adapter_.Befehl("STUMM"), "OK STUMM");
+      zeile = "Error MPI_V2_MPI_SchnittstelleOeffnen.";
+      break;
+  }
+  objekt_->KeineBoxenSetzen(true);
+  EXPECT_FALSE(objekt_->VerbindungAufbauen(true, true, 1));
+  ::close(abweiser);
+  EXPECT_NE(Fehlerprotokoll().find(zeile), std::string::npos) << Fehlerprotokoll();
+  EXPECT_EQ(adapter_.Fehler(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Arten, MpiAdapterEndeZuEnde, ::testing::ValuesIn(kArten), ArtName);
+
+// An S5 controller whose cable's port does not open: the failed connect is in the error protocol.
+class S5VerbindungTest : public testhilfe::ProgrammOrdnerTest {};
+TEST_F(S5VerbindungTest, EinFehlgeschlagenerVerbindungsaufbauStehtImFehlerprotokoll) {
+  core::ProtokollZuruecksetzen();
+  testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"),
+                            "[SerialPorts]\r\nCOM3=/dev/zantro-kein-port\r\n");
+  VerbindungsDaten satz = NeueVerbindungsDaten("S5", WegS5RS232);
+  satz.com = 3;
+  VerbindungClass v;
+  v.InstanzAnlegen(&satz);
+  v.KeineBoxenSetzen(true);
+  EXPECT_FALSE(v.VerbindungAufbauen(true, true, 1));
+  const std::string p = testhilfe::DateiLesen(core::FehlerProtokollPfad());
+  EXPECT_NE(p.find("Error iAS511_bVerbindungHerstellen."), std::string::npos) << p;
+}
 
 // The serial adapter is unplugged while a recording reads through it: its pseudo-terminal goes
 // away. The recording's reconnect attempts (boxes suppressed, one try each, one a second for as

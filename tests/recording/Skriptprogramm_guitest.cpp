@@ -346,8 +346,17 @@ TEST_P(SkriptProgrammAdapterTest, SigtermEndetSauberInnerhalbZweierSekunden) {
     ASSERT_TRUE(testhilfe::WartenBis([&] { return Protokoll().find("Error MPI_V2_", geschlossen) != std::string::npos; },
                                      kVersuchGrenzeMs))
         << "no reconnect attempt in the error protocol\n" << Protokoll();
+  } else if (fall.typ == plc::WegS7RS232) {
+    // SIGTERM while a read waits for its answer: the adapter holds its answers back (for less
+    // than the time-out), and the stop cuts the read short.
+    ASSERT_EQ(adapter.Befehl("LANGSAM 1500"), "OK LANGSAM 1500");
+    ASSERT_TRUE(testhilfe::WartenBis([&] { return adapter.Befehl("GEHALTEN?") != "GEHALTEN 0"; }, 5000));
   }
   BeendenUndPruefen(2000);
+  // A stop is no failure: a recording that ran without one ends without an error line.
+  if (!fall.stumm) {
+    EXPECT_EQ(Protokoll().find("Error"), std::string::npos) << Protokoll();
+  }
   EXPECT_GE(GestopptPruefen(fenster), 5u);
   EXPECT_NE(Protokoll().find("Connection established. (6ES7 315-2EH14-0AB0, "), std::string::npos) << Protokoll();
   adapter.Beenden();

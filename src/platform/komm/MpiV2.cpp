@@ -255,6 +255,8 @@ int MPI_V2_SetTimeOut_RS232(int handle, std::uint32_t millisekunden) {
   return MitInstanz(handle, nullptr, [&](Instanz& i) {
     if (i.art != kMpiArtRS232) return Ende(i, "MPI_V2_SetTimeOut_RS232", kMpiFehlerArt, nullptr);
     i.timeoutRs232Ms = millisekunden;
+    // An open adapter takes it at once: it bounds the wait for each whole answer.
+    if (i.transport) i.transport->TimeoutsSetzen(millisekunden * 1000u, millisekunden * 1000u);
     return Ende(i, "MPI_V2_SetTimeOut_RS232", kMpiOk, nullptr);
   });
 }

@@ -39,8 +39,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t kVerbindung = 0x14;  // our connection number
 constexpr int kVersuche = 3;                // tries of one frame
-constexpr int kQuittungMs = 1000;           // longest wait for the DLE that takes a STX or a frame
-constexpr int kZeichenMs = 500;             // longest gap between two bytes of one frame
+// The line's own timings, whatever the time-out for a whole answer: the longest wait for the DLE
+// that takes an STX or a frame (libnodave waits as long for each byte it reads), and the longest
+// gap between two bytes of one frame.
+constexpr int kQuittungMs = 1000;
+constexpr int kZeichenMs = 500;
 // The bus rates the adapter is tried at, 187.5 kbit/s first (libnodave's rate codes: 0 9.6k,
 // 1 19.2k, 2 187.5k, 3 500k, 4 1.5M, 5 45.45k, 6 93.75k).
 constexpr std::array<std::uint8_t, 7> kBusRaten = {2, 1, 4, 3, 6, 5, 0};
@@ -255,16 +258,22 @@ class SeriellAdapter final : public MpiAdapter {
   }
 
   // One byte by `frist` (and at most `ms` from now); false on time-out, an abort request or a
-  // port that is gone. Waits in slices, so an abort request ends the wait within one.
+  // port that is gone. Once the wait is over no byte is taken, however many the line still
+  // offers, so that a line that keeps sending cannot hold a frame or a command past its
+  // deadline. Waits in slices, so an abort request ends the wait within one.
   bool ByteLesen(std::uint8_t& b, const Frist& frist, int ms) {
     const Frist eigen(std::min(ms, frist.Rest()));
     for (;;) {
       if (!Offen() || AbbruchAngefordert()) return false;
       const int rest = eigen.Rest();
-      if (port_->Lesen(&b, 1, static_cast<std::uint32_t>(std::min(rest, kAbbruchScheibeMs))) == 1) return true;
       if (rest <= 0) return false;
+      if (port_->Lesen(&b, 1, static_cast<std::uint32_t>(std::min(rest, kAbbruchScheibeMs))) == 1)
+        return true;
     }
   }
+  // The longest frame contents the link carries: a data frame's header of 8 bytes and the largest
+  // PDU (the station list, 133 bytes, is shorter).
+  std::size_t LaengsterRahmen() const { return 8 + static_cast<std::size_t>(PduGrenze()); }
   bool Schreiben(std::span<const std::uint8_t> b) { return Offen() && port_->Schreiben(b.data(), b.size()); }
   bool Schreiben(std::uint8_t b) { return Schreiben(std::span<const std::uint8_t>(&b, 1)); }
 
@@ -321,6 +330,7 @@ class SeriellAdapter final : public MpiAdapter {
     for (int versuch = 0; versuch < kVersuche; ++versuch) {
       leser_.Neu();
       bool erstes = true;
+      std::size_t roh = 0;  // the frame's bytes on the line
       PcAdapterLeser::Stand s = PcAdapterLeser::Stand::Weiter;
       while (s == PcAdapterLeser::Stand::Weiter) {
         if (!ByteLesen(b, frist, kZeichenMs)) return Schlecht(Fehler::kZeitueberschreitung);
@@ -331,6 +341,11 @@ class SeriellAdapter final : public MpiAdapter {
         }
         erstes = false;
         s = leser_.Byte(b);
+        // Longer than any frame of the adapter: its contents, or its bytes on the line with every
+        // DLE doubled and DLE ETX BCC (a frame that is being dropped adds no contents).
+        if (leser_.Inhalt().size() > LaengsterRahmen() || ++roh > 2 * LaengsterRahmen() + 3) {
+          return Schlecht(Fehler::kProtokoll);
+        }
       }
       if (s == PcAdapterLeser::Stand::Fertig) {
         if (!Schreiben(kDle)) return Schlecht(Fehler::kVerbindungGeschlossen);

@@ -241,6 +241,10 @@ bool Befehl(const std::string& zeile, const std::set<std::string>& erlaubt) {
     Antworten("FEHLER " + std::to_string(Zustand().fehlerZahl.load()));
     return true;
   }
+  if (wort == "GEHALTEN?") {
+    Antworten("GEHALTEN " + std::to_string(Zustand().gehalten.load()));
+    return true;
+  }
   if (wort == "STUMM") {
     Zustand().stumm = true;
     Melden("stops answering");
@@ -333,7 +337,7 @@ void BefehleAusfuehren() {
   }
   for (const auto& zeile : zeilen) {
     const bool ok = Befehl(zeile, erlaubt_);
-    if (zeile != "FEHLER?") Antworten((ok ? "OK " : "NICHT ") + zeile);
+    if (zeile != "FEHLER?" && zeile != "GEHALTEN?") Antworten((ok ? "OK " : "NICHT ") + zeile);
   }
 }
 

@@ -51,6 +51,7 @@ struct Stoerungen {
   std::atomic<int> dleVerlieren{0};      // single DLE acknowledgements still to swallow (serial)
   std::atomic<int> pruefsummeFalsch{0};  // frames still to send with a wrong BCC (serial)
   std::atomic<int> langsamMs{0};         // how long each answer is held back (serial)
+  std::atomic<int> gehalten{0};          // answer frames being held back now (serial)
   std::atomic<int> neustarts{0};         // counts restarts: the adapter forgets everything
 };
 Stoerungen& Zustand();

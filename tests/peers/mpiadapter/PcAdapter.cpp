@@ -5,8 +5,8 @@
 // address over ISO-on-TCP to a test controller (zantro_teststeuerung).
 //
 //   zantro_pcadapter --port P [--baud 0] [--adresse 2] [--adresse2 A --port2 P2] [--stationen 5,9]
-//                    [--passive ""] [--pdu 240] [--busrate 2] [--zeichen-ms 200]
-//                    [--quittung-ms 500] [--antwort-ms 1000]
+//                    [--passive ""] [--pdu 240] [--busrate 2] [--zeichen-ms 500]
+//                    [--quittung-ms 2000] [--antwort-ms 4000]
 //
 // Prints "PTY <slave path>" and then "READY 0" once the pty is open. --port is the test
 // controller's ISO-on-TCP port, --adresse its bus address; --adresse2/--port2 put a second test
@@ -18,11 +18,16 @@
 // stop bit; bytes that come in on another setting are refused (the adapter would read garbage).
 // A Linux pty reports 8 data bits and no PARENB whatever the client set, so odd parity is seen
 // through PARODD alone.
-// The adapter's bytes go out paced at the rate: baud / 11 bytes a second.
+// Both directions are paced at the rate, baud / 11 bytes a second: the adapter's bytes go out at
+// it, and each byte of the client's is taken when it would have crossed the line (the client's
+// writes reach the pty at once).
 // Time-outs: --zeichen-ms between two bytes of a frame, --quittung-ms for the DLE that answers
 // the adapter's STX or frame and for the frame after the adapter's DLE, --antwort-ms for the
-// client's acknowledgement (B0) of an answer. Ends on SIGTERM, SIGINT or when standard input
-// closes.
+// client's acknowledgement (B0) of an answer. The defaults are longer than the client's own waits
+// (libnodave's and ours: 1 s for each byte it reads, so a client whose DLE was lost sends its STX
+// again after 1 s, and its acknowledgement may take three such tries), so that a client that
+// rightly waits and tries again is never counted as faulty. Ends on SIGTERM, SIGINT or when
+// standard input closes.
 //
 // Standard input, one command a line, answered "OK <line>" or "NICHT <line>" on standard output:
 // STUMM / WIEDER (the adapter stops answering and forgets the dialog under way / answers again),
@@ -31,14 +36,17 @@
 // DLE-VERLIEREN [n] (the next n single DLEs the adapter owes are not sent), PRUEFSUMME-FALSCH [n]
 // (the next n frames go out with a wrong BCC; sent again correctly after the client's NAK),
 // LANGSAM <ms> (each answer frame of the adapter is offered that long after what asked for it; 0
-// again at once),
+// again at once), GEHALTEN? (answered "GEHALTEN <n>": answer frames being held back now),
 // NEUSTART (the adapter forgets its bus parameters and connections), FEHLER? (answered
 // "FEHLER <n>": protocol errors of the client so far).
 //
 // Link layer: who wants to send sends STX; the other answers DLE; the sender sends the frame
 // with every DLE doubled, then DLE ETX and the BCC (the XOR of all bytes sent from the frame's
 // first byte through ETX; a doubled DLE cancels out); the receiver answers DLE, or NAK for a bad
-// frame (the sender then repeats it, up to three times). Frames (payload before escaping):
+// frame (the sender then repeats it, up to three times). An STX while a frame is due after the
+// adapter's DLE gets another DLE and counts no error: a client whose DLE was lost asks again, and
+// libnodave sends STX twice after every frame it reads with _daveReadMPI2 when its next frame
+// goes through _daveSendDialog2 (after the connect). Frames (payload before escaping):
 //   01 0D 02 -> 01 0D 20 "V00.83"                      adapter version
 //   01 03 02 <20 bytes> -> 01 03 20 "V00.83"            bus parameters: [15] rate code,
 //                                                       [16] local address, [17] highest address;
@@ -125,14 +133,28 @@ class PcAdapter {
         const auto bis = std::chrono::duration_cast<std::chrono::milliseconds>(naechstes_ - Uhr::now()).count();
         warten = static_cast<int>(std::clamp<long long>(bis, 0, 10));
       }
+      if (!ein_.empty()) {
+        const auto bis =
+            std::chrono::duration_cast<std::chrono::milliseconds>(ein_.front().second - Uhr::now()).count();
+        warten = static_cast<int>(std::clamp<long long>(bis, 0, warten));
+      }
       pollfd p[2] = {{master_, POLLIN, 0}, {Wecker(), POLLIN, 0}};
       if (::poll(p, 2, warten) < 0 && errno != EINTR) return;
       if (p[0].revents & POLLIN) {
         std::uint8_t b[4096];
         const ssize_t n = ::read(master_, b, sizeof b);
         if (n > 0 && !stumm && LinieOk()) {
-          for (ssize_t i = 0; i < n; ++i) Empfangen(b[i]);
+          for (ssize_t i = 0; i < n; ++i) {
+            einFertig_ = std::max(einFertig_, Uhr::now()) + ByteZeit();
+            ein_.emplace_back(b[i], einFertig_);
+          }
         }
+      }
+      if (stumm) ein_.clear();
+      while (!ein_.empty() && ein_.front().second <= Uhr::now()) {
+        const std::uint8_t b = ein_.front().first;
+        ein_.pop_front();
+        Empfangen(b);
       }
       if (!stumm) {
         Fristen();
@@ -195,8 +217,7 @@ class PcAdapter {
   }
 
   void DleSenden() {
-    dleVerloren_ = Zustand().dleVerlieren > 0;
-    if (dleVerloren_) {
+    if (Zustand().dleVerlieren > 0) {
       --Zustand().dleVerlieren;
       Melden("DLE lost");
       return;
@@ -212,9 +233,8 @@ class PcAdapter {
         return AusserhalbRahmen(b);
       case E::Erwartet:
         if (b == kStx) {
-          // After a DLE the adapter lost the client rightly asks again; otherwise the client sent
-          // STX twice.
-          if (!dleVerloren_) Fehler("STX repeated while a frame was due");
+          // The client asks again (its DLE was lost, or libnodave's STX after a frame it read
+          // came before its dialog's own): another DLE.
           DleSenden();
           eFrist_ = Leer() + quittung_;
           return;
@@ -336,6 +356,9 @@ class PcAdapter {
   // ---- sending -------------------------------------------------------------------------------
 
   void Anstossen() {
+    const auto jetzt = Uhr::now();
+    Zustand().gehalten = static_cast<int>(
+        std::count_if(warte_.begin(), warte_.end(), [&](const Ausgang& a) { return a.ab > jetzt; }));
     if (s_ != S::Ruhe || e_ != E::Ruhe || warte_.empty() || Uhr::now() < warte_.front().ab) return;
     Schreiben({kStx});
     s_ = S::WarteDle;
@@ -608,7 +631,9 @@ class PcAdapter {
   Bytes daten_;
   std::uint8_t bcc_ = 0;
   Uhr::time_point eFrist_;
-  bool dleVerloren_ = false;
+  // The client's bytes on their way over the line, each with the time it has crossed it.
+  std::deque<std::pair<std::uint8_t, Uhr::time_point>> ein_;
+  Uhr::time_point einFertig_ = Uhr::now();
 
   enum class S { Ruhe, WarteDle, WarteQuittung } s_ = S::Ruhe;
   std::deque<Ausgang> warte_;
@@ -628,14 +653,15 @@ int main(int argc, char** argv) {
   const Argumente a(argc, argv);
   bool gut = true;
   const long baud = a.Zahl("baud", 0, &gut);
-  const long zeichenMs = a.Zahl("zeichen-ms", 200, &gut);
-  const long quittungMs = a.Zahl("quittung-ms", 500, &gut);
-  const long antwortMs = a.Zahl("antwort-ms", 1000, &gut);
+  const long zeichenMs = a.Zahl("zeichen-ms", 500, &gut);
+  const long quittungMs = a.Zahl("quittung-ms", 2000, &gut);
+  const long antwortMs = a.Zahl("antwort-ms", 4000, &gut);
   const bool baudGut = baud == 0 || baud == 9600 || baud == 19200 || baud == 38400 || baud == 57600 || baud == 115200;
   if (!gut || !BusEinrichten(a) || !baudGut || zeichenMs < 1 || quittungMs < 1 || antwortMs < 1) {
-    std::cerr << "usage: zantro_pcadapter --port P [--baud 0] [--adresse 2] [--adresse2 A --port2 P2] [--stationen 5,9]"
-                 " [--passive \"\"] [--pdu 240] [--busrate 2] [--zeichen-ms 200] [--quittung-ms 500]"
-                 " [--antwort-ms 1000]\n";
+    std::cerr << "usage: zantro_pcadapter --port P [--baud 0] [--adresse 2] [--adresse2 A --port2 P2] "
+                 "[--stationen 5,9]"
+                 " [--passive \"\"] [--pdu 240] [--busrate 2] [--zeichen-ms 500] [--quittung-ms 2000]"
+                 " [--antwort-ms 4000]\n";
     return 2;
   }
   SignaleEinrichten();

@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <termios.h>
 
+#include <fstream>
+#include <map>
+
 #include "MpiAdapterTest.h"
 
 namespace mpitest {
@@ -154,6 +157,67 @@ TEST_F(PcAdapterTest, InitScanConnectReadWriteAndDisconnectFollowTheDocumentedDi
   EXPECT_EQ(adapter_.Fehler(), 0);
 }
 
+// libnodave's own client, replayed from its bytes (pcadapter-libnodave.txt): init, connect with
+// the PDU negotiation, a read, disconnect. After the connect's second step it sends STX twice
+// before its frame (_daveReadMPI2, then _daveSendDialog2); the adapter answers each STX with a
+// DLE and counts no error, and libnodave's second read for the answer's STX takes the spare DLE.
+TEST_F(PcAdapterTest, LibnodavesClientGoesThroughWithoutAnError) {
+  ASSERT_NO_FATAL_FAILURE(StartenMit({}));
+  std::ifstream datei(std::string(ZANTRO_MPI_MITSCHNITTE) + "/pcadapter-libnodave.txt");
+  ASSERT_TRUE(datei.good());
+  std::map<std::string, std::uint8_t> werte;  // nn, mm as the adapter gave them
+  auto bytes = [&](std::stringstream& s) {
+    Bytes b;
+    for (std::string t; s >> t;)
+      b.push_back(werte.count(t) ? werte[t] : static_cast<std::uint8_t>(std::stoul(t, nullptr, 16)));
+    return b;
+  };
+  std::string zeile;
+  int nr = 0;
+  while (std::getline(datei, zeile)) {
+    ++nr;
+    if (zeile.empty() || zeile[0] == '#') continue;
+    SCOPED_TRACE("line " + std::to_string(nr) + ": " + zeile);
+    std::stringstream s(zeile.substr(zeile.find(' ')));
+    const std::string art = zeile.substr(0, zeile.find(' '));
+    if (art == ">") {
+      l_.Senden(bytes(s));
+    } else if (art == ">F") {
+      l_.Senden(Leitung::Rahmen(bytes(s)));
+    } else if (art == "<") {
+      const Bytes soll = bytes(s);
+      ASSERT_EQ(l_.Lesen(soll.size()), soll);
+    } else if (art == "<?") {
+      const Bytes soll = bytes(s);
+      Bytes b = l_.Lesen(1);
+      if (b != soll) b = l_.Lesen(1);
+      ASSERT_EQ(b, soll);
+    } else if (art == "<F") {
+      const Bytes roh = l_.RohRahmen();
+      Bytes inhalt;
+      for (std::size_t i = 0; i + 3 < roh.size(); ++i) {
+        inhalt.push_back(roh[i]);
+        if (roh[i] == kDle) ++i;
+      }
+      ASSERT_EQ(roh, Leitung::Rahmen(inhalt)) << "frame as sent: " << Hex(roh);
+      std::vector<std::string> muster;
+      for (std::string t; s >> t;) muster.push_back(t);
+      ASSERT_EQ(inhalt.size(), muster.size()) << Hex(inhalt);
+      for (std::size_t i = 0; i < muster.size(); ++i) {
+        if (muster[i] == "xx") continue;
+        if (muster[i] == "nn" || muster[i] == "mm") {
+          werte[muster[i]] = inhalt[i];
+        } else {
+          EXPECT_EQ(inhalt[i], std::stoul(muster[i], nullptr, 16)) << "byte " << i << " of " << Hex(inhalt);
+        }
+      }
+    } else {
+      FAIL() << "unknown line";
+    }
+  }
+  EXPECT_EQ(adapter_.Fehler(), 0);
+}
+
 TEST_F(PcAdapterTest, BadChecksumsEscapesAndLineSettingsAreRefused) {
   ASSERT_NO_FATAL_FAILURE(StartenMit({}));
   l_.Senden(B("02"));
@@ -199,10 +263,14 @@ TEST_F(PcAdapterTest, LostDleAndLostAcknowledgement) {
   ASSERT_NO_FATAL_FAILURE(BusStarten());
   const std::uint8_t nn = Verbinden();
   Austausch(nn, 0, PduAufbau(), PduAufbauAntwort());
-  // The DLE for the first STX is lost; the client asks again and gets one DLE, then the frame's.
+  // The DLE for the first STX is lost; the client waits for it as libnodave does (a read of 1 s)
+  // and asks again, and gets one DLE, then the frame's. The adapter, which waits longer for the
+  // frame than the client for the DLE, counts no error meanwhile.
   EXPECT_EQ(adapter_.Befehl("DLE-VERLIEREN"), "OK DLE-VERLIEREN");
   l_.Senden(B("02"));
   EXPECT_EQ(adapter_.Befehl("ACK-VERLIEREN"), "OK ACK-VERLIEREN");
+  EXPECT_EQ(l_.Lesen(1, 1000), Bytes({}));
+  EXPECT_EQ(adapter_.Fehler(), 0);
   l_.Senden(B("02"));
   ASSERT_EQ(l_.Lesen(1), B("10"));
   l_.Senden(Leitung::Rahmen(B("04 82 80 0C") + Bytes({nn, 0x14, 0xF1, 0x01}) + PduSchreiben()));
@@ -250,9 +318,23 @@ TEST_F(PcAdapterTest, WrongAddressLeavingStationAndSilentAdapter) {
   EXPECT_EQ(adapter_.Fehler(), 0);
 }
 
-TEST_F(PcAdapterTest, TheAdapterSendsAtTheRateTheClientSet) {
+// Both directions take their time on the line, 11 bits a byte at the rate the client set.
+TEST_F(PcAdapterTest, BothDirectionsGoAtTheRateTheClientSet) {
   ASSERT_NO_FATAL_FAILURE(StartenMit({}, B19200));
   ASSERT_NO_FATAL_FAILURE(BusStarten());
+  // The client's bus parameters, 26 bytes on the line: the adapter's DLE for them comes once they
+  // have crossed it.
+  l_.Senden(B("02"));
+  ASSERT_EQ(l_.Lesen(1), B("10"));
+  const Bytes parameter =
+      Leitung::Rahmen(B("01 03 02 27 00 9F 01 3C 00 90 01 14 00 00 05 02 00 1F 02 01 01 03 80"));
+  ASSERT_EQ(parameter.size(), 26u);
+  const auto gesendet = std::chrono::steady_clock::now();
+  l_.Senden(parameter);
+  ASSERT_EQ(l_.Lesen(1), B("10"));
+  EXPECT_GE(std::chrono::steady_clock::now() - gesendet,
+            std::chrono::microseconds(26 * 11 * 1'000'000 / 19200));
+  EXPECT_EQ(l_.Holen(), B("01 03 20 56 30 30 2E 38 33"));
   l_.Schicken(B("01 07 02"));
   ASSERT_EQ(l_.Lesen(1), B("02"));
   const auto beginn = std::chrono::steady_clock::now();
