@@ -296,7 +296,8 @@ TEST(NetLinkTest, VerbindetLiestUndListetUeberDieDokumentiertenPakete) {
   SkriptPeer peer([](SkriptPeer& p) {
     p.Erwarten({0x07, 0xFF, 0x08, 0x01, 0x00, 0x00, 0x96, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x01}, "chal1");
     Bytes liste = {0xFF, 0x07, 0x87, 0x01, 0x96, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7F, 0x0A, 0x02};
-    for (int a = 0; a < 127; ++a) liste.push_back(a == 0 || a == 2 || a == 7 ? a : 0xFF);
+    // Stations at 0, 2, 7 and 126; at 9 a byte that is neither a station's nor nobody's.
+    for (int a = 0; a < 127; ++a) liste.push_back(a == 0 || a == 2 || a == 7 || a == 126 ? 0x30 : a == 9 ? 0x00 : 0xFF);
     p.Schreiben(liste);
     p.Erwarten({0x07, 0xFF, 0x06, 0x01, 0x00, 0x00, 0x97, 0x00, 0x14, 0xFF, 0xF0, 0xF0, 0xF0, 0xF0}, "chal3");
     p.Schreiben({0xFF, 0x07, 0x02, 0x01, 0x97, 0x00, 0x00, 0x00, 0x14, 0x00});
@@ -343,6 +344,10 @@ TEST(NetLinkTest, VerbindetLiestUndListetUeberDieDokumentiertenPakete) {
   EXPECT_EQ(puffer[1 + 2], 0x30);
   EXPECT_EQ(puffer[1 + 3], 0x10);
   EXPECT_EQ(puffer[1 + 7], 0x30);
+  EXPECT_EQ(puffer[1 + 9], 0x10);
+  EXPECT_EQ(puffer[1 + 125], 0x10);
+  EXPECT_EQ(puffer[1 + 126], 0x30);
+  EXPECT_EQ(puffer[1 + 127], 0xFF) << "the end of the list";
   ASSERT_EQ(MPI_V2_KommunikationZumAGAufbauen(h, 2, &status, -1, -1, 0), kMpiOk);
   std::array<std::uint8_t, 4> daten{};
   ASSERT_EQ(MPI_V2_ReadDBByte(h, 0, 4, daten.data(), 1, &status), kMpiOk);

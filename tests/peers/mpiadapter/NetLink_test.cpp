@@ -151,8 +151,8 @@ TEST_F(NetLinkProTest, FramesOutOfOrderOrMalformedAreRefusedAndCounted) {
   EXPECT_EQ(adapter_.Fehler(), 5);
 }
 
-// A second test controller at address 3 is reached directly on the same bus (none of the three
-// adapter protocols carries routing), with its own data.
+// A second test controller at address 3 is reached directly on the same bus, without routing,
+// with its own data.
 TEST(NetLinkProZweiteSteuerung, ASecondControllerAnswersAtItsOwnAddress) {
   if (!ProgrammDa(ZANTRO_TESTSTEUERUNG) || !ProgrammDa(ZANTRO_NETLINKPRO)) {
     UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
@@ -263,16 +263,35 @@ class NetLinkTest : public AdapterTest {
 TEST_F(NetLinkTest, ScanConnectReadWriteAndDisconnectFollowTheDocumentedPackets) {
   ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
   ASSERT_TRUE(c_.Senden(B("07 FF 08 01 00 00 96 00 00 00 00 00 00 00 0A 01")));
-  EXPECT_EQ(c_.IbhPaket(), B("FF 07 87 01 96 00 00 00 00 00 00 00 00 1F 0A 02") + Partnerliste(0, 0x30, 0xFF) + B("00"));
+  EXPECT_EQ(c_.IbhPaket(), B("FF 07 87 01 96 00 00 00 00 00 00 00 00 1F 0A 02") + Partnerliste(0, 0x30, 0xFF) + B("FF"));
   const std::uint8_t pp = Verbinden();
   const std::uint8_t m0 = Austausch(pp, 0, PduAufbau(), PduAufbauAntwort());
   const std::uint8_t m1 = Austausch(pp, 1, PduSchreiben(), PduSchreibenAntwort());
   const std::uint8_t m2 = Austausch(pp, 2, PduLesen(), PduLesenAntwort());
   EXPECT_EQ(m1, (m0 + 1) & 0xFF);
   EXPECT_EQ(m2, (m1 + 1) & 0xFF);
+  // libnodave's disconnect (chal31) reads two packets. What a NetLink sends besides the 80 is not
+  // documented: this emulator acknowledges the numbered packet on the network level first, an
+  // assumption, in the form libnodave itself acknowledges with (_daveSendIBHNetAck).
   ASSERT_TRUE(c_.Senden(B("07 FF 06 08 00 00 82 00 14") + Bytes{pp} + B("02 00 01 80")));
+  EXPECT_EQ(c_.IbhPaket(), B("FF 07 05 08 00 00 82 00 14") + Bytes{pp} + B("02 01 09"));
   EXPECT_EQ(c_.IbhPaket(), B("FF 07 08 00 00 00 C2 02 14") + Bytes{pp} + B("02 00 00 22 01 80"));
   EXPECT_EQ(adapter_.Fehler(), 0);
+}
+
+// The numbers of a connection's data messages count 0 .. 255, then 1: the 256 messages after
+// the first take every number, a 0 after 255 is refused without an answer, and the 1 that
+// should have come is answered.
+TEST_F(NetLinkTest, MessageNumbersGoFrom255To1AndA0After255IsRefused) {
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  const std::uint8_t pp = Verbinden();
+  Austausch(pp, 0, PduAufbau(), PduAufbauAntwort());
+  for (int nr = 1; nr <= 255; ++nr) Austausch(pp, static_cast<std::uint8_t>(nr), PduSchreiben(), PduSchreibenAntwort());
+  ASSERT_EQ(adapter_.Fehler(), 0);
+  ASSERT_TRUE(c_.Senden(Daten(pp, 0, PduLesen())));
+  ASSERT_TRUE(adapter_.FehlerErreicht(1));
+  Austausch(pp, 1, PduLesen(), PduLesenAntwort());
+  EXPECT_EQ(adapter_.Fehler(), 1);
 }
 
 TEST_F(NetLinkTest, ALostAcknowledgementAndARepeatedMessage) {
@@ -312,10 +331,12 @@ TEST_F(NetLinkTest, MissingOrWrongAcknowledgementsAndSkippedNumbersAreCounted) {
   EXPECT_EQ(c_.IbhPaket().size(), 9 + PduLesenAntwort().size() + 8);
   ASSERT_TRUE(c_.Senden(ClientQuittung(pp, static_cast<std::uint8_t>(m + 7))));
   ASSERT_TRUE(adapter_.FehlerErreicht(2));
-  // Message 3 after 1.
+  // Message 3 after 1 is refused unanswered: the next packet is the acknowledgement of the 2
+  // that follows.
   ASSERT_TRUE(c_.Senden(Daten(pp, 3, PduLesen())));
-  EXPECT_EQ(c_.IbhPaket(), Quittung(pp, 3));
   ASSERT_TRUE(adapter_.FehlerErreicht(3));
+  ASSERT_TRUE(c_.Senden(Daten(pp, 2, PduLesen())));
+  EXPECT_EQ(c_.IbhPaket(), Quittung(pp, 2));
 }
 
 TEST_F(NetLinkTest, WrongAddressLeavingStationAndSilentAdapter) {
@@ -324,7 +345,7 @@ TEST_F(NetLinkTest, WrongAddressLeavingStationAndSilentAdapter) {
   ASSERT_TRUE(c_.Senden(B("07 FF 11 02 00 00 82 00 14 00 07 00 0C E0 04 00 80 00 02 00 02 01 00 01 00")));
   EXPECT_EQ(adapter_.Befehl("WEG 9"), "OK WEG 9");
   ASSERT_TRUE(c_.Senden(B("07 FF 08 01 00 00 96 00 00 00 00 00 00 00 0A 01")));
-  EXPECT_EQ(c_.IbhPaket(), B("FF 07 87 01 96 00 00 00 00 00 00 00 00 1F 0A 02") + Partnerliste(0, 0x30, 0xFF, {9}) + B("00"));
+  EXPECT_EQ(c_.IbhPaket(), B("FF 07 87 01 96 00 00 00 00 00 00 00 00 1F 0A 02") + Partnerliste(0, 0x30, 0xFF, {9}) + B("FF"));
   EXPECT_EQ(adapter_.Befehl("STUMM"), "OK STUMM");
   ASSERT_TRUE(c_.Senden(B("07 FF 06 01 00 00 97 00 14 FF F0 F0 F0 F0")));
   EXPECT_EQ(adapter_.Befehl("WIEDER"), "OK WIEDER");
