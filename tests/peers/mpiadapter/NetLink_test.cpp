@@ -1,5 +1,6 @@
 // Self-tests of the emulated NetLink and NetLink PRO adapters: hand-written byte sequences from
 // libnodave's description of the two protocols, through to the test controller and back.
+#include "Mitschnitt.h"
 #include "MpiAdapterTest.h"
 
 namespace mpitest {
@@ -292,6 +293,26 @@ TEST_F(NetLinkTest, MessageNumbersGoFrom255To1AndA0After255IsRefused) {
   ASSERT_TRUE(adapter_.FehlerErreicht(1));
   Austausch(pp, 1, PduLesen(), PduLesenAntwort());
   EXPECT_EQ(adapter_.Fehler(), 1);
+}
+
+// libnodave's NetLink client, as its packets stand in the capture file: each of its packets is
+// sent, each answer it reads is checked where libnodave compares it (and where the file's answers
+// are the emulator's own, as after the disconnect). Not one protocol error is counted.
+TEST_F(NetLinkTest, LibnodavesPacketsFromTheCaptureFileGoThroughWithoutAnError) {
+  std::string fehler;
+  const auto zeilen = mitschnitt::Lesen(std::string(ZANTRO_MITSCHNITTE) + "/netlink.txt", &fehler);
+  ASSERT_FALSE(zeilen.empty()) << fehler;
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  mitschnitt::Stand stand;
+  for (const mitschnitt::Zeile& z : zeilen) {
+    if (z.vomClient) {
+      ASSERT_TRUE(c_.Senden(mitschnitt::Bauen(z, stand)));
+      continue;
+    }
+    std::string warum;
+    EXPECT_TRUE(mitschnitt::Passt(z, c_.IbhPaket(), stand, &warum)) << warum;
+  }
+  EXPECT_EQ(adapter_.Fehler(), 0);
 }
 
 TEST_F(NetLinkTest, ALostAcknowledgementAndARepeatedMessage) {
