@@ -3,8 +3,10 @@
 // written out in tests/peers/mpi-captures) or a script of its own. The peer checks every byte we
 // send (a "don't care" of the samples is left open here too) and answers with the samples, so a
 // fault in our framing shows as a mismatch.
-#include <gtest/gtest.h>
+#include "MpiAdapter.h"
+
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -20,11 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "../peers/mpiadapter/Mitschnitt.h"
 #include "KommTransport.h"
-#include "MpiAdapter.h"
 #include "MpiV2.h"
 #include "TcpMpiPakete.h"
-#include "../peers/mpiadapter/Mitschnitt.h"
 
 namespace {
 
@@ -125,7 +126,8 @@ class SkriptPeer {
 // read with `lesen` (the adapter's framing) and checked against its line, each message of the
 // adapter is sent, framed by `rahmen`.
 void AdapterSpielen(SkriptPeer& p, const std::vector<mitschnitt::Zeile>& zeilen,
-                    const std::function<Bytes(SkriptPeer&)>& lesen, const std::function<Bytes(const Bytes&)>& rahmen) {
+                    const std::function<Bytes(SkriptPeer&)>& lesen,
+                    const std::function<Bytes(const Bytes&)>& rahmen) {
   mitschnitt::Stand stand;
   for (const mitschnitt::Zeile& z : zeilen) {
     if (!z.vomClient) {
@@ -195,8 +197,9 @@ class NetLinkProTest : public ::testing::Test {
 
 // libnodave's NetLink PRO samples: the bus parameters at 187.5 kbit/s for local address 0 and
 // highest address 15, the connect request to MPI address 2 and its confirmation.
-const std::vector<int> kProBusParameter = {0x00, 0x17, 0x01, 0x03, 0x02, 0x27, 0x00, 0x9F, 0x01, 0x14, 0x00, 0x90, 0x01,
-                                           0x0C, 0x00, 0x00, 0x05, 0x02, 0x00, 0x0F, 0x05, 0x01, 0x01, 0x03, 0x81};
+const std::vector<int> kProBusParameter = {0x00, 0x17, 0x01, 0x03, 0x02, 0x27, 0x00, 0x9F, 0x01,
+                                           0x14, 0x00, 0x90, 0x01, 0x0C, 0x00, 0x00, 0x05, 0x02,
+                                           0x00, 0x0F, 0x05, 0x01, 0x01, 0x03, 0x81};
 
 // libnodave's NetLink PRO messages from the capture file: bus parameters, list, connect,
 // setup communication, disconnect and leaving the adapter.
@@ -301,7 +304,8 @@ TEST_P(NetLinkMitschnitt, FolgtDerMitschnittDatei) {
     ASSERT_GE(std::distance(trennen, zeilen.end()), 3);
     std::swap(trennen[1], trennen[2]);
   }
-  SkriptPeer peer([&](SkriptPeer& p) { AdapterSpielen(p, zeilen, NlLesen, [](const Bytes& b) { return b; }); });
+  SkriptPeer peer(
+      [&](SkriptPeer& p) { AdapterSpielen(p, zeilen, NlLesen, [](const Bytes& b) { return b; }); });
   komm::NetLinkPortSetzen(peer.Port());
   int h = -1;
   ASSERT_EQ(MPI_V2_NeueInstanzAnlegen(&h, kMpiArtNetLink, 0), kMpiOk);

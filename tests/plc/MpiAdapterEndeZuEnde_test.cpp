@@ -22,8 +22,8 @@
 #include "SkriptSeam.h"
 #include "TestUmgebung.h"
 #include "VerbindungClass.h"
-#include "VerbindungsDialogLogik.h"
 #include "Verbindungen.h"
+#include "VerbindungsDialogLogik.h"
 
 namespace {
 
@@ -204,7 +204,8 @@ TEST_P(MpiAdapterEndeZuEnde, VerbindetLiestListetUndSchliesst) {
     EXPECT_EQ(knoten[static_cast<std::size_t>(a)], da ? 0x30 : 0x10) << "address " << a;
   }
   EXPECT_EQ(direkt, 255) << "the adapters do not tell which station they are plugged into";
-  EXPECT_EQ(TeilnehmerZeilen(knoten, direkt, 0), (std::vector<std::string>{"MPI 0 (Pg)", "MPI 2", "MPI 5", "MPI 9"}));
+  EXPECT_EQ(TeilnehmerZeilen(knoten, direkt, 0),
+            (std::vector<std::string>{"MPI 0 (Pg)", "MPI 2", "MPI 5", "MPI 9"}));
 
   ASSERT_TRUE(v.VerbindungAbbauen());
   const std::string p = Fehlerprotokoll();

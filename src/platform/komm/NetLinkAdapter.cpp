@@ -38,7 +38,8 @@ class NetLink final : public TcpMpiAdapter {
                                               0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x01};
     if (Ergebnis e = socket_.Senden(kFrage, frist); !e.Ok()) return Fehlschlag(e);
     std::span<const std::uint8_t> p;
-    if (Ergebnis e = Warten(frist, p, [&liste](std::span<const std::uint8_t> b) { return NetLinkStationsliste(b, liste); });
+    if (Ergebnis e = Warten(
+            frist, p, [&liste](std::span<const std::uint8_t> b) { return NetLinkStationsliste(b, liste); });
         !e.Ok()) {
       return Fehlschlag(e);
     }
@@ -58,7 +59,8 @@ class NetLink final : public TcpMpiAdapter {
       unsere_ = static_cast<std::uint8_t>(20 + versuch);
       const std::uint8_t frage[] = {0x07, 0xFF, 0x06, 0x01, 0x00, 0x00, 0x97, 0x00, unsere_, 0xFF, 0xF0, 0xF0, 0xF0, 0xF0};
       if (Ergebnis e = socket_.Senden(frage, frist); !e.Ok()) return Fehlschlag(e);
-      if (Ergebnis e = Warten(frist, p, [&frei](std::span<const std::uint8_t> b) { return NetLinkNummerAntwort(b, &frei); });
+      if (Ergebnis e = Warten(
+              frist, p, [&frei](std::span<const std::uint8_t> b) { return NetLinkNummerAntwort(b, &frei); });
           !e.Ok()) {
         return Fehlschlag(e);
       }
@@ -110,8 +112,11 @@ class NetLink final : public TcpMpiAdapter {
     if (!station_ || !Offen()) return Schlecht(Fehler::kNichtVerbunden);
     if (pdu.size() > static_cast<std::size_t>(PduGrenze())) return Schlecht(Fehler::kParameter);
     const auto mpiLaenge = static_cast<std::uint8_t>(2 + pdu.size());
-    aus_ = {0x07, 0xFF, static_cast<std::uint8_t>(mpiLaenge + 5), paketNummer_++, 0x00, 0x00, 0x82, 0x00,
-            unsere_, seine_, ag_, 0x00, mpiLaenge, 0xF1, nachrichtNummer_};
+    aus_ = {0x07,           0xFF, static_cast<std::uint8_t>(mpiLaenge + 5),
+            paketNummer_++, 0x00, 0x00,
+            0x82,           0x00, unsere_,
+            seine_,         ag_,  0x00,
+            mpiLaenge,      0xF1, nachrichtNummer_};
     nachrichtNummer_ = NetLinkNaechsteNummer(nachrichtNummer_);
     aus_.insert(aus_.end(), pdu.begin(), pdu.end());
     return Fehlschlag(socket_.Senden(aus_, Frist(timeoutMs)));
@@ -122,7 +127,8 @@ class NetLink final : public TcpMpiAdapter {
     if (!station_ || !Offen()) return Schlecht(Fehler::kNichtVerbunden);
     const Frist frist(timeoutMs);
     std::span<const std::uint8_t> p;
-    if (Ergebnis e = Warten(frist, p, [](std::span<const std::uint8_t> b) { return NetLinkFunktion(b) == 0xF1; });
+    if (Ergebnis e =
+            Warten(frist, p, [](std::span<const std::uint8_t> b) { return NetLinkFunktion(b) == 0xF1; });
         !e.Ok()) {
       return Fehlschlag(e);
     }
@@ -130,8 +136,8 @@ class NetLink final : public TcpMpiAdapter {
     std::span<const std::uint8_t> inhalt;
     if (!NetLinkDaten(p, &nummer, &inhalt)) return Fehlschlag(Schlecht(Fehler::kProtokoll));
     // The station's message is acknowledged with its number.
-    const std::uint8_t quittung[] = {0x07, 0xFF, 0x08, 0x05, 0x00, 0x00, 0x82, 0x00,
-                                     unsere_, seine_, ag_, 0x00, 0x03, 0xB0, 0x01, nummer};
+    const std::uint8_t quittung[] = {0x07,    0xFF,   0x08, 0x05, 0x00, 0x00, 0x82, 0x00,
+                                     unsere_, seine_, ag_,  0x00, 0x03, 0xB0, 0x01, nummer};
     if (Ergebnis e = socket_.Senden(quittung, frist); !e.Ok()) return Fehlschlag(e);
     pdu = inhalt;
     return s7::Gut();
@@ -152,7 +158,8 @@ class NetLink final : public TcpMpiAdapter {
   Ergebnis PaketLesen(const Frist& frist, std::span<const std::uint8_t>& p) {
     p = {};
     if (Ergebnis e = socket_.Fuellen(kNetLinkKopf, frist); !e.Ok()) return e;
-    const std::size_t n = NetLinkPaketLaenge(std::span<const std::uint8_t, kNetLinkKopf>(socket_.Vorne(), kNetLinkKopf));
+    const std::size_t n =
+        NetLinkPaketLaenge(std::span<const std::uint8_t, kNetLinkKopf>(socket_.Vorne(), kNetLinkKopf));
     if (Ergebnis e = socket_.Fuellen(n, frist); !e.Ok()) return e;
     ein_.assign(socket_.Vorne(), socket_.Vorne() + n);
     socket_.Verbrauchen(n);

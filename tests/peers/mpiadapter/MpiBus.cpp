@@ -145,7 +145,9 @@ std::uint16_t Bus::VerbindungsPort(int adresse, int ziel) const {
 void Bus::Eintragen(std::span<std::uint8_t> liste, int eigene, int hsa, std::uint8_t aktiv,
                     std::uint8_t passiv) const {
   std::lock_guard<std::mutex> l(m_);
-  const auto drin = [&](int adresse) { return adresse >= 0 && adresse < static_cast<int>(liste.size()) && adresse <= hsa; };
+  const auto drin = [&](int adresse) {
+    return adresse >= 0 && adresse < static_cast<int>(liste.size()) && adresse <= hsa;
+  };
   for (const auto& [adresse, s] : stationen_) {
     if (!drin(adresse) || weg_.count(adresse) != 0) continue;
     liste[static_cast<std::size_t>(adresse)] = s.art == Art::Passiv ? passiv : aktiv;

@@ -92,7 +92,8 @@ class Bus {
     Art art;
     std::uint16_t port;
   };
-  void Eintragen(std::span<std::uint8_t> liste, int eigene, int hsa, std::uint8_t aktiv, std::uint8_t passiv) const;
+  void Eintragen(std::span<std::uint8_t> liste, int eigene, int hsa, std::uint8_t aktiv,
+                 std::uint8_t passiv) const;
   mutable std::mutex m_;
   std::map<int, Station> stationen_;
   std::set<int> weg_;

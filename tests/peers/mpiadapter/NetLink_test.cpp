@@ -264,7 +264,8 @@ class NetLinkTest : public AdapterTest {
 TEST_F(NetLinkTest, ScanConnectReadWriteAndDisconnectFollowTheDocumentedPackets) {
   ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
   ASSERT_TRUE(c_.Senden(B("07 FF 08 01 00 00 96 00 00 00 00 00 00 00 0A 01")));
-  EXPECT_EQ(c_.IbhPaket(), B("FF 07 87 01 96 00 00 00 00 00 00 00 00 1F 0A 02") + Partnerliste(0, 0x30, 0xFF) + B("FF"));
+  EXPECT_EQ(c_.IbhPaket(),
+            B("FF 07 87 01 96 00 00 00 00 00 00 00 00 1F 0A 02") + Partnerliste(0, 0x30, 0xFF) + B("FF"));
   const std::uint8_t pp = Verbinden();
   const std::uint8_t m0 = Austausch(pp, 0, PduAufbau(), PduAufbauAntwort());
   const std::uint8_t m1 = Austausch(pp, 1, PduSchreiben(), PduSchreibenAntwort());
@@ -287,7 +288,8 @@ TEST_F(NetLinkTest, MessageNumbersGoFrom255To1AndA0After255IsRefused) {
   ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
   const std::uint8_t pp = Verbinden();
   Austausch(pp, 0, PduAufbau(), PduAufbauAntwort());
-  for (int nr = 1; nr <= 255; ++nr) Austausch(pp, static_cast<std::uint8_t>(nr), PduSchreiben(), PduSchreibenAntwort());
+  for (int nr = 1; nr <= 255; ++nr)
+    Austausch(pp, static_cast<std::uint8_t>(nr), PduSchreiben(), PduSchreibenAntwort());
   ASSERT_EQ(adapter_.Fehler(), 0);
   ASSERT_TRUE(c_.Senden(Daten(pp, 0, PduLesen())));
   ASSERT_TRUE(adapter_.FehlerErreicht(1));
@@ -366,7 +368,8 @@ TEST_F(NetLinkTest, WrongAddressLeavingStationAndSilentAdapter) {
   ASSERT_TRUE(c_.Senden(B("07 FF 11 02 00 00 82 00 14 00 07 00 0C E0 04 00 80 00 02 00 02 01 00 01 00")));
   EXPECT_EQ(adapter_.Befehl("WEG 9"), "OK WEG 9");
   ASSERT_TRUE(c_.Senden(B("07 FF 08 01 00 00 96 00 00 00 00 00 00 00 0A 01")));
-  EXPECT_EQ(c_.IbhPaket(), B("FF 07 87 01 96 00 00 00 00 00 00 00 00 1F 0A 02") + Partnerliste(0, 0x30, 0xFF, {9}) + B("FF"));
+  EXPECT_EQ(c_.IbhPaket(), B("FF 07 87 01 96 00 00 00 00 00 00 00 00 1F 0A 02") +
+                               Partnerliste(0, 0x30, 0xFF, {9}) + B("FF"));
   EXPECT_EQ(adapter_.Befehl("STUMM"), "OK STUMM");
   ASSERT_TRUE(c_.Senden(B("07 FF 06 01 00 00 97 00 14 FF F0 F0 F0 F0")));
   EXPECT_EQ(adapter_.Befehl("WIEDER"), "OK WIEDER");
