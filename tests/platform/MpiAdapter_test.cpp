@@ -202,7 +202,7 @@ const std::vector<int> kProBusParameter = {0x00, 0x17, 0x01, 0x03, 0x02, 0x27, 0
                                            0x00, 0x0F, 0x05, 0x01, 0x01, 0x03, 0x81};
 
 // libnodave's NetLink PRO messages from the capture file: bus parameters, list, connect,
-// setup communication, disconnect and leaving the adapter.
+// setup communication, a read of MB80..81, disconnect and leaving the adapter.
 TEST_F(NetLinkProTest, FolgtDerMitschnittDatei) {
   const auto zeilen = MitschnittLesen("netlinkpro.txt");
   SkriptPeer peer([&](SkriptPeer& p) { AdapterSpielen(p, zeilen, ProLesen, ProNachricht); });
@@ -214,6 +214,9 @@ TEST_F(NetLinkProTest, FolgtDerMitschnittDatei) {
   std::uint16_t status = 1;
   ASSERT_EQ(MPI_V2_KommunikationZumAGAufbauen(h_, 2, &status, -1, -1, 0), kMpiOk);
   EXPECT_EQ(MPI_V2_VerhandeltePdu(h_), 240);
+  std::array<std::uint8_t, 2> merker{};
+  EXPECT_EQ(MPI_ANA_ReadMerkerByte(h_, 80, 2, merker.data(), &status), kMpiOk);
+  EXPECT_EQ(merker, (std::array<std::uint8_t, 2>{0x10, 0x03}));
   EXPECT_EQ(MPI_V2_MPI_KommunikationAbschliessen(h_), kMpiOk);
   EXPECT_EQ(MPI_V2_VerbindungZuNetLinkProAbbauen(h_), kMpiOk);
   for (const auto& f : peer.Fehler()) ADD_FAILURE() << f;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ enum class Art : char {
   Fest = ' ',      // must be this byte
   Frei = '?',      // any byte; this one when sent
   Referenz = '^',  // the S7 reference: taken from the request, the answer carries it back
+  Nummer = '@',    // the adapter's connection number: given in the adapter's first message that
+                   // holds one (any byte from an emulated adapter, this one from a replayed one),
+                   // every later message carries it back
 };
 
 struct Zeile {
@@ -51,14 +55,14 @@ inline std::vector<Zeile> Lesen(const std::string& pfad, std::string* fehler) {
     z.vomClient = wort == ">";
     z.nummer = nr;
     while (s >> wort) {
-      // HH, HH? or HH^, each optionally followed by *n (n times).
+      // HH, HH?, HH^ or HH@, each optionally followed by *n (n times).
       std::size_t anzahl = 1;
       if (const auto stern = wort.find('*'); stern != std::string::npos) {
         anzahl = std::stoul(wort.substr(stern + 1));
         wort.erase(stern);
       }
       Art art = Art::Fest;
-      if (!wort.empty() && (wort.back() == '?' || wort.back() == '^')) {
+      if (!wort.empty() && (wort.back() == '?' || wort.back() == '^' || wort.back() == '@')) {
         art = static_cast<Art>(wort.back());
         wort.pop_back();
       }
@@ -77,18 +81,29 @@ inline std::vector<Zeile> Lesen(const std::string& pfad, std::string* fehler) {
   return zeilen;
 }
 
-// The S7 reference of the exchange under way, in the order its bytes come.
+// The S7 reference of the exchange under way, in the order its bytes come, and the adapter's
+// connection number once the adapter has given one.
 struct Stand {
   Bytes referenz;
+  std::optional<std::uint8_t> nummer;
 };
 
 // The bytes of the line as they are sent: the reference bytes from the request (when one was
-// taken), every other byte as written. Sending a request takes its reference.
+// taken), the adapter's connection number once given, every other byte as written. Sending a
+// request takes its reference; the adapter's first message with a number gives it.
 inline Bytes Bauen(const Zeile& z, Stand& stand) {
   Bytes b = z.wert;
   Bytes genommen;
   std::size_t k = 0;
   for (std::size_t i = 0; i < b.size(); ++i) {
+    if (z.art[i] == Art::Nummer) {
+      if (stand.nummer) {
+        b[i] = *stand.nummer;
+      } else if (!z.vomClient) {
+        stand.nummer = b[i];
+      }
+      continue;
+    }
     if (z.art[i] != Art::Referenz) continue;
     if (z.vomClient) {
       genommen.push_back(b[i]);
@@ -101,7 +116,8 @@ inline Bytes Bauen(const Zeile& z, Stand& stand) {
 }
 
 // Whether `ist` is what the line allows; a request's reference is taken, an answer's must be the
-// request's. Otherwise the reason in *warum.
+// request's; the adapter's first message with a connection number gives it (any byte), later
+// messages must carry it. Otherwise the reason in *warum.
 inline bool Passt(const Zeile& z, const Bytes& ist, Stand& stand, std::string* warum) {
   auto hex = [](const Bytes& b) {
     std::string s;
@@ -112,12 +128,18 @@ inline bool Passt(const Zeile& z, const Bytes& ist, Stand& stand, std::string* w
     }
     return s;
   };
-  const Bytes soll = Bauen(z, stand);
+  Stand vorher = stand;
+  const Bytes soll = Bauen(z, vorher);
   bool gleich = ist.size() == soll.size();
   Bytes genommen;
+  std::optional<std::uint8_t> nummer = stand.nummer;
   for (std::size_t i = 0; gleich && i < soll.size(); ++i) {
     if (z.art[i] == Art::Referenz && z.vomClient) {
       genommen.push_back(ist[i]);
+    } else if (z.art[i] == Art::Nummer && !nummer && !z.vomClient) {
+      nummer = ist[i];
+    } else if (z.art[i] == Art::Nummer) {
+      gleich = ist[i] == (nummer ? *nummer : soll[i]);
     } else if (z.art[i] != Art::Frei) {
       gleich = ist[i] == soll[i];
     }
@@ -127,6 +149,7 @@ inline bool Passt(const Zeile& z, const Bytes& ist, Stand& stand, std::string* w
     return false;
   }
   if (z.vomClient) stand.referenz = genommen;
+  stand.nummer = nummer;
   return true;
 }
 

@@ -1,10 +1,34 @@
 // Self-tests of the emulated NetLink and NetLink PRO adapters: hand-written byte sequences from
 // libnodave's description of the two protocols, through to the test controller and back.
+#include <functional>
+#include <string>
+
 #include "Mitschnitt.h"
 #include "MpiAdapterTest.h"
 
 namespace mpitest {
 namespace {
+
+// Plays libnodave's part of a capture file against an emulated adapter over `c`: each of its
+// messages is sent as `rahmen` wraps it, each answer `lesen` takes (the message as the file
+// writes it, empty when none came) is checked against the file. The state of the replay ends in
+// *stand.
+void ClientSpielen(const std::string& datei, TcpClient& c, const std::function<Bytes(const Bytes&)>& rahmen,
+                   const std::function<Bytes()>& lesen, mitschnitt::Stand* stand) {
+  std::string fehler;
+  const auto zeilen = mitschnitt::Lesen(std::string(ZANTRO_MITSCHNITTE) + "/" + datei, &fehler);
+  ASSERT_FALSE(zeilen.empty()) << fehler;
+  for (const mitschnitt::Zeile& z : zeilen) {
+    if (z.vomClient) {
+      ASSERT_TRUE(c.Senden(rahmen(mitschnitt::Bauen(z, *stand))));
+      continue;
+    }
+    const Bytes antwort = lesen();
+    ASSERT_FALSE(antwort.empty()) << "no answer to the message before line " << z.nummer;
+    std::string warum;
+    EXPECT_TRUE(mitschnitt::Passt(z, antwort, *stand, &warum)) << warum;
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // NetLink PRO: 16-bit length, then the frame.
@@ -150,6 +174,58 @@ TEST_F(NetLinkProTest, FramesOutOfOrderOrMalformedAreRefusedAndCounted) {
   ASSERT_TRUE(c_.Senden(B("00 05 01 07")));
   EXPECT_TRUE(c_.WirdGeschlossen());
   EXPECT_EQ(adapter_.Fehler(), 5);
+}
+
+// libnodave's NetLink PRO client, as its frames stand in the capture file: bus parameters, list,
+// connect, setup communication, a read, disconnect and leaving the adapter. Each frame is sent
+// with its length word; each answer is checked where libnodave compares it or the file gives the
+// adapter's bytes. The connection number the emulator gives in its connect answer is the one the
+// following frames carry at [4], beside libnodave's own 14 at [5]. Not one protocol error is
+// counted.
+TEST_F(NetLinkProTest, LibnodavesFramesFromTheCaptureFileGoThroughWithoutAnError) {
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  mitschnitt::Stand stand;
+  const auto inhalt = [this] {
+    const Bytes r = c_.ProRahmen();
+    return r.size() < 2 ? Bytes{} : Bytes(r.begin() + 2, r.end());
+  };
+  ASSERT_NO_FATAL_FAILURE(ClientSpielen("netlinkpro.txt", c_, P, inhalt, &stand));
+  // The frames after the connect carried the number the emulator gave, not the file's 03.
+  ASSERT_TRUE(stand.nummer.has_value());
+  EXPECT_NE(*stand.nummer, 0x03);
+  EXPECT_EQ(adapter_.Fehler(), 0);
+}
+
+// A frame on a connection names at [4] the number the adapter gave and at [5] the client's own.
+// Any other pair is refused unanswered and counted: the prefix libnodave initialises (14 14,
+// overwritten before it sends), the two numbers swapped, the client's number wrong, and a
+// number the adapter never gave. The frame with the right pair is answered afterwards.
+TEST_F(NetLinkProTest, AFrameNamingAConnectionTheAdapterDidNotGiveIsRefused) {
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  ASSERT_NO_FATAL_FAILURE(BusStarten());
+  const std::uint8_t nn = Verbinden();
+  ASSERT_NE(nn, 0x14);
+  struct Fall {
+    const char* was;
+    std::uint8_t adapter, client;
+  };
+  const Fall faelle[] = {
+      {"libnodave's initial prefix", 0x14, 0x14},
+      {"numbers swapped", 0x14, nn},
+      {"another client number", nn, 0x15},
+      {"a number never given", static_cast<std::uint8_t>(nn + 1), 0x14},
+  };
+  int fehler = 0;
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.was);
+    ASSERT_TRUE(c_.Senden(P(B("14 82 80 0C") + Bytes{f.adapter, f.client} + PduAufbau())));
+    ASSERT_TRUE(adapter_.FehlerErreicht(++fehler));
+    ASSERT_TRUE(c_.Senden(P(B("04 82 80 0C") + Bytes{f.adapter, f.client} + B("80"))));
+    ASSERT_TRUE(adapter_.FehlerErreicht(++fehler));
+  }
+  // Nothing was answered: the first frame to come is the answer to the right pair.
+  EXPECT_EQ(Austausch(nn, PduAufbau()), Antwort(nn, PduAufbauAntwort()));
+  EXPECT_EQ(adapter_.Fehler(), fehler);
 }
 
 // A second test controller at address 3 is reached directly on the same bus, without routing,
@@ -301,19 +377,10 @@ TEST_F(NetLinkTest, MessageNumbersGoFrom255To1AndA0After255IsRefused) {
 // sent, each answer it reads is checked where libnodave compares it (and where the file's answers
 // are the emulator's own, as after the disconnect). Not one protocol error is counted.
 TEST_F(NetLinkTest, LibnodavesPacketsFromTheCaptureFileGoThroughWithoutAnError) {
-  std::string fehler;
-  const auto zeilen = mitschnitt::Lesen(std::string(ZANTRO_MITSCHNITTE) + "/netlink.txt", &fehler);
-  ASSERT_FALSE(zeilen.empty()) << fehler;
   ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
   mitschnitt::Stand stand;
-  for (const mitschnitt::Zeile& z : zeilen) {
-    if (z.vomClient) {
-      ASSERT_TRUE(c_.Senden(mitschnitt::Bauen(z, stand)));
-      continue;
-    }
-    std::string warum;
-    EXPECT_TRUE(mitschnitt::Passt(z, c_.IbhPaket(), stand, &warum)) << warum;
-  }
+  ASSERT_NO_FATAL_FAILURE(ClientSpielen(
+      "netlink.txt", c_, [](const Bytes& b) { return b; }, [this] { return c_.IbhPaket(); }, &stand));
   EXPECT_EQ(adapter_.Fehler(), 0);
 }
 
