@@ -1,11 +1,12 @@
 // The MPI adapters over TCP (NetLink PRO, NetLink) through the library's entry points, against a
-// peer scripted byte by byte from the protocol as libnodave documents it (nodave.c of libnodave
-// 0.8.x: the NetLink PRO messages b3/b4/b5 and the IBH NetLink packets chal1/chal3/chal8/chal011
-// with their answers resp1/resp3/resp7/resp09). The peer checks every byte we send against those
-// samples (a "don't care" of the samples is left open here too) and answers with the samples, so a
-// fault in our framing shows as a mismatch. The S7 PDUs inside are built here by hand.
-#include <gtest/gtest.h>
+// peer that plays the adapter's part of libnodave's byte sequences (nodave.c of libnodave 0.8.x,
+// written out in tests/peers/mpi-captures) or a script of its own. The peer checks every byte we
+// send (a "don't care" of the samples is left open here too) and answers with the samples, so a
+// fault in our framing shows as a mismatch.
+#include "MpiAdapter.h"
+
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -21,9 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "../peers/mpiadapter/Mitschnitt.h"
 #include "KommTransport.h"
-#include "MpiAdapter.h"
 #include "MpiV2.h"
+#include "TcpMpiPakete.h"
 
 namespace {
 
@@ -118,25 +120,39 @@ class SkriptPeer {
   std::vector<std::string> fehler_;
 };
 
-// ---- S7 PDUs, built by hand ----------------------------------------------------------------
+// ---- The capture files, replayed -----------------------------------------------------------
 
-// The setup answer granting 240 bytes to the request with reference `ref`.
-Bytes SetupAntwort(std::uint8_t refHi, std::uint8_t refLo) {
-  return {0x32, 0x03, 0x00, 0x00, refHi, refLo, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00,
-          0xF0, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0xF0};
+// Plays the adapter's part of a capture file against our client: each message of the client is
+// read with `lesen` (the adapter's framing) and checked against its line, each message of the
+// adapter is sent, framed by `rahmen`.
+void AdapterSpielen(SkriptPeer& p, const std::vector<mitschnitt::Zeile>& zeilen,
+                    const std::function<Bytes(SkriptPeer&)>& lesen,
+                    const std::function<Bytes(const Bytes&)>& rahmen) {
+  mitschnitt::Stand stand;
+  for (const mitschnitt::Zeile& z : zeilen) {
+    if (!z.vomClient) {
+      p.Schreiben(rahmen(mitschnitt::Bauen(z, stand)));
+      continue;
+    }
+    std::string warum;
+    if (!mitschnitt::Passt(z, lesen(p), stand, &warum)) return p.Fehler(warum);
+  }
 }
-// The answer to a read of one item of 4 bytes.
-Bytes LeseAntwort(std::uint8_t refHi, std::uint8_t refLo, Bytes daten) {
-  Bytes b = {0x32, 0x03, 0x00, 0x00, refHi, refLo, 0x00, 0x02, 0x00, 0x08, 0x00, 0x00, 0x04, 0x01, 0xFF, 0x04, 0x00, 0x20};
-  b.insert(b.end(), daten.begin(), daten.end());
-  return b;
+
+std::vector<mitschnitt::Zeile> MitschnittLesen(const std::string& name) {
+  std::string fehler;
+  auto zeilen = mitschnitt::Lesen(std::string(ZANTRO_MITSCHNITTE) + "/" + name, &fehler);
+  EXPECT_FALSE(zeilen.empty()) << fehler;
+  return zeilen;
 }
-// The setup request the client sends: job, its reference, parameter length 8, F0 ... 00 F0.
-bool IstSetup(const Bytes& pdu) { return pdu.size() == 18 && pdu[0] == 0x32 && pdu[1] == 0x01 && pdu[10] == 0xF0; }
-// A read of DB1.DBB0, 4 bytes.
-bool IstDbLesen(const Bytes& pdu) {
-  return pdu.size() == 24 && pdu[0] == 0x32 && pdu[10] == 0x04 && pdu[11] == 0x01 && pdu[16] == 0x00 &&
-         pdu[17] == 0x04 && pdu[18] == 0x00 && pdu[19] == 0x01 && pdu[20] == 0x84;
+
+// The list of reachable partners as the library hands it on, behind `anfang` bytes: stations at
+// 0 and 2, nobody elsewhere up to 126, then the end mark.
+void ListeMitStationen0Und2(const std::array<std::uint8_t, 600>& puffer, std::size_t anfang) {
+  for (std::size_t a = 0; a <= 126; ++a) {
+    EXPECT_EQ(puffer[anfang + a], a == 0 || a == 2 ? 0x30 : 0x10) << "address " << a;
+  }
+  EXPECT_EQ(puffer[anfang + 127], 0xFF) << "the end of the list";
 }
 
 // ---- NetLink PRO ---------------------------------------------------------------------------
@@ -181,65 +197,50 @@ class NetLinkProTest : public ::testing::Test {
 
 // libnodave's NetLink PRO samples: the bus parameters at 187.5 kbit/s for local address 0 and
 // highest address 15, the connect request to MPI address 2 and its confirmation.
-const std::vector<int> kProBusParameter = {0x00, 0x17, 0x01, 0x03, 0x02, 0x27, 0x00, 0x9F, 0x01, 0x14, 0x00, 0x90, 0x01,
-                                           0x0C, 0x00, 0x00, 0x05, 0x02, 0x00, 0x0F, 0x05, 0x01, 0x01, 0x03, 0x81};
-const std::vector<int> kProVerbinden = {0x00, 0x12, 0x04, 0x82, 0x80, 0x0D, 0x00, 0x14, 0xE0, 0x04,
-                                        0x00, 0x80, 0x00, 0x02, 0x00, 0x02, 0x01, 0x00, 0x01, 0x00};
+const std::vector<int> kProBusParameter = {0x00, 0x17, 0x01, 0x03, 0x02, 0x27, 0x00, 0x9F, 0x01,
+                                           0x14, 0x00, 0x90, 0x01, 0x0C, 0x00, 0x00, 0x05, 0x02,
+                                           0x00, 0x0F, 0x05, 0x01, 0x01, 0x03, 0x81};
 
-TEST_F(NetLinkProTest, VerbindetStationenUndLiestUeberDieDokumentiertenNachrichten) {
-  SkriptPeer peer([](SkriptPeer& p) {
-    p.Erwarten(kProBusParameter, "bus parameters");
-    p.Schreiben(ProNachricht({0x01, 0x03, 0x20}));
-    p.Erwarten({0x00, 0x03, 0x01, 0x07, 0x02}, "station list");
-    p.Schreiben(ProNachricht(ProStationen()));
-    p.Erwarten(kProVerbinden, "connect");
-    // Its connection number 0x03 at byte 5 of the answer (the sample's "don't care" bytes 2 and 4).
-    p.Schreiben(ProNachricht({0x04, 0x82, 0x80, 0x0C, 0x14, 0x03, 0xD0, 0x04, 0x00, 0x80, 0x00, 0x02, 0x00, 0x02, 0x01,
-                              0x00, 0x01, 0x00}));
-    p.Erwarten({0x00, 0x08, 0x04, 0x82, 0x80, 0x0C, 0x03, 0x14, 0x05, 0x07}, "confirmation");
-    p.Schreiben(ProNachricht({0x04, 0x82, 0x80, 0x0C, 0x14, 0x03, 0x05, 0x01}));
-    Bytes m = ProLesen(p);
-    if (m.size() < 6 || m[0] != 0x14 || m[1] != 0x82 || m[4] != 0x03 || m[5] != 0x14) p.Fehler("data head " + SkriptPeer::Hex(m));
-    Bytes pdu(m.begin() + std::min<std::size_t>(6, m.size()), m.end());
-    if (!IstSetup(pdu)) p.Fehler("setup " + SkriptPeer::Hex(pdu));
-    Bytes a = {0x04, 0x80, 0x82, 0x0C, 0x14, 0x03};
-    Bytes s = SetupAntwort(pdu.size() > 5 ? pdu[4] : 0, pdu.size() > 5 ? pdu[5] : 0);
-    a.insert(a.end(), s.begin(), s.end());
-    p.Schreiben(ProNachricht(a));
-    m = ProLesen(p);
-    pdu.assign(m.begin() + std::min<std::size_t>(6, m.size()), m.end());
-    if (!IstDbLesen(pdu)) p.Fehler("read " + SkriptPeer::Hex(pdu));
-    a = {0x04, 0x80, 0x82, 0x0C, 0x14, 0x03};
-    s = LeseAntwort(pdu.size() > 5 ? pdu[4] : 0, pdu.size() > 5 ? pdu[5] : 0, {0xDE, 0xAD, 0xBE, 0xEF});
-    a.insert(a.end(), s.begin(), s.end());
-    p.Schreiben(ProNachricht(a));
-    // Closing: an STX alone, then the disconnect.
-    p.Erwarten({0x00, 0x01, 0x02}, "stx");
-    p.Schreiben(ProNachricht({0x10}));
-    p.Erwarten({0x00, 0x07, 0x04, 0x82, 0x80, 0x0C, 0x03, 0x14, 0x80}, "disconnect");
-    p.Schreiben(ProNachricht({0x04, 0x82, 0x80, 0x0C, 0x14, 0x03, 0x80}));
-    p.Erwarten({0x00, 0x03, 0x01, 0x04, 0x02}, "leave the bus");
-    p.Schreiben(ProNachricht({0x01, 0x04, 0x20}));
-  });
+// libnodave's NetLink PRO messages from the capture file: bus parameters, list, connect,
+// setup communication, a read of MB80..81, disconnect and leaving the adapter.
+TEST_F(NetLinkProTest, FolgtDerMitschnittDatei) {
+  const auto zeilen = MitschnittLesen("netlinkpro.txt");
+  SkriptPeer peer([&](SkriptPeer& p) { AdapterSpielen(p, zeilen, ProLesen, ProNachricht); });
   Oeffnen(peer.Port());
   std::array<std::uint8_t, 600> puffer{};
   puffer.fill(0xEE);
   ASSERT_EQ(MPI_V2_MPI_ErreichbareTeilnehmer(h_, puffer.data(), 0), kMpiOk);
-  EXPECT_EQ(puffer[6 + 0], 0x30);
-  EXPECT_EQ(puffer[6 + 1], 0x10);
-  EXPECT_EQ(puffer[6 + 2], 0x30);
-  EXPECT_EQ(puffer[6 + 4], 0x30);
-  EXPECT_EQ(puffer[6 + 5], 0x10);
-  EXPECT_EQ(puffer[6 + 127], 0xFF) << "the end of the list";
+  ListeMitStationen0Und2(puffer, 6);
   std::uint16_t status = 1;
   ASSERT_EQ(MPI_V2_KommunikationZumAGAufbauen(h_, 2, &status, -1, -1, 0), kMpiOk);
   EXPECT_EQ(MPI_V2_VerhandeltePdu(h_), 240);
-  std::array<std::uint8_t, 4> daten{};
-  ASSERT_EQ(MPI_V2_ReadDBByte(h_, 0, 4, daten.data(), 1, &status), kMpiOk);
-  EXPECT_EQ(daten, (std::array<std::uint8_t, 4>{0xDE, 0xAD, 0xBE, 0xEF}));
+  std::array<std::uint8_t, 2> merker{};
+  EXPECT_EQ(MPI_ANA_ReadMerkerByte(h_, 80, 2, merker.data(), &status), kMpiOk);
+  EXPECT_EQ(merker, (std::array<std::uint8_t, 2>{0x10, 0x03}));
   EXPECT_EQ(MPI_V2_MPI_KommunikationAbschliessen(h_), kMpiOk);
   EXPECT_EQ(MPI_V2_VerbindungZuNetLinkProAbbauen(h_), kMpiOk);
   for (const auto& f : peer.Fehler()) ADD_FAILURE() << f;
+}
+
+// The station list is 133 bytes behind the length word: a message one byte shorter or longer is
+// a protocol error, and the list is not taken.
+TEST_F(NetLinkProTest, EineStationslisteAndererLaengeIstEinProtokollfehler) {
+  for (const std::size_t laenge : {komm::kNetLinkProListe - 1, komm::kNetLinkProListe + 1}) {
+    SCOPED_TRACE(laenge);
+    SkriptPeer peer([&](SkriptPeer& p) {
+      p.Erwarten(kProBusParameter, "bus parameters");
+      p.Schreiben(ProNachricht({0x01, 0x03, 0x20}));
+      p.Erwarten({0x00, 0x03, 0x01, 0x07, 0x02}, "station list");
+      Bytes liste = ProStationen();
+      liste.resize(laenge, 0x30);
+      p.Schreiben(ProNachricht(liste));
+    });
+    Oeffnen(peer.Port());
+    std::array<std::uint8_t, 600> puffer{};
+    EXPECT_EQ(MPI_V2_MPI_ErreichbareTeilnehmer(h_, puffer.data(), 0), kMpiFehlerProtokoll);
+    for (const auto& f : peer.Fehler()) ADD_FAILURE() << f;
+    MPI_V2_VerbindungZuNetLinkProAbbauen(h_);
+  }
 }
 
 TEST_F(NetLinkProTest, EineStationDieNichtAntwortetGibtEinenKlarenFehler) {
@@ -292,45 +293,22 @@ Bytes NlLesen(SkriptPeer& p) {
   return k;
 }
 
-TEST(NetLinkTest, VerbindetLiestUndListetUeberDieDokumentiertenPakete) {
-  SkriptPeer peer([](SkriptPeer& p) {
-    p.Erwarten({0x07, 0xFF, 0x08, 0x01, 0x00, 0x00, 0x96, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x01}, "chal1");
-    Bytes liste = {0xFF, 0x07, 0x87, 0x01, 0x96, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7F, 0x0A, 0x02};
-    for (int a = 0; a < 127; ++a) liste.push_back(a == 0 || a == 2 || a == 7 ? a : 0xFF);
-    p.Schreiben(liste);
-    p.Erwarten({0x07, 0xFF, 0x06, 0x01, 0x00, 0x00, 0x97, 0x00, 0x14, 0xFF, 0xF0, 0xF0, 0xF0, 0xF0}, "chal3");
-    p.Schreiben({0xFF, 0x07, 0x02, 0x01, 0x97, 0x00, 0x00, 0x00, 0x14, 0x00});
-    p.Erwarten({0x07, 0xFF, 0x11, 0x02, 0x00, 0x00, 0x82, 0x00, 0x14, 0x00, 0x02, 0x01, 0x0C, 0xE0, 0x04, 0x00, 0x80,
-                0x00, 0x02, 0x00, 0x02, 0x01, 0x00, 0x01, 0x00},
-               "chal8");
-    p.Schreiben({0xFF, 0x07, 0x13, 0x00, 0x00, 0x00, 0xC2, 0x02, 0x15, 0x14, 0x02, 0x00, 0x00, 0x22, 0x0C, 0xD0,
-                 0x04, 0x00, 0x80, 0x00, 0x02, 0x00, 0x02, 0x01, 0x00, 0x01, 0x00});
-    p.Erwarten({0x07, 0xFF, 0x07, 0x03, 0x00, 0x00, 0x82, 0x00, 0x14, 0x14, 0x02, 0x00, 0x02, 0x05, 0x01}, "chal011");
-    p.Schreiben({0xFF, 0x07, 0x09, 0x00, 0x00, 0x00, 0xC2, 0x02, 0x15, 0x14, 0x02, 0x00, 0x00, 0x22, 0x02, 0x05, 0x01});
-    for (int runde = 0; runde < 2; ++runde) {
-      Bytes m = NlLesen(p);
-      if (m.size() < 15 || m[6] != 0x82 || m[13] != 0xF1 || m[3] != 4 + runde || m[14] != runde) {
-        p.Fehler("data packet " + SkriptPeer::Hex(m));
-        return;
-      }
-      Bytes pdu(m.begin() + 15, m.end());
-      if (m[12] != pdu.size() + 2 || m[2] != pdu.size() + 7) p.Fehler("lengths " + SkriptPeer::Hex(m));
-      // The NetLink acknowledges, then the station answers.
-      p.Schreiben({0xFF, 0x07, 0x08, 0x00, 0x00, 0x00, 0x82, 0x00, 0x15, 0x14, 0x02, 0x00, 0x03, 0xB0, 0x01,
-                   static_cast<std::uint8_t>(runde)});
-      Bytes s = runde == 0 ? SetupAntwort(pdu[4], pdu[5]) : LeseAntwort(pdu[4], pdu[5], {1, 2, 3, 4});
-      if (runde == 0 && !IstSetup(pdu)) p.Fehler("setup " + SkriptPeer::Hex(pdu));
-      if (runde == 1 && !IstDbLesen(pdu)) p.Fehler("read " + SkriptPeer::Hex(pdu));
-      Bytes a = {0xFF, 0x07, static_cast<std::uint8_t>(9 + s.size()), 0x00, 0x00, 0x00, 0xC2, 0x02, 0x15, 0x14, 0x02,
-                 0x00, 0x00, 0x22, static_cast<std::uint8_t>(2 + s.size()), 0xF1, static_cast<std::uint8_t>(0x40 + runde)};
-      a.insert(a.end(), s.begin(), s.end());
-      p.Schreiben(a);
-      p.Erwarten({0x07, 0xFF, 0x08, 0x05, 0x00, 0x00, 0x82, 0x00, 0x14, 0x14, 0x02, 0x00, 0x03, 0xB0, 0x01, 0x40 + runde},
-                 "our acknowledgement");
-    }
-    p.Erwarten({0x07, 0xFF, 0x06, 0x08, 0x00, 0x00, 0x82, 0x00, 0x14, 0x14, 0x02, 0x00, 0x01, 0x80}, "chal31");
-    p.Schreiben({0xFF, 0x07, 0x08, 0x00, 0x00, 0x00, 0xC2, 0x02, 0x15, 0x14, 0x02, 0x00, 0x00, 0x22, 0x01, 0x80});
-  });
+// libnodave's NetLink packets from the capture file: list, connect, setup communication,
+// disconnect and the list once more. After the disconnect the file's NetLink sends an
+// acknowledgement and the 80; our client takes them in that order and the other.
+class NetLinkMitschnitt : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NetLinkMitschnitt, FolgtDerMitschnittDatei) {
+  auto zeilen = MitschnittLesen("netlink.txt");
+  if (GetParam()) {
+    const auto trennen = std::find_if(zeilen.begin(), zeilen.end(), [](const mitschnitt::Zeile& z) {
+      return z.vomClient && z.wert.size() == 14 && z.wert[13] == 0x80;
+    });
+    ASSERT_GE(std::distance(trennen, zeilen.end()), 3);
+    std::swap(trennen[1], trennen[2]);
+  }
+  SkriptPeer peer(
+      [&](SkriptPeer& p) { AdapterSpielen(p, zeilen, NlLesen, [](const Bytes& b) { return b; }); });
   komm::NetLinkPortSetzen(peer.Port());
   int h = -1;
   ASSERT_EQ(MPI_V2_NeueInstanzAnlegen(&h, kMpiArtNetLink, 0), kMpiOk);
@@ -338,20 +316,25 @@ TEST(NetLinkTest, VerbindetLiestUndListetUeberDieDokumentiertenPakete) {
   std::uint16_t status = 1;
   ASSERT_EQ(MPI_V2_EinleitungsSequenz(h, 31, 0, &status), kMpiOk);
   std::array<std::uint8_t, 600> puffer{};
-  ASSERT_EQ(MPI_V2_MPI_ErreichbareTeilnehmer(h, puffer.data(), 0), kMpiOk);
-  EXPECT_EQ(puffer[1 + 0], 0x30);
-  EXPECT_EQ(puffer[1 + 2], 0x30);
-  EXPECT_EQ(puffer[1 + 3], 0x10);
-  EXPECT_EQ(puffer[1 + 7], 0x30);
-  ASSERT_EQ(MPI_V2_KommunikationZumAGAufbauen(h, 2, &status, -1, -1, 0), kMpiOk);
-  std::array<std::uint8_t, 4> daten{};
-  ASSERT_EQ(MPI_V2_ReadDBByte(h, 0, 4, daten.data(), 1, &status), kMpiOk);
-  EXPECT_EQ(daten, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+  for (int runde = 0; runde < 2; ++runde) {
+    puffer.fill(0xEE);
+    ASSERT_EQ(MPI_V2_MPI_ErreichbareTeilnehmer(h, puffer.data(), 0), kMpiOk);
+    EXPECT_EQ(puffer[0], 127) << "the number of addresses";
+    ListeMitStationen0Und2(puffer, 1);
+    if (runde == 1) break;
+    ASSERT_EQ(MPI_V2_KommunikationZumAGAufbauen(h, 2, &status, -1, -1, 0), kMpiOk);
+    EXPECT_EQ(MPI_V2_VerhandeltePdu(h), 240);
+    EXPECT_EQ(MPI_V2_MPI_KommunikationAbschliessen(h), kMpiOk);
+  }
   EXPECT_EQ(MPI_V2_VerbindungZuNetLinkAbbauen(h), kMpiOk);
   MPI_V2_InstanzLoeschen(h);
   komm::NetLinkPortSetzen(0);
   for (const auto& f : peer.Fehler()) ADD_FAILURE() << f;
 }
+
+INSTANTIATE_TEST_SUITE_P(Reihenfolgen, NetLinkMitschnitt, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "AchtzigVorDerQuittung" : "QuittungVorDerAchtzig");
+});
 
 // ---- The connection request, against captured bytes ----------------------------------------
 

@@ -23,6 +23,7 @@
 #include "TestUmgebung.h"
 #include "VerbindungClass.h"
 #include "Verbindungen.h"
+#include "VerbindungsDialogLogik.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ class MpiAdapterEndeZuEnde : public testhilfe::ProgrammOrdnerTest, public ::test
 };
 
 TEST_P(MpiAdapterEndeZuEnde, VerbindetLiestListetUndSchliesst) {
-  ASSERT_NO_FATAL_FAILURE(AdapterStarten());
+  ASSERT_NO_FATAL_FAILURE(AdapterStarten({"--passive", "20"}));
   VerbindungClass& v = *objekt_;
   ASSERT_TRUE(v.VerbindungAufbauen(true, true, 1)) << Fehlerprotokoll();
   EXPECT_EQ(v.CpuInfo().bestellNummer, "6ES7 315-2EH14-0AB0");
@@ -191,15 +192,20 @@ TEST_P(MpiAdapterEndeZuEnde, VerbindetLiestListetUndSchliesst) {
   EXPECT_EQ(Lesen(&ok), Soll(0));
   EXPECT_TRUE(ok);
 
-  // The bus: the PC at 0, the controller at 2 and the stations 5 and 9 that only answer the scan.
-  std::array<std::uint8_t, 500> knoten{};
+  // The bus: the PC at 0, the controller at 2, the stations 5 and 9 that only answer the scan and
+  // the passive station 20, which the node picker does not offer; nobody at 126. The buffer is
+  // filled as the node picker fills it.
+  std::array<std::uint8_t, 500> knoten;
+  knoten.fill(0xFF);
   int direkt = 0;
   ASSERT_TRUE(v.ErreichbareTeilnehmerLesen(knoten.data(), &direkt));
-  for (int a = 0; a < 126; ++a) {
+  for (int a = 0; a <= 126; ++a) {
     const bool da = a == 0 || a == 2 || a == 5 || a == 9;
     EXPECT_EQ(knoten[static_cast<std::size_t>(a)], da ? 0x30 : 0x10) << "address " << a;
   }
   EXPECT_EQ(direkt, 255) << "the adapters do not tell which station they are plugged into";
+  EXPECT_EQ(TeilnehmerZeilen(knoten, direkt, 0),
+            (std::vector<std::string>{"MPI 0 (Pg)", "MPI 2", "MPI 5", "MPI 9"}));
 
   ASSERT_TRUE(v.VerbindungAbbauen());
   const std::string p = Fehlerprotokoll();
@@ -342,6 +348,27 @@ TEST_F(S5VerbindungTest, EinFehlgeschlagenerVerbindungsaufbauStehtImFehlerprotok
   const std::string p = testhilfe::DateiLesen(core::FehlerProtokollPfad());
   EXPECT_NE(p.find("Error iAS511_bVerbindungHerstellen."), std::string::npos) << p;
 }
+
+// A NetLink connection numbers its data messages 0, 1, .. 255, then 1 again; the emulated NetLink
+// refuses a 0 after 255 unanswered. 300 reads on one connection take every number, the wrap
+// included.
+class MpiAdapterNachrichtNummern : public MpiAdapterEndeZuEnde {};
+
+TEST_P(MpiAdapterNachrichtNummern, DreihundertLesevorgaengeAufEinerVerbindung) {
+  ASSERT_NO_FATAL_FAILURE(AdapterStarten());
+  VerbindungClass& v = *objekt_;
+  ASSERT_TRUE(v.VerbindungAufbauen(true, false, 1)) << Fehlerprotokoll();
+  for (int i = 0; i < 300; ++i) {
+    bool ok = false;
+    ASSERT_EQ(Lesen(&ok), Soll(0)) << "read " << i;
+    ASSERT_TRUE(ok) << "read " << i;
+  }
+  EXPECT_GE(platform::MPI_V2_AnfragenGesendet(v.Handle()), 300u);
+  v.VerbindungAbbauen();
+  EXPECT_EQ(adapter_.Fehler(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NetLink, MpiAdapterNachrichtNummern, ::testing::Values(kArten[1]), ArtName);
 
 // The serial adapter is unplugged while a recording reads through it: its pseudo-terminal goes
 // away. The recording's reconnect attempts (boxes suppressed, one try each, one a second for as

@@ -9,18 +9,19 @@
 //   07 FF 06 01 00 00 97 00 <conn> FF F0 F0 F0 F0   ask for a connection slot: the answer's byte 9
 //                                                   is 0 when our connection number is free
 //   07 FF 08 01 00 00 96 00 00 00 00 00 00 00 0A 01 the stations: FF 07 87 01 96 .. then one byte
-//                                                   per address from byte 16 on, FF for none
+//                                                   per address 0..126 from byte 16 on, 30 for a
+//                                                   station, FF for none
 // The NetLink takes its bus parameters from its own configuration; there is nothing to start.
 #include <algorithm>
 #include <array>
 
 #include "TcpMpiAdapter.h"
+#include "TcpMpiPakete.h"
 
 namespace platform::komm {
 
 namespace {
 
-constexpr std::size_t kKopf = 8;
 constexpr int kSuchePakete = 5;  // packets looked at for an awaited answer (acknowledgements come between)
 
 class NetLink final : public TcpMpiAdapter {
@@ -37,14 +38,11 @@ class NetLink final : public TcpMpiAdapter {
                                               0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x01};
     if (Ergebnis e = socket_.Senden(kFrage, frist); !e.Ok()) return Fehlschlag(e);
     std::span<const std::uint8_t> p;
-    if (Ergebnis e = Warten(frist, p, [](std::span<const std::uint8_t> b) {
-          return b.size() >= kKopf + 8 + 126 && b[0] == 0xFF && b[4] == 0x96 && b[14] == 0x0A;
-        });
+    if (Ergebnis e = Warten(
+            frist, p, [&liste](std::span<const std::uint8_t> b) { return NetLinkStationsliste(b, liste); });
         !e.Ok()) {
       return Fehlschlag(e);
     }
-    const std::size_t n = std::min<std::size_t>(kBusAdressen, p.size() - 16);
-    for (std::size_t k = 0; k < n; ++k) liste[k] = p[16 + k] == 0xFF ? kTeilnehmerFehlt : kTeilnehmerAktiv;
     return s7::Gut();
   }
 
@@ -61,13 +59,11 @@ class NetLink final : public TcpMpiAdapter {
       unsere_ = static_cast<std::uint8_t>(20 + versuch);
       const std::uint8_t frage[] = {0x07, 0xFF, 0x06, 0x01, 0x00, 0x00, 0x97, 0x00, unsere_, 0xFF, 0xF0, 0xF0, 0xF0, 0xF0};
       if (Ergebnis e = socket_.Senden(frage, frist); !e.Ok()) return Fehlschlag(e);
-      if (Ergebnis e = Warten(frist, p, [](std::span<const std::uint8_t> b) {
-            return b.size() >= 10 && b[0] == 0xFF && b[2] == 0x02 && b[4] == 0x97;
-          });
+      if (Ergebnis e = Warten(
+              frist, p, [&frei](std::span<const std::uint8_t> b) { return NetLinkNummerAntwort(b, &frei); });
           !e.Ok()) {
         return Fehlschlag(e);
       }
-      frei = p[9] == 0x00;
     }
     if (!frei) return Schlecht(Fehler::kVerbindungsaufbau);
     // The connection request.
@@ -76,10 +72,11 @@ class NetLink final : public TcpMpiAdapter {
     std::vector<std::uint8_t> m = {0x07, 0xFF, 0x00, 0x02, 0x00, 0x00, 0x82, 0x00, unsere_, 0x00, ag_, 0x01,
                                    static_cast<std::uint8_t>(anfrage.size())};
     m.insert(m.end(), anfrage.begin(), anfrage.end());
-    m[2] = static_cast<std::uint8_t>(m.size() - kKopf);
+    m[2] = static_cast<std::uint8_t>(m.size() - kNetLinkKopf);
     if (Ergebnis e = socket_.Senden(m, frist); !e.Ok()) return Fehlschlag(e);
     Ergebnis e = Warten(frist, p, [](std::span<const std::uint8_t> b) {
-      return b.size() >= 16 && b[0] == 0xFF && b[6] == 0xC2 && b[7] == 0x02 && (b[15] == 0xD0 || b[15] == 0x80);
+      const int f = NetLinkFunktion(b);
+      return f == 0xD0 || f == 0x80;
     });
     if (e.fehler == Fehler::kZeitueberschreitung) return Schlecht(Fehler::kVerbindungsaufbau);
     if (!e.Ok()) return Fehlschlag(e);
@@ -89,9 +86,7 @@ class NetLink final : public TcpMpiAdapter {
     const std::uint8_t bestaetigung[] = {0x07, 0xFF, 0x07, 0x03, 0x00, 0x00, 0x82, 0x00,
                                          unsere_, seine_, ag_, 0x00, 0x02, 0x05, 0x01};
     if (Ergebnis f = socket_.Senden(bestaetigung, frist); !f.Ok()) return Fehlschlag(f);
-    e = Warten(frist, p, [](std::span<const std::uint8_t> b) {
-      return b.size() >= 16 && b[0] == 0xFF && b[6] == 0xC2 && b[7] == 0x02 && b[15] == 0x05;
-    });
+    e = Warten(frist, p, [](std::span<const std::uint8_t> b) { return NetLinkFunktion(b) == 0x05; });
     if (!e.Ok()) return Fehlschlag(e);
     seine_ = p[9];
     paketNummer_ = 4;
@@ -108,15 +103,21 @@ class NetLink final : public TcpMpiAdapter {
     const Frist frist(std::min(zeitlimitMs_, 1000));
     if (!socket_.Senden(m, frist).Ok()) return;
     std::span<const std::uint8_t> p;
-    Warten(frist, p, [](std::span<const std::uint8_t> b) { return b.size() >= 16 && b[15] == 0x80; });
+    // Packets before the station's 80 are passed over, and one that comes after it (the NetLink's
+    // acknowledgement of our disconnect packet, say) by the next dialogue's wait.
+    Warten(frist, p, [](std::span<const std::uint8_t> b) { return NetLinkFunktion(b) == 0x80; });
   }
 
   Ergebnis PduSenden(std::span<const std::uint8_t> pdu, int timeoutMs) override {
     if (!station_ || !Offen()) return Schlecht(Fehler::kNichtVerbunden);
     if (pdu.size() > static_cast<std::size_t>(PduGrenze())) return Schlecht(Fehler::kParameter);
     const auto mpiLaenge = static_cast<std::uint8_t>(2 + pdu.size());
-    aus_ = {0x07, 0xFF, static_cast<std::uint8_t>(mpiLaenge + 5), paketNummer_++, 0x00, 0x00, 0x82, 0x00,
-            unsere_, seine_, ag_, 0x00, mpiLaenge, 0xF1, nachrichtNummer_++};
+    aus_ = {0x07,           0xFF, static_cast<std::uint8_t>(mpiLaenge + 5),
+            paketNummer_++, 0x00, 0x00,
+            0x82,           0x00, unsere_,
+            seine_,         ag_,  0x00,
+            mpiLaenge,      0xF1, nachrichtNummer_};
+    nachrichtNummer_ = NetLinkNaechsteNummer(nachrichtNummer_);
     aus_.insert(aus_.end(), pdu.begin(), pdu.end());
     return Fehlschlag(socket_.Senden(aus_, Frist(timeoutMs)));
   }
@@ -126,19 +127,19 @@ class NetLink final : public TcpMpiAdapter {
     if (!station_ || !Offen()) return Schlecht(Fehler::kNichtVerbunden);
     const Frist frist(timeoutMs);
     std::span<const std::uint8_t> p;
-    if (Ergebnis e = Warten(frist, p, [](std::span<const std::uint8_t> b) {
-          return b.size() >= 17 && b[0] == 0xFF && b[6] == 0xC2 && b[7] == 0x02 && b[15] == 0xF1;
-        });
+    if (Ergebnis e =
+            Warten(frist, p, [](std::span<const std::uint8_t> b) { return NetLinkFunktion(b) == 0xF1; });
         !e.Ok()) {
       return Fehlschlag(e);
     }
-    const std::size_t n = p[14] >= 2 ? static_cast<std::size_t>(p[14] - 2) : 0;
-    if (n == 0 || 17 + n > p.size() || p[17] != 0x32) return Fehlschlag(Schlecht(Fehler::kProtokoll));
+    std::uint8_t nummer = 0;
+    std::span<const std::uint8_t> inhalt;
+    if (!NetLinkDaten(p, &nummer, &inhalt)) return Fehlschlag(Schlecht(Fehler::kProtokoll));
     // The station's message is acknowledged with its number.
-    const std::uint8_t quittung[] = {0x07, 0xFF, 0x08, 0x05, 0x00, 0x00, 0x82, 0x00,
-                                     unsere_, seine_, ag_, 0x00, 0x03, 0xB0, 0x01, p[16]};
+    const std::uint8_t quittung[] = {0x07,    0xFF,   0x08, 0x05, 0x00, 0x00, 0x82, 0x00,
+                                     unsere_, seine_, ag_,  0x00, 0x03, 0xB0, 0x01, nummer};
     if (Ergebnis e = socket_.Senden(quittung, frist); !e.Ok()) return Fehlschlag(e);
-    pdu = p.subspan(17, n);
+    pdu = inhalt;
     return s7::Gut();
   }
 
@@ -156,20 +157,15 @@ class NetLink final : public TcpMpiAdapter {
 
   Ergebnis PaketLesen(const Frist& frist, std::span<const std::uint8_t>& p) {
     p = {};
-    if (Ergebnis e = socket_.Fuellen(kKopf, frist); !e.Ok()) return e;
-    const std::size_t n = kKopf + socket_.Vorne()[2];
+    if (Ergebnis e = socket_.Fuellen(kNetLinkKopf, frist); !e.Ok()) return e;
+    const std::size_t n =
+        NetLinkPaketLaenge(std::span<const std::uint8_t, kNetLinkKopf>(socket_.Vorne(), kNetLinkKopf));
     if (Ergebnis e = socket_.Fuellen(n, frist); !e.Ok()) return e;
     ein_.assign(socket_.Vorne(), socket_.Vorne() + n);
     socket_.Verbrauchen(n);
     p = ein_;
-    const std::uint16_t sFlags = static_cast<std::uint16_t>(ein_[4] | ein_[5] << 8);
-    if (sFlags == 0x82 && ein_[3] != 0 && ein_[2] != 0 && n >= 13) {
-      std::array<std::uint8_t, 13> ack{};
-      std::copy_n(ein_.begin(), 13, ack.begin());
-      ack[2] = 5;
-      ack[11] = 1;
-      ack[12] = 9;
-      if (Ergebnis e = socket_.Senden(ack, frist); !e.Ok()) return e;
+    if (std::array<std::uint8_t, 13> quittung{}; NetLinkNetzQuittung(p, quittung)) {
+      if (Ergebnis e = socket_.Senden(quittung, frist); !e.Ok()) return e;
     }
     return s7::Gut();
   }

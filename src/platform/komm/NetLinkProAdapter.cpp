@@ -3,7 +3,7 @@
 // itself. The messages (libnodave's NetLink PRO protocol):
 //   01 03 02 27 ...   the bus parameters (below); the adapter answers with one message
 //   01 07 02          the stations: the answer holds a 6-byte head and one status byte per address
-//                     (0x30 a station, 0x10 none)
+//                     0..126 (0x30 a station, 0x10 none), 133 bytes
 //   01 04 02          leave the bus
 //   04 <80|plc> <80|pc> 0D 00 14 <connection request>   open the station's connection; the answer
 //                     04 <80|plc> .. 0C .. <its connection> D0 ... gives the station's connection
@@ -15,13 +15,13 @@
 #include <array>
 
 #include "TcpMpiAdapter.h"
+#include "TcpMpiPakete.h"
 
 namespace platform::komm {
 
 namespace {
 
 constexpr std::uint8_t kVerbindung = 0x14;  // our connection number on the bus
-constexpr std::size_t kKopfEin = 6;         // head of the station's PDU messages
 
 // The bus-parameter message: 01 03 02 27 00 <Tslot u16 LE> <rate value u16 LE> <max Tsdr u16 LE>
 // <min Tsdr u16 LE> 00 05 <baud-rate code> <own address> <highest address> 05 01 01 03 81.
@@ -76,9 +76,7 @@ class NetLinkPro final : public TcpMpiAdapter {
     if (Ergebnis e = Senden({0x01, 0x07, 0x02}, frist); !e.Ok()) return Fehlschlag(e);
     std::span<const std::uint8_t> a;
     if (Ergebnis e = Lesen(a, frist); !e.Ok()) return Fehlschlag(e);
-    if (a.size() < kKopfEin + 126) return Fehlschlag(Schlecht(Fehler::kProtokoll));
-    const std::size_t n = std::min<std::size_t>(kBusAdressen, a.size() - kKopfEin);
-    for (std::size_t k = 0; k < n; ++k) liste[k] = a[kKopfEin + k] == kTeilnehmerAktiv ? kTeilnehmerAktiv : kTeilnehmerFehlt;
+    if (!NetLinkProStationsliste(a, liste)) return Fehlschlag(Schlecht(Fehler::kProtokoll));
     return s7::Gut();
   }
 
@@ -95,16 +93,12 @@ class NetLinkPro final : public TcpMpiAdapter {
     if (Ergebnis e = Senden(m, frist); !e.Ok()) return Fehlschlag(e);
     std::span<const std::uint8_t> a;
     if (Ergebnis e = Lesen(a, frist); !e.Ok()) return Fehlschlag(e);
-    // 04 <80|plc> .. 0C .. <its connection> D0: the station took the connection.
-    if (a.size() < 10 || a[0] != 0x04 || (a[1] & 0x7F) != ag_ || a[3] != 0x0C || a[6] != 0xD0) {
-      return Schlecht(Fehler::kVerbindungsaufbau);
-    }
-    seine_ = a[5];  // the station's connection number
+    if (!NetLinkProVerbunden(a, ag_, &seine_)) return Schlecht(Fehler::kVerbindungsaufbau);
     std::vector<std::uint8_t> bestaetigung = Kopf(0x04);
     bestaetigung.insert(bestaetigung.end(), {0x05, 0x07});
     if (Ergebnis e = Senden(bestaetigung, frist); !e.Ok()) return Fehlschlag(e);
     if (Ergebnis e = Lesen(a, frist); !e.Ok()) return Fehlschlag(e);
-    if (a.size() < 8 || a[0] != 0x04 || a[6] != 0x05) return Schlecht(Fehler::kVerbindungsaufbau);
+    if (!NetLinkProBestaetigt(a)) return Schlecht(Fehler::kVerbindungsaufbau);
     station_ = true;
     return s7::Gut();
   }
@@ -135,8 +129,7 @@ class NetLinkPro final : public TcpMpiAdapter {
     const Frist frist(timeoutMs);
     std::span<const std::uint8_t> a;
     if (Ergebnis e = Lesen(a, frist); !e.Ok()) return Fehlschlag(e);
-    if (a.size() <= kKopfEin || a[kKopfEin] != 0x32) return Fehlschlag(Schlecht(Fehler::kProtokoll));
-    pdu = a.subspan(kKopfEin);
+    if (!NetLinkProPdu(a, &pdu)) return Fehlschlag(Schlecht(Fehler::kProtokoll));
     return s7::Gut();
   }
 
@@ -150,6 +143,8 @@ class NetLinkPro final : public TcpMpiAdapter {
     const Frist frist(zeitlimitMs_);
     const int hoechste = std::clamp(ziel.hoechsteAdresse, 1, 126);
     if (Ergebnis e = Senden(BusParameterNachricht(p, eigene_, hoechste), frist); !e.Ok()) return Fehlschlag(e);
+    // Nothing of the adapter's answer is known (its firmware version, it seems): one message,
+    // taken as it is.
     std::span<const std::uint8_t> a;
     if (Ergebnis e = Lesen(a, frist); !e.Ok()) return Fehlschlag(e);
     aufBus_ = true;
@@ -180,12 +175,13 @@ class NetLinkPro final : public TcpMpiAdapter {
   // One message; the span lives until the next read.
   Ergebnis Lesen(std::span<const std::uint8_t>& nutz, const Frist& frist) {
     nutz = {};
-    if (Ergebnis e = socket_.Fuellen(2, frist); !e.Ok()) return e;
-    const std::size_t n = static_cast<std::size_t>(socket_.Vorne()[0] << 8 | socket_.Vorne()[1]);
+    constexpr std::size_t w = kNetLinkProLaengenWort;
+    if (Ergebnis e = socket_.Fuellen(w, frist); !e.Ok()) return e;
+    const std::size_t n = NetLinkProLaenge(std::span<const std::uint8_t, w>(socket_.Vorne(), w));
     if (n == 0) return Schlecht(Fehler::kProtokoll);
-    if (Ergebnis e = socket_.Fuellen(2 + n, frist); !e.Ok()) return e;
-    ein_.assign(socket_.Vorne() + 2, socket_.Vorne() + 2 + n);
-    socket_.Verbrauchen(2 + n);
+    if (Ergebnis e = socket_.Fuellen(w + n, frist); !e.Ok()) return e;
+    ein_.assign(socket_.Vorne() + w, socket_.Vorne() + w + n);
+    socket_.Verbrauchen(w + n);
     nutz = ein_;
     return s7::Gut();
   }

@@ -142,16 +142,32 @@ std::uint16_t Bus::VerbindungsPort(int adresse, int ziel) const {
   Melden("routed through address " + std::to_string(adresse) + " to " + std::to_string(ziel));
   return port;
 }
-std::array<std::uint8_t, 126> Bus::Liste(int eigene, int hsa, std::uint8_t aktiv, std::uint8_t passiv,
-                                         std::uint8_t frei) const {
+void Bus::Eintragen(std::span<std::uint8_t> liste, int eigene, int hsa, std::uint8_t aktiv,
+                    std::uint8_t passiv) const {
   std::lock_guard<std::mutex> l(m_);
-  std::array<std::uint8_t, 126> liste;
-  liste.fill(frei);
+  const auto drin = [&](int adresse) {
+    return adresse >= 0 && adresse < static_cast<int>(liste.size()) && adresse <= hsa;
+  };
   for (const auto& [adresse, s] : stationen_) {
-    if (adresse < 0 || adresse > 125 || adresse > hsa || weg_.count(adresse) != 0) continue;
+    if (!drin(adresse) || weg_.count(adresse) != 0) continue;
     liste[static_cast<std::size_t>(adresse)] = s.art == Art::Passiv ? passiv : aktiv;
   }
-  if (eigene >= 0 && eigene <= 125 && eigene <= hsa) liste[static_cast<std::size_t>(eigene)] = aktiv;
+  if (drin(eigene)) liste[static_cast<std::size_t>(eigene)] = aktiv;
+}
+
+std::array<std::uint8_t, 126> Bus::Liste(int eigene, int hsa, std::uint8_t aktiv, std::uint8_t passiv,
+                                         std::uint8_t frei) const {
+  std::array<std::uint8_t, 126> liste;
+  liste.fill(frei);
+  Eintragen(liste, eigene, hsa, aktiv, passiv);
+  return liste;
+}
+
+std::array<std::uint8_t, 127> Bus::ListeBis126(int eigene, int hsa, std::uint8_t aktiv, std::uint8_t passiv,
+                                               std::uint8_t frei) const {
+  std::array<std::uint8_t, 127> liste;
+  liste.fill(frei);
+  Eintragen(liste, eigene, hsa, aktiv, passiv);
   return liste;
 }
 

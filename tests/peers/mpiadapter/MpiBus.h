@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,9 @@ class Bus {
   // `eigene`), `passiv` for a passive one, `frei` where nobody answers or above `hsa`.
   std::array<std::uint8_t, 126> Liste(int eigene, int hsa, std::uint8_t aktiv, std::uint8_t passiv,
                                       std::uint8_t frei) const;
+  // The same with address 126 too, as the NetLink lists them.
+  std::array<std::uint8_t, 127> ListeBis126(int eigene, int hsa, std::uint8_t aktiv, std::uint8_t passiv,
+                                            std::uint8_t frei) const;
   // The largest PDU the bus carries (the controllers offer what their MPI interface takes).
   int pduGrenze = 240;
   // Bus rate code the adapter's bus runs at (libnodave's codes: 0 9.6k, 1 19.2k, 2 187.5k,
@@ -89,6 +93,8 @@ class Bus {
     Art art;
     std::uint16_t port;
   };
+  void Eintragen(std::span<std::uint8_t> liste, int eigene, int hsa, std::uint8_t aktiv,
+                 std::uint8_t passiv) const;
   mutable std::mutex m_;
   std::map<int, Station> stationen_;
   std::set<int> weg_;

@@ -27,8 +27,8 @@
 // Packets (8-byte header: channel pair, length of what follows the header, packet number, two
 // little-endian flag words). Client -> adapter starts 07 FF, adapter -> client FF 07.
 //   07 FF 08 pn 00 00 96 00  00 00 00 00 00 00 0A 01     list of reachable partners; answered
-//       FF 07 87 pn 96 00 00 00  00 00 00 00 00 hsa 0A 02, one byte per address 0..125 (FF nobody,
-//       30 active, 00 passive), 00.
+//       FF 07 87 pn 96 00 00 00  00 00 00 00 00 hsa 0A 02, one byte per address 0..126 (FF nobody,
+//       30 active, 00 passive), as libnodave's sampled answer (ibhsamples6.c, res1).
 //   07 FF 06 pn 00 00 97 00  cc FF F0 F0 F0 F0            is client connection number cc free?
 //       answered FF 07 02 pn 97 00 00 00  cc 00 (00 free, 01 in use).
 //   07 FF ln pn 00 00 82 00  cc pp aa ll ml fn ...        an MPI message: cc the client's and pp
@@ -42,8 +42,13 @@
 //     fn 05 01: second connect step; answered 05 01.
 //     fn F1 nr <PDU>: data; acknowledged B0 01 nr, then answered F1 m <answer PDU>, which the
 //        client acknowledges with B0 01 m (07 FF 08 pn 00 00 82 00 cc pp aa ll 03 B0 01 m).
-//        A repeated nr is acknowledged again and answered with the answer kept.
-//     fn 80: disconnect; answered 80.
+//        A repeated nr is acknowledged again and answered with the answer kept. The numbers of
+//        a connection count 0, 1, .. 255, then 1 again (libnodave's _daveIncMessageNumber): a
+//        number that does not follow the last one, such as a 0 after 255, is refused.
+//     fn 80: disconnect; the packet is acknowledged on the network level, FF 07 05 pn 00 00 82 00
+//        cc pp aa 01 09 (libnodave's form of that acknowledgement, _daveSendIBHNetAck), then
+//        answered 80. libnodave's client reads two packets after its disconnect; which second
+//        packet a NetLink sends is not documented, the acknowledgement is this emulator's choice.
 // Everything else, and everything out of order, is logged ("FEHLER: ...") and not answered.
 #include <iostream>
 
@@ -109,9 +114,8 @@ class NetLink final : public TcpEmulator<Client> {
     }
     Bytes a = {0xFF, 0x07, 0x87, p[3], 0x96, 0x00, 0x00, 0x00,
                0x00, 0x00, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(hsa_), 0x0A, 0x02};
-    const auto l = DerBus().Liste(eigene_, hsa_, 0x30, 0x00, 0xFF);
+    const auto l = DerBus().ListeBis126(eigene_, hsa_, 0x30, 0x00, 0xFF);
     a.insert(a.end(), l.begin(), l.end());
-    a.push_back(0x00);
     return AllesSchreiben(c.fd, a);
   }
 
@@ -199,7 +203,12 @@ class NetLink final : public TcpEmulator<Client> {
         Fehler("disconnect with length " + std::to_string(p[12]));
         return true;
       }
-      const bool ok = Antworten(c, v, {0x80});
+      Bytes quittung(p.begin(), p.begin() + 13);
+      std::swap(quittung[0], quittung[1]);
+      quittung[2] = 5;
+      quittung[11] = 0x01;
+      quittung[12] = 0x09;
+      const bool ok = AllesSchreiben(c.fd, quittung) && Antworten(c, v, {0x80});
       c.verbindungen.erase(it);
       Melden("disconnected");
       return ok;
@@ -234,7 +243,8 @@ class NetLink final : public TcpEmulator<Client> {
       }
       const bool wiederholt = nr == v.letzteNr && !v.letzteAntwort.empty();
       if (!wiederholt && v.letzteNr >= 0 && nr != NaechsteNr(v.letzteNr)) {
-        Fehler("message number " + std::to_string(nr) + " after " + std::to_string(v.letzteNr));
+        Fehler("message number " + std::to_string(nr) + " after " + std::to_string(v.letzteNr) + ": refused");
+        return true;
       }
       if (Zustand().ackVerlieren > 0) {
         --Zustand().ackVerlieren;

@@ -41,6 +41,13 @@
 //   04 8a 8l 0C nn cc 05 07   second connect step; answered with 04 8a 8l 0C cc nn 05 01.
 //   14 8a 8l 0C nn cc <PDU>   an S7 PDU; answered with 14 8a 8l 0C cc nn <answer PDU>.
 //   04 8a 8l 0C nn cc 80      disconnect; answered with 04 8a 8l 0C cc nn 80.
+// In the frames on a connection, nn at [4] is the adapter's connection number (given at [5] of
+// the connect answer) and cc at [5] the client's own (from [5] of the connect request).
+// libnodave's _daveSendWithPrefixNLpro and _daveSendWithPrefix2NLpro write them from
+// connectionNumber2 (the connect answer's [5]) and connectionNumber (0x14 for its first
+// connection) over the 14 14 their prefixes start with. A frame whose pair is not one this
+// adapter gave is refused. The adapter numbers its connections from 05 on, so a client that
+// sent the initial 14 14 or the two numbers swapped is refused on its first connection.
 // Everything else, and everything out of order, is logged ("FEHLER: ...") and not answered.
 #include <iostream>
 

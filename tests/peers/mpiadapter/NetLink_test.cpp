@@ -1,9 +1,34 @@
 // Self-tests of the emulated NetLink and NetLink PRO adapters: hand-written byte sequences from
 // libnodave's description of the two protocols, through to the test controller and back.
+#include <functional>
+#include <string>
+
+#include "Mitschnitt.h"
 #include "MpiAdapterTest.h"
 
 namespace mpitest {
 namespace {
+
+// Plays libnodave's part of a capture file against an emulated adapter over `c`: each of its
+// messages is sent as `rahmen` wraps it, each answer `lesen` takes (the message as the file
+// writes it, empty when none came) is checked against the file. The state of the replay ends in
+// *stand.
+void ClientSpielen(const std::string& datei, TcpClient& c, const std::function<Bytes(const Bytes&)>& rahmen,
+                   const std::function<Bytes()>& lesen, mitschnitt::Stand* stand) {
+  std::string fehler;
+  const auto zeilen = mitschnitt::Lesen(std::string(ZANTRO_MITSCHNITTE) + "/" + datei, &fehler);
+  ASSERT_FALSE(zeilen.empty()) << fehler;
+  for (const mitschnitt::Zeile& z : zeilen) {
+    if (z.vomClient) {
+      ASSERT_TRUE(c.Senden(rahmen(mitschnitt::Bauen(z, *stand))));
+      continue;
+    }
+    const Bytes antwort = lesen();
+    ASSERT_FALSE(antwort.empty()) << "no answer to the message before line " << z.nummer;
+    std::string warum;
+    EXPECT_TRUE(mitschnitt::Passt(z, antwort, *stand, &warum)) << warum;
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // NetLink PRO: 16-bit length, then the frame.
@@ -151,8 +176,60 @@ TEST_F(NetLinkProTest, FramesOutOfOrderOrMalformedAreRefusedAndCounted) {
   EXPECT_EQ(adapter_.Fehler(), 5);
 }
 
-// A second test controller at address 3 is reached directly on the same bus (none of the three
-// adapter protocols carries routing), with its own data.
+// libnodave's NetLink PRO client, as its frames stand in the capture file: bus parameters, list,
+// connect, setup communication, a read, disconnect and leaving the adapter. Each frame is sent
+// with its length word; each answer is checked where libnodave compares it or the file gives the
+// adapter's bytes. The connection number the emulator gives in its connect answer is the one the
+// following frames carry at [4], beside libnodave's own 14 at [5]. Not one protocol error is
+// counted.
+TEST_F(NetLinkProTest, LibnodavesFramesFromTheCaptureFileGoThroughWithoutAnError) {
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  mitschnitt::Stand stand;
+  const auto inhalt = [this] {
+    const Bytes r = c_.ProRahmen();
+    return r.size() < 2 ? Bytes{} : Bytes(r.begin() + 2, r.end());
+  };
+  ASSERT_NO_FATAL_FAILURE(ClientSpielen("netlinkpro.txt", c_, P, inhalt, &stand));
+  // The frames after the connect carried the number the emulator gave, not the file's 03.
+  ASSERT_TRUE(stand.nummer.has_value());
+  EXPECT_NE(*stand.nummer, 0x03);
+  EXPECT_EQ(adapter_.Fehler(), 0);
+}
+
+// A frame on a connection names at [4] the number the adapter gave and at [5] the client's own.
+// Any other pair is refused unanswered and counted: the prefix libnodave initialises (14 14,
+// overwritten before it sends), the two numbers swapped, the client's number wrong, and a
+// number the adapter never gave. The frame with the right pair is answered afterwards.
+TEST_F(NetLinkProTest, AFrameNamingAConnectionTheAdapterDidNotGiveIsRefused) {
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  ASSERT_NO_FATAL_FAILURE(BusStarten());
+  const std::uint8_t nn = Verbinden();
+  ASSERT_NE(nn, 0x14);
+  struct Fall {
+    const char* was;
+    std::uint8_t adapter, client;
+  };
+  const Fall faelle[] = {
+      {"libnodave's initial prefix", 0x14, 0x14},
+      {"numbers swapped", 0x14, nn},
+      {"another client number", nn, 0x15},
+      {"a number never given", static_cast<std::uint8_t>(nn + 1), 0x14},
+  };
+  int fehler = 0;
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.was);
+    ASSERT_TRUE(c_.Senden(P(B("14 82 80 0C") + Bytes{f.adapter, f.client} + PduAufbau())));
+    ASSERT_TRUE(adapter_.FehlerErreicht(++fehler));
+    ASSERT_TRUE(c_.Senden(P(B("04 82 80 0C") + Bytes{f.adapter, f.client} + B("80"))));
+    ASSERT_TRUE(adapter_.FehlerErreicht(++fehler));
+  }
+  // Nothing was answered: the first frame to come is the answer to the right pair.
+  EXPECT_EQ(Austausch(nn, PduAufbau()), Antwort(nn, PduAufbauAntwort()));
+  EXPECT_EQ(adapter_.Fehler(), fehler);
+}
+
+// A second test controller at address 3 is reached directly on the same bus, without routing,
+// with its own data.
 TEST(NetLinkProZweiteSteuerung, ASecondControllerAnswersAtItsOwnAddress) {
   if (!ProgrammDa(ZANTRO_TESTSTEUERUNG) || !ProgrammDa(ZANTRO_NETLINKPRO)) {
     UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
@@ -263,15 +340,47 @@ class NetLinkTest : public AdapterTest {
 TEST_F(NetLinkTest, ScanConnectReadWriteAndDisconnectFollowTheDocumentedPackets) {
   ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
   ASSERT_TRUE(c_.Senden(B("07 FF 08 01 00 00 96 00 00 00 00 00 00 00 0A 01")));
-  EXPECT_EQ(c_.IbhPaket(), B("FF 07 87 01 96 00 00 00 00 00 00 00 00 1F 0A 02") + Partnerliste(0, 0x30, 0xFF) + B("00"));
+  EXPECT_EQ(c_.IbhPaket(),
+            B("FF 07 87 01 96 00 00 00 00 00 00 00 00 1F 0A 02") + Partnerliste(0, 0x30, 0xFF) + B("FF"));
   const std::uint8_t pp = Verbinden();
   const std::uint8_t m0 = Austausch(pp, 0, PduAufbau(), PduAufbauAntwort());
   const std::uint8_t m1 = Austausch(pp, 1, PduSchreiben(), PduSchreibenAntwort());
   const std::uint8_t m2 = Austausch(pp, 2, PduLesen(), PduLesenAntwort());
   EXPECT_EQ(m1, (m0 + 1) & 0xFF);
   EXPECT_EQ(m2, (m1 + 1) & 0xFF);
+  // libnodave's disconnect (chal31) reads two packets. What a NetLink sends besides the 80 is not
+  // documented: this emulator acknowledges the numbered packet on the network level first, an
+  // assumption, in the form libnodave itself acknowledges with (_daveSendIBHNetAck).
   ASSERT_TRUE(c_.Senden(B("07 FF 06 08 00 00 82 00 14") + Bytes{pp} + B("02 00 01 80")));
+  EXPECT_EQ(c_.IbhPaket(), B("FF 07 05 08 00 00 82 00 14") + Bytes{pp} + B("02 01 09"));
   EXPECT_EQ(c_.IbhPaket(), B("FF 07 08 00 00 00 C2 02 14") + Bytes{pp} + B("02 00 00 22 01 80"));
+  EXPECT_EQ(adapter_.Fehler(), 0);
+}
+
+// The numbers of a connection's data messages count 0 .. 255, then 1: the 256 messages after
+// the first take every number, a 0 after 255 is refused without an answer, and the 1 that
+// should have come is answered.
+TEST_F(NetLinkTest, MessageNumbersGoFrom255To1AndA0After255IsRefused) {
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  const std::uint8_t pp = Verbinden();
+  Austausch(pp, 0, PduAufbau(), PduAufbauAntwort());
+  for (int nr = 1; nr <= 255; ++nr)
+    Austausch(pp, static_cast<std::uint8_t>(nr), PduSchreiben(), PduSchreibenAntwort());
+  ASSERT_EQ(adapter_.Fehler(), 0);
+  ASSERT_TRUE(c_.Senden(Daten(pp, 0, PduLesen())));
+  ASSERT_TRUE(adapter_.FehlerErreicht(1));
+  Austausch(pp, 1, PduLesen(), PduLesenAntwort());
+  EXPECT_EQ(adapter_.Fehler(), 1);
+}
+
+// libnodave's NetLink client, as its packets stand in the capture file: each of its packets is
+// sent, each answer it reads is checked where libnodave compares it (and where the file's answers
+// are the emulator's own, as after the disconnect). Not one protocol error is counted.
+TEST_F(NetLinkTest, LibnodavesPacketsFromTheCaptureFileGoThroughWithoutAnError) {
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  mitschnitt::Stand stand;
+  ASSERT_NO_FATAL_FAILURE(ClientSpielen(
+      "netlink.txt", c_, [](const Bytes& b) { return b; }, [this] { return c_.IbhPaket(); }, &stand));
   EXPECT_EQ(adapter_.Fehler(), 0);
 }
 
@@ -312,10 +421,12 @@ TEST_F(NetLinkTest, MissingOrWrongAcknowledgementsAndSkippedNumbersAreCounted) {
   EXPECT_EQ(c_.IbhPaket().size(), 9 + PduLesenAntwort().size() + 8);
   ASSERT_TRUE(c_.Senden(ClientQuittung(pp, static_cast<std::uint8_t>(m + 7))));
   ASSERT_TRUE(adapter_.FehlerErreicht(2));
-  // Message 3 after 1.
+  // Message 3 after 1 is refused unanswered: the next packet is the acknowledgement of the 2
+  // that follows.
   ASSERT_TRUE(c_.Senden(Daten(pp, 3, PduLesen())));
-  EXPECT_EQ(c_.IbhPaket(), Quittung(pp, 3));
   ASSERT_TRUE(adapter_.FehlerErreicht(3));
+  ASSERT_TRUE(c_.Senden(Daten(pp, 2, PduLesen())));
+  EXPECT_EQ(c_.IbhPaket(), Quittung(pp, 2));
 }
 
 TEST_F(NetLinkTest, WrongAddressLeavingStationAndSilentAdapter) {
@@ -324,7 +435,8 @@ TEST_F(NetLinkTest, WrongAddressLeavingStationAndSilentAdapter) {
   ASSERT_TRUE(c_.Senden(B("07 FF 11 02 00 00 82 00 14 00 07 00 0C E0 04 00 80 00 02 00 02 01 00 01 00")));
   EXPECT_EQ(adapter_.Befehl("WEG 9"), "OK WEG 9");
   ASSERT_TRUE(c_.Senden(B("07 FF 08 01 00 00 96 00 00 00 00 00 00 00 0A 01")));
-  EXPECT_EQ(c_.IbhPaket(), B("FF 07 87 01 96 00 00 00 00 00 00 00 00 1F 0A 02") + Partnerliste(0, 0x30, 0xFF, {9}) + B("00"));
+  EXPECT_EQ(c_.IbhPaket(), B("FF 07 87 01 96 00 00 00 00 00 00 00 00 1F 0A 02") +
+                               Partnerliste(0, 0x30, 0xFF, {9}) + B("FF"));
   EXPECT_EQ(adapter_.Befehl("STUMM"), "OK STUMM");
   ASSERT_TRUE(c_.Senden(B("07 FF 06 01 00 00 97 00 14 FF F0 F0 F0 F0")));
   EXPECT_EQ(adapter_.Befehl("WIEDER"), "OK WIEDER");

@@ -163,7 +163,7 @@ TEST_F(PcAdapterTest, InitScanConnectReadWriteAndDisconnectFollowTheDocumentedDi
 // DLE and counts no error, and libnodave's second read for the answer's STX takes the spare DLE.
 TEST_F(PcAdapterTest, LibnodavesClientGoesThroughWithoutAnError) {
   ASSERT_NO_FATAL_FAILURE(StartenMit({}));
-  std::ifstream datei(std::string(ZANTRO_MPI_MITSCHNITTE) + "/pcadapter-libnodave.txt");
+  std::ifstream datei(std::string(ZANTRO_MITSCHNITTE) + "/pcadapter-libnodave.txt");
   ASSERT_TRUE(datei.good());
   std::map<std::string, std::uint8_t> werte;  // nn, mm as the adapter gave them
   auto bytes = [&](std::stringstream& s) {
