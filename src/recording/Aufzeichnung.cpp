@@ -4,6 +4,7 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -120,6 +121,21 @@ Gruppierung KurvenNachVerbindungGruppieren(const std::vector<std::uint32_t>& ids
   return g;
 }
 
+Gruppierung OhneSignale(const Gruppierung& g, const std::vector<std::uint32_t>& ohne) {
+  Gruppierung r;
+  for (const Gruppierung::Gruppe& gruppe : g.gruppen) {
+    Gruppierung::Gruppe neu{gruppe.connectionId, static_cast<std::uint32_t>(r.reihenfolge.size()), 0};
+    for (std::uint32_t i = 0; i < gruppe.anzahl; ++i) {
+      const int index = g.reihenfolge[gruppe.erstePosition + i];
+      if (std::find(ohne.begin(), ohne.end(), static_cast<std::uint32_t>(index)) != ohne.end()) continue;
+      r.reihenfolge.push_back(index);
+      ++neu.anzahl;
+    }
+    r.gruppen.push_back(neu);
+  }
+  return r;
+}
+
 void VerbindungenFreigeben() {
   Aufzeichnung& a = Aufzeichnung::Instanz();
   // Closing waits on the adapters beside the GUI thread, which serves its events meanwhile: the
@@ -190,7 +206,7 @@ void AnfragenSchneiden(Verbindungsgruppe& g, const std::function<int(int erster,
   g.rahmenAnzahl.assign(anzahlen.begin(), anzahlen.begin() + laeufe);
 }
 
-bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen) {
+bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen, const std::vector<std::uint32_t>& nichtLesen) {
   Aufzeichnung& a = Aufzeichnung::Instanz();
   VerbindungenFreigeben();
   a.gruppen.clear();
@@ -250,6 +266,20 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen) {
   if (gr.gruppen.size() > static_cast<std::size_t>(kMaxGruppen)) {
     core::FehlerMeldungNr(1160, kMaxGruppen);
     return false;
+  }
+  if (!nichtLesen.empty()) {
+    // Operands the controller refuses would fail every read of their connection: they stay out
+    // of the read cycle.
+    gr = OhneSignale(gr, nichtLesen);
+    std::string namen;
+    for (std::uint32_t i : nichtLesen) {
+      if (i >= d.KurvenAnzahl()) continue;
+      const signale::GraphClass& k = *d.Kurve(i);
+      const std::string db = (k.Kennung >> 12) == 7 ? "DB" + std::to_string(k.DBNr) + "." : "";
+      namen += (namen.empty() ? "" : ", ") + db + k.Operand;
+    }
+    core::FehlerProtokoll("Operands left out of the read cycle (the controller cannot deliver them): " + namen,
+                          f.Name().c_str());
   }
   a.reihenfolge = gr.reihenfolge;
 
