@@ -34,6 +34,7 @@
 #include "TriggerSeitenDlg.h"
 #include "TriggerSoftSps.h"
 #include "Verbindungen.h"
+#include "VersetzteUhr.h"
 #include "VerbindungsDialogeDlg.h"
 #include "Zeitstempel.h"
 
@@ -140,10 +141,11 @@ TEST_F(FensterEreignisseTest, BedingungAusDemDialogMeldetJedeSteigendeFlanke) {
 }
 
 TEST_F(FensterEreignisseTest, AenderungenImDialogWaehrendDerAufzeichnungGeltenFuerSie) {
-  // A fixed local clock: 1 June 2025, 10:00.
-  core::UhrSetzen([] {
+  // A local clock held at 1 June 2025, 10:00 (its seconds run).
+  core::UhrSetzen([beginn = std::chrono::steady_clock::now()] {
     core::LokaleZeit z;
     z.datum = core::DatumUhrzeit{1, 6, 2025, 10, 0, 0};
+    testhilfe::SekundenLaufenLassen(z, beginn);
     return z;
   });
   form = aufzeichnungstest::FensterOeffnen(ordner, {"EB0"}, 4711);
