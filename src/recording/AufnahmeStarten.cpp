@@ -328,7 +328,8 @@ bool SteuerungenPruefen(const SteuerungsPruefung& p, std::vector<std::uint32_t>*
       const std::uint32_t groesse = BereichsGroesse(art, v.CpuInfo());
       if (!OperandImBereich(letztes, groesse)) {
         if (p.signalton && !p.ruhig) p.signalton();
-        if (!WeiterFragenNr(p.ruhig, kTextAusserhalbBereich, s.operand, static_cast<int>(groesse))) return false;
+        if (!WeiterFragenNr(p.ruhig, kTextAusserhalbBereich, s.operand, static_cast<int>(groesse)))
+          return false;
         auslassen();
       }
     }

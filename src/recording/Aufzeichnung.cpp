@@ -206,7 +206,8 @@ void AnfragenSchneiden(Verbindungsgruppe& g, const std::function<int(int erster,
   g.rahmenAnzahl.assign(anzahlen.begin(), anzahlen.begin() + laeufe);
 }
 
-bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen, const std::vector<std::uint32_t>& nichtLesen) {
+bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen,
+                             const std::vector<std::uint32_t>& nichtLesen) {
   Aufzeichnung& a = Aufzeichnung::Instanz();
   VerbindungenFreigeben();
   a.gruppen.clear();
@@ -278,8 +279,9 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen, con
       const std::string db = (k.Kennung >> 12) == 7 ? "DB" + std::to_string(k.DBNr) + "." : "";
       namen += (namen.empty() ? "" : ", ") + db + k.Operand;
     }
-    core::FehlerProtokoll("Operands left out of the read cycle (the controller cannot deliver them): " + namen,
-                          f.Name().c_str());
+    core::FehlerProtokoll(
+        "Operands left out of the read cycle (the controller cannot deliver them): " + namen,
+        f.Name().c_str());
   }
   a.reihenfolge = gr.reihenfolge;
 

@@ -451,7 +451,8 @@ class NichtLieferbareOperandenTest : public aufzeichnungstest::SteuerungsTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(SteuerungEinrichten(
-        "start_db", "ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 10\nL 1\n+I\nT MW 10\nEND_ORGANIZATION_BLOCK\n", 78));
+        "start_db", "ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 10\nL 1\n+I\nT MW 10\nEND_ORGANIZATION_BLOCK\n",
+        78));
     aufzeichnungstest::AufzeichnungAnbinden(thread_);
     const std::string ordner = umgebung.Pfad("Projekt/Fenster 1/");
     fs::create_directories(ordner);
@@ -534,9 +535,8 @@ TEST_F(NichtLieferbareOperandenTest, DieAnderenSignaleZeichnenDenGanzenLaufAuf) 
     ASSERT_TRUE(form_->Logik().Daten().Aufzeichnung()) << testing::PrintToString(seam_.Nummern());
     EXPECT_EQ(seam_.Nummern(), fall.fragen);
     // 75 samples of MW10 at 20 ms: well past the second in which six refused reads had ended it.
-    ASSERT_TRUE(aufzeichnungstest::Laufen(15000, [&] {
-      return Proben(0) >= 75 || !form_->Logik().Daten().Aufzeichnung();
-    }));
+    ASSERT_TRUE(aufzeichnungstest::Laufen(
+        15000, [&] { return Proben(0) >= 75 || !form_->Logik().Daten().Aufzeichnung(); }));
     EXPECT_TRUE(form_->Logik().Daten().Aufzeichnung()) << "the recording goes on";
     EXPECT_EQ(Haupt().stopCode->load(), 0);
     EXPECT_EQ(Proben(1), 0u);
@@ -549,8 +549,9 @@ TEST_F(NichtLieferbareOperandenTest, DieAnderenSignaleZeichnenDenGanzenLaufAuf) 
     signale::GraSatz erster, letzter;
     l.SatzLesen(0, erster);
     l.SatzLesen(l.SatzAnzahl() - 1, letzter);
-    EXPECT_GE(signale::RelativeZeit(letzter.sekunden, letzter.millisekunden, erster.sekunden, erster.millisekunden),
-              74u * 15u)
+    EXPECT_GE(
+        signale::RelativeZeit(letzter.sekunden, letzter.millisekunden, erster.sekunden, erster.millisekunden),
+        74u * 15u)
         << "the samples span the run";
     EXPECT_EQ(Saetze(fenster_->Daten().Kurve(1)->GraPfad()), 0u);
     EXPECT_EQ(Saetze(fenster_->Daten().Kurve(2)->GraPfad()), 0u);
@@ -559,10 +560,12 @@ TEST_F(NichtLieferbareOperandenTest, DieAnderenSignaleZeichnenDenGanzenLaufAuf) 
     EXPECT_NE(protokoll.find("DB10.DBW0, MW2047"), std::string::npos) << protokoll;
     EXPECT_EQ(protokoll.find("Operands refused by the controller"), std::string::npos) << protokoll;
     // Unattended, the protocol says what was decided in the questions' stead.
-    const std::size_t entschieden = Vorkommen(protokoll, "Unattended start, not asked, goes on as with Yes: ");
+    const std::size_t entschieden =
+        Vorkommen(protokoll, "Unattended start, not asked, goes on as with Yes: ");
     EXPECT_EQ(entschieden, fall.unbeaufsichtigt ? 2u : 0u) << protokoll;
     if (fall.unbeaufsichtigt) {
-      for (std::string frage : {core::SprachTextF(9121, std::string("DB10")), core::SprachTextF(1669, std::string("MW2047"), 2048)}) {
+      for (std::string frage : {core::SprachTextF(9121, std::string("DB10")),
+                                core::SprachTextF(1669, std::string("MW2047"), 2048)}) {
         std::replace(frage.begin(), frage.end(), '\n', ' ');
         EXPECT_NE(protokoll.find(frage), std::string::npos) << frage << "\n" << protokoll;
       }

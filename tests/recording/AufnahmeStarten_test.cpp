@@ -470,8 +470,12 @@ TEST_F(ServerPruefungTest, UnbeaufsichtigtOhneFrageWieMitJa) {
     std::vector<int> entschieden;  // the questions the protocol names
   } faelle[] = {
       {"other PG/OP connections, cycle-exact", 1, {Signal("MB0", 815)}, true, {}, {}, {1982}},
-      {"missing block and inputs past their end", 0,
-       {Signal("MB0", 815), Signal("DBW4", 815, 11), Signal("DBW98", 815, 10), Signal("EW127", 815)}, true, {}, {1, 3},
+      {"missing block and inputs past their end",
+       0,
+       {Signal("MB0", 815), Signal("DBW4", 815, 11), Signal("DBW98", 815, 10), Signal("EW127", 815)},
+       true,
+       {},
+       {1, 3},
        {9121, 1669}},
       {"block too short still ends the start", 0, {Signal("DBW99", 815, 10)}, false, {9122}, {}, {}},
   };
@@ -490,11 +494,14 @@ TEST_F(ServerPruefungTest, UnbeaufsichtigtOhneFrageWieMitJa) {
     EXPECT_EQ(toene, 0) << "no beep without a question";
     const std::string protokoll = testhilfe::DateiLesen(core::FehlerProtokollPfad());
     std::size_t zeilen = 0;
-    for (std::size_t i = protokoll.find("Unattended start"); i != std::string::npos; i = protokoll.find("Unattended start", i + 1)) ++zeilen;
+    for (std::size_t i = protokoll.find("Unattended start"); i != std::string::npos;
+         i = protokoll.find("Unattended start", i + 1))
+      ++zeilen;
     EXPECT_EQ(zeilen, f.entschieden.size()) << protokoll;
     for (int nr : f.entschieden) {
       std::string anfang = core::SprachText(nr).substr(0, 12);
-      EXPECT_NE(protokoll.find(anfang.substr(0, anfang.find('%'))), std::string::npos) << nr << "\n" << protokoll;
+      EXPECT_NE(protokoll.find(anfang.substr(0, anfang.find('%'))), std::string::npos) << nr << "\n"
+                                                                                       << protokoll;
     }
   }
   // Asked, a Yes leaves the operand out as well.

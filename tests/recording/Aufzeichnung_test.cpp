@@ -455,7 +455,11 @@ void UhrFolgtDemTakt(std::function<std::uint64_t()> jetztUs) {
   core::UhrSetzen([jetztUs = std::move(jetztUs)] {
     const std::uint64_t ms = jetztUs() / 1000;
     core::LokaleZeit z;
-    z.datum = core::DatumUhrzeit{1, 3, 2026, 10, static_cast<std::uint8_t>(ms / 60000 % 60),
+    z.datum = core::DatumUhrzeit{1,
+                                 3,
+                                 2026,
+                                 10,
+                                 static_cast<std::uint8_t>(ms / 60000 % 60),
                                  static_cast<std::uint8_t>(ms / 1000 % 60)};
     z.millisekunden = static_cast<std::uint16_t>(ms % 1000);
     return z;
@@ -785,7 +789,8 @@ TEST_F(ServerAufzeichnungTest, KeineZweiSaetzeInEinerMillisekunde) {
   std::atomic<int> lesungen{0};
   // The third read of the recording takes 15 ms; the others take no time.
   server.EingriffSetzen([&](std::span<const std::uint8_t> anfrage, std::vector<std::uint8_t>&) {
-    if (zaehlen.load() && anfrage.size() > 10 && anfrage[1] == 0x01 && anfrage[10] == 0x04 && ++lesungen == 3) {
+    if (zaehlen.load() && anfrage.size() > 10 && anfrage[1] == 0x01 && anfrage[10] == 0x04 &&
+        ++lesungen == 3) {
       jetzt += 15'000;
     }
     return true;
@@ -819,7 +824,8 @@ TEST_F(ServerAufzeichnungTest, KeineZweiSaetzeInEinerMillisekunde) {
     l.SatzLesen(0, erster);
     for (std::uint32_t i = 0; i < l.SatzAnzahl(); ++i) {
       l.SatzLesen(i, satz);
-      ms.push_back(signale::RelativeZeit(satz.sekunden, satz.millisekunden, erster.sekunden, erster.millisekunden));
+      ms.push_back(
+          signale::RelativeZeit(satz.sekunden, satz.millisekunden, erster.sekunden, erster.millisekunden));
     }
     EXPECT_EQ(ms, (std::vector<std::uint32_t>{0, 10, 35, 40, 50})) << k;
   }

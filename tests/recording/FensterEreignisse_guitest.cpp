@@ -34,8 +34,8 @@
 #include "TriggerSeitenDlg.h"
 #include "TriggerSoftSps.h"
 #include "Verbindungen.h"
-#include "VersetzteUhr.h"
 #include "VerbindungsDialogeDlg.h"
+#include "VersetzteUhr.h"
 #include "Zeitstempel.h"
 
 namespace {

@@ -25,9 +25,9 @@
 #include "KomuThread.h"
 #include "MpiV2.h"
 #include "Profil.h"
+#include "Protokoll.h"
 #include "SkriptSeam.h"
 #include "TestFenster.h"
-#include "Protokoll.h"
 #include "TestUmgebung.h"
 #include "TeststeuerungProzess.h"
 #include "TriggerEinstellungen.h"
@@ -183,7 +183,9 @@ TEST_F(ZyklusgenauEndeZuEnde, DynamischNimmtJedenZyklusAufUndStelltDasProgrammWi
     std::string frage = core::SprachText(1981);
     std::replace(frage.begin(), frage.end(), '\n', ' ');
     const std::string protokoll = testhilfe::DateiLesen(core::FehlerProtokollPfad());
-    EXPECT_EQ(protokoll.find("Unattended start, not asked, goes on as with Yes: " + frage) != std::string::npos, ruhig)
+    EXPECT_EQ(
+        protokoll.find("Unattended start, not asked, goes on as with Yes: " + frage) != std::string::npos,
+        ruhig)
         << protokoll;
     seam_.meldungen.clear();
   }

@@ -50,7 +50,9 @@ class VersetzteUhr {
 // on with the steady clock from `beginn`, so that samples read one after another keep stamps of
 // their own (a recording stores no two records of a signal in one millisecond).
 inline void SekundenLaufenLassen(core::LokaleZeit& z, std::chrono::steady_clock::time_point beginn) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - beginn).count();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - beginn)
+          .count();
   z.datum.sekunde = static_cast<std::uint8_t>(ms / 1000 % 60);
   z.millisekunden = static_cast<std::uint16_t>(ms % 1000);
 }
