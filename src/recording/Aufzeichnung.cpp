@@ -78,6 +78,23 @@ void Fortschritt(AufzeichnungsFenster& f, const std::string& text, bool letzterS
   if (Haupt().ausstehenderText) Haupt().ausstehenderText->Setzen(text);
 }
 
+// The grouping without the window indexes `ohne`: every group keeps its place (also one left
+// without signals), its signals close up.
+Gruppierung OhneSignale(const Gruppierung& g, const std::vector<std::uint32_t>& ohne) {
+  Gruppierung r;
+  for (const Gruppierung::Gruppe& gruppe : g.gruppen) {
+    Gruppierung::Gruppe neu{gruppe.connectionId, static_cast<std::uint32_t>(r.reihenfolge.size()), 0};
+    for (std::uint32_t i = 0; i < gruppe.anzahl; ++i) {
+      const int index = g.reihenfolge[gruppe.erstePosition + i];
+      if (std::find(ohne.begin(), ohne.end(), static_cast<std::uint32_t>(index)) != ohne.end()) continue;
+      r.reihenfolge.push_back(index);
+      ++neu.anzahl;
+    }
+    r.gruppen.push_back(neu);
+  }
+  return r;
+}
+
 }  // namespace
 
 HauptAnbindung& Haupt() { return AnbindungSpeicher(); }
@@ -119,21 +136,6 @@ Gruppierung KurvenNachVerbindungGruppieren(const std::vector<std::uint32_t>& ids
     }
   }
   return g;
-}
-
-Gruppierung OhneSignale(const Gruppierung& g, const std::vector<std::uint32_t>& ohne) {
-  Gruppierung r;
-  for (const Gruppierung::Gruppe& gruppe : g.gruppen) {
-    Gruppierung::Gruppe neu{gruppe.connectionId, static_cast<std::uint32_t>(r.reihenfolge.size()), 0};
-    for (std::uint32_t i = 0; i < gruppe.anzahl; ++i) {
-      const int index = g.reihenfolge[gruppe.erstePosition + i];
-      if (std::find(ohne.begin(), ohne.end(), static_cast<std::uint32_t>(index)) != ohne.end()) continue;
-      r.reihenfolge.push_back(index);
-      ++neu.anzahl;
-    }
-    r.gruppen.push_back(neu);
-  }
-  return r;
 }
 
 void VerbindungenFreigeben() {
@@ -216,6 +218,7 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen,
   AufzeichnungsLaufzeit& z = a.laufzeit;
   z.ring = RingZustand{};
   z.ueberlaeufe.store(0);
+  z.gleicheMillisekunde.store(0);
   z.plaetze.clear();
   z.letzteWerte.clear();
   z.ringDb = 0;

@@ -89,9 +89,6 @@ struct Gruppierung {
   std::vector<int> reihenfolge;
 };
 Gruppierung KurvenNachVerbindungGruppieren(const std::vector<std::uint32_t>& connectionIds);
-// The same grouping without the window indexes `ohne`: every group keeps its place (also one left
-// without signals), its signals close up. Pure.
-Gruppierung OhneSignale(const Gruppierung& g, const std::vector<std::uint32_t>& ohne);
 
 // Numbers the group's requests by `passen` (PDU model or connection, see plc::AnfragenNummerieren)
 // and builds its request frames from them.
@@ -135,6 +132,9 @@ struct AufzeichnungsLaufzeit {
   std::uint32_t startTick = 0;
   std::atomic<std::uint32_t> abfragePeriodeMs{0};
   std::atomic<int> ueberlaeufe{0};  // the ring's overflow count, for the window's label
+  // Scan-exact read cycles not stored because they ended in the millisecond of the cycle stored
+  // before them from their connection.
+  std::atomic<std::uint64_t> gleicheMillisekunde{0};
   AbtastTakt takt;                  // scan-exact pacing (communication thread)
 };
 

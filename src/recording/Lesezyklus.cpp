@@ -722,7 +722,10 @@ bool WerteLesen(plc::VerbindungClass& v, int dbNummer, bool offlineLesen) {
   // schedule's next slot reads anew.
   if (const int i = a.Index(v); i >= 0 && static_cast<std::size_t>(i) < a.zusatz.size() && !werte.empty()) {
     Aufzeichnung::VerbindungsZusatz& zusatz = a.zusatz[static_cast<std::size_t>(i)];
-    if (zusatz.gespeichert && zusatz.letzteSekunden == sek && zusatz.letzteMs == ms) return true;
+    if (zusatz.gespeichert && zusatz.letzteSekunden == sek && zusatz.letzteMs == ms) {
+      a.laufzeit.gleicheMillisekunde.fetch_add(1);
+      return true;
+    }
     zusatz.gespeichert = true;
     zusatz.letzteSekunden = sek;
     zusatz.letzteMs = ms;

@@ -553,7 +553,15 @@ TEST_F(AufzeichnungTest, DerVertreterLiestDieSlotsWennDerHauptfadenSpaetErwacht)
   AufzeichnungStoppen(*f);
   EXPECT_TRUE(seam.Nummern().empty());
   signale::GraLeser l(f->Daten().Kurve(0)->GraPfad());
-  EXPECT_GE(l.SatzAnzahl(), vorher + 400);
+  // A step whose read ended in the millisecond of the record before it (a late read, then the
+  // slot read at once) stores nothing: no two records share a millisecond.
+  EXPECT_GE(l.SatzAnzahl() + Aufzeichnung::Instanz().laufzeit.gleicheMillisekunde.load(), vorher + 400);
+  signale::GraSatz vorige, satz;
+  for (std::uint32_t i = 1; i < l.SatzAnzahl(); ++i) {
+    l.SatzLesen(i - 1, vorige);
+    l.SatzLesen(i, satz);
+    EXPECT_FALSE(satz.sekunden == vorige.sekunden && satz.millisekunden == vorige.millisekunden) << i;
+  }
   EXPECT_EQ(testhilfe::DateiLesen(f->Daten().FlagsPfad()).size(), l.SatzAnzahl() * signale::kMarkenGroesse);
 }
 
@@ -829,6 +837,7 @@ TEST_F(ServerAufzeichnungTest, KeineZweiSaetzeInEinerMillisekunde) {
     }
     EXPECT_EQ(ms, (std::vector<std::uint32_t>{0, 10, 35, 40, 50})) << k;
   }
+  EXPECT_EQ(a.laufzeit.gleicheMillisekunde.load(), 1u);
 }
 
 TEST_F(AufzeichnungTest, SpeicherplatzUndDateigroesseBeendenMitIhremCode) {
