@@ -273,7 +273,8 @@ TEST_F(SkriptProgrammTest, SigtermWaehrendDesVerbindensMitStummerSteuerung) {
 // for the whole run: the refused item no longer fails each read, which had ended the recording
 // within a second.
 TEST_F(SkriptProgrammTest, FehlenderDatenbausteinHaeltDenUnbeaufsichtigtenStartNichtAuf) {
-  if (!mpitest::ProgrammDa(ZANTRO_TESTSTEUERUNG)) UEBERSPRINGEN_ODER_SCHEITERN("the test controller is not built");
+  if (!mpitest::ProgrammDa(ZANTRO_TESTSTEUERUNG))
+    UEBERSPRINGEN_ODER_SCHEITERN("the test controller is not built");
   const std::string ip = s7test::EigeneAdresse();
   if (!s7test::Port102Offen(ip)) {
     UEBERSPRINGEN_ODER_SCHEITERN("port 102 on " + ip + " cannot be opened (" + s7test::kPort102Hinweis + ")");
@@ -309,8 +310,9 @@ TEST_F(SkriptProgrammTest, FehlenderDatenbausteinHaeltDenUnbeaufsichtigtenStartN
   std::replace(frage.begin(), frage.end(), '\n', ' ');
   EXPECT_NE(protokoll.find("Unattended start, not asked, goes on as with Yes: " + frage), std::string::npos)
       << protokoll;
-  EXPECT_NE(protokoll.find("Operands left out of the read cycle (the controller cannot deliver them): DB10.DBW0"),
-            std::string::npos)
+  EXPECT_NE(
+      protokoll.find("Operands left out of the read cycle (the controller cannot deliver them): DB10.DBW0"),
+      std::string::npos)
       << protokoll;
   EXPECT_EQ(protokoll.find("stop code"), std::string::npos) << protokoll;
   steuerung.Beenden();
