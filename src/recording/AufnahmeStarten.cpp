@@ -21,6 +21,7 @@
 #include "Pfade.h"
 #include "Profil.h"
 #include "Projekte.h"
+#include "Protokoll.h"
 #include "Sprachen.h"
 #include "Verbindungen.h"
 
@@ -60,6 +61,21 @@ bool OB1TraegtPatch(plc::VerbindungClass& v) {
   });
   bool gepatcht = false;
   return mitOB1 && IstOB1Gepatcht(&v, &gepatcht, false) && gepatcht;
+}
+
+// A question whose Yes lets the start go on: asked, or in quiet mode answered Yes without asking,
+// and then noted with its text in the error protocol.
+bool WeiterFragen(bool ruhig, const core::Meldung& frage) {
+  if (!ruhig) return core::Seam().MeldungZeigen(frage) == core::kIdYes;
+  std::string text = frage.text;
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  core::FehlerProtokoll("Unattended start, not asked, goes on as with Yes: " + text);
+  return true;
+}
+
+template <typename... A>
+bool WeiterFragenNr(bool ruhig, int nr, const A&... args) {
+  return WeiterFragen(ruhig, {core::MeldungsArt::JaNein, core::SprachTextF(nr, args...), nr});
 }
 
 struct TempVerbindung {
@@ -230,7 +246,7 @@ bool IstS7_1200Verbindung(const std::vector<std::uint32_t>& ids) {
   return false;
 }
 
-bool SteuerungenPruefen(const SteuerungsPruefung& p) {
+bool SteuerungenPruefen(const SteuerungsPruefung& p, std::vector<std::uint32_t>* nichtLesen) {
   std::vector<std::uint32_t> ids;
   ids.reserve(p.signale.size());
   for (const StartSignal& s : p.signale) ids.push_back(s.connectionId);
@@ -255,14 +271,12 @@ bool SteuerungenPruefen(const SteuerungsPruefung& p) {
     if (ok) {
       // A single S7 controller that a cycle-exact recording would change.
       if (gr.gruppen.size() == 1 && plc::IstS7Verbindung(typ) && !s71200) {
-        if (OB1TraegtPatch(v) && core::JaNeinFrageNr(kTextOB1Gepatcht) != core::kIdYes) return false;
+        if (OB1TraegtPatch(v) && !WeiterFragenNr(p.ruhig, kTextOB1Gepatcht)) return false;
         const int pg = v.PgVerbindungen(), op = v.OpVerbindungen();
         if (zyklusgenau && pg >= 0 && op >= 0 && pg + op > 1) {
           std::string text = core::SprachTextF(kTextPgOpVerbindungen, pg + op);
           for (int nr : {1983, 1984, 1985}) text += "\n" + core::SprachText(nr);
-          if (core::Seam().MeldungZeigen({core::MeldungsArt::JaNein, text, kTextPgOpVerbindungen}) != core::kIdYes) {
-            return false;
-          }
+          if (!WeiterFragen(p.ruhig, {core::MeldungsArt::JaNein, text, kTextPgOpVerbindungen})) return false;
         }
       }
       if (p.modus == ModusAbtastgenau && !p.ruhig) {
@@ -274,7 +288,11 @@ bool SteuerungenPruefen(const SteuerungsPruefung& p) {
     // The group's operands against the controller's areas and data blocks.
     bool zeitZaehler = false;
     for (std::uint32_t i = 0; i < g.anzahl; ++i) {
-      const StartSignal& s = p.signale[static_cast<std::size_t>(gr.reihenfolge[g.erstePosition + i])];
+      const auto index = static_cast<std::uint32_t>(gr.reihenfolge[g.erstePosition + i]);
+      const StartSignal& s = p.signale[index];
+      const auto auslassen = [nichtLesen, index] {
+        if (nichtLesen) nichtLesen->push_back(index);
+      };
       const OperandBereichArt art = OperandBereichAusText(s.operand);
       zeitZaehler = zeitZaehler || art == OperandBereichArt::Zeit || art == OperandBereichArt::Zaehler;
       if (!ok || typ == plc::WegS5RS232) continue;
@@ -296,7 +314,8 @@ bool SteuerungenPruefen(const SteuerungsPruefung& p) {
           v.KeineBoxenSetzen(keineBoxen);
         }
         if (!gefragt || !vorhanden) {
-          if (core::JaNeinFrageNr(kTextDbFehlt, std::string(db)) != core::kIdYes) return false;
+          if (!WeiterFragenNr(p.ruhig, kTextDbFehlt, std::string(db))) return false;
+          auslassen();
           continue;
         }
         std::uint32_t laenge = 0;
@@ -308,10 +327,10 @@ bool SteuerungenPruefen(const SteuerungsPruefung& p) {
       }
       const std::uint32_t groesse = BereichsGroesse(art, v.CpuInfo());
       if (!OperandImBereich(letztes, groesse)) {
-        if (p.signalton) p.signalton();
-        if (core::JaNeinFrageNr(kTextAusserhalbBereich, s.operand, static_cast<int>(groesse)) != core::kIdYes) {
+        if (p.signalton && !p.ruhig) p.signalton();
+        if (!WeiterFragenNr(p.ruhig, kTextAusserhalbBereich, s.operand, static_cast<int>(groesse)))
           return false;
-        }
+        auslassen();
       }
     }
     if (const int nr = ZeitZaehlerPruefen(p.modus, zeitZaehler, s71200); nr != 0) {

@@ -97,7 +97,12 @@ struct StartSignal {
 
 struct SteuerungsPruefung {
   std::uint32_t modus = ModusAbtastgenau;
-  bool ruhig = false;  // quiet mode: the information box of a controller not in RUN is left out
+  // Quiet mode (an unattended start, which must never wait for a click): the information box of a
+  // controller not in RUN is left out, and the questions whose Yes lets the start go on (OB1
+  // still carries an earlier recording's addition, other PG/OP connections, a missing data block,
+  // an operand beyond its area) are not asked: the start goes on as with Yes, and the error
+  // protocol says so.
+  bool ruhig = false;
   std::vector<StartSignal> signale;
   // The dialog's message line (text 1308 while a connection is checked).
   std::function<void(const std::string&)> meldung;
@@ -113,7 +118,10 @@ struct SteuerungsPruefung {
 // writing and reading. A group that could not be connected or was refused by its password gives
 // 1311. False when the start must end (after the box or a No); the temporary object is
 // disconnected and freed after each group.
-bool SteuerungenPruefen(const SteuerungsPruefung& p);
+// An operand whose data block is missing or that lies beyond its area cannot be read: the
+// controller refuses it in every read. When the start goes on past its question, its index in
+// p.signale is added to `nichtLesen`, so that the recording leaves it out of the read cycle.
+bool SteuerungenPruefen(const SteuerungsPruefung& p, std::vector<std::uint32_t>* nichtLesen = nullptr);
 
 // True when some group of these connections uses an S7-1200 over Ethernet.
 bool IstS7_1200Verbindung(const std::vector<std::uint32_t>& connectionIds);

@@ -472,11 +472,14 @@ bool TDlgAufnahmeStarten::AufnahmeStarten(int modusZahl) {
   };
   p.signalton = [zeile] { QMetaObject::invokeMethod(zeile, [] { QApplication::beep(); }, Qt::QueuedConnection); };
   bool geprueft = false;
-  core::ImHintergrund([&] { geprueft = SteuerungenPruefen(p); });
+  std::vector<std::uint32_t> nichtLesen;
+  core::ImHintergrund([&] { geprueft = SteuerungenPruefen(p, &nichtLesen); });
   if (!geprueft) return false;
-  // Mode and preparation.
+  // Mode and preparation. The scan-exact read cycle leaves out the operands the start went on
+  // without (the controller's own recording code in the other modes reads what it was built for).
   fenster_.ModusSetzen(modus);
-  if (!fenster_.Vorbereiten(true)) {
+  if (modus != ModusAbtastgenau) nichtLesen.clear();
+  if (!fenster_.Vorbereiten(true, nichtLesen)) {
     VerbindungenFreigeben();
     return false;
   }

@@ -4,6 +4,7 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -75,6 +76,23 @@ std::optional<std::uint64_t> DateiGroesse(const std::string& pfad) {
 void Fortschritt(AufzeichnungsFenster& f, const std::string& text, bool letzterSchritt = false) {
   f.StoppFortschritt(text, letzterSchritt);
   if (Haupt().ausstehenderText) Haupt().ausstehenderText->Setzen(text);
+}
+
+// The grouping without the window indexes `ohne`: every group keeps its place (also one left
+// without signals), its signals close up.
+Gruppierung OhneSignale(const Gruppierung& g, const std::vector<std::uint32_t>& ohne) {
+  Gruppierung r;
+  for (const Gruppierung::Gruppe& gruppe : g.gruppen) {
+    Gruppierung::Gruppe neu{gruppe.connectionId, static_cast<std::uint32_t>(r.reihenfolge.size()), 0};
+    for (std::uint32_t i = 0; i < gruppe.anzahl; ++i) {
+      const int index = g.reihenfolge[gruppe.erstePosition + i];
+      if (std::find(ohne.begin(), ohne.end(), static_cast<std::uint32_t>(index)) != ohne.end()) continue;
+      r.reihenfolge.push_back(index);
+      ++neu.anzahl;
+    }
+    r.gruppen.push_back(neu);
+  }
+  return r;
 }
 
 }  // namespace
@@ -190,7 +208,8 @@ void AnfragenSchneiden(Verbindungsgruppe& g, const std::function<int(int erster,
   g.rahmenAnzahl.assign(anzahlen.begin(), anzahlen.begin() + laeufe);
 }
 
-bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen) {
+bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen,
+                             const std::vector<std::uint32_t>& nichtLesen) {
   Aufzeichnung& a = Aufzeichnung::Instanz();
   VerbindungenFreigeben();
   a.gruppen.clear();
@@ -199,6 +218,7 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen) {
   AufzeichnungsLaufzeit& z = a.laufzeit;
   z.ring = RingZustand{};
   z.ueberlaeufe.store(0);
+  z.gleicheMillisekunde.store(0);
   z.plaetze.clear();
   z.letzteWerte.clear();
   z.ringDb = 0;
@@ -250,6 +270,21 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen) {
   if (gr.gruppen.size() > static_cast<std::size_t>(kMaxGruppen)) {
     core::FehlerMeldungNr(1160, kMaxGruppen);
     return false;
+  }
+  if (!nichtLesen.empty()) {
+    // Operands the controller refuses would fail every read of their connection: they stay out
+    // of the read cycle.
+    gr = OhneSignale(gr, nichtLesen);
+    std::string namen;
+    for (std::uint32_t i : nichtLesen) {
+      if (i >= d.KurvenAnzahl()) continue;
+      const signale::GraphClass& k = *d.Kurve(i);
+      const std::string db = (k.Kennung >> 12) == 7 ? "DB" + std::to_string(k.DBNr) + "." : "";
+      namen += (namen.empty() ? "" : ", ") + db + k.Operand;
+    }
+    core::FehlerProtokoll(
+        "Operands left out of the read cycle (the controller cannot deliver them): " + namen,
+        f.Name().c_str());
   }
   a.reihenfolge = gr.reihenfolge;
 

@@ -132,6 +132,9 @@ struct AufzeichnungsLaufzeit {
   std::uint32_t startTick = 0;
   std::atomic<std::uint32_t> abfragePeriodeMs{0};
   std::atomic<int> ueberlaeufe{0};  // the ring's overflow count, for the window's label
+  // Scan-exact read cycles not stored because they ended in the millisecond of the cycle stored
+  // before them from their connection.
+  std::atomic<std::uint64_t> gleicheMillisekunde{0};
   AbtastTakt takt;                  // scan-exact pacing (communication thread)
 };
 
@@ -206,6 +209,10 @@ class Aufzeichnung {
     std::uint32_t lebenszeichenTick = 0;
     bool lebenszeichenGeschrieben = false;
     std::uint8_t lebenszeichenZaehler = 0;
+    // The stamp of the last read cycle stored from this connection (scan-exact).
+    bool gespeichert = false;
+    std::uint32_t letzteSekunden = 0;
+    std::uint16_t letzteMs = 0;
   };
   std::vector<VerbindungsZusatz> zusatz;
   int Index(const plc::VerbindungClass& v) const;
@@ -249,7 +256,11 @@ bool VerbindungAbfragen(plc::VerbindungClass& v, std::uint64_t& faelligUs);
 bool BetriebszustandAllerVerbindungen(bool* run);
 
 // ---- Preparation, start and stop (GUI thread)
-bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen);
+// `nichtLesen`: window indexes of signals the read cycle leaves out (operands the controller
+// refuses, which the start let go on without); they get no samples, the others record. The error
+// protocol names them.
+bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen,
+                             const std::vector<std::uint32_t>& nichtLesen = {});
 // The start after the start dialog's checks. `thread` is the communication thread.
 void AufzeichnungStarten(AufzeichnungsFenster& f, TKomuThread& thread);
 // The ordered stop; nothing unless `f` records.

@@ -375,9 +375,9 @@ void FensterAufzeichnung::ModusSetzen(std::uint32_t modus) {
   modus_.store(modus <= ModusOfflineAufzeichnung ? modus : ModusAbtastgenau);
 }
 
-bool FensterAufzeichnung::Vorbereiten(bool stoppzeitPruefen) {
+bool FensterAufzeichnung::Vorbereiten(bool stoppzeitPruefen, const std::vector<std::uint32_t>& nichtLesen) {
   form_.UeberlaufAnzeigen(0);
-  return AufzeichnungVorbereiten(*this, stoppzeitPruefen);
+  return AufzeichnungVorbereiten(*this, stoppzeitPruefen, nichtLesen);
 }
 
 bool FensterAufzeichnung::Starten() {

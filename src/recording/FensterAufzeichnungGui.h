@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Aufzeichnung.h"
 #include "AufzeichnungsFenster.h"
@@ -72,8 +73,9 @@ class FensterAufzeichnung : public QObject,
   void ModusSetzen(std::uint32_t modus);
   // The preparation: connection groups, connection objects, soft controller. With
   // `stoppzeitPruefen` a stop time that has already passed refuses the start. False (after its
-  // message) when the recording cannot start.
-  bool Vorbereiten(bool stoppzeitPruefen);
+  // message) when the recording cannot start. `nichtLesen`: window indexes of signals the read
+  // cycle leaves out (see AufzeichnungVorbereiten).
+  bool Vorbereiten(bool stoppzeitPruefen, const std::vector<std::uint32_t>& nichtLesen = {});
   // The start on the communication thread of the recording (the main window's); false when there
   // is none. Call after Vorbereiten.
   bool Starten();

@@ -720,6 +720,20 @@ bool WerteLesen(plc::VerbindungClass& v, int dbNummer, bool offlineLesen) {
     z.pauseAnstehend = false;
   }
   if (a.AbbruchAngefordert()) return true;
+  // A value file's records never repeat a millisecond (a time lookup would find two values for
+  // one time): a read that ends in the millisecond of the cycle stored last from this connection,
+  // as one that the schedule takes at once after a late read or a reconnect, stores nothing. The
+  // schedule's next slot reads anew.
+  if (const int i = a.Index(v); i >= 0 && static_cast<std::size_t>(i) < a.zusatz.size() && !werte.empty()) {
+    Aufzeichnung::VerbindungsZusatz& zusatz = a.zusatz[static_cast<std::size_t>(i)];
+    if (zusatz.gespeichert && zusatz.letzteSekunden == sek && zusatz.letzteMs == ms) {
+      a.laufzeit.gleicheMillisekunde.fetch_add(1);
+      return true;
+    }
+    zusatz.gespeichert = true;
+    zusatz.letzteSekunden = sek;
+    zusatz.letzteMs = ms;
+  }
   // The cycle's samples of all signals under one hold of the window's lock.
   signale::GraphClass::WerteHinzufuegen(d, werte, sek, ms);
   if (!werte.empty()) {

@@ -2,8 +2,9 @@
 // unit, the refusals in their order (nothing is connected or started after one), the controller
 // status panel, the automatic start at the first showing, a start on an S5 controller that is slow
 // to answer (it waits beside the GUI thread); the continuous recording's daily
-// roll-over into a dated window that goes on recording; and the unattended start of "/SCRIPT"
-// from the main window's first paint.
+// roll-over into a dated window that goes on recording; the unattended start of "/SCRIPT"
+// from the main window's first paint; and a start on the test controller past operands it cannot
+// deliver, asked or unattended.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -53,6 +55,7 @@
 #include "TestFenster.h"
 #include "TestFensterGui.h"
 #include "TestUmgebung.h"
+#include "TeststeuerungProzess.h"
 #include "Verbindungen.h"
 
 namespace {
@@ -434,6 +437,141 @@ TEST_F(AufnahmeStartenTest, AutomatischStartetBeimErstenZeigenOhneFrage) {
   EXPECT_EQ(dlg.exec(), QDialog::Accepted);
   EXPECT_TRUE(Nimmt());
   EXPECT_TRUE(seam.meldungen.empty()) << "no question about the old values";
+}
+
+// ---- Operands the controller cannot deliver ---------------------------------------------------
+
+// The test controller without data block 10 and with 2048 flag bytes: a window of MW10, DB10.DBW0
+// and MW2047 (its last byte lies beyond the flags). The start goes on past the questions about the
+// second and third signal, asked and answered Yes, or unattended (not asked). They are left out
+// of the read cycle: the recording of MW10 runs on (each read of the refused items failed before,
+// and the sixth failure in a row stopped the recording within a second), and the other two get no
+// samples. The error protocol names them once.
+class NichtLieferbareOperandenTest : public aufzeichnungstest::SteuerungsTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SteuerungEinrichten(
+        "start_db", "ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 10\nL 1\n+I\nT MW 10\nEND_ORGANIZATION_BLOCK\n",
+        78));
+    aufzeichnungstest::AufzeichnungAnbinden(thread_);
+    const std::string ordner = umgebung.Pfad("Projekt/Fenster 1/");
+    fs::create_directories(ordner);
+    struct Operand {
+      const char* name;
+      std::uint16_t db;
+    };
+    std::vector<core::KurvenEintrag> kurven;
+    {
+      signale::FensterDaten schreiber(ordner);
+      for (const Operand& o : {Operand{"MW10", 0}, Operand{"DBW0", 10}, Operand{"MW2047", 0}}) {
+        signale::GraphClass k(false, &schreiber, false, false, false, false, 15, o.name, o.db, 3u, 255, 78);
+        if (o.db == 0) k.DateinamenSetzen(o.name);
+        k.DBNr = o.db;
+        k.IniSpeichern();
+        kurven.push_back({k.IniPfad(), true});
+      }
+    }
+    form_ = std::make_unique<signale::TMDI_GraphForm>(nullptr, ordner + "Kurvenfenster.crv");
+    form_->resize(900, 450);
+    form_->show();
+    form_->Laden(kurven, {});
+    QCoreApplication::processEvents();
+    fenster_ = FensterAufzeichnungVon(*form_);
+    ASSERT_NE(fenster_, nullptr);
+    ASSERT_EQ(fenster_->Daten().KurvenAnzahl(), 3u);
+  }
+  void TearDown() override {
+    if (form_ && form_->Logik().Daten().Aufzeichnung()) form_->AufzeichnungStoppen();
+    aufzeichnungstest::AufzeichnungAbbauen(form_, thread_);
+    haupt_.reset();
+    SteuerungsTest::TearDown();
+  }
+  std::uint32_t Proben(std::uint32_t i) {
+    auto l = fenster_->Daten().Sperren();
+    return fenster_->Daten().Kurve(i)->AnzeigeAnzahl();
+  }
+  static std::size_t Vorkommen(const std::string& text, const std::string& teil) {
+    std::size_t n = 0;
+    for (std::size_t p = text.find(teil); p != std::string::npos; p = text.find(teil, p + 1)) ++n;
+    return n;
+  }
+
+  TKomuThread thread_;
+  std::unique_ptr<core::THauptForm> haupt_;
+  std::unique_ptr<signale::TMDI_GraphForm> form_;
+  FensterAufzeichnung* fenster_ = nullptr;
+};
+
+TEST_F(NichtLieferbareOperandenTest, DieAnderenSignaleZeichnenDenGanzenLaufAuf) {
+  struct Fall {
+    const char* was;
+    bool unbeaufsichtigt;
+    std::vector<int> fragen;
+  } faelle[] = {
+      {"asked, Yes", false, {9121, 1669}},
+      {"unattended", true, {}},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.was);
+    core::ProtokollZuruecksetzen();
+    std::filesystem::remove(core::FehlerProtokollPfad());
+    seam_.meldungen.clear();
+    seam_.antworten.assign(4, core::kIdYes);
+    if (fall.unbeaufsichtigt) {
+      haupt_ = std::make_unique<core::THauptForm>();
+      haupt_->unbeaufsichtigt = true;
+    }
+    {
+      TDlgAufnahmeStarten dlg(nullptr, fall.unbeaufsichtigt, *fenster_);
+      dlg.cbAufzeichnungsArt->setCurrentIndex(ModusAbtastgenau);
+      dlg.eAbfrageintervall->setText("20");
+      dlg.cbEinheit->setCurrentIndex(EinheitMs);
+      if (fall.unbeaufsichtigt) {
+        dlg.exec();  // starts by itself at its first showing
+      } else {
+        dlg.bStartenButtonClick();
+      }
+    }
+    ASSERT_TRUE(form_->Logik().Daten().Aufzeichnung()) << testing::PrintToString(seam_.Nummern());
+    EXPECT_EQ(seam_.Nummern(), fall.fragen);
+    // 75 samples of MW10 at 20 ms: well past the second in which six refused reads had ended it.
+    ASSERT_TRUE(aufzeichnungstest::Laufen(
+        15000, [&] { return Proben(0) >= 75 || !form_->Logik().Daten().Aufzeichnung(); }));
+    EXPECT_TRUE(form_->Logik().Daten().Aufzeichnung()) << "the recording goes on";
+    EXPECT_EQ(Haupt().stopCode->load(), 0);
+    EXPECT_EQ(Proben(1), 0u);
+    EXPECT_EQ(Proben(2), 0u);
+    form_->AufzeichnungStoppen();
+    ASSERT_FALSE(form_->Logik().Daten().Aufzeichnung());
+    EXPECT_EQ(seam_.Nummern(), fall.fragen) << "no box at the stop either";
+    signale::GraLeser l(fenster_->Daten().Kurve(0)->GraPfad());
+    ASSERT_GE(l.SatzAnzahl(), 75u);
+    signale::GraSatz erster, letzter;
+    l.SatzLesen(0, erster);
+    l.SatzLesen(l.SatzAnzahl() - 1, letzter);
+    EXPECT_GE(
+        signale::RelativeZeit(letzter.sekunden, letzter.millisekunden, erster.sekunden, erster.millisekunden),
+        74u * 15u)
+        << "the samples span the run";
+    EXPECT_EQ(Saetze(fenster_->Daten().Kurve(1)->GraPfad()), 0u);
+    EXPECT_EQ(Saetze(fenster_->Daten().Kurve(2)->GraPfad()), 0u);
+    const std::string protokoll = testhilfe::DateiLesen(core::FehlerProtokollPfad());
+    EXPECT_EQ(Vorkommen(protokoll, "Operands left out of the read cycle"), 1u) << protokoll;
+    EXPECT_NE(protokoll.find("DB10.DBW0, MW2047"), std::string::npos) << protokoll;
+    EXPECT_EQ(protokoll.find("Operands refused by the controller"), std::string::npos) << protokoll;
+    // Unattended, the protocol says what was decided in the questions' stead.
+    const std::size_t entschieden =
+        Vorkommen(protokoll, "Unattended start, not asked, goes on as with Yes: ");
+    EXPECT_EQ(entschieden, fall.unbeaufsichtigt ? 2u : 0u) << protokoll;
+    if (fall.unbeaufsichtigt) {
+      for (std::string frage : {core::SprachTextF(9121, std::string("DB10")),
+                                core::SprachTextF(1669, std::string("MW2047"), 2048)}) {
+        std::replace(frage.begin(), frage.end(), '\n', ' ');
+        EXPECT_NE(protokoll.find(frage), std::string::npos) << frage << "\n" << protokoll;
+      }
+    }
+    haupt_.reset();
+  }
 }
 
 // ---- Continuous recording and unattended start in the main window ----------------------------

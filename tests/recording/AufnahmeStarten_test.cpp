@@ -456,6 +456,63 @@ TEST_F(ServerPruefungTest, WeitereVerbindungenImZyklusgenauenModusFragen) {
   EXPECT_EQ(seam.Nummern(), std::vector<int>{1982});
 }
 
+// Unattended, the questions whose Yes lets the start go on are not asked: the check goes on as
+// with Yes, names the operands to leave out and writes each decision into the error protocol. A
+// box that ends the start stays.
+TEST_F(ServerPruefungTest, UnbeaufsichtigtOhneFrageWieMitJa) {
+  struct Fall {
+    const char* was;
+    std::uint32_t modus;
+    std::vector<StartSignal> signale;
+    bool ok;
+    std::vector<int> texte;
+    std::vector<std::uint32_t> nichtLesen;
+    std::vector<int> entschieden;  // the questions the protocol names
+  } faelle[] = {
+      {"other PG/OP connections, cycle-exact", 1, {Signal("MB0", 815)}, true, {}, {}, {1982}},
+      {"missing block and inputs past their end",
+       0,
+       {Signal("MB0", 815), Signal("DBW4", 815, 11), Signal("DBW98", 815, 10), Signal("EW127", 815)},
+       true,
+       {},
+       {1, 3},
+       {9121, 1669}},
+      {"block too short still ends the start", 0, {Signal("DBW99", 815, 10)}, false, {9122}, {}, {}},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.was);
+    core::ProtokollZuruecksetzen();
+    std::filesystem::remove(core::FehlerProtokollPfad());
+    seam.meldungen.clear();
+    toene = 0;
+    SteuerungsPruefung p = Pruefung(f.modus, f.signale);
+    p.ruhig = true;
+    std::vector<std::uint32_t> nichtLesen;
+    EXPECT_EQ(SteuerungenPruefen(p, &nichtLesen), f.ok);
+    EXPECT_EQ(seam.Nummern(), f.texte);
+    EXPECT_EQ(nichtLesen, f.nichtLesen);
+    EXPECT_EQ(toene, 0) << "no beep without a question";
+    const std::string protokoll = testhilfe::DateiLesen(core::FehlerProtokollPfad());
+    std::size_t zeilen = 0;
+    for (std::size_t i = protokoll.find("Unattended start"); i != std::string::npos;
+         i = protokoll.find("Unattended start", i + 1))
+      ++zeilen;
+    EXPECT_EQ(zeilen, f.entschieden.size()) << protokoll;
+    for (int nr : f.entschieden) {
+      std::string anfang = core::SprachText(nr).substr(0, 12);
+      EXPECT_NE(protokoll.find(anfang.substr(0, anfang.find('%'))), std::string::npos) << nr << "\n"
+                                                                                       << protokoll;
+    }
+  }
+  // Asked, a Yes leaves the operand out as well.
+  seam.meldungen.clear();
+  seam.antworten = {core::kIdYes};
+  std::vector<std::uint32_t> nichtLesen;
+  EXPECT_TRUE(SteuerungenPruefen(Pruefung(0, {Signal("MB0", 815), Signal("DBW4", 815, 11)}), &nichtLesen));
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{9121});
+  EXPECT_EQ(nichtLesen, std::vector<std::uint32_t>{1});
+}
+
 TEST_F(ServerPruefungTest, NichtErreichbareSteuerungEndetMit1311) {
   server.Stoppen();
   EXPECT_FALSE(SteuerungenPruefen(Pruefung(0, {Signal("MB0", 815)})));

@@ -450,6 +450,22 @@ TEST_F(AufzeichnungTest, DerStoppWartetHoechstensEineSekundeAufDieSmsImVersand) 
   }
 }
 
+// The stamps' wall clock as a test's schedule clock shows it (µs), on 1 March 2026 from 10:00.
+void UhrFolgtDemTakt(std::function<std::uint64_t()> jetztUs) {
+  core::UhrSetzen([jetztUs = std::move(jetztUs)] {
+    const std::uint64_t ms = jetztUs() / 1000;
+    core::LokaleZeit z;
+    z.datum = core::DatumUhrzeit{1,
+                                 3,
+                                 2026,
+                                 10,
+                                 static_cast<std::uint8_t>(ms / 60000 % 60),
+                                 static_cast<std::uint8_t>(ms / 1000 % 60)};
+    z.millisekunden = static_cast<std::uint16_t>(ms % 1000);
+    return z;
+  });
+}
+
 // A scan-exact recording on a fake monotonic clock: each read takes the time the test gives it
 // (the clock moves while the values are stored), each wait moves the clock to its end.
 TEST_F(AufzeichnungTest, AbtastungFolgtDemFestenZeitplan) {
@@ -464,6 +480,8 @@ TEST_F(AufzeichnungTest, AbtastungFolgtDemFestenZeitplan) {
   const std::vector<std::uint64_t> dauer = {2, 2, 13, 2, 25, 2, 2};
   Aufzeichnung& a = Aufzeichnung::Instanz();
   a.taktUhr.jetztUs = [&] { return jetzt; };
+  // The samples are stamped by the same clock: each in a millisecond of its own.
+  UhrFolgtDemTakt([&] { return jetzt; });
   a.taktUhr.wartenBis = [&](std::uint64_t bis) {
     warten.push_back((bis - t0) / 1000);
     jetzt = std::max(jetzt, bis);
@@ -479,6 +497,7 @@ TEST_F(AufzeichnungTest, AbtastungFolgtDemFestenZeitplan) {
   for (std::size_t i = 0; i < dauer.size(); ++i) thread.AbfrageSchritt();
   AufzeichnungStoppen(*f);
   a.taktUhr = TaktUhr{};
+  core::UhrSetzen({});
 
   // Slots every 10 ms from 0: the read of slot 3 starts late at 33 after the slow one, slot 4 is
   // still at 40; the read from 40 to 65 covers all of slot 5 (50..60), so slot 6 runs at once.
@@ -534,7 +553,15 @@ TEST_F(AufzeichnungTest, DerVertreterLiestDieSlotsWennDerHauptfadenSpaetErwacht)
   AufzeichnungStoppen(*f);
   EXPECT_TRUE(seam.Nummern().empty());
   signale::GraLeser l(f->Daten().Kurve(0)->GraPfad());
-  EXPECT_GE(l.SatzAnzahl(), vorher + 400);
+  // A step whose read ended in the millisecond of the record before it (a late read, then the
+  // slot read at once) stores nothing: no two records share a millisecond.
+  EXPECT_GE(l.SatzAnzahl() + Aufzeichnung::Instanz().laufzeit.gleicheMillisekunde.load(), vorher + 400);
+  signale::GraSatz vorige, satz;
+  for (std::uint32_t i = 1; i < l.SatzAnzahl(); ++i) {
+    l.SatzLesen(i - 1, vorige);
+    l.SatzLesen(i, satz);
+    EXPECT_FALSE(satz.sekunden == vorige.sekunden && satz.millisekunden == vorige.millisekunden) << i;
+  }
   EXPECT_EQ(testhilfe::DateiLesen(f->Daten().FlagsPfad()).size(), l.SatzAnzahl() * signale::kMarkenGroesse);
 }
 
@@ -754,6 +781,63 @@ TEST_F(ServerAufzeichnungTest, ServerNeustartWirdUeberbruecktUndDieLueckeMarkier
   bool markiert = false;
   for (std::size_t i = 0; i + 1 < marken.size(); i += 2) markiert = markiert || marken[i] == signale::kMarkeLuecke;
   EXPECT_TRUE(markiert) << "the gap carries its mark";
+}
+
+// A read longer than the interval, as the first ones on a link just made again may be: the
+// schedule reads the slot it ended in at once. Both clocks are the test's (the stamps' wall clock
+// follows the schedule's), and only the controller's answers take time: a read answered at once
+// right behind the slow one ends in the same millisecond. Its record would repeat that
+// millisecond of the value file; it is not stored, and the next slot reads anew.
+TEST_F(ServerAufzeichnungTest, KeineZweiSaetzeInEinerMillisekunde) {
+  auto f = FensterMit({"MB1", "MW2"}, 815);
+  f->intervall = 10;
+  constexpr std::uint64_t t0 = 5'000'000;  // µs
+  std::atomic<std::uint64_t> jetzt{t0};
+  std::atomic<bool> zaehlen{false};
+  std::atomic<int> lesungen{0};
+  // The third read of the recording takes 15 ms; the others take no time.
+  server.EingriffSetzen([&](std::span<const std::uint8_t> anfrage, std::vector<std::uint8_t>&) {
+    if (zaehlen.load() && anfrage.size() > 10 && anfrage[1] == 0x01 && anfrage[10] == 0x04 &&
+        ++lesungen == 3) {
+      jetzt += 15'000;
+    }
+    return true;
+  });
+  UhrFolgtDemTakt([&] { return jetzt.load(); });
+  Aufzeichnung& a = Aufzeichnung::Instanz();
+  a.taktUhr.jetztUs = [&] { return jetzt.load(); };
+  a.taktUhr.wartenBis = [&](std::uint64_t bis) {
+    if (bis > jetzt.load()) jetzt.store(bis);
+    return true;
+  };
+  struct Zurueck {
+    ~Zurueck() {
+      core::UhrSetzen({});
+      Aufzeichnung::Instanz().taktUhr = TaktUhr{};
+    }
+  } zurueck;
+  ASSERT_TRUE(AufzeichnungVorbereiten(*f, true));
+  thread.Beenden();  // the test runs the poll steps itself
+  AufzeichnungStarten(*f, thread);
+  zaehlen = true;
+  for (int i = 0; i < 6; ++i) thread.AbfrageSchritt();
+  AufzeichnungStoppen(*f);
+  EXPECT_EQ(lesungen.load(), 6);
+  // Reads at 0, 10, 20 (ending at 35), 35 (slot 3 at once, ending in the same millisecond: not
+  // stored), 40 and 50.
+  for (std::uint32_t k = 0; k < 2; ++k) {
+    signale::GraLeser l(f->Daten().Kurve(k)->GraPfad());
+    std::vector<std::uint32_t> ms;
+    signale::GraSatz erster, satz;
+    l.SatzLesen(0, erster);
+    for (std::uint32_t i = 0; i < l.SatzAnzahl(); ++i) {
+      l.SatzLesen(i, satz);
+      ms.push_back(
+          signale::RelativeZeit(satz.sekunden, satz.millisekunden, erster.sekunden, erster.millisekunden));
+    }
+    EXPECT_EQ(ms, (std::vector<std::uint32_t>{0, 10, 35, 40, 50})) << k;
+  }
+  EXPECT_EQ(a.laufzeit.gleicheMillisekunde.load(), 1u);
 }
 
 TEST_F(AufzeichnungTest, SpeicherplatzUndDateigroesseBeendenMitIhremCode) {

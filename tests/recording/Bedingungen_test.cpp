@@ -34,6 +34,7 @@
 #include "TestUmgebung.h"
 #include "TriggerSoftSps.h"
 #include "Verbindungen.h"
+#include "VersetzteUhr.h"
 
 namespace {
 
@@ -439,7 +440,7 @@ TEST(TriggerLesen, EventRowsWrittenAndReadBack) {
 
 using aufzeichnungstest::TestFenster;
 
-// A settable local clock.
+// A local clock whose date, hour and minute the test sets; its seconds run.
 struct TestUhr {
   core::DatumUhrzeit jetzt{1, 6, 2025, 10, 0, 0};
 };
@@ -454,10 +455,11 @@ class BedingungsAufzeichnungTest : public testhilfe::ProgrammOrdnerTest {
     KelvoS7AG_DLLFreigeben();
     ASSERT_TRUE(KelvoS7AG_DLLLaden());
     KelvoS7AG_StartPauseSetzen(0);
-    core::UhrSetzen([this] {
+    core::UhrSetzen([this, beginn = std::chrono::steady_clock::now()] {
       core::LokaleZeit z;
       std::lock_guard<std::mutex> l(uhrSperre);
       z.datum = uhr.jetzt;
+      testhilfe::SekundenLaufenLassen(z, beginn);
       return z;
     });
     ordner = umgebung.Pfad("Projekt/Fenster 1/");

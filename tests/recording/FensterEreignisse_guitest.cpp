@@ -35,6 +35,7 @@
 #include "TriggerSoftSps.h"
 #include "Verbindungen.h"
 #include "VerbindungsDialogeDlg.h"
+#include "VersetzteUhr.h"
 #include "Zeitstempel.h"
 
 namespace {
@@ -140,10 +141,11 @@ TEST_F(FensterEreignisseTest, BedingungAusDemDialogMeldetJedeSteigendeFlanke) {
 }
 
 TEST_F(FensterEreignisseTest, AenderungenImDialogWaehrendDerAufzeichnungGeltenFuerSie) {
-  // A fixed local clock: 1 June 2025, 10:00.
-  core::UhrSetzen([] {
+  // A local clock held at 1 June 2025, 10:00 (its seconds run).
+  core::UhrSetzen([beginn = std::chrono::steady_clock::now()] {
     core::LokaleZeit z;
     z.datum = core::DatumUhrzeit{1, 6, 2025, 10, 0, 0};
+    testhilfe::SekundenLaufenLassen(z, beginn);
     return z;
   });
   form = aufzeichnungstest::FensterOeffnen(ordner, {"EB0"}, 4711);

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "../peers/mpiadapter/MpiAdapterTest.h"
 #include "../platform/Snap7Peer.h"
 #include "GraDatei.h"
+#include "GraphClass.h"
 #include "Kurvenfenster.h"
 #include "Profil.h"
 #include "Projekte.h"
@@ -263,6 +265,57 @@ TEST_F(SkriptProgrammTest, SigtermWaehrendDesVerbindensMitStummerSteuerung) {
   Starten();
   ASSERT_TRUE(WartenBis([&] { return peer.Angerufen(); }, 40000)) << Protokoll();
   BeendenUndPruefen();
+}
+
+// A window whose signals are MW2, MB0 and DB10.DBW0, started unattended on the test controller,
+// which has no DB10: no question waits for a click. The start goes on without DB10.DBW0 (the
+// error protocol says so, and names it as left out of the read cycle), and MW2 and MB0 record
+// for the whole run: the refused item no longer fails each read, which had ended the recording
+// within a second.
+TEST_F(SkriptProgrammTest, FehlenderDatenbausteinHaeltDenUnbeaufsichtigtenStartNichtAuf) {
+  if (!mpitest::ProgrammDa(ZANTRO_TESTSTEUERUNG))
+    UEBERSPRINGEN_ODER_SCHEITERN("the test controller is not built");
+  const std::string ip = s7test::EigeneAdresse();
+  if (!s7test::Port102Offen(ip)) {
+    UEBERSPRINGEN_ODER_SCHEITERN("port 102 on " + ip + " cannot be opened (" + s7test::kPort102Hinweis + ")");
+  }
+  const fs::path peers = umgebung.Pfad("peers");
+  fs::create_directories(peers);
+  mpitest::Peer steuerung;
+  ASSERT_TRUE(steuerung.Starten(
+      {ZANTRO_TESTSTEUERUNG, "--ordner", peers.string(), "--ip", ip, "--port", "102", "--zyklus-ms", "5"}));
+  testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[VARS]\r\niAufzeichnungsBuffer=10\r\n");
+  const std::uint32_t id = Verbindung(plc::WegS7Ethernet, ip);
+  Projekt(id);
+  {
+    const std::string init = projekt_ + "INIT/";
+    signale::FensterDaten schreiber(init);
+    signale::GraphClass k(false, &schreiber, false, false, false, false, 15, "DBW0", 10, 3u, 255, id);
+    k.DBNr = 10;
+    k.IniSpeichern();
+    signale::ReihenfolgeSchreiben(init + "Kurvenfenster.crv", {"MW2", "MB0", "DB10_DBW0"});
+  }
+  Starten();
+  const std::string fenster = AufzeichnendesFenster();
+  ASSERT_FALSE(fenster.empty());
+  // 30 samples at 100 ms.
+  ASSERT_TRUE(WartenBis(
+      [&] { return fs::exists(fenster + "MW2.GRA") && fs::file_size(fenster + "MW2.GRA") >= 300; }, 20000))
+      << Protokoll();
+  BeendenUndPruefen();
+  EXPECT_GE(GestopptPruefen(fenster), 30u);
+  EXPECT_FALSE(fs::exists(fenster + "DB10_DBW0.GRA") && fs::file_size(fenster + "DB10_DBW0.GRA") > 0);
+  const std::string protokoll = Protokoll();
+  std::string frage = core::SprachTextF(9121, std::string("DB10"));
+  std::replace(frage.begin(), frage.end(), '\n', ' ');
+  EXPECT_NE(protokoll.find("Unattended start, not asked, goes on as with Yes: " + frage), std::string::npos)
+      << protokoll;
+  EXPECT_NE(
+      protokoll.find("Operands left out of the read cycle (the controller cannot deliver them): DB10.DBW0"),
+      std::string::npos)
+      << protokoll;
+  EXPECT_EQ(protokoll.find("stop code"), std::string::npos) << protokoll;
+  steuerung.Beenden();
 }
 
 // Offline recording on the simulator is refused with its text (nothing is loaded into a

@@ -25,6 +25,7 @@
 #include "KomuThread.h"
 #include "MpiV2.h"
 #include "Profil.h"
+#include "Protokoll.h"
 #include "SkriptSeam.h"
 #include "TestFenster.h"
 #include "TestUmgebung.h"
@@ -158,15 +159,17 @@ TEST_F(ZyklusgenauEndeZuEnde, DynamischNimmtJedenZyklusAufUndStelltDasProgrammWi
   e.iDBSuchStart = 10;
   auto p = Vorbereiten(ModusZyklusgenauDynamisch, e);
   ASSERT_TRUE(p);
-  // With our patch in OB1 the start's controller checks ask first (1981); No ends the start. The
+  // With our patch in OB1 the start's controller checks ask first (1981); No ends the start. An
+  // unattended start is not asked: it goes on as with Yes and says so in the error protocol. The
   // test controller serves one client at a time: the recording's connection steps aside meanwhile.
   plc::VerbindungClass& aufzeichnend = *Aufzeichnung::Instanz().verbindungen.front();
   aufzeichnend.VerbindungAbbauen();
-  {
+  for (const bool ruhig : {false, true}) {
+    SCOPED_TRACE(ruhig ? "unattended" : "asked");
     const signale::GraphClass& k = *fenster_->Daten().Kurve(0);
     SteuerungsPruefung pruefung;
     pruefung.modus = ModusAbtastgenau;
-    pruefung.ruhig = true;
+    pruefung.ruhig = ruhig;
     StartSignal s;
     s.operand = k.Operand;
     s.connectionId = k.ConnectionID;
@@ -175,8 +178,15 @@ TEST_F(ZyklusgenauEndeZuEnde, DynamischNimmtJedenZyklusAufUndStelltDasProgrammWi
     s.byteAdresse = nummer;
     pruefung.signale = {s};
     seam_.antworten = {core::kIdNo};
-    EXPECT_FALSE(SteuerungenPruefen(pruefung));
-    EXPECT_EQ(seam_.Nummern(), std::vector<int>{1981});
+    EXPECT_EQ(SteuerungenPruefen(pruefung), ruhig);
+    EXPECT_EQ(seam_.Nummern(), ruhig ? std::vector<int>{} : std::vector<int>{1981});
+    std::string frage = core::SprachText(1981);
+    std::replace(frage.begin(), frage.end(), '\n', ' ');
+    const std::string protokoll = testhilfe::DateiLesen(core::FehlerProtokollPfad());
+    EXPECT_EQ(
+        protokoll.find("Unattended start, not asked, goes on as with Yes: " + frage) != std::string::npos,
+        ruhig)
+        << protokoll;
     seam_.meldungen.clear();
   }
   ASSERT_TRUE(aufzeichnend.VerbindungAufbauen(true, true, 1));

@@ -46,4 +46,15 @@ class VersetzteUhr {
   std::shared_ptr<Stand> stand_;
 };
 
+// The seconds and milliseconds of a clock whose date, hour and minute a test holds still: they run
+// on with the steady clock from `beginn`, so that samples read one after another keep stamps of
+// their own (a recording stores no two records of a signal in one millisecond).
+inline void SekundenLaufenLassen(core::LokaleZeit& z, std::chrono::steady_clock::time_point beginn) {
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - beginn)
+          .count();
+  z.datum.sekunde = static_cast<std::uint8_t>(ms / 1000 % 60);
+  z.millisekunden = static_cast<std::uint16_t>(ms % 1000);
+}
+
 }  // namespace testhilfe
