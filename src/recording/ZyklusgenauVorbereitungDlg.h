@@ -69,6 +69,9 @@ class TDlgZyklusGenaueAufzeichnungForm : public QDialog {
   void Zeile(const std::string& text);
   // The lines after a failed run: that it failed, why, and how to go on.
   void FehlschlagZeigen();
+  // Before a run: the connection made anew when the controller no longer answers over it (it was
+  // switched off or restarted), and its operating state read. False when it cannot be reached.
+  bool VerbindungPruefen();
   bool Vorbereiten();
   void OfflineStarten(const ZyklusgenauVorbereitung& p);
 
@@ -80,6 +83,8 @@ class TDlgZyklusGenaueAufzeichnungForm : public QDialog {
   bool ersteAnzeige_ = true;
   bool schliessenNachRueckrollen_ = false;
   bool abgelehnt_ = false;  // the last run's blocks were not confirmed
+  bool erreichbar_ = true;  // the last run found the controller
+  std::string verweigert_;  // why the last run was refused before it began
   std::unique_ptr<ZyklusgenauVorbereitung> lauf_;
 };
 
