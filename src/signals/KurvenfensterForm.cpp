@@ -163,6 +163,9 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
   connect(plattform_, &TGraphPlattformWin::zoomGewaehlt, this, [this](std::uint32_t behalten, double skala) {
     logik_->ZeitachseSkalierungAnwenden(behalten, skala);
     AnsichtUebernehmen();
+    // The main window's scale field and track bar show the active window's scale.
+    core::THauptForm* haupt = core::HauptForm();
+    if (haupt && haupt->AktivesKurvenfenster() == this) haupt->ZeitachseSkalaZeigen(Skalierung());
   });
   connect(plattform_, &TGraphPlattformWin::befehl, this, &TMDI_GraphForm::Befehl);
   connect(plattform_, &TGraphPlattformWin::kurvenAnordnenNoetig, this, [this] {
