@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
@@ -90,6 +91,13 @@ void DialogeUeberObenBleibendenZeigen() {
 void ObenBleiben(QWidget* fenster) {
   fenster->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   DialogeUeberObenBleibendenZeigen();
+}
+
+void TitelPlatzMachen(QWidget* fenster) {
+  QFont fett = fenster->font();
+  fett.setBold(true);
+  const int breite = QFontMetrics(fett).horizontalAdvance(fenster->windowTitle()) + kTitelleistenRand;
+  if (fenster->minimumWidth() < breite) fenster->setMinimumWidth(breite);
 }
 
 QtOberflaechenSeam::QtOberflaechenSeam() {

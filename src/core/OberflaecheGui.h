@@ -34,6 +34,13 @@ class QtOberflaechenSeam : public QObject, public OberflaechenSeam {
 // on top too for as long as it is shown, so that it comes above it as the newer window.
 void ObenBleiben(QWidget* fenster);
 
+// The room a window manager's title bar takes beside the title: the window icon, the buttons
+// and their margins.
+inline constexpr int kTitelleistenRand = 120;
+// A window at least as wide as its title needs in the title bar (set after the title): the title
+// is measured in a bold version of the window's font, as title bars commonly draw it.
+void TitelPlatzMachen(QWidget* fenster);
+
 // Empties every cell from column 1 and row 1 on and leaves one row.
 void GridLeeren(QTableWidget* grid);
 // A raised frame: white along the left and top edges, black along the right and bottom.

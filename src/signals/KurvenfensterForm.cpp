@@ -95,6 +95,7 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
   lHintergrundSignalVerschoben_->setObjectName("lHintergrundSignalVerschoben");
   lHintergrundSignalVerschoben_->setCursor(Qt::PointingHandCursor);
   lHintergrundSignalVerschoben_->setStyleSheet("background-color: #c0c0c0;");
+  lHintergrundSignalVerschoben_->setWordWrap(true);
   lHintergrundSignalVerschoben_->hide();
   lHintergrundSignalVerschoben_->installEventFilter(this);
   legendeTimer_ = new QTimer(this);

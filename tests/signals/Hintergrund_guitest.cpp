@@ -12,9 +12,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QMouseEvent>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -38,8 +38,8 @@
 #include "Profil.h"
 #include "Projekte.h"
 #include "Schreibgrenze.h"
-#include "SignalPanels.h"
 #include "SignalGuiHilfe.h"
+#include "SignalPanels.h"
 #include "SignalTesthilfe.h"
 #include "SkriptSeam.h"
 #include "Zeitstempel.h"
