@@ -266,17 +266,22 @@ void TDlgZyklusGenaueAufzeichnungForm::OfflineStarten(const ZyklusgenauVorbereit
   if (core::HauptForm()) core::HauptForm()->OfflineAufzeichnungAnzeigeAktualisieren();
 }
 
-bool TDlgZyklusGenaueAufzeichnungForm::VerbindungPruefen() {
-  if (!v_) return false;
-  bool gelesen = false, run = false;
+bool TDlgZyklusGenaueAufzeichnungForm::ZustandLesen(bool* run) {
+  bool gelesen = false;
   HintergrundAbbrechbar([&] {
-    gelesen = v_->VerbindungAufbauen(true, true, 3) && v_->BetriebszustandLesen(&run);
-    if (gelesen) return;
+    const bool warVerbunden = v_->Verbunden();
+    gelesen = v_->VerbindungAufbauen(true, true, 3) && v_->BetriebszustandLesen(run);
+    if (gelesen || !warVerbunden) return;
     // The controller was switched off or restarted since: the connection made before is dead.
     v_->VerbindungAbbauen();
-    gelesen = v_->VerbindungAufbauen(true, true, 3) && v_->BetriebszustandLesen(&run);
+    gelesen = v_->VerbindungAufbauen(true, true, 3) && v_->BetriebszustandLesen(run);
   });
-  if (!gelesen) return false;
+  return gelesen;
+}
+
+bool TDlgZyklusGenaueAufzeichnungForm::VerbindungPruefen() {
+  bool run = false;
+  if (!v_ || !ZustandLesen(&run)) return false;
   run_ = run;
   if (!schnellStart_) {
     // The state may have changed since the dialog showed it; the tick stays as the user set it.
@@ -360,9 +365,8 @@ void TDlgZyklusGenaueAufzeichnungForm::FehlschlagZeigen() {
 }
 
 void TDlgZyklusGenaueAufzeichnungForm::bAGStartClick() {
-  bool ok = false, run = false;
-  HintergrundAbbrechbar([&] { ok = v_->VerbindungAufbauen(true, true, 3) && v_->BetriebszustandLesen(&run); });
-  if (!ok) return;
+  bool run = false;
+  if (!ZustandLesen(&run)) return;
   if (run) {
     core::InfoMeldungNr(1535);
   } else if (core::JaNeinFrageNr(1536) == core::kIdYes) {
@@ -377,9 +381,8 @@ void TDlgZyklusGenaueAufzeichnungForm::bAGStartClick() {
 }
 
 void TDlgZyklusGenaueAufzeichnungForm::bAGStopClick() {
-  bool ok = false, run = false;
-  HintergrundAbbrechbar([&] { ok = v_->VerbindungAufbauen(true, true, 3) && v_->BetriebszustandLesen(&run); });
-  if (!ok) return;
+  bool run = false;
+  if (!ZustandLesen(&run)) return;
   if (!run) {
     core::InfoMeldungNr(1538);
   } else if (core::JaNeinFrageNr(1539) == core::kIdYes) {

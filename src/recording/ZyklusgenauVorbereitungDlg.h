@@ -69,8 +69,10 @@ class TDlgZyklusGenaueAufzeichnungForm : public QDialog {
   void Zeile(const std::string& text);
   // The lines after a failed run: that it failed, why, and how to go on.
   void FehlschlagZeigen();
-  // Before a run: the connection made anew when the controller no longer answers over it (it was
-  // switched off or restarted), and its operating state read. False when it cannot be reached.
+  // Connects and reads the operating state; a connection made before that no longer answers (the
+  // controller was switched off or restarted) is made anew. False when the state cannot be read.
+  bool ZustandLesen(bool* run);
+  // Before a run: ZustandLesen, and the state shown. False when the controller cannot be reached.
   bool VerbindungPruefen();
   bool Vorbereiten();
   void OfflineStarten(const ZyklusgenauVorbereitung& p);

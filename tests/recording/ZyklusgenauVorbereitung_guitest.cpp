@@ -294,8 +294,9 @@ TEST_F(VorbereitungsDialogTest, FehlgeschlagenerLaufSagtWarumUndLaesstNochmalSta
 }
 
 // The controller switched off and on again while the dialog is open: the connection the dialog
-// made went with it, and the next run connects anew, reads OB1 and gets to the confirmation. A
-// run refused because the controller is in RUN says so in the list as well as in its box.
+// made went with it, and the next run connects anew, reads OB1 and gets to the confirmation; so
+// do the controller's start and stop buttons. A run refused because the controller is in RUN says
+// so in the list as well as in its box.
 TEST_F(VorbereitungsDialogTest, NachDemNeustartDerSteuerungVerbindetDerNaechsteLaufNeu) {
   fenster_->ModusSetzen(ModusZyklusgenauDynamisch);
   ASSERT_TRUE(fenster_->Vorbereiten(true));
@@ -336,6 +337,11 @@ TEST_F(VorbereitungsDialogTest, NachDemNeustartDerSteuerungVerbindetDerNaechsteL
     seam_.meldungen.clear();
   }
   EXPECT_EQ(erfolg, 0);
+  // Restarted once more: the button that starts the controller reads its state anew as well (it
+  // runs already).
+  ASSERT_NO_FATAL_FAILURE(SteuerungNeuStarten());
+  dlg.bAGStartClick();
+  EXPECT_EQ(seam_.Nummern(), std::vector<int>{1535});
   dlg.close();
   VerbindungenFreigeben();
   ProgrammWieVorher();
