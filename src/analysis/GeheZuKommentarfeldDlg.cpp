@@ -12,6 +12,7 @@
 #include "KurvenfensterForm.h"
 #include "MyLabelWidget.h"
 #include "Oberflaeche.h"
+#include "OberflaecheGui.h"
 #include "Sprachen.h"
 
 namespace analyse {
@@ -30,7 +31,7 @@ signale::TMDI_GraphForm* AktivesFenster() {
 TDlgGeheZuKommentarfeld::TDlgGeheZuKommentarfeld(QWidget* owner) : QDialog(owner) {
   setObjectName("DlgGeheZuKommentarfeld");
   setWindowTitle(T(1344));
-  setWindowFlag(Qt::WindowStaysOnTopHint);
+  core::ObenBleiben(this);
   auto* layout = new QVBoxLayout(this);
   lb = new QListWidget(this);
   lb->setObjectName("lb");

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QThread>
+#include <QWindow>
 
 #include "HilfeAnzeigenDlg.h"
 #include "KleineDialogeDlg.h"
@@ -33,11 +35,75 @@ void UeberObenBleibendenZeigen(QWidget* fenster) {
   }
 }
 
+// Marks a dialog that got the stay-on-top flag only for the time it is shown.
+constexpr const char* kNurWaehrendSichtbar = "zantroObenNurWaehrendSichtbar";
+
+bool ObenBleibendesSichtbar(const QWidget* ausser) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w != ausser && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return true;
+  }
+  return false;
+}
+
+// The flag is set on the widget and on its native window as it stands: setWindowFlag() would
+// create the window anew and hide it while it is being shown.
+void ObenFlagSetzen(QWidget* w, bool an) {
+  w->overrideWindowFlags(w->windowFlags().setFlag(Qt::WindowStaysOnTopHint, an));
+  if (QWindow* nativ = w->windowHandle()) nativ->setFlags(w->windowFlags());
+}
+
+// Application-wide: a dialog shown while a window that stays on top is visible stays on top as
+// well for as long as it is shown, so that it comes above that window as the newer one (as the
+// boxes do) instead of lying beneath it.
+class DialogeUeberObenBleibenden : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* objekt, QEvent* ereignis) override {
+    const QEvent::Type typ = ereignis->type();
+    if ((typ != QEvent::Show && typ != QEvent::Hide) || !objekt->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(objekt);
+    if (!w->isWindow() || w->windowType() != Qt::Dialog) return false;
+    if (typ == QEvent::Show) {
+      if (!w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) && ObenBleibendesSichtbar(w)) {
+        ObenFlagSetzen(w, true);
+        w->setProperty(kNurWaehrendSichtbar, true);
+      }
+    } else if (w->property(kNurWaehrendSichtbar).toBool()) {
+      ObenFlagSetzen(w, false);
+      w->setProperty(kNurWaehrendSichtbar, QVariant());
+    }
+    return false;
+  }
+};
+
+// Installed once per application object; it goes with it.
+void DialogeUeberObenBleibendenZeigen() {
+  static QPointer<DialogeUeberObenBleibenden> filter;
+  if (qApp == nullptr || filter) return;
+  filter = new DialogeUeberObenBleibenden(qApp);
+  qApp->installEventFilter(filter);
+}
+
 }  // namespace
+
+void ObenBleiben(QWidget* fenster) {
+  fenster->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  DialogeUeberObenBleibendenZeigen();
+}
+
+void TitelPlatzMachen(QWidget* fenster) {
+  QFont fett = fenster->font();
+  fett.setBold(true);
+  const int breite = QFontMetrics(fett).horizontalAdvance(fenster->windowTitle()) + kTitelleistenRand;
+  if (fenster->minimumWidth() < breite) fenster->setMinimumWidth(breite);
+}
 
 QtOberflaechenSeam::QtOberflaechenSeam() {
   SeamSetzen(this);
   if (qApp != nullptr) qApp->installEventFilter(this);
+  DialogeUeberObenBleibendenZeigen();
 }
 
 QtOberflaechenSeam::~QtOberflaechenSeam() {

@@ -1,11 +1,12 @@
 #pragma once
 // The widget side of the common helpers: the real seam behind message boxes and dialogs, the
-// Esc-key watch, and two small drawing and grid helpers.
+// Esc-key watch, the windows that stay on top, and two small drawing and grid helpers.
 #include <QObject>
 
 #include "Oberflaeche.h"
 
 class QPainter;
+class QWidget;
 class QTableWidget;
 
 namespace core {
@@ -13,7 +14,8 @@ namespace core {
 class QtOberflaechenSeam : public QObject, public OberflaechenSeam {
   Q_OBJECT
  public:
-  // Installs itself as the seam and watches the Esc key on the whole application.
+  // Installs itself as the seam and watches the Esc key on the whole application; dialogs come
+  // above the windows that stay on top (ObenBleiben).
   QtOberflaechenSeam();
   ~QtOberflaechenSeam() override;
 
@@ -27,6 +29,17 @@ class QtOberflaechenSeam : public QObject, public OberflaechenSeam {
  protected:
   bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 };
+
+// Keeps `fenster` above the other windows. A dialog shown while such a window is visible stays
+// on top too for as long as it is shown, so that it comes above it as the newer window.
+void ObenBleiben(QWidget* fenster);
+
+// The room a window manager's title bar takes beside the title: the window icon, the buttons
+// and their margins.
+inline constexpr int kTitelleistenRand = 120;
+// A window at least as wide as its title needs in the title bar (set after the title): the title
+// is measured in a bold version of the window's font, as title bars commonly draw it.
+void TitelPlatzMachen(QWidget* fenster);
 
 // Empties every cell from column 1 and row 1 on and leaves one row.
 void GridLeeren(QTableWidget* grid);

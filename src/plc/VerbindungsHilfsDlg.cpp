@@ -76,6 +76,7 @@ TDlgRoutingInformationenEinstellen::TDlgRoutingInformationenEinstellen(QWidget* 
   cbAktiv->setObjectName("cbAktiv");
   haupt->addWidget(cbAktiv);
   auto* form = new QFormLayout;
+  form_ = form;
   cbBaugruppentraeger = AdressListe(this, "cbBaugruppentraeger", 0, 9);
   form->addRow(T(1754), cbBaugruppentraeger);
   cbSteckplatz = AdressListe(this, "cbSteckplatz", 0, 31);
@@ -85,8 +86,8 @@ TDlgRoutingInformationenEinstellen::TDlgRoutingInformationenEinstellen(QWidget* 
   form->addRow(T(1756), cbAnschlussTyp);
   cbAdr = AdressListe(this, "cbAdr", 0, 126);
   form->addRow(T(1757), cbAdr);
-  auto* ipZeile = IpZeile(this, eIP, "eIP");
-  form->addRow(T(1758), ipZeile);
+  ipZeile_ = IpZeile(this, eIP, "eIP");
+  form->addRow(T(1758), ipZeile_);
   auto* subnetz = new QLabel(T(1759), this);
   subnetz->setObjectName("lSubnetz");
   form->addRow(subnetz);
@@ -132,8 +133,12 @@ void TDlgRoutingInformationenEinstellen::cbAktivClick() {
 
 void TDlgRoutingInformationenEinstellen::cbAnschlussTypChange() {
   const bool tcp = cbAnschlussTyp->currentIndex() == 1;
-  for (auto* f : eIP.e) f->parentWidget()->setVisible(tcp);
-  cbAdr->setVisible(!tcp);
+  // A row goes with its caption: the target's IP address for TCP/IP, its MPI/DP address otherwise.
+  for (auto [feld, sichtbar] :
+       {std::pair<QWidget*, bool>{ipZeile_, tcp}, std::pair<QWidget*, bool>{cbAdr, !tcp}}) {
+    feld->setVisible(sichtbar);
+    if (QWidget* titel = form_->labelForField(feld)) titel->setVisible(sichtbar);
+  }
 }
 
 void TDlgRoutingInformationenEinstellen::bOkClick() {

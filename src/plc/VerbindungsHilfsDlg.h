@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -56,6 +57,8 @@ class TDlgRoutingInformationenEinstellen : public QDialog {
 
  private:
   VerbindungsDaten* satz_;
+  QFormLayout* form_ = nullptr;
+  QWidget* ipZeile_ = nullptr;  // the four fields of eIP
 };
 
 // ---- Node picker, stack viewer, password prompt ----------------------------------------------

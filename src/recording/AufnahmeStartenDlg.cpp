@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -277,11 +278,32 @@ void TDlgAufnahmeStarten::cbAufzeichnungsArtChange() {
 
 void TDlgAufnahmeStarten::eAbfrageintervallChange() {
   const QString text = eAbfrageintervall->text().trimmed();
-  if (cbAufzeichnungsArt->currentIndex() == ModusOfflineAufzeichnung && text == "0") {
+  const bool offline = cbAufzeichnungsArt->currentIndex() == ModusOfflineAufzeichnung;
+  if (offline && text == "0") {
     lHinweisOfflineAufzeichnung->setText(T(1829));
   } else {
     lHinweisOfflineAufzeichnung->setText(text);
   }
+  // The hint belongs to the offline recording; in the other modes it would be a stray number.
+  lHinweisOfflineAufzeichnung->setVisible(offline);
+}
+
+void TDlgAufnahmeStarten::PlatzFuerTexte() {
+  // The layout's minimum does not count the lines of the wrapped texts at the dialog's width (a
+  // longer language, a mode that shows more rows): the dialog grows, so that no row is squeezed
+  // below the height of its text.
+  QLayout* l = layout();
+  if (l == nullptr || !l->hasHeightForWidth()) return;
+  const int noetig = l->totalHeightForWidth(width());
+  if (height() < noetig) resize(width(), noetig);
+}
+
+bool TDlgAufnahmeStarten::event(QEvent* e) {
+  // The layout has handled a layout request before the dialog sees it.
+  const bool r = QDialog::event(e);
+  const QEvent::Type typ = e->type();
+  if (typ == QEvent::LayoutRequest || typ == QEvent::Show || typ == QEvent::Resize) PlatzFuerTexte();
+  return r;
 }
 
 void TDlgAufnahmeStarten::bEinstellungenClick() {
@@ -474,6 +496,10 @@ bool TDlgAufnahmeStarten::AufnahmeStarten(int modusZahl) {
   bool geprueft = false;
   std::vector<std::uint32_t> nichtLesen;
   core::ImHintergrund([&] { geprueft = SteuerungenPruefen(p, &nichtLesen); });
+  // The check is over, whatever its outcome: the lines it sent are taken now, and the line shows
+  // the trigger's state again instead of the last "Checking connection ...".
+  QCoreApplication::sendPostedEvents(lAktuelleMeldung, QEvent::MetaCall);
+  TriggerInfoAnzeigen();
   if (!geprueft) return false;
   // Mode and preparation. The scan-exact read cycle leaves out the operands the start went on
   // without (the controller's own recording code in the other modes reads what it was built for).

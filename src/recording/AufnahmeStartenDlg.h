@@ -87,12 +87,14 @@ class TDlgAufnahmeStarten : public QDialog {
   void done(int r) override;
 
  protected:
+  bool event(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
  private:
   void FormPaint();
   void ZusatzLabelsZeigen();
+  void PlatzFuerTexte();
   bool Ruhig() const;
 
   FensterAufzeichnung& fenster_;

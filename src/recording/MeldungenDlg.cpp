@@ -42,6 +42,8 @@ constexpr int kTextSpalte = 3;
 constexpr int kLinkSpalte = 4;
 // The headings of number, time, priority and text, in the grid and in the editor's copy.
 constexpr int kKopfTexte[] = {1391, 1392, 1393, 1266};
+// No program to show the editor's file could be started (%s: the file).
+constexpr int kTextKeinTextbetrachter = 9345;
 
 // The colours of the grid.
 const QColor kGrau(0xC0, 0xC0, 0xC0);     // rows before the first sample
@@ -396,13 +398,17 @@ void TDlgMeldungenForm::bImTexteditorBetrachtenClick() {
     aus.flush();
     if (!aus) return;  // an old file of another list is not shown in its place
   }
+  bool geoeffnet = false;
   if (dateiOeffnen) {
-    dateiOeffnen(pfad);
+    geoeffnet = dateiOeffnen(pfad);
   } else if (core::THauptForm* h = core::HauptForm(); h != nullptr && h->dateiOeffnen) {
-    h->dateiOeffnen(pfad);
+    geoeffnet = h->dateiOeffnen(pfad);
   } else {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Q(pfad)));
+    geoeffnet = QDesktopServices::openUrl(QUrl::fromLocalFile(Q(pfad)));
   }
+  // Without a program that shows text files the click would do nothing visible: the user learns
+  // where the list was written instead.
+  if (!geoeffnet) core::FehlerMeldungNr(kTextKeinTextbetrachter, pfad);
 }
 
 void TDlgMeldungenForm::bTabelleLoeschenClick() {

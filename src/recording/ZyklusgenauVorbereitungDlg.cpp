@@ -266,16 +266,48 @@ void TDlgZyklusGenaueAufzeichnungForm::OfflineStarten(const ZyklusgenauVorbereit
   if (core::HauptForm()) core::HauptForm()->OfflineAufzeichnungAnzeigeAktualisieren();
 }
 
-void TDlgZyklusGenaueAufzeichnungForm::bVorgangStartenClick() {
-  if (run_ && !cbImZustandRUNUebertragen->isChecked()) {
-    core::FehlerMeldungNr(1534);
-    return;
+bool TDlgZyklusGenaueAufzeichnungForm::ZustandLesen(bool* run) {
+  bool gelesen = false;
+  HintergrundAbbrechbar([&] {
+    const bool warVerbunden = v_->Verbunden();
+    gelesen = v_->VerbindungAufbauen(true, true, 3) && v_->BetriebszustandLesen(run);
+    if (gelesen || !warVerbunden) return;
+    // The controller was switched off or restarted since: the connection made before is dead.
+    v_->VerbindungAbbauen();
+    gelesen = v_->VerbindungAufbauen(true, true, 3) && v_->BetriebszustandLesen(run);
+  });
+  return gelesen;
+}
+
+bool TDlgZyklusGenaueAufzeichnungForm::VerbindungPruefen() {
+  bool run = false;
+  if (!v_ || !ZustandLesen(&run)) return false;
+  run_ = run;
+  if (!schnellStart_) {
+    // The state may have changed since the dialog showed it; the tick stays as the user set it.
+    lAGStopHinweis->setVisible(run);
+    cbImZustandRUNUebertragen->setVisible(run);
+    lStopHinweis->setVisible(!run);
+    lVerbindungsfehler->setVisible(false);
   }
+  return true;
+}
+
+void TDlgZyklusGenaueAufzeichnungForm::bVorgangStartenClick() {
   LB->clear();
   abgelehnt_ = false;
+  verweigert_.clear();
   lauf_.reset();
+  erreichbar_ = VerbindungPruefen();
+  if (erreichbar_ && run_ && !cbImZustandRUNUebertragen->isChecked()) {
+    verweigert_ = core::SprachText(1534);
+    core::FehlerMeldungNr(1534);
+    FehlschlagZeigen();
+    return;
+  }
   const std::uint32_t modus = fenster_.Modus();
-  const bool ok = modus >= ModusZyklusgenauPermanent && modus <= ModusOfflineAufzeichnung && v_ && Vorbereiten();
+  const bool ok =
+      modus >= ModusZyklusgenauPermanent && modus <= ModusOfflineAufzeichnung && erreichbar_ && Vorbereiten();
   if (ok) {
     if (erfolg_) *erfolg_ = 1;
     done(1);
@@ -316,8 +348,10 @@ void TDlgZyklusGenaueAufzeichnungForm::FehlschlagZeigen() {
   };
   Zeile("");
   zeilen(core::SprachText(kTextNichtVorbereitet));
-  if (!v_) {
+  if (!erreichbar_) {
     zeilen(core::SprachText(kTextNichtErreichbar));
+  } else if (!verweigert_.empty()) {
+    zeilen(core::SprachTextF(kTextGrund, verweigert_));
   } else if (abgelehnt_) {
     zeilen(core::SprachText(kTextNichtBestaetigt));
   } else if (lauf_ && !lauf_->Grund().empty()) {
@@ -331,9 +365,8 @@ void TDlgZyklusGenaueAufzeichnungForm::FehlschlagZeigen() {
 }
 
 void TDlgZyklusGenaueAufzeichnungForm::bAGStartClick() {
-  bool ok = false, run = false;
-  HintergrundAbbrechbar([&] { ok = v_->VerbindungAufbauen(true, true, 3) && v_->BetriebszustandLesen(&run); });
-  if (!ok) return;
+  bool run = false;
+  if (!ZustandLesen(&run)) return;
   if (run) {
     core::InfoMeldungNr(1535);
   } else if (core::JaNeinFrageNr(1536) == core::kIdYes) {
@@ -348,9 +381,8 @@ void TDlgZyklusGenaueAufzeichnungForm::bAGStartClick() {
 }
 
 void TDlgZyklusGenaueAufzeichnungForm::bAGStopClick() {
-  bool ok = false, run = false;
-  HintergrundAbbrechbar([&] { ok = v_->VerbindungAufbauen(true, true, 3) && v_->BetriebszustandLesen(&run); });
-  if (!ok) return;
+  bool run = false;
+  if (!ZustandLesen(&run)) return;
   if (!run) {
     core::InfoMeldungNr(1538);
   } else if (core::JaNeinFrageNr(1539) == core::kIdYes) {

@@ -69,6 +69,11 @@ class TDlgZyklusGenaueAufzeichnungForm : public QDialog {
   void Zeile(const std::string& text);
   // The lines after a failed run: that it failed, why, and how to go on.
   void FehlschlagZeigen();
+  // Connects and reads the operating state; a connection made before that no longer answers (the
+  // controller was switched off or restarted) is made anew. False when the state cannot be read.
+  bool ZustandLesen(bool* run);
+  // Before a run: ZustandLesen, and the state shown. False when the controller cannot be reached.
+  bool VerbindungPruefen();
   bool Vorbereiten();
   void OfflineStarten(const ZyklusgenauVorbereitung& p);
 
@@ -80,6 +85,8 @@ class TDlgZyklusGenaueAufzeichnungForm : public QDialog {
   bool ersteAnzeige_ = true;
   bool schliessenNachRueckrollen_ = false;
   bool abgelehnt_ = false;  // the last run's blocks were not confirmed
+  bool erreichbar_ = true;  // the last run found the controller
+  std::string verweigert_;  // why the last run was refused before it began
   std::unique_ptr<ZyklusgenauVorbereitung> lauf_;
 };
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "Hintergrund.h"
+#include "OberflaecheGui.h"
 #include "Sprachen.h"
 
 namespace signale {
@@ -67,6 +68,7 @@ TDlgHintergrundSignalVerschieben::TDlgHintergrundSignalVerschieben(QWidget* owne
 
 void TDlgHintergrundSignalVerschieben::FormCreate() {
   setWindowTitle(T(1109));
+  core::TitelPlatzMachen(this);
   bButtonOk->setText(T(1213));
   bAbbuch->setText(T(1214));
   rbKeineVerschiebung->setText(T(1746));

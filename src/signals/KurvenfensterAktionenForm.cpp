@@ -365,10 +365,15 @@ void TMDI_GraphForm::HintergrundLabelAktualisieren() {
   }
   const QString q = QString::fromStdString(text);
   if (lHintergrundSignalVerschoben_->text() != q) {
-    lHintergrundSignalVerschoben_->setText(q);
-    lHintergrundSignalVerschoben_->adjustSize();
-    lHintergrundSignalVerschoben_->resize(std::min(lHintergrundSignalVerschoben_->width(), 176),
-                                          lHintergrundSignalVerschoben_->height());
+    // The label stays under the title column, so that the time axis beside it can be read; a text
+    // longer than the column wraps onto a second line instead of being cut.
+    QLabel* l = lHintergrundSignalVerschoben_;
+    l->setText(q);
+    const QMargins rand = l->contentsMargins();
+    const int einzeilig =
+        l->fontMetrics().horizontalAdvance(q) + rand.left() + rand.right() + 2 * l->margin() + 1;
+    const int breite = std::min(einzeilig, 176);
+    l->resize(breite, l->heightForWidth(breite));
   }
   lHintergrundSignalVerschoben_->setVisible(!text.empty());
 }

@@ -95,6 +95,7 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
   lHintergrundSignalVerschoben_->setObjectName("lHintergrundSignalVerschoben");
   lHintergrundSignalVerschoben_->setCursor(Qt::PointingHandCursor);
   lHintergrundSignalVerschoben_->setStyleSheet("background-color: #c0c0c0;");
+  lHintergrundSignalVerschoben_->setWordWrap(true);
   lHintergrundSignalVerschoben_->hide();
   lHintergrundSignalVerschoben_->installEventFilter(this);
   legendeTimer_ = new QTimer(this);
@@ -163,6 +164,9 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
   connect(plattform_, &TGraphPlattformWin::zoomGewaehlt, this, [this](std::uint32_t behalten, double skala) {
     logik_->ZeitachseSkalierungAnwenden(behalten, skala);
     AnsichtUebernehmen();
+    // The main window's scale field and track bar show the active window's scale.
+    core::THauptForm* haupt = core::HauptForm();
+    if (haupt && haupt->AktivesKurvenfenster() == this) haupt->ZeitachseSkalaZeigen(Skalierung());
   });
   connect(plattform_, &TGraphPlattformWin::befehl, this, &TMDI_GraphForm::Befehl);
   connect(plattform_, &TGraphPlattformWin::kurvenAnordnenNoetig, this, [this] {

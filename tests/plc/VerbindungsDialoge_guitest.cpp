@@ -636,6 +636,29 @@ TEST_F(DialogTest, RoutingPrueftBevorEsSchreibt) {
   EXPECT_EQ(satz.routing.zielMpiDp, 0);
 }
 
+// The target's address row follows the connection type together with its caption: the IP
+// address for TCP/IP, the MPI/DP address otherwise.
+TEST_F(DialogTest, RoutingZeigtDieAdresszeileDesAnschlusstypsMitIhremTitel) {
+  const int i = Anlegen("Eth", WegS7Ethernet);
+  TDlgRoutingInformationenEinstellen d(nullptr, &VerbindungsTabelle[i]);
+  d.show();
+  const auto titelSichtbar = [&](int nr) {
+    for (QLabel* l : d.findChildren<QLabel*>()) {
+      if (l->text().toStdString() == core::SprachText(nr)) return l->isVisible();
+    }
+    ADD_FAILURE() << "no caption " << nr;
+    return false;
+  };
+  for (const bool tcp : {false, true, false}) {
+    SCOPED_TRACE(tcp ? "TCP/IP" : "MPI/DP");
+    d.cbAnschlussTyp->setCurrentIndex(tcp ? 1 : 0);
+    EXPECT_EQ(titelSichtbar(1758), tcp);
+    EXPECT_EQ(d.eIP.e[0]->isVisible(), tcp);
+    EXPECT_EQ(titelSichtbar(1757), !tcp);
+    EXPECT_EQ(d.cbAdr->isVisible(), !tcp);
+  }
+}
+
 TEST_F(DialogTest, RoutingAbbrechenAendertNichtsUndDasLabelFolgt) {
   const int i = Anlegen("NL", WegS7NetLink);
   VerbindungsDaten& satz = VerbindungsTabelle[i];

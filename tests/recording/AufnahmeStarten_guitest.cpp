@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
@@ -164,12 +165,16 @@ TEST_F(AufnahmeStartenTest, ZeigtDasFensterUndFolgtDemModus) {
     EXPECT_TRUE(dlg.cbSnapShotsAktivieren->isHidden());
     dlg.eAbfrageintervall->setText(" 0 ");
     EXPECT_EQ(dlg.lHinweisOfflineAufzeichnung->text().toStdString(), core::SprachText(1829));
+    EXPECT_FALSE(dlg.lHinweisOfflineAufzeichnung->isHidden());
+    // The other modes keep the hint's text up to date but do not show it.
     dlg.cbAufzeichnungsArt->setCurrentIndex(ModusAbtastgenau);
     EXPECT_EQ(dlg.lHinweisOfflineAufzeichnung->text(), "0");
+    EXPECT_TRUE(dlg.lHinweisOfflineAufzeichnung->isHidden());
     EXPECT_FALSE(dlg.cbSnapShotsAktivieren->isHidden());
     EXPECT_FALSE(dlg.cbSnapShotsAktivieren->isEnabled()) << "no snapshot ranges";
     dlg.cbAufzeichnungsArt->setCurrentIndex(ModusZyklusgenauDynamisch);
     EXPECT_TRUE(dlg.gbOptionenAbtastgenau->isHidden());
+    EXPECT_TRUE(dlg.lHinweisOfflineAufzeichnung->isHidden());
     EXPECT_TRUE(dlg.bEinstellungen->isEnabled());  // the expert settings
     // The continuous recording and the life sign.
     EXPECT_FALSE(dlg.lDauerAufzeichnungInfo->isHidden());
@@ -283,8 +288,12 @@ TEST_F(AufnahmeStartenTest, VerweigerungenStartenNichts) {
     dlg.eAbfrageintervall->setText(fall.intervall);
     dlg.cbEinheit->setCurrentIndex(EinheitMs);
     seam.antworten.assign(fall.antworten.begin(), fall.antworten.end());
+    const std::string zeile = dlg.lAktuelleMeldung->text().toStdString();
     dlg.bStartenButtonClick();
     EXPECT_EQ(seam.Nummern(), fall.texte);
+    // The line shows again what it showed before, not the check's "Checking connection ...".
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.lAktuelleMeldung->text().toStdString(), zeile);
     if (!seam.meldungen.empty() && fall.texte.front() == 1305) {
       EXPECT_NE(seam.meldungen[0].text.find("200"), std::string::npos) << seam.meldungen[0].text;
     }
@@ -307,6 +316,61 @@ TEST_F(AufnahmeStartenTest, VerweigerungenStartenNichts) {
   EXPECT_EQ(seam.Nummern(), std::vector<int>{1306});
   EXPECT_EQ(verbindungen, 0);
   EXPECT_GE(Saetze(f.Daten().ErsteKurve()->GraPfad()), 1u);
+}
+
+// A controller that cannot be reached: the start is refused with its box, and the line that said
+// which connection was being checked shows the trigger's state again.
+TEST_F(AufnahmeStartenTest, GescheiterteVerbindungspruefungLaesstKeinePruefzeileStehen) {
+  Verbindung(plc::WegS7Ethernet, 12);  // nothing listens on the loopback address
+  FensterAufzeichnung& f = Fenster({"MW20"}, 12);
+  TDlgAufnahmeStarten dlg(nullptr, false, f);
+  dlg.cbAufzeichnungsArt->setCurrentIndex(ModusAbtastgenau);
+  dlg.show();
+  const std::string zeile = dlg.lAktuelleMeldung->text().toStdString();
+  dlg.bStartenButtonClick();
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1311});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dlg.lAktuelleMeldung->text().toStdString(), zeile);
+  EXPECT_FALSE(Nimmt());
+}
+
+// In every language and mode the dialog makes room for its texts: opened in a mode with fewer
+// rows, it grows when a mode with more is chosen, and no label is squeezed below the size its text
+// needs (the underscores of the window's path stay visible).
+TEST_F(AufnahmeStartenTest, InJederSpracheUndJedemModusHabenDieTexteIhrenPlatz) {
+  struct EnglischDanach {
+    ~EnglischDanach() { core::SpracheLaden("English", core::kEnglish); }
+  } englisch;
+  Verbindung(plc::WegS7Simulator, 11);
+  ordner = umgebung.Pfad("Projekt/my_background_plant/");
+  FensterAufzeichnung& f = Fenster({"MW20", "MB10"}, 11);
+  for (const core::SprachInfo& sprache : core::Sprachen()) {
+    SCOPED_TRACE(sprache.name);
+    ASSERT_TRUE(core::SpracheLaden(sprache.name, sprache.id));
+    f.Form().Logik().Einstellungen().LastRecordingType = ModusZyklusgenauDynamisch;
+    TDlgAufnahmeStarten dlg(nullptr, false, f);
+    dlg.show();
+    for (int modus :
+         {ModusAbtastgenau, ModusZyklusgenauPermanent, ModusZyklusgenauDynamisch, ModusOfflineAufzeichnung}) {
+      for (const char* intervall : {"50", "0"}) {
+        dlg.cbAufzeichnungsArt->setCurrentIndex(modus);
+        dlg.eAbfrageintervall->setText(intervall);
+        QCoreApplication::processEvents();  // the layout's requests
+        for (QLabel* l : dlg.findChildren<QLabel*>()) {
+          if (!l->isVisible()) continue;
+          const std::string wo =
+              std::to_string(modus) + "/" + intervall + " " + l->objectName().toStdString();
+          if (l->wordWrap()) {
+            EXPECT_GE(l->height(), l->heightForWidth(l->width())) << wo;
+          } else {
+            EXPECT_GE(l->width(), l->sizeHint().width()) << wo;
+            EXPECT_GE(l->height(), l->sizeHint().height()) << wo;
+          }
+        }
+      }
+    }
+    dlg.reject();
+  }
 }
 
 TEST_F(AufnahmeStartenTest, S71200NurAbtastgenauOhneSnapShots) {

@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTableWidget>
+#include <QWindow>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -32,6 +33,7 @@
 
 #include "Bedingungen.h"
 #include "DialogTeileWidget.h"
+#include "GeheZuKommentarfeldDlg.h"
 #include "GraphClass.h"
 #include "KelvoS7AG.h"
 #include "KurvenVerwalten.h"
@@ -777,6 +779,49 @@ TEST_F(KurvenVerwaltenGuiTest, SnapshotVariablenZeigenFehlerUndFokus) {
     EXPECT_EQ(b.pixelColor(rot.left() + 4, rot.center().y()), QColor(0xFF, 0, 0));
     d.accept();
   });
+}
+
+// "Go to comment label" stays on top. While it is shown, the manage-signals dialog and the "Edit
+// several" dialog opened from it come above it; once it is closed, dialogs are ordinary windows
+// again.
+TEST_F(KurvenVerwaltenGuiTest, DialogsOpenedWhileGoToLabelIsShownComeAboveIt) {
+  auto f = Fenster({{"MB20", 2}, {"MW30", 4}});
+  const auto obenAuf = [](QWidget& w) {
+    return w.windowFlags().testFlag(Qt::WindowStaysOnTopHint) && w.windowHandle() != nullptr &&
+           w.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+  };
+  auto geheZu = std::make_unique<analyse::TDlgGeheZuKommentarfeld>(nullptr);
+  geheZu->show();
+  ASSERT_TRUE(obenAuf(*geheZu));
+  std::vector<std::string> oben;
+  const auto merken = [&](QDialog& d) {
+    if (obenAuf(d)) oben.push_back(d.metaObject()->className());
+  };
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    merken(d);
+    antworten.push_back([&](QDialog& mehrere) {
+      mehrere.show();
+      merken(mehrere);
+      mehrere.reject();
+      return mehrere.result();
+    });
+    d.AlleZeilenMarkieren();
+    d.bMehrfachBearbeitenClick();
+    EXPECT_TRUE(antworten.empty());
+    // Back from "Edit several", the manage-signals dialog still comes above the other.
+    merken(d);
+    d.reject();
+  });
+  EXPECT_EQ(oben, (std::vector<std::string>{"aufzeichnung::TDlgKurvenVerwalten",
+                                            "signale::TDlgMehrereGraphenEditForm",
+                                            "aufzeichnung::TDlgKurvenVerwalten"}));
+  geheZu->hide();
+  oben.clear();
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    merken(d);
+    d.reject();
+  });
+  EXPECT_TRUE(oben.empty());
 }
 
 // "Select all" selects every signal row, so that "Edit several" changes every signal; the rows

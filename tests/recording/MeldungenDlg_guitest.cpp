@@ -20,6 +20,7 @@
 #include "MeldungenDlg.h"
 #include "Pfade.h"
 #include "SkriptSeam.h"
+#include "Sprachen.h"
 #include "TestUmgebung.h"
 #include "VerbindungsDialogLogik.h"
 #include "VerbindungsDialogeDlg.h"
@@ -371,6 +372,14 @@ TEST_F(MeldungenDlgTest, EditorHilfeUndSchliessen) {
   const std::string text = testhilfe::DateiLesen(datei);
   EXPECT_EQ(text.substr(text.find('\n') + 1), "1    01.02.26 10:00:00.5  0   event text\n");
   EXPECT_EQ(text.rfind("No.", 0), 0u) << "the header line comes first";
+  EXPECT_TRUE(seam.meldungen.empty());
+  // Without a program that shows text files the dialog says where the list was written.
+  d->dateiOeffnen = [](const std::string&) { return false; };
+  d->bImTexteditorBetrachtenClick();
+  ASSERT_EQ(seam.Nummern(), std::vector<int>{9345});
+  EXPECT_EQ(seam.meldungen[0].text, core::SprachTextF(9345, datei));
+  EXPECT_EQ(testhilfe::DateiLesen(datei), text);
+  seam.meldungen.clear();
 
   d->show();
   QTest::keyClick(d.get(), Qt::Key_F1);

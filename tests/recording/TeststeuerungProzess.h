@@ -32,10 +32,12 @@ namespace aufzeichnungstest {
 class Steuerungsprozess {
  public:
   // With `schritte` the controller runs its cycle only when asked (Zyklen); `weitere` are further
-  // arguments ("--passwort", "geheim").
-  bool Starten(const std::filesystem::path& ordner, bool schritte = false, const std::vector<std::string>& weitere = {}) {
-    std::vector<std::string> args = {ZANTRO_TESTSTEUERUNG, "--ordner", ordner.string(), "--ip", "127.0.0.1",
-                                      "--port", "0", "--zyklus-ms", "2", "--schritte", schritte ? "1" : "0"};
+  // arguments ("--passwort", "geheim"); `port` 0 takes a free one.
+  bool Starten(const std::filesystem::path& ordner, bool schritte = false,
+               const std::vector<std::string>& weitere = {}, std::uint16_t port = 0) {
+    std::vector<std::string> args = {ZANTRO_TESTSTEUERUNG, "--ordner", ordner.string(), "--ip", "127.0.0.1"};
+    args.insert(args.end(),
+                {"--port", std::to_string(port), "--zyklus-ms", "2", "--schritte", schritte ? "1" : "0"});
     args.insert(args.end(), weitere.begin(), weitere.end());
     if (!prozess_.Starten(std::move(args), false)) return false;
     std::string zeile;
@@ -130,6 +132,15 @@ class SteuerungsprozessTest : public testhilfe::ProgrammOrdnerTest {
     std::filesystem::create_directories(ordner_ / "steuerung");
     ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung", schritte, weitere));
     v_ = TeststeuerungsVerbindung(satz_, prozess_.Port());
+    schritte_ = schritte;
+    weitere_ = weitere;
+  }
+  // The controller switched off and on again: the process ends (keeping its blocks in the folder)
+  // and starts anew on the same port; connections made before lost theirs.
+  void SteuerungNeuStarten() {
+    const std::uint16_t port = prozess_.Port();
+    prozess_.Beenden();
+    ASSERT_TRUE(prozess_.Starten(ordner_ / "steuerung", schritte_, weitere_, port));
   }
   void TearDown() override {
     v_.reset();
@@ -142,6 +153,8 @@ class SteuerungsprozessTest : public testhilfe::ProgrammOrdnerTest {
   Steuerungsprozess prozess_;
   plc::VerbindungsDaten satz_;
   std::unique_ptr<plc::VerbindungClass> v_;
+  bool schritte_ = false;
+  std::vector<std::string> weitere_;
 };
 
 // A test of the program against the test controller in single-step mode. SteuerungEinrichten

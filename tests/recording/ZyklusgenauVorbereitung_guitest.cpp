@@ -293,6 +293,60 @@ TEST_F(VorbereitungsDialogTest, FehlgeschlagenerLaufSagtWarumUndLaesstNochmalSta
   EXPECT_EQ(erfolg, 0);
 }
 
+// The controller switched off and on again while the dialog is open: the connection the dialog
+// made went with it, and the next run connects anew, reads OB1 and gets to the confirmation; so
+// do the controller's start and stop buttons. A run refused because the controller is in RUN says
+// so in the list as well as in its box.
+TEST_F(VorbereitungsDialogTest, NachDemNeustartDerSteuerungVerbindetDerNaechsteLaufNeu) {
+  fenster_->ModusSetzen(ModusZyklusgenauDynamisch);
+  ASSERT_TRUE(fenster_->Vorbereiten(true));
+  int erfolg = -1;
+  TDlgZyklusGenaueAufzeichnungForm dlg(nullptr, false, &erfolg, *fenster_);
+  std::vector<std::string> liste;
+  dlg.bestaetigen = [&](const ZyklusgenauVorbereitung& p) {
+    liste = p.BestaetigungsListe();
+    return false;
+  };
+  dlg.show();
+  const std::string nochmal = core::SprachTextF(9505, std::string("Start preparation"));
+  ASSERT_TRUE(dlg.bVorgangStarten->isEnabled());
+
+  // In RUN without the box ticked: refused, with the reason in the list.
+  dlg.bVorgangStartenClick();
+  EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1534}));
+  EXPECT_TRUE(liste.empty());
+  EXPECT_EQ(Zeilen(*dlg.LB),
+            (std::vector<std::string>{"", core::SprachText(9500),
+                                      core::SprachTextF(9504, core::SprachText(1534)), nochmal}));
+  EXPECT_TRUE(dlg.bVorgangStarten->isEnabled());
+
+  ASSERT_NO_FATAL_FAILURE(SteuerungNeuStarten());
+  seam_.meldungen.clear();
+  dlg.cbImZustandRUNUebertragen->setChecked(true);
+  for (int lauf = 1; lauf <= 2; ++lauf) {
+    liste.clear();
+    dlg.bVorgangStartenClick();
+    EXPECT_TRUE(seam_.meldungen.empty()) << lauf << ": " << seam_.meldungen.front().text;
+    EXPECT_EQ(liste, (std::vector<std::string>{"FC1 (MAIN)", "DB1 (VARS)", "DB2 (Buffer)", "FC2 (BYTE)",
+                                               "FC3 (WORD)"}))
+        << lauf;
+    const std::vector<std::string> z = Zeilen(*dlg.LB);
+    ASSERT_GE(z.size(), 2u);
+    EXPECT_EQ(z[z.size() - 2], core::SprachText(9503)) << lauf;
+    EXPECT_TRUE(dlg.bVorgangStarten->isEnabled());
+    seam_.meldungen.clear();
+  }
+  EXPECT_EQ(erfolg, 0);
+  // Restarted once more: the button that starts the controller reads its state anew as well (it
+  // runs already).
+  ASSERT_NO_FATAL_FAILURE(SteuerungNeuStarten());
+  dlg.bAGStartClick();
+  EXPECT_EQ(seam_.Nummern(), std::vector<int>{1535});
+  dlg.close();
+  VerbindungenFreigeben();
+  ProgrammWieVorher();
+}
+
 // Without a connection to the controller the dialog says so, and only what works without one is
 // enabled.
 TEST_F(VorbereitungsDialogTest, OhneVerbindungZeigtDerDialogDenHinweis) {

@@ -10,13 +10,14 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -44,9 +45,10 @@
 #include "KurvenfensterForm.h"
 #include "MarkenLegendeDlg.h"
 #include "MenueKuerzel.h"
+#include "Messpunkt.h"
 #include "ModalWaechter.h"
 #include "MyLabelWidget.h"
-#include "Messpunkt.h"
+#include "OberflaecheGui.h"
 #include "Profil.h"
 #include "ProjektArchiv.h"
 #include "ProjektOeffnenDlg.h"
@@ -55,8 +57,8 @@
 #include "SignalTesthilfe.h"
 #include "SkriptSeam.h"
 #include "Sprachen.h"
-#include "VerbindungsDialogeDlg.h"
 #include "TestUmgebung.h"
+#include "VerbindungsDialogeDlg.h"
 
 namespace {
 
@@ -402,6 +404,56 @@ TEST_F(FensterRestTest, HintergrundLabelZeigtDieVerschiebungUndOeffnetDenDialog)
   QCoreApplication::processEvents();
   ASSERT_EQ(a->Logik().Daten().HintergrundAnzahl(), 0u);
   EXPECT_TRUE(la->isHidden());
+}
+
+// In every language the shift dialog is wide enough for its title beside the title bar's buttons,
+// and the label shows the whole of a long shift's text (on two lines where the title column is too
+// narrow for one), above the link that adds a signal.
+TEST_F(FensterRestTest, HintergrundDialogUndLabelZeigenIhreTexteGanz) {
+  FensterAnlegen("A", {"MW2"}, 300, "VerschiebungHSignalMS=250\r\n");
+  KurvenSchreiben(projekt + "A/_background_/", {"MW2"}, 300);
+  HauptOeffnen();
+  TMDI_GraphForm* a = Laden("A");
+  ASSERT_NE(a, nullptr);
+  QLabel* la = a->HintergrundVerschobenLabel();
+  QLabel* hinzufuegen = a->findChild<QLabel*>("lSignalHinzufuegen");
+  ASSERT_NE(hinzufuegen, nullptr);
+  struct SpracheZurueck {
+    core::THauptForm& haupt;
+    ~SpracheZurueck() { haupt.SpracheWaehlen(core::kEnglish); }
+  } zurueck{*haupt};
+  for (const core::SprachInfo& sprache : core::Sprachen()) {
+    SCOPED_TRACE(sprache.name);
+    haupt->SpracheWaehlen(sprache.id);
+    ASSERT_EQ(core::AktuelleSprache(), sprache.id);
+    bool gesehen = false;
+    QTimer::singleShot(0, [&gesehen] {
+      auto* dlg = qobject_cast<TDlgHintergrundSignalVerschieben*>(QApplication::activeModalWidget());
+      ASSERT_NE(dlg, nullptr);
+      gesehen = true;
+      QFont fett = dlg->font();
+      fett.setBold(true);
+      EXPECT_GE(dlg->width(),
+                QFontMetrics(fett).horizontalAdvance(dlg->windowTitle()) + core::kTitelleistenRand);
+      dlg->rbVerschiebungAbsolut->click();
+      dlg->eVerschiebung->setText("-1234567");
+      dlg->bButtonOk->click();
+    });
+    QTest::mouseClick(la, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(gesehen);
+    ASSERT_EQ(la->text().toStdString(), core::SprachTextF(1188, -1234567));
+    ASSERT_TRUE(la->isVisible());
+    // The text as the label lays it out fits into the label.
+    const QRect innen = la->contentsRect();
+    const QRect noetig = la->fontMetrics().boundingRect(
+        QRect(0, 0, innen.width(), 1000), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, la->text());
+    EXPECT_LE(noetig.width(), innen.width());
+    EXPECT_LE(noetig.height(), innen.height());
+    // It stays under the title column and above the link.
+    EXPECT_LE(la->geometry().right(), a->Beschriftung()->width());
+    EXPECT_LE(la->geometry().bottom(), hinzufuegen->geometry().top());
+  }
 }
 
 // ---- Closing every window ------------------------------------------------------------------------

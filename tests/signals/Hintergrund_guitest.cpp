@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -37,8 +38,8 @@
 #include "Profil.h"
 #include "Projekte.h"
 #include "Schreibgrenze.h"
-#include "SignalPanels.h"
 #include "SignalGuiHilfe.h"
+#include "SignalPanels.h"
 #include "SignalTesthilfe.h"
 #include "SkriptSeam.h"
 #include "Zeitstempel.h"
@@ -185,6 +186,34 @@ TEST_F(HauptSignalPanelsTest, SkalaUndAnzeigenFolgenDemAktivenFenster) {
   haupt->TimerTimer();
   EXPECT_EQ(Text("lAnzahlMesspunkteInhalt"), "40000     ");
   EXPECT_EQ(schieber->value(), core::SchieberAusSkala(a->Skalierung()));
+}
+
+// A zoom rectangle dragged with the left button over the window's plot: the main window's scale
+// field and track bar show the window's new scale, as its information box does.
+TEST_F(HauptSignalPanelsTest, ZoomRechteckStelltSkalaFeldUndSchieberNach) {
+  TMDI_GraphForm* a = Laden("A");
+  const double vorher = a->Skalierung();
+  auto* feld = W<QLineEdit>("eZeitachseSkalierung");
+  auto* schieber = W<QSlider>("TrackBarZeitachse");
+  ASSERT_EQ(feld->text().toStdString(), platform::U_FloatToStr(static_cast<float>(vorher)));
+  QWidget* flaeche = a->Plattform();
+  const auto maus = [flaeche](QEvent::Type art, QPoint p, Qt::MouseButton knopf, Qt::MouseButtons gedrueckt) {
+    QMouseEvent e(art, QPointF(p), flaeche->mapToGlobal(QPointF(p)), knopf, gedrueckt, Qt::NoModifier);
+    QApplication::sendEvent(flaeche, &e);
+  };
+  const int breite = flaeche->width();
+  ASSERT_GT(breite, 200);
+  maus(QEvent::MouseButtonPress, QPoint(breite / 4, 40), Qt::LeftButton, Qt::LeftButton);
+  maus(QEvent::MouseMove, QPoint(breite / 4 + 10, 40), Qt::NoButton, Qt::LeftButton);
+  maus(QEvent::MouseMove, QPoint(breite / 2, 60), Qt::NoButton, Qt::LeftButton);
+  maus(QEvent::MouseButtonRelease, QPoint(breite / 2, 60), Qt::LeftButton, Qt::NoButton);
+  const double skala = a->Skalierung();
+  ASSERT_LT(skala, vorher) << "the rectangle zooms in";
+  EXPECT_EQ(feld->text().toStdString(), platform::U_FloatToStr(static_cast<float>(skala)));
+  EXPECT_EQ(schieber->value(), core::SchieberAusSkala(skala));
+  haupt->TimerTimer();
+  EXPECT_EQ(Text("lAktuelleScallierungInhalt"), QString::asprintf("%2.2f", skala));
+  EXPECT_DOUBLE_EQ(a->Skalierung(), skala) << "showing the scale changes nothing";
 }
 
 // A window that kept another scale than the default shows it in the scale field and the track bar
