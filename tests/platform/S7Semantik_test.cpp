@@ -168,6 +168,17 @@ const Fall kReal[] = {
     {"NegativeInfinity", "L -1.0\nL 0.0\n/R\n", nullptr, {{3, 0xFF800000u, {}, "- 0 1 1 1 - - - -"}}},
     {"ZeroByZeroIsNaN", "L 0.0\nL 0.0\n/R\n", nullptr, {{3, {}, {}, "- 1 1 1 1 - - - -"}}},
     {"DenormalisedIsUnderflow", "L 1.0e-30\nL 1.0e-10\n*R\n", nullptr, {{3, {}, {}, "- 0 0 1 1 - - - -"}}},
+    // Below the normalised range (1.175494E-38) is an underflow also where the REAL rounds to 0:
+    // 2^-149 / 2 is 2^-150, a tie that rounds to the even 0; 1E-60 and e^-200 are far below 2^-150.
+    {"UnderflowToZeroByDivision", "L DW#16#00000001\nL 2.0\n/R\n", nullptr, {{3, 0u, {}, "- 0 0 1 1 - - - -"}}},
+    {"UnderflowToZeroByMultiplication", "L 1.0e-30\nL 1.0e-30\n*R\n", nullptr, {{3, 0u, {}, "- 0 0 1 1 - - - -"}}},
+    {"NegativeUnderflowToMinusZero", "L -1.0e-30\nL 1.0e-30\n*R\n", nullptr,
+     {{3, 0x80000000u, {}, "- 0 0 1 1 - - - -"}}},
+    {"ExpUnderflowsToZero", "L -200.0\nEXP\n", nullptr, {{2, 0u, {}, "- 0 0 1 1 - - - -"}}},
+    {"ExpFarBelowDoubleRangeUnderflows", "L -1000.0\nEXP\n", nullptr, {{2, 0u, {}, "- 0 0 1 1 - - - -"}}},
+    {"SquareUnderflowsToZero", "L 1.0e-30\nSQR\n", nullptr, {{2, 0u, {}, "- 0 0 1 1 - - - -"}}},
+    {"ExactZeroIsNoUnderflow", "L 1.5\nL 1.5\n-R\nL 0.0\nEXP\nLN\n", nullptr,
+     {{3, 0u, {}, "- 0 0 0 0 - - - -"}, {6, 0u, {}, "- 0 0 0 0 - - - -"}}},
     {"NormalClearsOvKeepsOs", "L 1.0\nL 0.0\n/R\nL 2.0\nL 3.0\n-R\n", nullptr,
      {{6, 0xBF800000u, {}, "- 0 1 0 1 - - - -"}}},
     {"CompareWithNaNIsUnordered", "L 0.0\nL 0.0\n/R\nL 1.0\n==R\n", nullptr,
