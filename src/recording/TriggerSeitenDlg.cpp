@@ -478,6 +478,11 @@ void TDlgTriggerSeiten::EreignisTextGeaendert(int zeile) {
   if (liste >= 0) typTexte_[static_cast<std::size_t>(liste)][static_cast<std::size_t>(zeile)] = S(z.text->text());
 }
 
+std::string TDlgTriggerSeiten::SnapShotKommentar(int zeile) const {
+  if (zeile < 0 || zeile >= kEreignisZeilen) return {};
+  return typTexte_[static_cast<std::size_t>(TextListe(EreignisSnapShot))][static_cast<std::size_t>(zeile)];
+}
+
 bool TDlgTriggerSeiten::EreignisEingabenPruefen() {
   // Only the rows the user sees are checked: the hidden rows 11 and 12 cannot be corrected here.
   for (int zeile = 0; zeile < kSichtbareEreignisse; ++zeile) {

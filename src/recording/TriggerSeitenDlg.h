@@ -69,6 +69,9 @@ class TDlgTriggerSeiten : public QDialog {
   void EreignisTypGeaendert(int zeile);
   void EreignisTextGeaendert(int zeile);
   bool EreignisEingabenPruefen();
+  // The snapshot comment the event row (index 0..11) holds for the snapshot type, also while the
+  // row shows another type; empty for an index out of range.
+  std::string SnapShotKommentar(int zeile) const;
 
   const TriggerEinstellungen& Einstellungen() const { return einstellungen_; }
 

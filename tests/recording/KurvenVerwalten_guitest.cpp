@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 #include "Bedingungen.h"
 #include "DialogTeileWidget.h"
@@ -513,6 +514,14 @@ TEST_F(KurvenVerwaltenGuiTest, SnapshotBereicheUndAuswertung) {
   snapshot("2026-03-04_06-00-00-0-Bed1-(1).ssbin", 0x22, 2);
   snapshot("2026-03-05_07-08-09-0-Bed0-(2).ssbin", 0x33, 3);
   testhilfe::DateiSchreiben(ordner + "Default.SnapShotVar", "MB12;BYTE;;\r\n;;;\r\n");
+  // The events page: row 1 takes snapshots with its comment; row 2 shows a message, and its text
+  // is no snapshot comment.
+  for (const auto& [schluessel, typ, wahl, text] :
+       {std::tuple{"C2", "3", "1", "Snap §1"}, std::tuple{"C3", "1", "2", "Pump down"}}) {
+    platform::ProfilSchreiben("EventTypes", schluessel, typ, crv);
+    platform::ProfilSchreiben("ConditionSel", schluessel, wahl, crv);
+    platform::ProfilSchreiben("Condition", schluessel, text, crv);
+  }
   Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
     TDlgSnapShotSeiten& s = d.SnapShotSeiten();
     EXPECT_FALSE(s.lKeineSnapShotAufzeichnungVorhanden->isVisibleTo(d.tsSnapShotAuswerten));
@@ -520,6 +529,8 @@ TEST_F(KurvenVerwaltenGuiTest, SnapshotBereicheUndAuswertung) {
     ASSERT_EQ(s.sgSnapShotFileListe->rowCount(), 2);
     EXPECT_EQ(s.sgSnapShotFileListe->item(1, 1)->text(), "1");
     EXPECT_EQ(s.sgSnapShotFileListe->item(1, 2)->text(), "06:00:00");
+    EXPECT_EQ(s.sgSnapShotFileListe->item(1, 3)->text(), QString::fromUtf8("Snap §1"));
+    EXPECT_EQ(s.sgSnapShotFileListe->item(0, 3)->text(), "") << "row 2 takes no snapshots";
     EXPECT_EQ(s.sgVarsSnapShot->item(0, 2)->text(), "0x11, 17dez");
     s.sgSnapShotFileListe->setCurrentCell(1, 0);
     EXPECT_EQ(s.sgVarsSnapShot->item(0, 2)->text(), "0x22, 34dez");
