@@ -275,6 +275,11 @@ void TDlgKurvenVerwalten::SeitenUebernehmen() {
   PageControl1->addTab(tsBedingung, T(1240));
   PageControl1->addTab(tsTrigger, T(1244));
   trigger_->seiten = PageControl1;
+  // Leaving the events page runs its check before the other page is shown; a failure keeps it.
+  SeitenWechselVorherPruefen(PageControl1, [this](int neu) {
+    return PageControl1->currentWidget() != tsEvents || neu == PageControl1->indexOf(tsEvents) ||
+           trigger_->EreignisEingabenPruefen();
+  });
 }
 
 void TDlgKurvenVerwalten::SnapShotSeitenErzeugen() {
@@ -340,7 +345,8 @@ void TDlgKurvenVerwalten::FormCreate() {
 void TDlgKurvenVerwalten::PageControl1Change() {
   if (seitenWechselLaeuft_) return;
   QWidget* neu = PageControl1->currentWidget();
-  // Leaving the events page runs its check; a failure brings the user back.
+  // A change the check before it did not see (made by the program) runs the events page's check
+  // now; a failure brings the user back.
   if (letzteSeite_ == tsEvents && neu != tsEvents && !trigger_->EreignisEingabenPruefen()) {
     seitenWechselLaeuft_ = true;
     PageControl1->setCurrentWidget(tsEvents);

@@ -12,9 +12,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -49,7 +51,63 @@ int TextListe(int typ) {
   }
 }
 
+// Sits in front of a page control's tab bar and the page control itself (see
+// SeitenWechselVorherPruefen).
+class SeitenWechselFilter : public QObject {
+ public:
+  SeitenWechselFilter(QTabWidget* seiten, std::function<bool(int)> darf)
+      : QObject(seiten), seiten_(seiten), darf_(std::move(darf)) {
+    seiten->installEventFilter(this);
+    seiten->tabBar()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    QTabBar* leiste = seiten_->tabBar();
+    int neu = seiten_->currentIndex();
+    if (o == leiste && e->type() == QEvent::MouseButtonPress) {
+      const auto* m = static_cast<QMouseEvent*>(e);
+      if (m->button() != Qt::LeftButton) return false;
+      const int tab = leiste->tabAt(m->position().toPoint());
+      if (tab >= 0 && leiste->isTabEnabled(tab)) neu = tab;
+    } else if (o == leiste && e->type() == QEvent::Wheel) {
+      neu = -1;
+    } else if (e->type() == QEvent::KeyPress) {
+      const auto* k = static_cast<QKeyEvent*>(e);
+      const bool strg = (k->modifiers() & Qt::ControlModifier) != 0;
+      switch (k->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+          if (o == leiste) neu = -1;
+          break;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+          if (o == seiten_ && strg) neu = -1;
+          break;
+        default: break;
+      }
+    }
+    if (neu == seiten_->currentIndex() || darf_(neu)) return false;
+    e->accept();
+    return true;  // the page stays; the event goes no further
+  }
+
+ private:
+  QTabWidget* seiten_;
+  std::function<bool(int)> darf_;
+};
+
 }  // namespace
+
+void SeitenWechselVorherPruefen(QTabWidget* seiten, std::function<bool(int neu)> darfWechseln) {
+  new SeitenWechselFilter(seiten, std::move(darfWechseln));
+}
 
 TDlgTriggerSeiten::TDlgTriggerSeiten(QWidget* owner, signale::FensterDaten& daten)
     : QDialog(owner), daten_(daten) {
@@ -235,8 +293,14 @@ void TDlgTriggerSeiten::EreignisSeiteErzeugen() {
     }
   }
   g->setRowStretch(kEreignisZeilen + 1, 1);
+  // Leaving the events page runs its check first; a failure keeps the page.
+  QTabWidget* eigeneSeiten = seiten;  // `seiten` may become the page control of a hosting dialog
+  SeitenWechselVorherPruefen(eigeneSeiten, [this, eigeneSeiten](int neu) {
+    return eigeneSeiten->currentWidget() != tsEvents || neu == eigeneSeiten->indexOf(tsEvents) ||
+           EreignisEingabenPruefen();
+  });
   connect(seiten, &QTabWidget::currentChanged, this, [this](int neu) {
-    // Leaving the events page runs its check; a failure brings the user back.
+    // A change the check above did not see (made by the program): a failure brings the user back.
     static_cast<void>(neu);
     if (verlassenGeprueft_) return;
     if (letzteSeite_ == tsEvents && seiten->currentWidget() != tsEvents && !EreignisEingabenPruefen()) {

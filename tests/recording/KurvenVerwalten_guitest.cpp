@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTableWidget>
@@ -317,6 +318,51 @@ TEST_F(KurvenVerwaltenGuiTest, EventRowsAreCheckedOnLeavingTheirPageAndOnClosing
   });
   EXPECT_EQ(seam.Nummern(), (std::vector<int>{1277, 1277}));
   EXPECT_EQ(Lesen("EventTypes", "C12"), "1") << "hidden rows are written back";
+}
+
+// A click on another tab, Ctrl+Tab or an arrow key on the tab bar runs the events page's check
+// before the page changes: the box opens over the events page, and the other page is never shown.
+TEST_F(KurvenVerwaltenGuiTest, AnInvalidEventRowRefusesThePageChangeBeforeItHappens) {
+  auto f = Fenster({{"MB20", 2}});
+  testhilfe::DateiSchreiben(crv, "[INIT]\r\nInterval=50\r\n[Sonst]\r\nDlgKurvenVerwalten=1\r\n");
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    ASSERT_EQ(d.PageControl1->currentWidget(), d.tsEvents);
+    TDlgTriggerSeiten& s = d.Seiten();
+    s.ereignisse[3].typ->setCurrentIndex(EreignisMeldung);
+    s.ereignisse[3].bedingung->setCurrentIndex(0);
+    s.ereignisse[3].text->setText("no condition");
+    QTabBar* leiste = d.PageControl1->tabBar();
+    const int signale = d.PageControl1->indexOf(d.tsSignale);
+    std::vector<QWidget*> seiteBeimKasten;
+    int wechsel = 0;
+    seam.beimZeigen = [&](const core::Meldung&) { seiteBeimKasten.push_back(d.PageControl1->currentWidget()); };
+    auto zaehler = QObject::connect(d.PageControl1, &QTabWidget::currentChanged, [&] { ++wechsel; });
+    const std::vector<std::pair<const char*, std::function<void()>>> wege = {
+        {"click on a tab", [&] { QTest::mouseClick(leiste, Qt::LeftButton, {}, leiste->tabRect(signale).center()); }},
+        {"Ctrl+Tab", [&] { QTest::keyClick(d.PageControl1, Qt::Key_Tab, Qt::ControlModifier); }},
+        {"Ctrl+PgUp", [&] { QTest::keyClick(d.PageControl1, Qt::Key_PageUp, Qt::ControlModifier); }},
+        {"arrow key on the tab bar", [&] { QTest::keyClick(leiste, Qt::Key_Left); }},
+    };
+    for (const auto& [name, weg] : wege) {
+      SCOPED_TRACE(name);
+      seiteBeimKasten.clear();
+      const std::size_t vorher = seam.meldungen.size();
+      weg();
+      ASSERT_EQ(seam.meldungen.size(), vorher + 1);
+      EXPECT_EQ(seam.meldungen.back().textNummer, 1277);
+      EXPECT_EQ(seiteBeimKasten, std::vector<QWidget*>{d.tsEvents}) << "the box opens over the events page";
+      EXPECT_EQ(d.PageControl1->currentWidget(), d.tsEvents);
+      EXPECT_EQ(wechsel, 0) << "no other page was shown";
+    }
+    // A valid row lets the click through.
+    s.ereignisse[3].typ->setCurrentIndex(EreignisKeins);
+    QTest::mouseClick(leiste, Qt::LeftButton, {}, leiste->tabRect(signale).center());
+    EXPECT_EQ(d.PageControl1->currentWidget(), d.tsSignale);
+    EXPECT_EQ(wechsel, 1);
+    QObject::disconnect(zaehler);
+    seam.beimZeigen = nullptr;
+    d.reject();
+  });
 }
 
 TEST_F(KurvenVerwaltenGuiTest, TooLongStopDelayKeepsTheTriggerPage) {
