@@ -175,8 +175,8 @@ TDlgSnapShotSeiten::TDlgSnapShotSeiten(QWidget* bereichSeite, QWidget* auswertSe
     b->setEnabled(!gesperrt_);
     zeile->addWidget(b);
   };
-  knopf(bBereichNeu, 1474, "bBereichNeu");
-  knopf(bBereichBearbeiten, 1475, "bBereichBearbeiten");
+  knopf(bBereichNeu, 9360, "bBereichNeu");
+  knopf(bBereichBearbeiten, 9361, "bBereichBearbeiten");
   knopf(bBereichLoeschen, 1237, "bBereichLoeschen");
   knopf(bTabelleLoeschen, 1386, "bTabelleLoeschen");
   knopf(bSpeichern, 1841, "bSpeichern");

@@ -523,6 +523,9 @@ TEST_F(KurvenVerwaltenGuiTest, SnapshotBereicheUndAuswertung) {
   Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
     TDlgSnapShotSeiten& s = d.SnapShotSeiten();
     EXPECT_TRUE(s.bBereichNeu->isEnabled());
+    // The buttons say what they do to a range (not the connection dialog's "Edit"/"Rename").
+    EXPECT_EQ(s.bBereichNeu->text().toStdString(), core::SprachText(9360));
+    EXPECT_EQ(s.bBereichBearbeiten->text().toStdString(), core::SprachText(9361));
     EXPECT_TRUE(s.lKeineSnapShotAufzeichnungVorhanden->isVisibleTo(d.tsSnapShotAuswerten));
     antworten.push_back(bereich(2, 10, 10, 0));
     s.bBereichNeu->click();
