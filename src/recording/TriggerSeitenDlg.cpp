@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -101,6 +102,38 @@ class SeitenWechselFilter : public QObject {
  private:
   QTabWidget* seiten_;
   std::function<bool(int)> darf_;
+};
+
+// The events page: its rows lie in a grid that draws grey lines under the headings and under
+// each visible row, and between the columns number, type, condition and text.
+class EreignisSeite : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QWidget::paintEvent(e);
+    auto* g = qobject_cast<QGridLayout*>(layout());
+    if (g == nullptr) return;
+    constexpr int kLetzteZeile = kSichtbareEreignisse;  // the headings are row 0
+    const QRect oben = g->cellRect(0, 1);
+    const QRect unten = g->cellRect(kLetzteZeile, 1);
+    if (!oben.isValid() || !unten.isValid()) return;
+    const int links = g->cellRect(0, 0).left();
+    const int rechts = g->cellRect(0, 4).right();
+    const int dy = std::max(g->verticalSpacing(), 0) / 2 + 1;
+    const int dx = std::max(g->horizontalSpacing(), 0) / 2 + 1;
+    QPainter p(this);
+    p.setPen(QColor(0xC0, 0xC0, 0xC0));
+    for (int zeile = 0; zeile <= kLetzteZeile; ++zeile) {
+      const int y = g->cellRect(zeile, 1).bottom() + dy;
+      p.drawLine(links, y, rechts, y);
+    }
+    for (int spalte = 0; spalte < 3; ++spalte) {
+      const int x = g->cellRect(0, spalte).right() + dx;
+      p.drawLine(x, oben.top(), x, unten.bottom() + dy);
+    }
+  }
 };
 
 }  // namespace
@@ -262,7 +295,7 @@ void TDlgTriggerSeiten::CursorPosAnzeigen() {
 }
 
 void TDlgTriggerSeiten::EreignisSeiteErzeugen() {
-  tsEvents = new QWidget;
+  tsEvents = new EreignisSeite;
   seiten->addTab(tsEvents, T(1239));
   auto* g = new QGridLayout(tsEvents);
   g->addWidget(new QLabel(T(1272)), 0, 1);
