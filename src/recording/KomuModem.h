@@ -153,7 +153,8 @@ class TKomuModem {
   void AuftragSenden(const SmsAuftrag& a);
   void Aufgeben(int textNr);
   int Senden(const SmsEinstellungen& e, const std::string& ziel, const std::string& nachricht,
-             const std::function<void(const std::string&)>& protokoll, const std::function<void(int)>& hinweis);
+             const std::function<void(const std::string&)>& protokoll,
+             const std::function<void(int)>& hinweis);
 
   Umgebung u_;
   SmsWarteschlange* schlange_;

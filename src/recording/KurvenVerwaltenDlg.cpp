@@ -293,10 +293,9 @@ void TDlgKurvenVerwalten::SnapShotSeitenErzeugen() {
   if (datei.empty()) datei = ordner + "Default.SnapShot";
   // While any window records, the range table is the recording's.
   const bool gesperrt = fenster_.Logik().Aufzeichnend() || Aufzeichnung::Instanz().Fenster() != nullptr;
-  snapShotSeiten_ = new TDlgSnapShotSeiten(tsSnapShot, tsSnapShotAuswerten, ordner, datei, snapShotName_, gesperrt,
-                                           [this](int ereignis) {
-                                             return trigger_ ? trigger_->SnapShotKommentar(ereignis) : std::string();
-                                           });
+  snapShotSeiten_ = new TDlgSnapShotSeiten(
+      tsSnapShot, tsSnapShotAuswerten, ordner, datei, snapShotName_, gesperrt,
+      [this](int ereignis) { return trigger_ ? trigger_->SnapShotKommentar(ereignis) : std::string(); });
   // Go to a snapshot: the window moves there and the dialog closes.
   snapShotSeiten_->geheZu = [this](std::uint32_t sekunden) {
     const signale::GraphClass* erste = fenster_.Logik().Daten().ErsteKurve();

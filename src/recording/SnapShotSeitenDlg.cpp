@@ -153,10 +153,13 @@ void TDlgNeuerBereichf::accept() {
 // ---- The pages -----------------------------------------------------------------------------
 
 TDlgSnapShotSeiten::TDlgSnapShotSeiten(QWidget* bereichSeite, QWidget* auswertSeite, std::string ordner,
-                                       std::string bereichsDatei, const std::string& snapShotName, bool gesperrt,
-                                       std::function<std::string(int ereignis)> kommentar)
-    : QObject(bereichSeite), ordner_(std::move(ordner)), bereichsDatei_(std::move(bereichsDatei)),
-      gesperrt_(gesperrt || !snapShotName.empty()), kommentar_(std::move(kommentar)) {
+                                       std::string bereichsDatei, const std::string& snapShotName,
+                                       bool gesperrt, std::function<std::string(int ereignis)> kommentar)
+    : QObject(bereichSeite),
+      ordner_(std::move(ordner)),
+      bereichsDatei_(std::move(bereichsDatei)),
+      gesperrt_(gesperrt || !snapShotName.empty()),
+      kommentar_(std::move(kommentar)) {
   // Range page.
   auto* l = new QVBoxLayout(bereichSeite);
   l->addWidget(new QLabel(T(1842), bereichSeite));

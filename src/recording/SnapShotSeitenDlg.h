@@ -50,8 +50,8 @@ class TDlgSnapShotSeiten : public QObject {
   // of the window), `gesperrt` while the window records (the range table cannot change then).
   // `kommentar` gives the snapshot comment of an event row (by its index), shown with each file
   // that row's event took.
-  TDlgSnapShotSeiten(QWidget* bereichSeite, QWidget* auswertSeite, std::string ordner, std::string bereichsDatei,
-                     const std::string& snapShotName, bool gesperrt,
+  TDlgSnapShotSeiten(QWidget* bereichSeite, QWidget* auswertSeite, std::string ordner,
+                     std::string bereichsDatei, const std::string& snapShotName, bool gesperrt,
                      std::function<std::string(int ereignis)> kommentar = {});
   // At the close: the range table (unless it is locked) and the variable list are saved.
   void Schliessen();

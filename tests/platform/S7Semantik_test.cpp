@@ -170,8 +170,10 @@ const Fall kReal[] = {
     {"DenormalisedIsUnderflow", "L 1.0e-30\nL 1.0e-10\n*R\n", nullptr, {{3, {}, {}, "- 0 0 1 1 - - - -"}}},
     // Below the normalised range (1.175494E-38) is an underflow also where the REAL rounds to 0:
     // 2^-149 / 2 is 2^-150, a tie that rounds to the even 0; 1E-60 and e^-200 are far below 2^-150.
-    {"UnderflowToZeroByDivision", "L DW#16#00000001\nL 2.0\n/R\n", nullptr, {{3, 0u, {}, "- 0 0 1 1 - - - -"}}},
-    {"UnderflowToZeroByMultiplication", "L 1.0e-30\nL 1.0e-30\n*R\n", nullptr, {{3, 0u, {}, "- 0 0 1 1 - - - -"}}},
+    {"UnderflowToZeroByDivision", "L DW#16#00000001\nL 2.0\n/R\n", nullptr,
+     {{3, 0u, {}, "- 0 0 1 1 - - - -"}}},
+    {"UnderflowToZeroByMultiplication", "L 1.0e-30\nL 1.0e-30\n*R\n", nullptr,
+     {{3, 0u, {}, "- 0 0 1 1 - - - -"}}},
     {"NegativeUnderflowToMinusZero", "L -1.0e-30\nL 1.0e-30\n*R\n", nullptr,
      {{3, 0x80000000u, {}, "- 0 0 1 1 - - - -"}}},
     {"ExpUnderflowsToZero", "L -200.0\nEXP\n", nullptr, {{2, 0u, {}, "- 0 0 1 1 - - - -"}}},

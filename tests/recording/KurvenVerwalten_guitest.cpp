@@ -335,10 +335,13 @@ TEST_F(KurvenVerwaltenGuiTest, AnInvalidEventRowRefusesThePageChangeBeforeItHapp
     const int signale = d.PageControl1->indexOf(d.tsSignale);
     std::vector<QWidget*> seiteBeimKasten;
     int wechsel = 0;
-    seam.beimZeigen = [&](const core::Meldung&) { seiteBeimKasten.push_back(d.PageControl1->currentWidget()); };
+    seam.beimZeigen = [&](const core::Meldung&) {
+      seiteBeimKasten.push_back(d.PageControl1->currentWidget());
+    };
     auto zaehler = QObject::connect(d.PageControl1, &QTabWidget::currentChanged, [&] { ++wechsel; });
     const std::vector<std::pair<const char*, std::function<void()>>> wege = {
-        {"click on a tab", [&] { QTest::mouseClick(leiste, Qt::LeftButton, {}, leiste->tabRect(signale).center()); }},
+        {"click on a tab",
+         [&] { QTest::mouseClick(leiste, Qt::LeftButton, {}, leiste->tabRect(signale).center()); }},
         {"Ctrl+Tab", [&] { QTest::keyClick(d.PageControl1, Qt::Key_Tab, Qt::ControlModifier); }},
         {"Ctrl+PgUp", [&] { QTest::keyClick(d.PageControl1, Qt::Key_PageUp, Qt::ControlModifier); }},
         {"arrow key on the tab bar", [&] { QTest::keyClick(leiste, Qt::Key_Left); }},

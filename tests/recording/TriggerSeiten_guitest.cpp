@@ -211,7 +211,8 @@ TEST_F(TriggerSeitenTest, TheEventsPageDrawsItsGridLines) {
     EXPECT_TRUE(grauZwischen(false, typ.center().y(), bedingung.right(), text.left())) << "condition | text";
   }
   const QRect letzte = rahmen(z[kSichtbareEreignisse - 1].typ);
-  EXPECT_TRUE(grauZwischen(true, letzte.center().x(), letzte.bottom(), letzte.bottom() + luecke)) << "under the last row";
+  EXPECT_TRUE(grauZwischen(true, letzte.center().x(), letzte.bottom(), letzte.bottom() + luecke))
+      << "under the last row";
 }
 
 TEST_F(TriggerSeitenTest, HiddenRowsAreNotChecked) {
