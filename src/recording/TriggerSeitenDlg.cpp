@@ -57,14 +57,19 @@ int TextListe(int typ) {
 class SeitenWechselFilter : public QObject {
  public:
   SeitenWechselFilter(QTabWidget* seiten, std::function<bool(int)> darf)
-      : QObject(seiten), seiten_(seiten), darf_(std::move(darf)) {
+      : QObject(seiten), seiten_(seiten), leiste_(seiten->tabBar()), darf_(std::move(darf)) {
     seiten->installEventFilter(this);
-    seiten->tabBar()->installEventFilter(this);
+    leiste_->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
-    QTabBar* leiste = seiten_->tabBar();
+    // Only these events may change the page. (The page control's destruction sends others, when it
+    // no longer is one.)
+    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::Wheel && e->type() != QEvent::KeyPress) {
+      return false;
+    }
+    QTabBar* leiste = leiste_;
     int neu = seiten_->currentIndex();
     if (o == leiste && e->type() == QEvent::MouseButtonPress) {
       const auto* m = static_cast<QMouseEvent*>(e);
@@ -101,6 +106,7 @@ class SeitenWechselFilter : public QObject {
 
  private:
   QTabWidget* seiten_;
+  QTabBar* leiste_;
   std::function<bool(int)> darf_;
 };
 
