@@ -66,9 +66,8 @@ class SeitenWechselFilter : public QObject {
   bool eventFilter(QObject* o, QEvent* e) override {
     // Only these events may change the page. (The page control's destruction sends others, when it
     // no longer is one.)
-    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::Wheel && e->type() != QEvent::KeyPress) {
-      return false;
-    }
+    const QEvent::Type art = e->type();
+    if (art != QEvent::MouseButtonPress && art != QEvent::Wheel && art != QEvent::KeyPress) return false;
     QTabBar* leiste = leiste_;
     int neu = seiten_->currentIndex();
     if (o == leiste && e->type() == QEvent::MouseButtonPress) {
