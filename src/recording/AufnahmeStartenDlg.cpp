@@ -155,7 +155,7 @@ TDlgAufnahmeStarten::TDlgAufnahmeStarten(QWidget* owner, bool automatisch, Fenst
     f.setBold(true);
     cbSnapShotsAktivieren->setFont(f);
   }
-  bEinstellungen = new QPushButton(T(1028), gbOptionenAbtastgenau);
+  bEinstellungen = new QPushButton(T(9362), gbOptionenAbtastgenau);
   bEinstellungen->setObjectName("bEinstellungen");
   optionen->addWidget(cbSnapShotsAktivieren);
   optionen->addStretch();

@@ -340,6 +340,20 @@ std::vector<std::string> BedingungLaden(const std::string& ordner, int index) {
   return zeilen;
 }
 
+int EditorZeile(const std::string& pfad, int dateiZeile) {
+  std::vector<std::string> datei;
+  if (!ZeilenLesen(pfad, datei)) return dateiZeile;
+  std::size_t i = 0;
+  while (i < datei.size() && !BeginntMit(datei[i], "BEGIN")) ++i;
+  if (dateiZeile <= static_cast<int>(i) + 1) return dateiZeile;
+  int zeile = 0;
+  for (++i; i < datei.size() && static_cast<int>(i) < dateiZeile; ++i) {
+    if (BeginntMit(datei[i], "END_FUNCTION")) break;
+    if (!BeginntMit(datei[i], "TITLE") && !BeginntMit(datei[i], "NETWORK")) ++zeile;
+  }
+  return std::max(zeile, 1);  // a TITLE or NETWORK line before the first statement: the first
+}
+
 bool BedingungLoeschen(const std::string& ordner, int index) {
   const std::string pfad = BedingungsdateiPfad(ordner, index);
   std::error_code f;

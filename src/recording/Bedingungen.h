@@ -47,6 +47,10 @@ bool BedingungSpeichern(const std::string& ordner, int index, const std::vector<
 // The statement lines of condition index + 1 (empty when there is no file): the lines after
 // BEGIN up to END_FUNCTION, without TITLE and NETWORK lines.
 std::vector<std::string> BedingungLaden(const std::string& ordner, int index);
+// The line (from 1) as the condition editor shows it, once loaded with BedingungLaden, of line
+// `dateiZeile` of the condition file `pfad`: what the compiler names by the file's line. A line
+// of the frame before the statements keeps its number.
+int EditorZeile(const std::string& pfad, int dateiZeile);
 bool BedingungLoeschen(const std::string& ordner, int index);
 
 // ---- Analysis ----------------------------------------------------------------------------------

@@ -204,7 +204,8 @@ void TKomuModem::Melden(const std::string& fenster, int textNr, int prioritaet, 
 }
 
 int TKomuModem::Senden(const SmsEinstellungen& e, const std::string& ziel, const std::string& nachricht,
-                       const std::function<void(const std::string&)>& protokoll) {
+                       const std::function<void(const std::string&)>& protokoll,
+                       const std::function<void(int)>& hinweis) {
   std::unique_ptr<platform::SeriellerPort> port = u_.portAnlegen();
   SmsDialogUmgebung d;
   d.port = port.get();
@@ -212,14 +213,14 @@ int TKomuModem::Senden(const SmsEinstellungen& e, const std::string& ziel, const
   d.portPfad = platform::SeriellerPortPfad(ModemPort().com.load());
   d.baud = ModemPort().baud.load();
   d.protokoll = protokoll;
-  d.hinweis = u_.hinweis;
+  d.hinweis = hinweis ? hinweis : u_.hinweis;
   d.abbrechen = [this] { return ende_.load(); };
   return SMSSenden(d, e.modem, e.dienst, e.land, e.ort, e.eigeneNummer, ziel, nachricht);
 }
 
 void TKomuModem::AuftragSenden(const SmsAuftrag& a) {
   const SmsEinstellungen e = u_.einstellungen();
-  const int ergebnis = Senden(e, a.nummer, a.nachricht, {});
+  const int ergebnis = Senden(e, a.nummer, a.nachricht, {}, {});
   if (ende_.load()) return;  // given up because the program ends: reported by Beenden
   if (ergebnis == kSmsGesendet) {
     schlange_->ErfolgZaehlen();
@@ -248,9 +249,10 @@ void TKomuModem::Execute() {
     if (d) {
       SendetSetzen(true);
       const int ergebnis = Senden(d->einstellungen, ZielnummerBereinigen(d->einstellungen.zielrufnummer),
-                                  d->einstellungen.nachricht, d->protokoll);
-      SendetSetzen(false);
+                                  d->einstellungen.nachricht, d->protokoll, d->hinweis);
+      // The result is handed over before the thread counts as idle again.
       if (d->fertig) d->fertig(ergebnis);
+      SendetSetzen(false);
       continue;
     }
     if (const std::uint32_t pause = schlange_->PauseTick(); pause != 0) {

@@ -102,8 +102,10 @@ ModemSchnittstelle& ModemPort();
 // A direct send of the SMS dialog.
 struct SmsDirektAuftrag {
   SmsEinstellungen einstellungen;
-  // Called on the modem thread: each line of the dialogue, and the result at the end.
+  // Called on the modem thread: each line of the dialogue, each hint of the dialogue (its text
+  // number; empty: the thread's own hint), and the result at the end.
   std::function<void(const std::string&)> protokoll;
+  std::function<void(int textNr)> hinweis;
   std::function<void(int ergebnis)> fertig;
 };
 
@@ -151,7 +153,8 @@ class TKomuModem {
   void AuftragSenden(const SmsAuftrag& a);
   void Aufgeben(int textNr);
   int Senden(const SmsEinstellungen& e, const std::string& ziel, const std::string& nachricht,
-             const std::function<void(const std::string&)>& protokoll);
+             const std::function<void(const std::string&)>& protokoll,
+             const std::function<void(int)>& hinweis);
 
   Umgebung u_;
   SmsWarteschlange* schlange_;

@@ -275,6 +275,11 @@ void TDlgKurvenVerwalten::SeitenUebernehmen() {
   PageControl1->addTab(tsBedingung, T(1240));
   PageControl1->addTab(tsTrigger, T(1244));
   trigger_->seiten = PageControl1;
+  // Leaving the events page runs its check before the other page is shown; a failure keeps it.
+  SeitenWechselVorherPruefen(PageControl1, [this](int neu) {
+    return PageControl1->currentWidget() != tsEvents || neu == PageControl1->indexOf(tsEvents) ||
+           trigger_->EreignisEingabenPruefen();
+  });
 }
 
 void TDlgKurvenVerwalten::SnapShotSeitenErzeugen() {
@@ -288,7 +293,9 @@ void TDlgKurvenVerwalten::SnapShotSeitenErzeugen() {
   if (datei.empty()) datei = ordner + "Default.SnapShot";
   // While any window records, the range table is the recording's.
   const bool gesperrt = fenster_.Logik().Aufzeichnend() || Aufzeichnung::Instanz().Fenster() != nullptr;
-  snapShotSeiten_ = new TDlgSnapShotSeiten(tsSnapShot, tsSnapShotAuswerten, ordner, datei, snapShotName_, gesperrt);
+  snapShotSeiten_ = new TDlgSnapShotSeiten(
+      tsSnapShot, tsSnapShotAuswerten, ordner, datei, snapShotName_, gesperrt,
+      [this](int ereignis) { return trigger_ ? trigger_->SnapShotKommentar(ereignis) : std::string(); });
   // Go to a snapshot: the window moves there and the dialog closes.
   snapShotSeiten_->geheZu = [this](std::uint32_t sekunden) {
     const signale::GraphClass* erste = fenster_.Logik().Daten().ErsteKurve();
@@ -337,7 +344,8 @@ void TDlgKurvenVerwalten::FormCreate() {
 void TDlgKurvenVerwalten::PageControl1Change() {
   if (seitenWechselLaeuft_) return;
   QWidget* neu = PageControl1->currentWidget();
-  // Leaving the events page runs its check; a failure brings the user back.
+  // A change the check before it did not see (made by the program) runs the events page's check
+  // now; a failure brings the user back.
   if (letzteSeite_ == tsEvents && neu != tsEvents && !trigger_->EreignisEingabenPruefen()) {
     seitenWechselLaeuft_ = true;
     PageControl1->setCurrentWidget(tsEvents);

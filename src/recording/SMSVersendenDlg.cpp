@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 #include <tuple>
 
 #include "Aufzeichnung.h"
@@ -238,11 +239,17 @@ void TDlgSMSVersendenForm::bSendenClick() {
       if (ich) ich->LB->addItem(Q(zeile));
     });
   };
-  a.fertig = [ich](int ergebnis) {
-    AufGuiThread([ich, ergebnis] {
+  // The dialogue's hints (e.g. a modem that does not answer) are its result's cause: they come
+  // with the result, in one hand-over, so that each box is shown and closed before the next; boxes
+  // handed over one by one would open on top of each other.
+  auto hinweise = std::make_shared<std::vector<int>>();
+  a.hinweis = [hinweise](int nr) { hinweise->push_back(nr); };  // hint and result: both on the modem thread
+  a.fertig = [ich, hinweise](int ergebnis) {
+    AufGuiThread([ich, ergebnis, hinweise = *hinweise] {
       if (ich) {
-        ich->SendenFertig(ergebnis);
+        ich->SendenFertig(ergebnis, hinweise);
       } else {
+        for (int nr : hinweise) core::InfoMeldungNr(nr);
         ErgebnisZeigen(ergebnis);
       }
     });
@@ -253,11 +260,12 @@ void TDlgSMSVersendenForm::bSendenClick() {
   SendenSchalten();
 }
 
-void TDlgSMSVersendenForm::SendenFertig(int ergebnis) {
+void TDlgSMSVersendenForm::SendenFertig(int ergebnis, const std::vector<int>& hinweise) {
   if (!sendet_) return;
   sendet_ = false;
   core::SanduhrAus();
   SendenSchalten();
+  for (int nr : hinweise) core::InfoMeldungNr(nr);
   ErgebnisZeigen(ergebnis);
   SMSEinstellungenSpeichern();
 }

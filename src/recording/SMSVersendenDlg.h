@@ -3,6 +3,7 @@
 // number) and a test SMS sent directly. The test SMS runs on the modem thread; the dialog shows
 // the dialogue's lines as they come and stays responsive.
 #include <QDialog>
+#include <vector>
 
 #include "SMS.h"
 
@@ -50,7 +51,7 @@ class TDlgSMSVersendenForm : public QDialog {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
-  void SendenFertig(int ergebnis);
+  void SendenFertig(int ergebnis, const std::vector<int>& hinweise);
   void SendenSchalten();
   bool sendet_ = false;
 };

@@ -153,9 +153,13 @@ void TDlgNeuerBereichf::accept() {
 // ---- The pages -----------------------------------------------------------------------------
 
 TDlgSnapShotSeiten::TDlgSnapShotSeiten(QWidget* bereichSeite, QWidget* auswertSeite, std::string ordner,
-                                       std::string bereichsDatei, const std::string& snapShotName, bool gesperrt)
-    : QObject(bereichSeite), ordner_(std::move(ordner)), bereichsDatei_(std::move(bereichsDatei)),
-      gesperrt_(gesperrt || !snapShotName.empty()) {
+                                       std::string bereichsDatei, const std::string& snapShotName,
+                                       bool gesperrt, std::function<std::string(int ereignis)> kommentar)
+    : QObject(bereichSeite),
+      ordner_(std::move(ordner)),
+      bereichsDatei_(std::move(bereichsDatei)),
+      gesperrt_(gesperrt || !snapShotName.empty()),
+      kommentar_(std::move(kommentar)) {
   // Range page.
   auto* l = new QVBoxLayout(bereichSeite);
   l->addWidget(new QLabel(T(1842), bereichSeite));
@@ -174,8 +178,8 @@ TDlgSnapShotSeiten::TDlgSnapShotSeiten(QWidget* bereichSeite, QWidget* auswertSe
     b->setEnabled(!gesperrt_);
     zeile->addWidget(b);
   };
-  knopf(bBereichNeu, 1474, "bBereichNeu");
-  knopf(bBereichBearbeiten, 1475, "bBereichBearbeiten");
+  knopf(bBereichNeu, 9360, "bBereichNeu");
+  knopf(bBereichBearbeiten, 9361, "bBereichBearbeiten");
   knopf(bBereichLoeschen, 1237, "bBereichLoeschen");
   knopf(bTabelleLoeschen, 1386, "bTabelleLoeschen");
   knopf(bSpeichern, 1841, "bSpeichern");
@@ -508,7 +512,7 @@ void TDlgSnapShotSeiten::cbDatumChange() {
     sgSnapShotFileListe->setItem(i, 0, Zelle(std::to_string(z.nummer), false));
     sgSnapShotFileListe->setItem(i, 1, Zelle(std::to_string(z.ereignis), false));
     sgSnapShotFileListe->setItem(i, 2, Zelle(z.uhrzeit, false));
-    sgSnapShotFileListe->setItem(i, 3, Zelle("", false));
+    sgSnapShotFileListe->setItem(i, 3, Zelle(kommentar_ ? kommentar_(z.ereignis) : std::string(), false));
   }
   if (!zeilen_.empty()) sgSnapShotFileListe->setCurrentCell(0, 0);
   fuellen_ = false;

@@ -48,8 +48,11 @@ class TDlgSnapShotSeiten : public QObject {
   // Builds the pages into `bereichSeite` and `auswertSeite`. `ordner` is the window folder,
   // `bereichsDatei` the window's range file, `snapShotName` a single snapshot to show (empty: all
   // of the window), `gesperrt` while the window records (the range table cannot change then).
-  TDlgSnapShotSeiten(QWidget* bereichSeite, QWidget* auswertSeite, std::string ordner, std::string bereichsDatei,
-                     const std::string& snapShotName, bool gesperrt);
+  // `kommentar` gives the snapshot comment of an event row (by its index), shown with each file
+  // that row's event took.
+  TDlgSnapShotSeiten(QWidget* bereichSeite, QWidget* auswertSeite, std::string ordner,
+                     std::string bereichsDatei, const std::string& snapShotName, bool gesperrt,
+                     std::function<std::string(int ereignis)> kommentar = {});
   // At the close: the range table (unless it is locked) and the variable list are saved.
   void Schliessen();
 
@@ -146,6 +149,7 @@ class TDlgSnapShotSeiten : public QObject {
   bool fuellen_ = false;  // while the pages fill their lists themselves
   std::vector<std::string> dateien_;
   std::vector<SnapShotZeile> zeilen_;
+  std::function<std::string(int ereignis)> kommentar_;
   std::vector<std::uint8_t> snapShot_;
 };
 

@@ -12,9 +12,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -49,7 +52,100 @@ int TextListe(int typ) {
   }
 }
 
+// Sits in front of a page control's tab bar and the page control itself (see
+// SeitenWechselVorherPruefen).
+class SeitenWechselFilter : public QObject {
+ public:
+  SeitenWechselFilter(QTabWidget* seiten, std::function<bool(int)> darf)
+      : QObject(seiten), seiten_(seiten), leiste_(seiten->tabBar()), darf_(std::move(darf)) {
+    seiten->installEventFilter(this);
+    leiste_->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    // Only these events may change the page. (The page control's destruction sends others, when it
+    // no longer is one.)
+    const QEvent::Type art = e->type();
+    if (art != QEvent::MouseButtonPress && art != QEvent::Wheel && art != QEvent::KeyPress) return false;
+    QTabBar* leiste = leiste_;
+    int neu = seiten_->currentIndex();
+    if (o == leiste && e->type() == QEvent::MouseButtonPress) {
+      const auto* m = static_cast<QMouseEvent*>(e);
+      if (m->button() != Qt::LeftButton) return false;
+      const int tab = leiste->tabAt(m->position().toPoint());
+      if (tab >= 0 && leiste->isTabEnabled(tab)) neu = tab;
+    } else if (o == leiste && e->type() == QEvent::Wheel) {
+      neu = -1;
+    } else if (e->type() == QEvent::KeyPress) {
+      const auto* k = static_cast<QKeyEvent*>(e);
+      const bool strg = (k->modifiers() & Qt::ControlModifier) != 0;
+      switch (k->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+          if (o == leiste) neu = -1;
+          break;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+          if (o == seiten_ && strg) neu = -1;
+          break;
+        default: break;
+      }
+    }
+    if (neu == seiten_->currentIndex() || darf_(neu)) return false;
+    e->accept();
+    return true;  // the page stays; the event goes no further
+  }
+
+ private:
+  QTabWidget* seiten_;
+  QTabBar* leiste_;
+  std::function<bool(int)> darf_;
+};
+
+// The events page: its rows lie in a grid that draws grey lines under the headings and under
+// each visible row, and between the columns number, type, condition and text.
+class EreignisSeite : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QWidget::paintEvent(e);
+    auto* g = qobject_cast<QGridLayout*>(layout());
+    if (g == nullptr) return;
+    constexpr int kLetzteZeile = kSichtbareEreignisse;  // the headings are row 0
+    const QRect oben = g->cellRect(0, 1);
+    const QRect unten = g->cellRect(kLetzteZeile, 1);
+    if (!oben.isValid() || !unten.isValid()) return;
+    const int links = g->cellRect(0, 0).left();
+    const int rechts = g->cellRect(0, 4).right();
+    const int dy = std::max(g->verticalSpacing(), 0) / 2 + 1;
+    const int dx = std::max(g->horizontalSpacing(), 0) / 2 + 1;
+    QPainter p(this);
+    p.setPen(QColor(0xC0, 0xC0, 0xC0));
+    for (int zeile = 0; zeile <= kLetzteZeile; ++zeile) {
+      const int y = g->cellRect(zeile, 1).bottom() + dy;
+      p.drawLine(links, y, rechts, y);
+    }
+    for (int spalte = 0; spalte < 3; ++spalte) {
+      const int x = g->cellRect(0, spalte).right() + dx;
+      p.drawLine(x, oben.top(), x, unten.bottom() + dy);
+    }
+  }
+};
+
 }  // namespace
+
+void SeitenWechselVorherPruefen(QTabWidget* seiten, std::function<bool(int neu)> darfWechseln) {
+  new SeitenWechselFilter(seiten, std::move(darfWechseln));
+}
 
 TDlgTriggerSeiten::TDlgTriggerSeiten(QWidget* owner, signale::FensterDaten& daten)
     : QDialog(owner), daten_(daten) {
@@ -204,7 +300,7 @@ void TDlgTriggerSeiten::CursorPosAnzeigen() {
 }
 
 void TDlgTriggerSeiten::EreignisSeiteErzeugen() {
-  tsEvents = new QWidget;
+  tsEvents = new EreignisSeite;
   seiten->addTab(tsEvents, T(1239));
   auto* g = new QGridLayout(tsEvents);
   g->addWidget(new QLabel(T(1272)), 0, 1);
@@ -235,8 +331,14 @@ void TDlgTriggerSeiten::EreignisSeiteErzeugen() {
     }
   }
   g->setRowStretch(kEreignisZeilen + 1, 1);
+  // Leaving the events page runs its check first; a failure keeps the page.
+  QTabWidget* eigeneSeiten = seiten;  // `seiten` may become the page control of a hosting dialog
+  SeitenWechselVorherPruefen(eigeneSeiten, [this, eigeneSeiten](int neu) {
+    return eigeneSeiten->currentWidget() != tsEvents || neu == eigeneSeiten->indexOf(tsEvents) ||
+           EreignisEingabenPruefen();
+  });
   connect(seiten, &QTabWidget::currentChanged, this, [this](int neu) {
-    // Leaving the events page runs its check; a failure brings the user back.
+    // A change the check above did not see (made by the program): a failure brings the user back.
     static_cast<void>(neu);
     if (verlassenGeprueft_) return;
     if (letzteSeite_ == tsEvents && seiten->currentWidget() != tsEvents && !EreignisEingabenPruefen()) {
@@ -476,6 +578,11 @@ void TDlgTriggerSeiten::EreignisTextGeaendert(int zeile) {
   EreignisZeile& z = ereignisse[static_cast<std::size_t>(zeile)];
   const int liste = TextListe(z.typ->currentIndex());
   if (liste >= 0) typTexte_[static_cast<std::size_t>(liste)][static_cast<std::size_t>(zeile)] = S(z.text->text());
+}
+
+std::string TDlgTriggerSeiten::SnapShotKommentar(int zeile) const {
+  if (zeile < 0 || zeile >= kEreignisZeilen) return {};
+  return typTexte_[static_cast<std::size_t>(TextListe(EreignisSnapShot))][static_cast<std::size_t>(zeile)];
 }
 
 bool TDlgTriggerSeiten::EreignisEingabenPruefen() {

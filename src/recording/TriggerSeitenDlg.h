@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "TriggerEinstellungen.h"
@@ -27,6 +28,12 @@ class FensterDaten;
 }
 
 namespace aufzeichnung {
+
+// Asks `darfWechseln` (with the index of the page asked for, -1 when a key asks for the next or
+// previous one) before a click on a tab, the tab bar's keys, its wheel or Ctrl+Tab/Ctrl+PgUp/PgDn
+// change the page of `seiten`; false keeps the page, so that the other page is never shown. The
+// check may show a box. Changes made by the program itself are not asked about.
+void SeitenWechselVorherPruefen(QTabWidget* seiten, std::function<bool(int neu)> darfWechseln);
 
 class TDlgTriggerSeiten : public QDialog {
   Q_OBJECT
@@ -69,6 +76,9 @@ class TDlgTriggerSeiten : public QDialog {
   void EreignisTypGeaendert(int zeile);
   void EreignisTextGeaendert(int zeile);
   bool EreignisEingabenPruefen();
+  // The snapshot comment the event row (index 0..11) holds for the snapshot type, also while the
+  // row shows another type; empty for an index out of range.
+  std::string SnapShotKommentar(int zeile) const;
 
   const TriggerEinstellungen& Einstellungen() const { return einstellungen_; }
 

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "Bedingungen.h"
 #include "DateiErsetzen.h"
 #include "KelvoS7AG.h"
 #include "Oberflaeche.h"
@@ -211,7 +212,8 @@ bool KelvoS7AG_BausteineUebersetzen(const SoftSpsFenster& fenster) {
     std::string quelle = BedingungsQuelle(fenster, n);
     if (!Vorhanden(quelle)) continue;
     if (!Uebersetzen(platform::PfadFinden(quelle), &anzahl, &zeile, &spalte)) {
-      core::FehlerMeldungNr(1564, anzahl, n, zeile, spalte);
+      // The user knows the condition from its editor, which shows the statements without the frame.
+      core::FehlerMeldungNr(1564, anzahl, n, EditorZeile(quelle, zeile), spalte);
       return false;
     }
   }

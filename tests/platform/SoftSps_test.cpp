@@ -135,6 +135,46 @@ TEST_F(SoftSpsTest, ProcessImageIsCopiedAtTheStartAndEndOfTheCycle) {
   EXPECT_EQ(sps_.Kern().PeripherieAusgaengeZeiger()[1], 0x01);
 }
 
+// A transfer to the peripheral outputs inside the process image (bytes 0-127) updates the output
+// image too, so that the end of the cycle does not copy the old image over it; beyond the image
+// only the peripheral outputs change. The last PAD straddles the image's end: its first two bytes
+// are inside.
+TEST_F(SoftSpsTest, PeripheralTransferInsideTheImageUpdatesTheOutputImage) {
+  const char* deutsch =
+      "L DW#16#12345678\nT PAD 10\nL AD 10\nT MD 20\nL W#16#ABCD\nT PAW 0\nL B#16#5A\nT PAB 50\n"
+      "L DW#16#01020304\nT PAD 200\nL DW#16#A1A2A3A4\nT PAD 126\n";
+  const char* englisch =
+      "L DW#16#12345678\nT PQD 10\nL QD 10\nT MD 20\nL W#16#ABCD\nT PQW 0\nL B#16#5A\nT PQB 50\n"
+      "L DW#16#01020304\nT PQD 200\nL DW#16#A1A2A3A4\nT PQD 126\n";
+  for (Mnemonik m : {Mnemonik::Deutsch, Mnemonik::Englisch}) {
+    SCOPED_TRACE(m == Mnemonik::Deutsch ? "deutsch" : "englisch");
+    SoftSps frisch;
+    std::swap(sps_, frisch);
+    sps_.UhrSetzen([this] { return uhr_; });
+    ASSERT_TRUE(Laden(kOb1, m));
+    ASSERT_TRUE(Laden(Fc1(m == Mnemonik::Deutsch ? deutsch : englisch), m));
+    sps_.Starten();
+    sps_.Zyklus();
+    const std::uint8_t* a = sps_.Kern().EAZeiger() + 128;
+    const std::uint8_t* pa = sps_.Kern().PeripherieAusgaengeZeiger();
+    const std::uint8_t* mw = sps_.Kern().MerkerZeiger();
+    EXPECT_EQ((std::vector<std::uint8_t>{mw[20], mw[21], mw[22], mw[23]}),
+              (std::vector<std::uint8_t>{0x12, 0x34, 0x56, 0x78}));
+    for (const std::uint8_t* bereich : {a, pa}) {
+      EXPECT_EQ((std::vector<std::uint8_t>{bereich[10], bereich[11], bereich[12], bereich[13]}),
+                (std::vector<std::uint8_t>{0x12, 0x34, 0x56, 0x78}));
+      EXPECT_EQ(bereich[0], 0xAB);
+      EXPECT_EQ(bereich[1], 0xCD);
+      EXPECT_EQ(bereich[50], 0x5A);
+      EXPECT_EQ(bereich[126], 0xA1);
+      EXPECT_EQ(bereich[127], 0xA2);
+    }
+    EXPECT_EQ((std::vector<std::uint8_t>{pa[128], pa[129], pa[200], pa[201], pa[202], pa[203]}),
+              (std::vector<std::uint8_t>{0xA3, 0xA4, 0x01, 0x02, 0x03, 0x04}));
+    EXPECT_EQ(sps_.Zugriffsfehler(), 0u);
+  }
+}
+
 TEST_F(SoftSpsTest, CallOfABlockThatIsNotLoadedDoesNothing) {
   ASSERT_TRUE(Laden("ORGANIZATION_BLOCK OB1\nBEGIN\nUC FC 7\nSET\n= M 100.0\nEND_ORGANIZATION_BLOCK\n",
                     Mnemonik::Deutsch));

@@ -176,6 +176,9 @@ TEST_F(AufnahmeStartenTest, ZeigtDasFensterUndFolgtDemModus) {
     EXPECT_TRUE(dlg.gbOptionenAbtastgenau->isHidden());
     EXPECT_TRUE(dlg.lHinweisOfflineAufzeichnung->isHidden());
     EXPECT_TRUE(dlg.bEinstellungen->isEnabled());  // the expert settings
+    // The button names the dialog it opens, not the group it sits in.
+    EXPECT_EQ(dlg.bEinstellungen->text().toStdString(), core::SprachText(1484) + " ...");
+    EXPECT_NE(dlg.bEinstellungen->text(), dlg.gbOptionenAbtastgenau->title());
     // The continuous recording and the life sign.
     EXPECT_FALSE(dlg.lDauerAufzeichnungInfo->isHidden());
     EXPECT_EQ(dlg.lDauerAufzeichnungInfo->text().toStdString(), core::SprachTextF(2008, std::string("06:30")));

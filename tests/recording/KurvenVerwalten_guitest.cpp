@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTableWidget>
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 #include "Bedingungen.h"
 #include "DialogTeileWidget.h"
@@ -320,6 +322,54 @@ TEST_F(KurvenVerwaltenGuiTest, EventRowsAreCheckedOnLeavingTheirPageAndOnClosing
   EXPECT_EQ(Lesen("EventTypes", "C12"), "1") << "hidden rows are written back";
 }
 
+// A click on another tab, Ctrl+Tab or an arrow key on the tab bar runs the events page's check
+// before the page changes: the box opens over the events page, and the other page is never shown.
+TEST_F(KurvenVerwaltenGuiTest, AnInvalidEventRowRefusesThePageChangeBeforeItHappens) {
+  auto f = Fenster({{"MB20", 2}});
+  testhilfe::DateiSchreiben(crv, "[INIT]\r\nInterval=50\r\n[Sonst]\r\nDlgKurvenVerwalten=1\r\n");
+  Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
+    ASSERT_EQ(d.PageControl1->currentWidget(), d.tsEvents);
+    TDlgTriggerSeiten& s = d.Seiten();
+    s.ereignisse[3].typ->setCurrentIndex(EreignisMeldung);
+    s.ereignisse[3].bedingung->setCurrentIndex(0);
+    s.ereignisse[3].text->setText("no condition");
+    QTabBar* leiste = d.PageControl1->tabBar();
+    const int signale = d.PageControl1->indexOf(d.tsSignale);
+    std::vector<QWidget*> seiteBeimKasten;
+    int wechsel = 0;
+    seam.beimZeigen = [&](const core::Meldung&) {
+      seiteBeimKasten.push_back(d.PageControl1->currentWidget());
+    };
+    auto zaehler = QObject::connect(d.PageControl1, &QTabWidget::currentChanged, [&] { ++wechsel; });
+    const std::vector<std::pair<const char*, std::function<void()>>> wege = {
+        {"click on a tab",
+         [&] { QTest::mouseClick(leiste, Qt::LeftButton, {}, leiste->tabRect(signale).center()); }},
+        {"Ctrl+Tab", [&] { QTest::keyClick(d.PageControl1, Qt::Key_Tab, Qt::ControlModifier); }},
+        {"Ctrl+PgUp", [&] { QTest::keyClick(d.PageControl1, Qt::Key_PageUp, Qt::ControlModifier); }},
+        {"arrow key on the tab bar", [&] { QTest::keyClick(leiste, Qt::Key_Left); }},
+    };
+    for (const auto& [name, weg] : wege) {
+      SCOPED_TRACE(name);
+      seiteBeimKasten.clear();
+      const std::size_t vorher = seam.meldungen.size();
+      weg();
+      ASSERT_EQ(seam.meldungen.size(), vorher + 1);
+      EXPECT_EQ(seam.meldungen.back().textNummer, 1277);
+      EXPECT_EQ(seiteBeimKasten, std::vector<QWidget*>{d.tsEvents}) << "the box opens over the events page";
+      EXPECT_EQ(d.PageControl1->currentWidget(), d.tsEvents);
+      EXPECT_EQ(wechsel, 0) << "no other page was shown";
+    }
+    // A valid row lets the click through.
+    s.ereignisse[3].typ->setCurrentIndex(EreignisKeins);
+    QTest::mouseClick(leiste, Qt::LeftButton, {}, leiste->tabRect(signale).center());
+    EXPECT_EQ(d.PageControl1->currentWidget(), d.tsSignale);
+    EXPECT_EQ(wechsel, 1);
+    QObject::disconnect(zaehler);
+    seam.beimZeigen = nullptr;
+    d.reject();
+  });
+}
+
 TEST_F(KurvenVerwaltenGuiTest, TooLongStopDelayKeepsTheTriggerPage) {
   auto f = Fenster({{"MB20", 2}});
   Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
@@ -478,6 +528,9 @@ TEST_F(KurvenVerwaltenGuiTest, SnapshotBereicheUndAuswertung) {
   Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
     TDlgSnapShotSeiten& s = d.SnapShotSeiten();
     EXPECT_TRUE(s.bBereichNeu->isEnabled());
+    // The buttons say what they do to a range (not the connection dialog's "Edit"/"Rename").
+    EXPECT_EQ(s.bBereichNeu->text().toStdString(), core::SprachText(9360));
+    EXPECT_EQ(s.bBereichBearbeiten->text().toStdString(), core::SprachText(9361));
     EXPECT_TRUE(s.lKeineSnapShotAufzeichnungVorhanden->isVisibleTo(d.tsSnapShotAuswerten));
     antworten.push_back(bereich(2, 10, 10, 0));
     s.bBereichNeu->click();
@@ -515,6 +568,14 @@ TEST_F(KurvenVerwaltenGuiTest, SnapshotBereicheUndAuswertung) {
   snapshot("2026-03-04_06-00-00-0-Bed1-(1).ssbin", 0x22, 2);
   snapshot("2026-03-05_07-08-09-0-Bed0-(2).ssbin", 0x33, 3);
   testhilfe::DateiSchreiben(ordner + "Default.SnapShotVar", "MB12;BYTE;;\r\n;;;\r\n");
+  // The events page: row 1 takes snapshots with its comment; row 2 shows a message, and its text
+  // is no snapshot comment.
+  for (const auto& [schluessel, typ, wahl, text] :
+       {std::tuple{"C2", "3", "1", "Snap §1"}, std::tuple{"C3", "1", "2", "Pump down"}}) {
+    platform::ProfilSchreiben("EventTypes", schluessel, typ, crv);
+    platform::ProfilSchreiben("ConditionSel", schluessel, wahl, crv);
+    platform::ProfilSchreiben("Condition", schluessel, text, crv);
+  }
   Verwalten(*f, [&](TDlgKurvenVerwalten& d) {
     TDlgSnapShotSeiten& s = d.SnapShotSeiten();
     EXPECT_FALSE(s.lKeineSnapShotAufzeichnungVorhanden->isVisibleTo(d.tsSnapShotAuswerten));
@@ -522,6 +583,8 @@ TEST_F(KurvenVerwaltenGuiTest, SnapshotBereicheUndAuswertung) {
     ASSERT_EQ(s.sgSnapShotFileListe->rowCount(), 2);
     EXPECT_EQ(s.sgSnapShotFileListe->item(1, 1)->text(), "1");
     EXPECT_EQ(s.sgSnapShotFileListe->item(1, 2)->text(), "06:00:00");
+    EXPECT_EQ(s.sgSnapShotFileListe->item(1, 3)->text(), QString::fromUtf8("Snap §1"));
+    EXPECT_EQ(s.sgSnapShotFileListe->item(0, 3)->text(), "") << "row 2 takes no snapshots";
     EXPECT_EQ(s.sgVarsSnapShot->item(0, 2)->text(), "0x11, 17dez");
     s.sgSnapShotFileListe->setCurrentCell(1, 0);
     EXPECT_EQ(s.sgVarsSnapShot->item(0, 2)->text(), "0x22, 34dez");

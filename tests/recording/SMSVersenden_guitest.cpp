@@ -186,9 +186,23 @@ TEST_F(SMSVersendenTest, SilentModemGivesItsHintAndTheFailure) {
   d.show();
   d.eZielRufnummer->setText("0171");
   d.eNachricht->setText("x");
+  // While the hint is open its event loop delivers what was posted, as a modal box's does; once
+  // the modem thread is idle the result has been handed over, and it must not open on the hint.
+  std::vector<int> waehrendHinweis;
+  seam.beimZeigen = [&](const core::Meldung& m) {
+    if (m.textNummer != 1561) return;
+    const std::size_t vorher = seam.meldungen.size();
+    EXPECT_TRUE(QTest::qWaitFor([] { return Modem() != nullptr && !Modem()->Sendet(); }, 20000));
+    QCoreApplication::sendPostedEvents();
+    for (std::size_t i = vorher; i < seam.meldungen.size(); ++i)
+      waehrendHinweis.push_back(seam.meldungen[i].textNummer);
+  };
   QTest::mouseClick(d.bSenden, Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return seam.Nummern().size() == 2u; }, 20000));
+  seam.beimZeigen = nullptr;
   EXPECT_EQ(seam.Nummern(), (std::vector<int>{1561, 1461})) << "the hint comes from the GUI thread, then the result";
+  EXPECT_TRUE(waehrendHinweis.empty())
+      << "opened while the hint was open: " << ::testing::PrintToString(waehrendHinweis);
 }
 
 TEST_F(SMSVersendenTest, NoTestSmsWhileARecordingRunsOrWithoutModem) {

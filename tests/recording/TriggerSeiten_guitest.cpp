@@ -6,12 +6,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextBlock>
 #include <filesystem>
 #include <memory>
@@ -173,6 +177,42 @@ TEST_F(TriggerSeitenTest, EventRowChecksKeepTheEventsPage) {
     d->accept();
     EXPECT_FALSE(d->isVisible());
   }
+}
+
+// The events page draws its table: a grey line in the gap under the headings and under each of the
+// ten rows, and in the gaps between the columns number, type, condition and text.
+TEST_F(TriggerSeitenTest, TheEventsPageDrawsItsGridLines) {
+  auto d = Oeffnen();
+  d->seiten->setCurrentWidget(d->tsEvents);
+  d->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+  const QImage bild = d->tsEvents->grab().toImage();
+  const QColor grau(0xC0, 0xC0, 0xC0);
+  // Some pixel from `von` to `bis` (both excluded: the controls' own edges) along a line is grey.
+  auto grauZwischen = [&](bool waagrecht, int fest, int von, int bis) {
+    for (int i = von + 1; i < bis; ++i) {
+      const QPoint p = waagrecht ? QPoint(fest, i) : QPoint(i, fest);
+      if (bild.pixelColor(p) == grau) return true;
+    }
+    return false;
+  };
+  auto rahmen = [&](QWidget* w) { return QRect(w->mapTo(d->tsEvents, QPoint(0, 0)), w->size()); };
+  const auto& z = d->ereignisse;
+  const int luecke = d->tsEvents->style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing) + 4;
+  for (std::size_t zeile = 0; zeile < static_cast<std::size_t>(kSichtbareEreignisse); ++zeile) {
+    SCOPED_TRACE(zeile);
+    const QRect nummer = rahmen(z[zeile].nummer), typ = rahmen(z[zeile].typ);
+    const QRect bedingung = rahmen(z[zeile].bedingung), text = rahmen(z[zeile].text);
+    // Above the row: the gap to the headings or to the row before.
+    const int darueber = zeile == 0 ? typ.top() - luecke : rahmen(z[zeile - 1].typ).bottom();
+    EXPECT_TRUE(grauZwischen(true, typ.center().x(), darueber, typ.top())) << "above the row";
+    EXPECT_TRUE(grauZwischen(false, typ.center().y(), nummer.right(), typ.left())) << "number | type";
+    EXPECT_TRUE(grauZwischen(false, typ.center().y(), typ.right(), bedingung.left())) << "type | condition";
+    EXPECT_TRUE(grauZwischen(false, typ.center().y(), bedingung.right(), text.left())) << "condition | text";
+  }
+  const QRect letzte = rahmen(z[kSichtbareEreignisse - 1].typ);
+  EXPECT_TRUE(grauZwischen(true, letzte.center().x(), letzte.bottom(), letzte.bottom() + luecke))
+      << "under the last row";
 }
 
 TEST_F(TriggerSeitenTest, HiddenRowsAreNotChecked) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Bedingungen.h"
 #include "KelvoS7AG.h"
 #include "Oberflaeche.h"
 #include "Schreibgrenze.h"
@@ -400,11 +401,13 @@ TEST_F(TriggerSoftSpsTest, CompilingDeletesBlockFilesOfAnEarlierRecording) {
 
 TEST_F(TriggerSoftSpsTest, ACompileErrorNamesCountConditionAndPosition) {
   EreignisSetzen(3, 3);
-  BedingungSchreiben(3, "U E 0.0\nU E 0.9\n= M 100.0\n");  // line 8 of the file is wrong
+  // Line 8 of the file is wrong; the condition editor shows it as its line 2.
+  BedingungSchreiben(3, "U E 0.0\nU E 0.9\n= M 100.0\n");
+  ASSERT_EQ(BedingungLaden(fenster_.ordner, 2).at(1), "U E 0.9");
   testhilfe::SkriptSeam seam;
   EXPECT_FALSE(KelvoS7AG_BausteineUebersetzen(fenster_));
   ASSERT_EQ(seam.Nummern(), std::vector<int>{1564});
-  EXPECT_EQ(seam.meldungen[0].text.rfind("1 error(s) while compiling condition FC3, the first in line 8", 0),
+  EXPECT_EQ(seam.meldungen[0].text.rfind("1 error(s) while compiling condition FC3, the first in line 2,", 0),
             0u)
       << seam.meldungen[0].text;
   EXPECT_FALSE(fs::exists(BedingungsBaustein(fenster_, 3)));

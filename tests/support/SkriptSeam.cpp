@@ -11,6 +11,7 @@ SkriptSeam::~SkriptSeam() { core::SeamSetzen(nullptr); }
 
 int SkriptSeam::MeldungZeigen(const core::Meldung& m) {
   meldungen.push_back(m);
+  if (beimZeigen) beimZeigen(m);
   if (m.art == core::MeldungsArt::Fehler || m.art == core::MeldungsArt::Info) return 1;
   if (!antworten.empty()) {
     int a = antworten.front();

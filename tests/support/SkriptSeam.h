@@ -2,6 +2,7 @@
 // A scripted user: answers every box and dialog from a queue and records what was shown.
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ class SkriptSeam : public core::OberflaechenSeam {
   std::deque<int> antworten;
   std::deque<std::optional<std::string>> eingaben;
   std::deque<std::optional<std::string>> ordner;
+
+  // Called for each box after it was recorded, while it would be open: a test may run events
+  // there, as the nested event loop of a modal box does.
+  std::function<void(const core::Meldung&)> beimZeigen;
 
   std::vector<core::Meldung> meldungen;
   std::vector<std::string> eingabeTitel;

@@ -47,18 +47,23 @@ SoftSps::Register SoftSps::Zustand() const {
 
 namespace {
 
-// CC 1, CC 0, OV and OS of a REAL result, as the floating-point instructions set them.
+// CC 1, CC 0, OV and OS of a REAL result, as the floating-point instructions set them. `r` is the
+// rounded REAL, `genau` the result before rounding (in double, which holds it exactly or close
+// enough to judge its size): a result below the normalised range is an underflow also when it
+// rounds to 0 or up to the smallest normalised REAL; only an exact 0 is zero.
 struct RealAnzeige {
   bool cc1, cc0, ov;
 };
-RealAnzeige RealBewerten(float r) {
+RealAnzeige RealBewerten(float r, double genau) {
   switch (std::fpclassify(r)) {
     case FP_NAN: return {true, true, true};
     case FP_INFINITE: return {!std::signbit(r), std::signbit(r), true};
-    case FP_SUBNORMAL: return {false, false, true};  // range underflow
-    case FP_ZERO: return {false, false, false};
-    default: return {r > 0, r < 0, false};
+    default: break;
   }
+  if (genau != 0 && std::fabs(genau) < static_cast<double>(std::numeric_limits<float>::min())) {
+    return {false, false, true};  // range underflow
+  }
+  return {r > 0, r < 0, false};
 }
 
 // Three BCD digits (and the sign in bit 15) of ACCU 1-L, or seven (sign in bit 31) of ACCU 1; false
@@ -506,7 +511,11 @@ void SoftSps::Ausfuehren(const Programm& p, std::uint32_t baustein, int tiefe) {
       case Art::ArithR: {
         float x = AlsReal(akku2_), y = AlsReal(akku1_);
         float r = b.fkt == 0 ? x + y : b.fkt == 1 ? x - y : b.fkt == 2 ? x * y : x / y;
-        RealAnzeige a = RealBewerten(r);
+        // In double the product of two REALs is exact, a sum or difference is 0 only when the
+        // exact one is, and a quotient is near enough to tell its size.
+        const double dx = x, dy = y;
+        const double genau = b.fkt == 0 ? dx + dy : b.fkt == 1 ? dx - dy : b.fkt == 2 ? dx * dy : dx / dy;
+        RealAnzeige a = RealBewerten(r, genau);
         cc1_ = a.cc1;
         cc0_ = a.cc0;
         ueberlauf(a.ov);
@@ -532,7 +541,10 @@ void SoftSps::Ausfuehren(const Programm& p, std::uint32_t baustein, int tiefe) {
         float f = std::isfinite(r) && std::fabs(r) >= kRealGrenze
                       ? std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(std::signbit(r) ? -1 : 1))
                       : static_cast<float>(r);
-        RealAnzeige a = RealBewerten(f);
+        // e^x of a finite x is never 0, even where it lies below double's range.
+        const double genau =
+            b.fkt == 2 && r == 0 && std::isfinite(x) ? std::numeric_limits<double>::denorm_min() : r;
+        RealAnzeige a = RealBewerten(f, genau);
         cc1_ = a.cc1;
         cc0_ = a.cc0;
         ueberlauf(a.ov);

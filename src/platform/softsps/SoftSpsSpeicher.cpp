@@ -64,6 +64,12 @@ void SoftSps::Schreiben(std::uint8_t bereich, std::uint32_t adresse, std::uint32
   std::uint8_t* p = Bereich(bereich, adresse, anzahl);
   if (p == nullptr) return;
   for (std::uint32_t i = 0; i < anzahl; ++i) p[i] = static_cast<std::uint8_t>(wert >> (8 * (anzahl - 1 - i)));
+  if (bereich != kPA) return;
+  // A peripheral output inside the process image updates the output image too, so that the end of
+  // the cycle copies the new value out and a load of the output reads it.
+  constexpr std::uint32_t kAbbild = simulator::SteuerungsKern::kProzessabbildGroesse;
+  std::uint8_t* abbild = kern_.EAZeiger() + kAbbild;
+  for (std::uint32_t i = 0; i < anzahl && adresse + i < kAbbild; ++i) abbild[adresse + i] = p[i];
 }
 
 bool SoftSps::BitLesen(std::uint8_t bereich, std::uint32_t adresse, std::uint8_t bit) {
