@@ -232,6 +232,10 @@ VerbindungClass::~VerbindungClass() {
 
 int VerbindungClass::Typ() const { return satz_ != nullptr ? static_cast<int>(satz_->typ) : 0; }
 bool VerbindungClass::IstS7() const { return IstS7Verbindung(Typ()); }
+bool VerbindungClass::LeitungOffen() const {
+  if (!verbunden_ || !IstS7()) return verbunden_;
+  return MPI_V2_VerhandeltePdu(handle_) > 0;  // 0 once the library's link is closed
+}
 
 void VerbindungClass::InstanzAnlegen(VerbindungsDaten* satz) {
   satz_ = satz;

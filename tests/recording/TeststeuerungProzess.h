@@ -163,6 +163,8 @@ class Zugangsweg {
   }
   // Protocol errors the emulated adapter counted (0 directly).
   int Fehler() { return zugang_.emulator == nullptr ? 0 : adapter_.Fehler(); }
+  // A command line to the emulated adapter; its answer.
+  std::string Befehl(const std::string& zeile) { return adapter_.Befehl(zeile); }
   void Beenden() { adapter_.Beenden(); }
 
  private:
@@ -216,11 +218,13 @@ class SteuerungsprozessTest : public testhilfe::ProgrammOrdnerTest {
 
 // A test of the program against the test controller in single-step mode. SteuerungEinrichten
 // starts the controller, loads its own OB1, keeps its program as it then stood (vorherOB1_,
-// vorherListe_) and puts the program's connection `id` to it (kind 5, slot 2) in the connection
-// table. Direkt() is the test's own connection beside the program's.
+// vorherListe_) and puts the program's connection `id` to it in the connection table, of the kind
+// of `zugang` (directly over Ethernet unless told; an emulated adapter is started in front of the
+// controller). Direkt() is the test's own connection beside the program's, over Ethernet.
 class SteuerungsTest : public SteuerungsprozessTest {
  protected:
-  void SteuerungEinrichten(const std::string& name, const char* ob1Quelle, std::uint32_t id) {
+  void SteuerungEinrichten(const std::string& name, const char* ob1Quelle, std::uint32_t id,
+                           const Zugang& zugang = kZugaenge[0]) {
     ASSERT_NO_FATAL_FAILURE(SteuerungStarten(name, true));
     {
       plc::VerbindungClass& v = Direkt();
@@ -232,18 +236,16 @@ class SteuerungsTest : public SteuerungsprozessTest {
       v.VerbindungAbbauen();  // the controller serves one client at a time
     }
     VerbindungenVorbereiten();
-    plc::VerbindungsDaten* satz = VerbindungAnlegen(plc::WegS7Ethernet, id);
+    plc::VerbindungsDaten* satz = VerbindungAnlegen(zugang.typ, id);
     ASSERT_NE(satz, nullptr);
-    satz->slot = 2;
-    const std::uint16_t port = prozess_.Port();
-    aufzeichnung::Haken().verbindungAngelegt = [port](plc::VerbindungClass& v) {
-      platform::MPI_V2_RFC1006PortSetzen(v.Handle(), port);
-    };
+    ASSERT_TRUE(weg_.Einrichten(zugang, prozess_.Port(), *satz, umgebung.Ordner()));
+    aufzeichnung::Haken().verbindungAngelegt = [this](plc::VerbindungClass& v) { weg_.Anbinden(v); };
   }
   // Derived fixtures end their recording first, then call this.
   void TearDown() override {
     aufzeichnung::Haken() = aufzeichnung::AufzeichnungsHaken{};
     VerbindungenAufraeumen();
+    weg_.Beenden();
     SteuerungsprozessTest::TearDown();
   }
   // The test's own connection, made (again) on every call.
@@ -260,6 +262,7 @@ class SteuerungsTest : public SteuerungsprozessTest {
     EXPECT_EQ(Bausteine(v), vorherListe_);
   }
 
+  Zugangsweg weg_;
   aufzeichnung::Mc7Block vorherOB1_;
   BausteinListe vorherListe_;
 };

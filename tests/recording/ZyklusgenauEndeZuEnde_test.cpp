@@ -53,12 +53,19 @@ class ModusFenster : public aufzeichnungstest::TestFenster {
   std::uint32_t modus_;
 };
 
-class ZyklusgenauEndeZuEnde : public aufzeichnungstest::SteuerungsTest {
+// Each test runs over every way the program reaches a controller: directly over Ethernet and
+// through the serial PC adapter, the NetLink and the NetLink PRO (emulated in front of the test
+// controller); the adapter counts no protocol error on the way.
+class ZyklusgenauEndeZuEnde : public aufzeichnungstest::SteuerungsTest,
+                              public ::testing::WithParamInterface<aufzeichnungstest::Zugang> {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(SteuerungEinrichten("zg_e2e", kOB1, 77)); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(SteuerungEinrichten("zg_e2e", kOB1, 77, GetParam())); }
   void TearDown() override {
     thread_.Beenden();
     VerbindungenFreigeben();
+    if (!adapterFehlerErlaubt_) {
+      EXPECT_EQ(weg_.Fehler(), 0) << "protocol errors the emulated adapter counted";
+    }
     SteuerungsTest::TearDown();
   }
   std::string Projekt() const { return (ordner_ / "projekt").string() + "/"; }
@@ -116,7 +123,11 @@ class ZyklusgenauEndeZuEnde : public aufzeichnungstest::SteuerungsTest {
     return testhilfe::WartenBis([&] { return Gespeichert() >= n; }, 5000);
   }
   // Stop, and the controller's program as it was before.
+  // The stop cuts the read cycle's step short, in the middle of an exchange when it comes at one:
+  // the frame an adapter then offers is taken by nobody and counts as the client's error there.
   void StoppenUndVergleichen() {
+    EXPECT_EQ(weg_.Fehler(), 0) << "protocol errors the emulated adapter counted while recording";
+    adapterFehlerErlaubt_ = true;
     AufzeichnungStoppen(*fenster_);
     thread_.Beenden();
     ProgrammWieVorher();
@@ -148,9 +159,10 @@ class ZyklusgenauEndeZuEnde : public aufzeichnungstest::SteuerungsTest {
 
   std::unique_ptr<ModusFenster> fenster_;
   TKomuThread thread_;
+  bool adapterFehlerErlaubt_ = false;
 };
 
-TEST_F(ZyklusgenauEndeZuEnde, DynamischNimmtJedenZyklusAufUndStelltDasProgrammWiederHer) {
+TEST_P(ZyklusgenauEndeZuEnde, DynamischNimmtJedenZyklusAufUndStelltDasProgrammWiederHer) {
   FensterVorbereiten(ModusZyklusgenauDynamisch);
   signale::KurvenfensterEinstellungen e;
   e.Interval = 0;  // every cycle
@@ -195,7 +207,7 @@ TEST_F(ZyklusgenauEndeZuEnde, DynamischNimmtJedenZyklusAufUndStelltDasProgrammWi
   EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
 }
 
-TEST_F(ZyklusgenauEndeZuEnde, PermanentHoltVolleDatenbausteineUndStelltDasProgrammWiederHer) {
+TEST_P(ZyklusgenauEndeZuEnde, PermanentHoltVolleDatenbausteineUndStelltDasProgrammWiederHer) {
   FensterVorbereiten(ModusZyklusgenauPermanent);
   signale::KurvenfensterEinstellungen e;
   e.iSizeRingSpeicherDBMode2 = 100;
@@ -220,7 +232,7 @@ TEST_F(ZyklusgenauEndeZuEnde, PermanentHoltVolleDatenbausteineUndStelltDasProgra
 // With a start condition the controller itself decides per cycle whether a sample is taken: the
 // window's condition FC12 holds while M 3.0, the counter's lowest bit, is set, so exactly every
 // other cycle is recorded and every sample holds an odd count.
-TEST_F(ZyklusgenauEndeZuEnde, DynamischMitStartbedingungNimmtNurDieZyklenAufInDenenSieGilt) {
+TEST_P(ZyklusgenauEndeZuEnde, DynamischMitStartbedingungNimmtNurDieZyklenAufInDenenSieGilt) {
   const std::string fo = Projekt() + "Fenster 1/";
   fs::create_directories(fo);
   ASSERT_TRUE(BedingungSpeichern(fo, 11, {"U M 3.0", "BEB"}));
@@ -265,7 +277,7 @@ TEST_F(ZyklusgenauEndeZuEnde, DynamischMitStartbedingungNimmtNurDieZyklenAufInDe
   EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
 }
 
-TEST_F(ZyklusgenauEndeZuEnde, OfflineLaedtStartetUndFuelltSeineRinge) {
+TEST_P(ZyklusgenauEndeZuEnde, OfflineLaedtStartetUndFuelltSeineRinge) {
   FensterVorbereiten(ModusOfflineAufzeichnung);
   signale::KurvenfensterEinstellungen e;
   e.Interval = 0;
@@ -294,5 +306,38 @@ TEST_F(ZyklusgenauEndeZuEnde, OfflineLaedtStartetUndFuelltSeineRinge) {
   v.VerbindungAbbauen();
   ProgrammWieVorher();
 }
+
+// The stop cuts the read cycle's step short in the middle of an exchange with the controller. On
+// the serial PC adapter that closes the line (a dialog cut mid-frame cannot be picked up), so
+// the stop connects again before it clears the start bits and puts the controller's program
+// back. The adapter holds each of its frames back 100 ms, so that the step fetching the new
+// samples is waiting on it when the stop comes.
+class ZyklusgenauStoppImAustausch : public ZyklusgenauEndeZuEnde {};
+
+TEST_P(ZyklusgenauStoppImAustausch, StelltDasProgrammTrotzdemWiederHer) {
+  FensterVorbereiten(ModusZyklusgenauDynamisch);
+  signale::KurvenfensterEinstellungen e;
+  e.Interval = 0;
+  e.iFCSuchStart = 10;
+  e.iDBSuchStart = 10;
+  auto p = Vorbereiten(ModusZyklusgenauDynamisch, e);
+  ASSERT_TRUE(p);
+  ZyklusgenauLaufzeitUebernehmen(*p, ModusZyklusgenauDynamisch, Projekt());
+  AufzeichnungStarten(*fenster_, thread_);
+  ASSERT_NO_FATAL_FAILURE(ErstenSatzAbwarten());
+  // New samples in the controller: the read cycle fetches them, and the stop comes meanwhile.
+  ASSERT_EQ(weg_.Befehl("LANGSAM 100"), "OK LANGSAM 100");
+  const std::size_t vorher = Gespeichert();
+  ASSERT_GT(prozess_.Zyklen(20), 0u);
+  ASSERT_TRUE(WartenBis(vorher + 1));
+  StoppenUndVergleichen();
+  EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seriell, ZyklusgenauStoppImAustausch,
+                         ::testing::Values(aufzeichnungstest::kZugaenge[3]), aufzeichnungstest::ZugangName);
+
+INSTANTIATE_TEST_SUITE_P(Zugaenge, ZyklusgenauEndeZuEnde, ::testing::ValuesIn(aufzeichnungstest::kZugaenge),
+                         aufzeichnungstest::ZugangName);
 
 }  // namespace
