@@ -24,6 +24,7 @@
 #include "GraphClass.h"
 #include "KomuThread.h"
 #include "MpiV2.h"
+#include "OfflineAufzeichnung.h"
 #include "Profil.h"
 #include "SkriptSeam.h"
 #include "TestFenster.h"
@@ -277,7 +278,7 @@ TEST_P(ZyklusgenauEndeZuEnde, DynamischMitStartbedingungNimmtNurDieZyklenAufInDe
   EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
 }
 
-TEST_P(ZyklusgenauEndeZuEnde, OfflineLaedtStartetUndFuelltSeineRinge) {
+TEST_P(ZyklusgenauEndeZuEnde, OfflineLaedtStartetFuelltSeineRingeUndWirdAbgeholt) {
   FensterVorbereiten(ModusOfflineAufzeichnung);
   signale::KurvenfensterEinstellungen e;
   e.Interval = 0;
@@ -301,7 +302,15 @@ TEST_P(ZyklusgenauEndeZuEnde, OfflineLaedtStartetUndFuelltSeineRinge) {
     ASSERT_EQ(platform::MPI_V2_ReadDBByte(v.Handle(), 0, 140, ring.data(), p->Nummern().ringDbs[r], &status), 0);
     EXPECT_EQ(ring[0] << 8 | ring[1], r == 0 ? 1 : 11) << "first counter of ring " << r;
   }
-  // The fetch is the offline panel's; the program goes back as the discard does it.
+  // The fetch as the offline panel runs it: both rings into the window's value files, the 15
+  // samples in order. Then the program goes back as after a complete fetch.
+  OfflineAbholAuftrag abholen;
+  abholen.verbindung = &v;
+  abholen.fenster = fenster_.get();
+  abholen.ringDbs = p->Nummern().ringDbs;
+  abholen.ringBytes = 140;
+  ASSERT_EQ(OfflineDatenAbholen(abholen).ergebnis, OfflineAbholErgebnis::Vollstaendig);
+  WerteFolgenDemZaehler(15);
   ASSERT_TRUE(OriginalProgrammWiederherstellen(v, Projekt(), true, false, false));
   v.VerbindungAbbauen();
   ProgrammWieVorher();
