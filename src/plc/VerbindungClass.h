@@ -193,6 +193,7 @@ class VerbindungClass {
   bool verbunden_ = false;
   bool portOffen_ = false;
   bool portBoxGezeigt_ = false;  // the port's box was shown since the port last opened
+  bool zwischenVersuch_ = false;        // a try of a connect that has more tries to come
   bool kommunikationGezaehlt_ = false;  // this object counts in OffeneKommunikationen
   bool s71200_ = false;
   bool keineBoxen_ = false;
