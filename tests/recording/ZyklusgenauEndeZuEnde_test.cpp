@@ -127,7 +127,7 @@ class ZyklusgenauEndeZuEnde : public aufzeichnungstest::SteuerungsTest,
   // The stop cuts the read cycle's step short, in the middle of an exchange when it comes at one:
   // the frame an adapter then offers is taken by nobody and counts as the client's error there.
   void StoppenUndVergleichen() {
-    EXPECT_EQ(weg_.Fehler(), 0) << "protocol errors the emulated adapter counted while recording";
+    EXPECT_EQ(weg_.Fehler(), fehlerBasis_) << "protocol errors the emulated adapter counted while recording";
     adapterFehlerErlaubt_ = true;
     AufzeichnungStoppen(*fenster_);
     thread_.Beenden();
@@ -161,6 +161,7 @@ class ZyklusgenauEndeZuEnde : public aufzeichnungstest::SteuerungsTest,
   std::unique_ptr<ModusFenster> fenster_;
   TKomuThread thread_;
   bool adapterFehlerErlaubt_ = false;
+  int fehlerBasis_ = 0;  // errors counted before the recording started
 };
 
 TEST_P(ZyklusgenauEndeZuEnde, DynamischNimmtJedenZyklusAufUndStelltDasProgrammWiederHer) {
@@ -193,6 +194,9 @@ TEST_P(ZyklusgenauEndeZuEnde, DynamischNimmtJedenZyklusAufUndStelltDasProgrammWi
     seam_.meldungen.clear();
   }
   ASSERT_TRUE(aufzeichnend.VerbindungAufbauen(true, true, 1));
+  // The serial line closed and opened again at once may cross a last frame of the adapter's; that
+  // belongs to the step aside, not to the recording.
+  fehlerBasis_ = weg_.Fehler();
   ZyklusgenauLaufzeitUebernehmen(*p, ModusZyklusgenauDynamisch, Projekt());
   AufzeichnungStarten(*fenster_, thread_);
   ASSERT_NO_FATAL_FAILURE(ErstenSatzAbwarten());
