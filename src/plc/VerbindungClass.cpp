@@ -232,6 +232,10 @@ VerbindungClass::~VerbindungClass() {
 
 int VerbindungClass::Typ() const { return satz_ != nullptr ? static_cast<int>(satz_->typ) : 0; }
 bool VerbindungClass::IstS7() const { return IstS7Verbindung(Typ()); }
+bool VerbindungClass::LeitungOffen() const {
+  if (!verbunden_ || !IstS7()) return verbunden_;
+  return MPI_V2_VerhandeltePdu(handle_) > 0;  // 0 once the library's link is closed
+}
 
 void VerbindungClass::InstanzAnlegen(VerbindungsDaten* satz) {
   satz_ = satz;
@@ -299,9 +303,9 @@ bool VerbindungClass::SchnittstelleOeffnen() {
   // reconnect to an adapter that does not answer leaves a line per attempt. The box is shown even
   // when boxes are suppressed, since the user must fix the port; but then once until the port
   // opens again: a recording reconnects every second for as long as the adapter is unplugged and
-  // would pile up a box per attempt.
+  // would pile up a box per attempt. A try with more to come says nothing: the last one decides.
   Fehler("Error MPI_V2_MPI_SchnittstelleOeffnen.", letztesErgebnis_, 0);
-  if (!keineBoxen_ || !portBoxGezeigt_) {
+  if (!zwischenVersuch_ && (!keineBoxen_ || !portBoxGezeigt_)) {
     portBoxGezeigt_ = true;
     core::FehlerMeldungNr(portFehler != 0 ? kTextPortFehler : kTextPortNichtDa, satz_->com);
   }
@@ -514,7 +518,9 @@ bool VerbindungClass::VerbindungAufbauenHier(bool bMitAG, bool bVoll, int nVersu
   const int versuche = std::max(1, nVersuche);
   for (int versuch = 1;; ++versuch) {
     keineBoxen_ = versuch < versuche ? true : boxenVorher;
+    zwischenVersuch_ = versuch < versuche;
     verbunden_ = TryAufbauen(bMitAG, bVoll, slot);
+    zwischenVersuch_ = false;
     if (verbunden_ && bMitAG && typ != WegS5RS232) {
       passwortAkzeptiert_ = false;
       AGInfo info;

@@ -140,6 +140,10 @@ class VerbindungClass {
   VerbindungsDaten* Satz() const { return satz_; }
   int Handle() const { return handle_; }
   bool Verbunden() const { return verbunden_; }
+  // Whether a connected S7 connection's link is still up: an exchange that failed or was cut by an
+  // abort request closes it in the library (a serial line's dialog cannot be picked up again).
+  // Other kinds: Verbunden().
+  bool LeitungOffen() const;
   bool S71200Modus() const { return s71200_; }
   bool PasswortAkzeptiert() const { return passwortAkzeptiert_; }
   bool KeineBoxen() const { return keineBoxen_; }
@@ -189,6 +193,7 @@ class VerbindungClass {
   bool verbunden_ = false;
   bool portOffen_ = false;
   bool portBoxGezeigt_ = false;  // the port's box was shown since the port last opened
+  bool zwischenVersuch_ = false;        // a try of a connect that has more tries to come
   bool kommunikationGezaehlt_ = false;  // this object counts in OffeneKommunikationen
   bool s71200_ = false;
   bool keineBoxen_ = false;

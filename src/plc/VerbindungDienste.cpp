@@ -265,7 +265,7 @@ bool VerbindungClass::BausteinEmpfangen(std::uint8_t typ, std::uint16_t nummer, 
     case WegS7SimaticNet: kopf = 6; break;
     default: break;
   }
-  constexpr std::uint32_t kWeg = 24;  // the header bytes and the library's transfer header
+  constexpr std::uint32_t kWeg = kMpiUploadVorspann;  // the header bytes and the library's transfer header
   Sanduhr sanduhr;
   char kennung[8] = {};
   std::uint32_t empfangen = 0;

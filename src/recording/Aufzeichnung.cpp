@@ -457,6 +457,13 @@ void AufzeichnungStoppen(AufzeichnungsFenster& f) {
       const bool permanent = f.Modus() == ModusZyklusgenauPermanent;
       hintergrund([&a, permanent] {
         plc::VerbindungClass& v = *a.verbindungen.front();
+        // The abort request may have cut the step's exchange, and the link with it: connected
+        // anew, the bits are cleared and the program is restored below. An adapter may still
+        // offer the cut exchange's answer when the line opens again, so a first try can fail.
+        if (v.Verbunden() && !v.LeitungOffen()) {
+          v.VerbindungAbbauen();
+          v.VerbindungAufbauen(true, true, 3);
+        }
         if (permanent) {
           SteuerDBZuruecksetzen(v, a.laufzeit.varsDb);
         } else {

@@ -415,6 +415,17 @@ TEST_P(MpiAdapterAbgezogen, PortBoxEinmalJeAusfall) {
   EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1573, 1573}));
 }
 
+// A connect of several tries to an adapter that is not there: the tries before the last say
+// nothing, the last shows the port's box once.
+TEST_P(MpiAdapterAbgezogen, NurDerLetzteVersuchZeigtDieBox) {
+  ASSERT_NO_FATAL_FAILURE(AdapterStarten());
+  adapter_.Beenden();
+  testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"),
+                            "[SerialPorts]\r\nCOM3=" + umgebung.Pfad("ttyFehlt") + "\r\n");
+  EXPECT_FALSE(objekt_->VerbindungAufbauen(true, false, 3));
+  EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1573}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Seriell, MpiAdapterAbgezogen, ::testing::Values(kArten[2]), ArtName);
 
 }  // namespace

@@ -1,9 +1,8 @@
 #pragma once
 // The test controller (tests/peers/teststeuerung) as a process of a test: started on a loopback
 // address with its block folder, its standard input on a pipe (closing it ends the process).
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,12 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "../peers/mpiadapter/MpiAdapterTest.h"
 #include "Aufzeichnung.h"
 #include "AwlUebersetzer.h"
 #include "Kindprozess.h"
 #include "Mc7Bausteine.h"
 #include "Mc7Datei.h"
 #include "MpiV2.h"
+#include "Profil.h"
 #include "SkriptSeam.h"
 #include "TestFenster.h"
 #include "TestUmgebung.h"
@@ -103,6 +104,77 @@ inline std::unique_ptr<plc::VerbindungClass> TeststeuerungsVerbindung(plc::Verbi
   return v;
 }
 
+// How the program reaches the test controller: directly over Ethernet, or through one of the
+// emulated MPI adapters of tests/peers/mpiadapter in front of it.
+struct Zugang {
+  const char* name;
+  plc::Verbindungsweg typ;
+  const char* emulator;  // null: directly
+};
+inline const Zugang kZugaenge[] = {
+    {"Ethernet", plc::WegS7Ethernet, nullptr},
+    {"NetLinkPro", plc::WegS7NetLinkPro, ZANTRO_NETLINKPRO},
+    {"NetLink", plc::WegS7NetLink, ZANTRO_NETLINK},
+    {"PcAdapter", plc::WegS7RS232, ZANTRO_PCADAPTER},
+};
+inline std::string ZugangName(const ::testing::TestParamInfo<Zugang>& info) { return info.param.name; }
+inline void PrintTo(const Zugang& z, std::ostream* os) { *os << z.name; }
+
+// The way to the controller on 127.0.0.1:`port`: the emulated adapter started in front of it
+// (serial at 38400 baud), the record filled (controller at MPI address 2, the PC at 0, highest
+// address 31; directly: slot 2) and the adapter's port or device entered in the program folder's
+// settings. Anbinden gives a connection object of the record what the record cannot carry.
+class Zugangsweg {
+ public:
+  bool Einrichten(const Zugang& z, std::uint16_t port, plc::VerbindungsDaten& satz,
+                  const std::string& programmOrdner) {
+    zugang_ = z;
+    port_ = port;
+    satz.slot = 2;
+    satz.ipAdresse = "127.0.0.1";
+    if (z.emulator == nullptr) return true;
+    if (!mpitest::ProgrammDa(z.emulator)) return false;
+    std::vector<std::string> args = {z.emulator, "--port", std::to_string(port)};
+    if (z.typ == plc::WegS7RS232) args.insert(args.end(), {"--baud", "38400"});
+    if (!adapter_.Starten(args)) return false;
+    const std::string ini = programmOrdner + "Zantro-Analyzer.ini";
+    switch (z.typ) {
+      case plc::WegS7NetLinkPro:
+        satz.netLinkProIp = "127.0.0.1";
+        satz.netLinkProPort = adapter_.Port();
+        satz.netLinkProCpuAdresse = 2;
+        satz.netLinkProPgAdresse = 0;
+        satz.netLinkProHsa = 31;
+        break;
+      case plc::WegS7NetLink:
+        platform::ProfilSchreiben("NetLink", "Port", std::to_string(adapter_.Port()).c_str(), ini);
+        break;
+      default:
+        satz.com = 3;
+        satz.baudrate = 38400;
+        platform::ProfilSchreiben("SerialPorts", "COM3", adapter_.Pty().c_str(), ini);
+        break;
+    }
+    satz.mpiPlcAdresse = 2;
+    satz.mpiPcAdresse = 0;
+    satz.mpiHoechsteAdresse = 31;
+    return true;
+  }
+  void Anbinden(plc::VerbindungClass& v) const {
+    if (zugang_.emulator == nullptr) platform::MPI_V2_RFC1006PortSetzen(v.Handle(), port_);
+  }
+  // Protocol errors the emulated adapter counted (0 directly).
+  int Fehler() { return zugang_.emulator == nullptr ? 0 : adapter_.Fehler(); }
+  // A command line to the emulated adapter; its answer.
+  std::string Befehl(const std::string& zeile) { return adapter_.Befehl(zeile); }
+  void Beenden() { adapter_.Beenden(); }
+
+ private:
+  Zugang zugang_ = kZugaenge[0];
+  std::uint16_t port_ = 0;
+  mpitest::Peer adapter_;
+};
+
 // The controller's OB1 as uploaded, and its block list (kind, number) in order.
 using BausteinListe = std::vector<std::pair<std::uint8_t, std::uint16_t>>;
 inline aufzeichnung::Mc7Block OB1Hochladen(plc::VerbindungClass& v) {
@@ -159,11 +231,13 @@ class SteuerungsprozessTest : public testhilfe::ProgrammOrdnerTest {
 
 // A test of the program against the test controller in single-step mode. SteuerungEinrichten
 // starts the controller, loads its own OB1, keeps its program as it then stood (vorherOB1_,
-// vorherListe_) and puts the program's connection `id` to it (kind 5, slot 2) in the connection
-// table. Direkt() is the test's own connection beside the program's.
+// vorherListe_) and puts the program's connection `id` to it in the connection table, of the kind
+// of `zugang` (directly over Ethernet unless told; an emulated adapter is started in front of the
+// controller). Direkt() is the test's own connection beside the program's, over Ethernet.
 class SteuerungsTest : public SteuerungsprozessTest {
  protected:
-  void SteuerungEinrichten(const std::string& name, const char* ob1Quelle, std::uint32_t id) {
+  void SteuerungEinrichten(const std::string& name, const char* ob1Quelle, std::uint32_t id,
+                           const Zugang& zugang = kZugaenge[0]) {
     ASSERT_NO_FATAL_FAILURE(SteuerungStarten(name, true));
     {
       plc::VerbindungClass& v = Direkt();
@@ -175,18 +249,16 @@ class SteuerungsTest : public SteuerungsprozessTest {
       v.VerbindungAbbauen();  // the controller serves one client at a time
     }
     VerbindungenVorbereiten();
-    plc::VerbindungsDaten* satz = VerbindungAnlegen(plc::WegS7Ethernet, id);
+    plc::VerbindungsDaten* satz = VerbindungAnlegen(zugang.typ, id);
     ASSERT_NE(satz, nullptr);
-    satz->slot = 2;
-    const std::uint16_t port = prozess_.Port();
-    aufzeichnung::Haken().verbindungAngelegt = [port](plc::VerbindungClass& v) {
-      platform::MPI_V2_RFC1006PortSetzen(v.Handle(), port);
-    };
+    ASSERT_TRUE(weg_.Einrichten(zugang, prozess_.Port(), *satz, umgebung.Ordner()));
+    aufzeichnung::Haken().verbindungAngelegt = [this](plc::VerbindungClass& v) { weg_.Anbinden(v); };
   }
   // Derived fixtures end their recording first, then call this.
   void TearDown() override {
     aufzeichnung::Haken() = aufzeichnung::AufzeichnungsHaken{};
     VerbindungenAufraeumen();
+    weg_.Beenden();
     SteuerungsprozessTest::TearDown();
   }
   // The test's own connection, made (again) on every call.
@@ -203,6 +275,7 @@ class SteuerungsTest : public SteuerungsprozessTest {
     EXPECT_EQ(Bausteine(v), vorherListe_);
   }
 
+  Zugangsweg weg_;
   aufzeichnung::Mc7Block vorherOB1_;
   BausteinListe vorherListe_;
 };

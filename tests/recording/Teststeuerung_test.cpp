@@ -6,18 +6,17 @@
 // (npm) checks that the controller answers its block and status-list calls as the connection
 // object saw them.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,17 +24,18 @@
 #include <vector>
 
 #include "../platform/Snap7Peer.h"
-#include "TeststeuerungProzess.h"
 #include "Aufzeichnung.h"
 #include "AwlUebersetzer.h"
 #include "Mc7Bausteine.h"
 #include "Mc7Datei.h"
 #include "MpiV2.h"
+#include "Protokoll.h"
 #include "Schreibgrenze.h"
 #include "SkriptSeam.h"
 #include "TestUmgebung.h"
-#include "VerbindungClass.h"
+#include "TeststeuerungProzess.h"
 #include "Ueberspringen.h"
+#include "VerbindungClass.h"
 
 extern char** environ;
 
@@ -340,6 +340,74 @@ TEST_F(TeststeuerungTest, ErzeugtesProgrammLaeuftMitTriggerUndGepatchtemOB1) {
   EXPECT_TRUE(gepatcht);
   v.VerbindungAbbauen();
 }
+
+// Blocks go into the controller and come back byte for byte over every way the program reaches
+// it: directly over Ethernet, and through the NetLink, the NetLink PRO and the serial PC adapter,
+// whose link headers ahead of the uploaded block differ in length. OB1, a data block and SDB99
+// each as the compiler or a hand-written file has it; compressing reads SDB99 first, and that read
+// must not fail either.
+class TeststeuerungZugang : public TeststeuerungTest,
+                            public ::testing::WithParamInterface<aufzeichnungstest::Zugang> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SteuerungStarten("teststeuerung", true, {"--passwort", "geheim"}));
+  }
+  void TearDown() override {
+    zugang_.reset();
+    weg_.Beenden();
+    TeststeuerungTest::TearDown();
+  }
+  aufzeichnungstest::Zugangsweg weg_;
+  plc::VerbindungsDaten zugangSatz_;
+  std::unique_ptr<plc::VerbindungClass> zugang_;
+};
+
+TEST_P(TeststeuerungZugang, BausteineKommenUnveraendertZurueck) {
+  zugangSatz_ = plc::NeueVerbindungsDaten("Zugang", GetParam().typ);
+  zugangSatz_.connectionId = satz_.connectionId + 1;  // an instance of its own beside the test's v_
+  ASSERT_TRUE(platform::MPI_V2_MPI_PasswortStringToBin("geheim", zugangSatz_.passwort.data(),
+                                                       platform::kMpiPasswortKodierung));
+  ASSERT_TRUE(weg_.Einrichten(GetParam(), prozess_.Port(), zugangSatz_, umgebung.Ordner()));
+  zugang_ = std::make_unique<plc::VerbindungClass>();
+  zugang_->InstanzAnlegen(&zugangSatz_);
+  weg_.Anbinden(*zugang_);
+  plc::VerbindungClass& v = *zugang_;
+  ASSERT_TRUE(v.VerbindungAufbauen(true, true, 1))
+      << testing::PrintToString(seam_.Nummern()) << testhilfe::DateiLesen(core::FehlerProtokollPfad());
+
+  // SDB99: a block file of type 0x0B with 20 data bytes.
+  std::vector<std::uint8_t> sdb99 = DatenbausteinDatei(99, 20);
+  sdb99[5] = 0x0B;
+  Mc7PruefsummeSetzen(sdb99, true);
+  const struct {
+    std::uint8_t typ;
+    std::uint16_t nummer;
+    const char* datei;
+    std::vector<std::uint8_t> block;
+  } bausteine[] = {
+      {0x08, 1, "OB1.MC7", Uebersetzen(kOB1)},
+      {0x0A, 7, "DB7.MC7", DatenbausteinDatei(7, 140)},
+      {0x0B, 99, "SDB99.MC7", sdb99},
+  };
+  for (const auto& b : bausteine) {
+    ASSERT_TRUE(v.BausteinInAGUebertragen(Datei(b.datei, b.block)))
+        << b.datei << testhilfe::DateiLesen(core::FehlerProtokollPfad());
+  }
+  for (const auto& b : bausteine) {
+    Mc7Block hoch(kOB1UploadMax);
+    std::uint32_t laenge = 0;
+    ASSERT_TRUE(v.BausteinEmpfangen(b.typ, b.nummer, hoch.data(), kOB1UploadMax, &laenge)) << b.datei;
+    hoch.resize(laenge);
+    EXPECT_EQ(hoch, b.block) << b.datei;
+  }
+  EXPECT_TRUE(v.AGKomprimieren());
+  EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
+  v.VerbindungAbbauen();
+  EXPECT_EQ(weg_.Fehler(), 0) << "protocol errors the emulated adapter counted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Zugaenge, TeststeuerungZugang, ::testing::ValuesIn(aufzeichnungstest::kZugaenge),
+                         aufzeichnungstest::ZugangName);
 
 TEST_F(TeststeuerungTest, Snap7ClientSiehtDieselbenBausteineUndListen) {
   if (!s7test::PeersInstalliert()) UEBERSPRINGEN_ODER_SCHEITERN("tests/peers/node_modules is not installed");

@@ -24,6 +24,7 @@
 #include "GraphClass.h"
 #include "KomuThread.h"
 #include "MpiV2.h"
+#include "OfflineAufzeichnung.h"
 #include "Profil.h"
 #include "Protokoll.h"
 #include "SkriptSeam.h"
@@ -54,12 +55,19 @@ class ModusFenster : public aufzeichnungstest::TestFenster {
   std::uint32_t modus_;
 };
 
-class ZyklusgenauEndeZuEnde : public aufzeichnungstest::SteuerungsTest {
+// Each test runs over every way the program reaches a controller: directly over Ethernet and
+// through the serial PC adapter, the NetLink and the NetLink PRO (emulated in front of the test
+// controller); the adapter counts no protocol error on the way.
+class ZyklusgenauEndeZuEnde : public aufzeichnungstest::SteuerungsTest,
+                              public ::testing::WithParamInterface<aufzeichnungstest::Zugang> {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(SteuerungEinrichten("zg_e2e", kOB1, 77)); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(SteuerungEinrichten("zg_e2e", kOB1, 77, GetParam())); }
   void TearDown() override {
     thread_.Beenden();
     VerbindungenFreigeben();
+    if (!adapterFehlerErlaubt_) {
+      EXPECT_EQ(weg_.Fehler(), 0) << "protocol errors the emulated adapter counted";
+    }
     SteuerungsTest::TearDown();
   }
   std::string Projekt() const { return (ordner_ / "projekt").string() + "/"; }
@@ -117,7 +125,11 @@ class ZyklusgenauEndeZuEnde : public aufzeichnungstest::SteuerungsTest {
     return testhilfe::WartenBis([&] { return Gespeichert() >= n; }, 5000);
   }
   // Stop, and the controller's program as it was before.
+  // The stop cuts the read cycle's step short, in the middle of an exchange when it comes at one:
+  // the frame an adapter then offers is taken by nobody and counts as the client's error there.
   void StoppenUndVergleichen() {
+    EXPECT_EQ(weg_.Fehler(), fehlerBasis_) << "protocol errors the emulated adapter counted while recording";
+    adapterFehlerErlaubt_ = true;
     AufzeichnungStoppen(*fenster_);
     thread_.Beenden();
     ProgrammWieVorher();
@@ -149,9 +161,11 @@ class ZyklusgenauEndeZuEnde : public aufzeichnungstest::SteuerungsTest {
 
   std::unique_ptr<ModusFenster> fenster_;
   TKomuThread thread_;
+  bool adapterFehlerErlaubt_ = false;
+  int fehlerBasis_ = 0;  // errors counted before the recording started
 };
 
-TEST_F(ZyklusgenauEndeZuEnde, DynamischNimmtJedenZyklusAufUndStelltDasProgrammWiederHer) {
+TEST_P(ZyklusgenauEndeZuEnde, DynamischNimmtJedenZyklusAufUndStelltDasProgrammWiederHer) {
   FensterVorbereiten(ModusZyklusgenauDynamisch);
   signale::KurvenfensterEinstellungen e;
   e.Interval = 0;  // every cycle
@@ -190,6 +204,9 @@ TEST_F(ZyklusgenauEndeZuEnde, DynamischNimmtJedenZyklusAufUndStelltDasProgrammWi
     seam_.meldungen.clear();
   }
   ASSERT_TRUE(aufzeichnend.VerbindungAufbauen(true, true, 1));
+  // The serial line closed and opened again at once may cross a last frame of the adapter's; that
+  // belongs to the step aside, not to the recording.
+  fehlerBasis_ = weg_.Fehler();
   ZyklusgenauLaufzeitUebernehmen(*p, ModusZyklusgenauDynamisch, Projekt());
   AufzeichnungStarten(*fenster_, thread_);
   ASSERT_NO_FATAL_FAILURE(ErstenSatzAbwarten());
@@ -205,7 +222,7 @@ TEST_F(ZyklusgenauEndeZuEnde, DynamischNimmtJedenZyklusAufUndStelltDasProgrammWi
   EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
 }
 
-TEST_F(ZyklusgenauEndeZuEnde, PermanentHoltVolleDatenbausteineUndStelltDasProgrammWiederHer) {
+TEST_P(ZyklusgenauEndeZuEnde, PermanentHoltVolleDatenbausteineUndStelltDasProgrammWiederHer) {
   FensterVorbereiten(ModusZyklusgenauPermanent);
   signale::KurvenfensterEinstellungen e;
   e.iSizeRingSpeicherDBMode2 = 100;
@@ -230,7 +247,7 @@ TEST_F(ZyklusgenauEndeZuEnde, PermanentHoltVolleDatenbausteineUndStelltDasProgra
 // With a start condition the controller itself decides per cycle whether a sample is taken: the
 // window's condition FC12 holds while M 3.0, the counter's lowest bit, is set, so exactly every
 // other cycle is recorded and every sample holds an odd count.
-TEST_F(ZyklusgenauEndeZuEnde, DynamischMitStartbedingungNimmtNurDieZyklenAufInDenenSieGilt) {
+TEST_P(ZyklusgenauEndeZuEnde, DynamischMitStartbedingungNimmtNurDieZyklenAufInDenenSieGilt) {
   const std::string fo = Projekt() + "Fenster 1/";
   fs::create_directories(fo);
   ASSERT_TRUE(BedingungSpeichern(fo, 11, {"U M 3.0", "BEB"}));
@@ -275,7 +292,7 @@ TEST_F(ZyklusgenauEndeZuEnde, DynamischMitStartbedingungNimmtNurDieZyklenAufInDe
   EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
 }
 
-TEST_F(ZyklusgenauEndeZuEnde, OfflineLaedtStartetUndFuelltSeineRinge) {
+TEST_P(ZyklusgenauEndeZuEnde, OfflineLaedtStartetFuelltSeineRingeUndWirdAbgeholt) {
   FensterVorbereiten(ModusOfflineAufzeichnung);
   signale::KurvenfensterEinstellungen e;
   e.Interval = 0;
@@ -299,10 +316,51 @@ TEST_F(ZyklusgenauEndeZuEnde, OfflineLaedtStartetUndFuelltSeineRinge) {
     ASSERT_EQ(platform::MPI_V2_ReadDBByte(v.Handle(), 0, 140, ring.data(), p->Nummern().ringDbs[r], &status), 0);
     EXPECT_EQ(ring[0] << 8 | ring[1], r == 0 ? 1 : 11) << "first counter of ring " << r;
   }
-  // The fetch is the offline panel's; the program goes back as the discard does it.
+  // The fetch as the offline panel runs it: both rings into the window's value files, the 15
+  // samples in order. Then the program goes back as after a complete fetch.
+  OfflineAbholAuftrag abholen;
+  abholen.verbindung = &v;
+  abholen.fenster = fenster_.get();
+  abholen.ringDbs = p->Nummern().ringDbs;
+  abholen.ringBytes = 140;
+  ASSERT_EQ(OfflineDatenAbholen(abholen).ergebnis, OfflineAbholErgebnis::Vollstaendig);
+  WerteFolgenDemZaehler(15);
   ASSERT_TRUE(OriginalProgrammWiederherstellen(v, Projekt(), true, false, false));
   v.VerbindungAbbauen();
   ProgrammWieVorher();
 }
+
+// The stop cuts the read cycle's step short in the middle of an exchange with the controller. On
+// the serial PC adapter that closes the line (a dialog cut mid-frame cannot be picked up), so
+// the stop connects again before it clears the start bits and puts the controller's program
+// back. The adapter holds each of its frames back 100 ms, so that the step fetching the new
+// samples is waiting on it when the stop comes.
+class ZyklusgenauStoppImAustausch : public ZyklusgenauEndeZuEnde {};
+
+TEST_P(ZyklusgenauStoppImAustausch, StelltDasProgrammTrotzdemWiederHer) {
+  FensterVorbereiten(ModusZyklusgenauDynamisch);
+  signale::KurvenfensterEinstellungen e;
+  e.Interval = 0;
+  e.iFCSuchStart = 10;
+  e.iDBSuchStart = 10;
+  auto p = Vorbereiten(ModusZyklusgenauDynamisch, e);
+  ASSERT_TRUE(p);
+  ZyklusgenauLaufzeitUebernehmen(*p, ModusZyklusgenauDynamisch, Projekt());
+  AufzeichnungStarten(*fenster_, thread_);
+  ASSERT_NO_FATAL_FAILURE(ErstenSatzAbwarten());
+  // New samples in the controller: the read cycle fetches them, and the stop comes meanwhile.
+  ASSERT_EQ(weg_.Befehl("LANGSAM 100"), "OK LANGSAM 100");
+  const std::size_t vorher = Gespeichert();
+  ASSERT_GT(prozess_.Zyklen(20), 0u);
+  ASSERT_TRUE(WartenBis(vorher + 1));
+  StoppenUndVergleichen();
+  EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seriell, ZyklusgenauStoppImAustausch,
+                         ::testing::Values(aufzeichnungstest::kZugaenge[3]), aufzeichnungstest::ZugangName);
+
+INSTANTIATE_TEST_SUITE_P(Zugaenge, ZyklusgenauEndeZuEnde, ::testing::ValuesIn(aufzeichnungstest::kZugaenge),
+                         aufzeichnungstest::ZugangName);
 
 }  // namespace

@@ -8,9 +8,9 @@
 // instance it writes its own trace file, Komm-Trace.txt in the program folder.
 //
 // Instance kinds: 100 serial MPI adapter, 101 NetLink, 104 RFC 1006 (ISO on TCP), 106 NetLink
-// PRO, 107 SIMATIC NET. Kinds 101, 104 and 106 have their transports here; the transport calls
-// of the serial adapter (not built yet) and of SIMATIC NET (Windows software) answer
-// kMpiFehlerNichtVerfuegbar with status kMpiStatusNichtVerfuegbar.
+// PRO, 107 SIMATIC NET. Kinds 100, 101, 104 and 106 have their transports here; the transport
+// calls of SIMATIC NET (Windows software) answer kMpiFehlerNichtVerfuegbar with status
+// kMpiStatusNichtVerfuegbar.
 //
 // Thread safety: the instance table is locked; calls on one instance are serialised by the
 // instance's own lock, so an instance is safe to use from the GUI and the communication thread.
@@ -340,10 +340,27 @@ int MPI_V2_MPI_GetBausteinDreiByteKennung(int handle, const char* name, std::uin
 // length, werte[2] the length the program takes (the MC7 length).
 int MPI_V2_MPI_BausteinDatenImAGAbfragen(int handle, const std::uint8_t kennung[3], std::uint16_t werte[3],
                                          std::uint16_t* status);
-// Reads a block out of the controller. The buffer receives an 18-byte transfer header of ours
-// (zeros except the seven-character identifier at 0 and the block length, u32 big-endian, at 8)
-// and then the block as the controller keeps it; *empfangen counts both.
-inline constexpr int kMpiUploadKopf = 18;
+// Reads a block out of the controller. The buffer receives a transfer header of ours (zeros
+// except the seven-character identifier at 0 and the block length, u32 big-endian, at 8) and then
+// the block as the controller keeps it; *empfangen counts both. Callers drop 24 bytes ahead of the
+// block: the link header of the kind, which they keep in front of `puffer` (4 bytes NetLink,
+// 3 NetLink PRO, 6 ISO-on-TCP and SIMATIC NET, none for the serial adapter), and this transfer
+// header, which therefore takes the rest of the 24 for the instance's kind.
+inline constexpr int kMpiUploadVorspann = 24;
+constexpr int MpiUploadLinkKopf(int art) {
+  switch (art) {
+    case kMpiArtNetLink:
+      return 4;
+    case kMpiArtNetLinkPro:
+      return 3;
+    case kMpiArtRFC1006:
+    case kMpiArtSimaticNet:
+      return 6;
+    default:
+      return 0;
+  }
+}
+constexpr int MpiUploadKopf(int art) { return kMpiUploadVorspann - MpiUploadLinkKopf(art); }
 int MPI_V2_MPI_BausteinEmpfangen(int handle, const char kennung[8], std::uint8_t* puffer,
                                  std::uint32_t* empfangen, std::uint32_t groesse, std::uint16_t* status);
 // Loads an MC7 block image (as the compiler writes it) into the controller.

@@ -178,14 +178,15 @@ int MPI_V2_MPI_BausteinEmpfangen(int handle, const char kennung[8], std::uint8_t
     std::uint16_t s = 0;
     e = i.transport->Hochladen(typ, nummer, block, &s);
     if (e != kMpiOk) return Ende(i, kAufruf, e, status, s);
-    if (kMpiUploadKopf + block.size() > groesse) {
+    const std::size_t kopf = static_cast<std::size_t>(MpiUploadKopf(i.art));
+    if (kopf + block.size() > groesse) {
       return Ende(i, kAufruf, kMpiFehlerPufferZuKlein, status);
     }
-    std::memset(puffer, 0, kMpiUploadKopf);
+    std::memset(puffer, 0, kopf);
     std::memcpy(puffer, kennung, 7);
     PutU32(puffer + 8, static_cast<std::uint32_t>(block.size()));
-    if (!block.empty()) std::memcpy(puffer + kMpiUploadKopf, block.data(), block.size());
-    *empfangen = static_cast<std::uint32_t>(kMpiUploadKopf + block.size());
+    if (!block.empty()) std::memcpy(puffer + kopf, block.data(), block.size());
+    *empfangen = static_cast<std::uint32_t>(kopf + block.size());
     return Ende(i, kAufruf, kMpiOk, status);
   });
 }

@@ -446,19 +446,23 @@ bool IsoKanal::TpktLesen(Bytes* rahmen, Uhr::time_point frist) {
   return true;
 }
 
-bool IsoKanal::Austausch(const Bytes& pdu, Bytes* antwort) {
+bool IsoKanal::Senden(const Bytes& pdu) {
   if (fd_ < 0) return false;
   Bytes dt = {0x03, 0x00, 0x00, 0x00, 0x02, 0xF0, 0x80};
   dt.insert(dt.end(), pdu.begin(), pdu.end());
   dt[2] = static_cast<std::uint8_t>(dt.size() >> 8);
   dt[3] = static_cast<std::uint8_t>(dt.size());
-  if (!AllesSchreiben(fd_, dt)) return false;
-  antwort->clear();
+  return AllesSchreiben(fd_, dt);
+}
+
+bool IsoKanal::Lesen(Bytes* pdu) {
+  if (fd_ < 0) return false;
+  pdu->clear();
   const auto frist = Uhr::now() + std::chrono::seconds(5);
   for (;;) {
     Bytes rahmen;
     if (!TpktLesen(&rahmen, frist) || rahmen[4] < 2 || rahmen[5] != 0xF0) return false;
-    antwort->insert(antwort->end(), rahmen.begin() + 7, rahmen.end());
+    pdu->insert(pdu->end(), rahmen.begin() + 7, rahmen.end());
     if (rahmen[6] & 0x80) return true;  // last data unit of the PDU
   }
 }
@@ -472,8 +476,13 @@ void IsoKanal::Trennen() {
 // PDUs
 
 namespace {
-// The S7 header and lengths: 0x32, a request (1) or user data (7), 10 header bytes, parameter and
-// data lengths that add up to the PDU.
+constexpr std::uint8_t kDownloadAnfordern = 0x1A;
+constexpr std::uint8_t kDownloadBlock = 0x1B;
+constexpr std::uint8_t kDownloadEnde = 0x1C;
+
+// The S7 header and lengths: 0x32, a request (1) or user data (7) with 10 header bytes, or the
+// client's answer (3) to a job of the controller with 12; parameter and data lengths that add up
+// to the PDU.
 bool PduPruefen(const Bytes& pdu, std::string* grund) {
   if (pdu.size() < 10) {
     *grund = "PDU shorter than its header";
@@ -483,25 +492,48 @@ bool PduPruefen(const Bytes& pdu, std::string* grund) {
     *grund = "PDU does not start with 0x32";
     return false;
   }
-  if (pdu[1] != 0x01 && pdu[1] != 0x07) {
+  if (pdu[1] != 0x01 && pdu[1] != 0x07 && pdu[1] != 0x03) {
     *grund = "PDU type " + Hex2(pdu[1]) + " is no request";
     return false;
   }
+  const std::size_t kopf = pdu[1] == 0x03 ? 12 : 10;
   const std::size_t plen = static_cast<std::size_t>(pdu[6]) << 8 | pdu[7];
   const std::size_t dlen = static_cast<std::size_t>(pdu[8]) << 8 | pdu[9];
-  if (10 + plen + dlen != pdu.size()) {
+  if (pdu.size() < kopf + 1 || kopf + plen + dlen != pdu.size()) {
     *grund = "PDU lengths " + std::to_string(plen) + "+" + std::to_string(dlen) + " do not fit its " +
              std::to_string(pdu.size()) + " bytes";
     return false;
   }
   return true;
 }
+
+// The controller's next job of a download: a request PDU whose function is a slice or the end.
+bool AuftragLesen(Verbindung& v, Bytes* auftrag) {
+  if (!v.iso->Lesen(auftrag)) {
+    Melden("test controller sends no job of the download");
+    return false;
+  }
+  if (auftrag->size() < 11 || (*auftrag)[1] != 0x01 ||
+      ((*auftrag)[10] != kDownloadBlock && (*auftrag)[10] != kDownloadEnde)) {
+    Melden("test controller sent no download job: " + Hex(*auftrag));
+    return false;
+  }
+  v.offenerAuftrag = (*auftrag)[10];
+  return true;
+}
 }  // namespace
 
 bool Weiterleiten(Verbindung& v, const Bytes& pdu, Bytes* antwort) {
+  antwort->clear();
   std::string grund;
   if (!PduPruefen(pdu, &grund)) {
     Fehler(grund + ": " + Hex(pdu));
+    return false;
+  }
+  const bool antwortDesClients = pdu[1] == 0x03;
+  if (antwortDesClients && pdu[12] != v.offenerAuftrag) {
+    Fehler("answer to job " + Hex2(pdu[12]) + " where the controller asked " + Hex2(v.offenerAuftrag) + ": " +
+           Hex(pdu));
     return false;
   }
   const int grenze = v.pdu > 0 ? v.pdu : DerBus().pduGrenze;
@@ -515,6 +547,22 @@ bool Weiterleiten(Verbindung& v, const Bytes& pdu, Bytes* antwort) {
     v.iso->Trennen();
     return false;
   }
+  if (antwortDesClients) {
+    const std::uint8_t beantwortet = v.offenerAuftrag;
+    v.offenerAuftrag = 0;
+    if (!v.iso->Senden(pdu)) {
+      Melden("test controller does not take the answer");
+      v.iso->Trennen();
+      return false;
+    }
+    // After the end job the controller has all it asked for; after a slice it asks on.
+    if (beantwortet == kDownloadEnde) return true;
+    if (!AuftragLesen(v, antwort)) {
+      v.iso->Trennen();
+      return false;
+    }
+    return true;
+  }
   if (!v.iso->Austausch(pdu, antwort)) {
     Melden("test controller does not answer");
     v.iso->Trennen();
@@ -527,6 +575,16 @@ bool Weiterleiten(Verbindung& v, const Bytes& pdu, Bytes* antwort) {
     (*antwort)[18] = static_cast<std::uint8_t>(angeboten >> 8);
     (*antwort)[19] = static_cast<std::uint8_t>(angeboten);
     v.pdu = angeboten;
+  }
+  // A granted download request: the controller's first job follows its answer.
+  if (pdu[1] == 0x01 && pdu[10] == kDownloadAnfordern && antwort->size() >= 12 && (*antwort)[1] == 0x03 &&
+      (*antwort)[10] == 0 && (*antwort)[11] == 0) {
+    Bytes auftrag;
+    if (!AuftragLesen(v, &auftrag)) {
+      v.iso->Trennen();
+      return false;
+    }
+    v.nachzureichen.push_back(std::move(auftrag));
   }
   return true;
 }

@@ -133,7 +133,10 @@ class IsoKanal {
   ~IsoKanal() { Trennen(); }
   bool Verbinden(std::uint16_t port);
   // Sends one S7 PDU and waits (at most 5 s) for the controller's answer PDU.
-  bool Austausch(const Bytes& pdu, Bytes* antwort);
+  bool Austausch(const Bytes& pdu, Bytes* antwort) { return Senden(pdu) && Lesen(antwort); }
+  // One S7 PDU to the controller; the next PDU the controller sends (at most 5 s).
+  bool Senden(const Bytes& pdu);
+  bool Lesen(Bytes* pdu);
   void Trennen();
   bool Offen() const { return fd_ >= 0; }
 
@@ -154,6 +157,8 @@ struct Verbindung {
   std::uint8_t antwortNr = 0;      // number of the adapter's next answer message
   int quittungFuer = -1;           // answer number the client still has to acknowledge
   Uhr::time_point quittungsFrist;  // until then
+  std::uint8_t offenerAuftrag = 0;   // function of the controller's job the client has to answer
+  std::vector<Bytes> nachzureichen;  // PDUs the controller sent on its own, still to pass on
   std::unique_ptr<IsoKanal> iso = std::make_unique<IsoKanal>();
 };
 
@@ -161,6 +166,14 @@ struct Verbindung {
 // `antwort`. Checks the PDU (header, lengths, size against the agreed PDU size) and limits the
 // PDU size of a setup-communication answer to what the bus carries. False (logged) when the
 // PDU is refused or the controller cannot be reached; the connection is then dead.
+//
+// A block download turns the roles round: once the controller has granted the client's download
+// request (function 0x1A), it asks for the block with jobs of its own (0x1B for each slice, 0x1C
+// for the end) that the client answers. The granted request's answer comes in `antwort` and the
+// controller's first job is left in v.nachzureichen: the adapter passes it on as a message of its
+// own once the client has acknowledged the answer (at once where the client acknowledges
+// nothing). The client's answer to a slice job is forwarded and the controller's next job comes
+// back in `antwort`; its answer to the end job gets no answer (`antwort` empty).
 bool Weiterleiten(Verbindung& v, const Bytes& pdu, Bytes* antwort);
 
 // The connection request behind the function byte E0, as the NetLink and the NetLink PRO carry

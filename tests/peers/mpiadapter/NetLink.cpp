@@ -139,6 +139,22 @@ class NetLink final : public TcpEmulator<Client> {
     return AllesSchreiben(c.fd, a);
   }
 
+  // A numbered message to the client, which it acknowledges.
+  bool Nachricht(Client& c, Verbindung& v, const Bytes& nachricht) {
+    v.quittungFuer = nachricht[1];
+    v.quittungsFrist = Uhr::now() + quittung_;
+    return Antworten(c, v, nachricht);
+  }
+  // A job the controller sent on its own, once the client has acknowledged the answer before it.
+  bool Nachreichen(Client& c, Verbindung& v) {
+    if (v.nachzureichen.empty()) return true;
+    Bytes n = {0xF1, v.antwortNr};
+    n.insert(n.end(), v.nachzureichen.front().begin(), v.nachzureichen.front().end());
+    v.nachzureichen.erase(v.nachzureichen.begin());
+    v.antwortNr = static_cast<std::uint8_t>(NaechsteNr(v.antwortNr));
+    return Nachricht(c, v, n);
+  }
+
   bool MpiNachricht(Client& c, const Bytes& p) {
     if (p.size() < 14 || p[12] + 5u != p[2] || p[12] == 0) {
       Fehler("MPI length " + std::to_string(p.size() >= 13 ? p[12] : 0) + " does not fit packet length " +
@@ -224,7 +240,7 @@ class NetLink final : public TcpEmulator<Client> {
         Fehler("acknowledgement " + std::to_string(p[15]) + " for answer " + std::to_string(v.quittungFuer));
       }
       v.quittungFuer = -1;
-      return true;
+      return Nachreichen(c, v);
     }
     if (fn == 0xF1) {
       if (p[12] < 2 + 10) {
@@ -263,15 +279,15 @@ class NetLink final : public TcpEmulator<Client> {
           return true;
         }
         v.letzteNr = nr;
+        v.letzteAntwort.clear();
+        if (antwort.empty()) return true;  // the client's answer to the download's end job
         v.letzteAntwort = {0xF1, v.antwortNr};
         v.letzteAntwort.insert(v.letzteAntwort.end(), antwort.begin(), antwort.end());
         v.antwortNr = static_cast<std::uint8_t>(NaechsteNr(v.antwortNr));
       } else {
         Melden("message " + std::to_string(nr) + " repeated: answer sent again");
       }
-      v.quittungFuer = v.letzteAntwort[1];
-      v.quittungsFrist = Uhr::now() + quittung_;
-      return Antworten(c, v, v.letzteAntwort);
+      return Nachricht(c, v, v.letzteAntwort);
     }
     Fehler("unknown MPI function " + Hex2(fn) + ": " + Hex(p));
     return true;

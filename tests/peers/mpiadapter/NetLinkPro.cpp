@@ -224,9 +224,15 @@ class NetLinkPro final : public TcpEmulator<Client> {
         if (!v->iso->Offen()) c.verbindungen.erase(v->eigeneNr);
         return true;
       }
-      Bytes a = Kopf(c, 0x14, *v);
-      a.insert(a.end(), antwort.begin(), antwort.end());
-      return Senden(c, a);
+      // The client acknowledges nothing here: a job of the controller follows the answer at once.
+      for (Bytes* pdu : {&antwort, v->nachzureichen.empty() ? nullptr : &v->nachzureichen.front()}) {
+        if (pdu == nullptr || pdu->empty()) continue;
+        Bytes a = Kopf(c, 0x14, *v);
+        a.insert(a.end(), pdu->begin(), pdu->end());
+        if (!Senden(c, a)) return false;
+      }
+      v->nachzureichen.clear();
+      return true;
     }
     if (f[6] == 0xE0) {
       const Bytes teil(f.begin() + 7, f.end());

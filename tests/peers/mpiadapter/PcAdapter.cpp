@@ -573,6 +573,12 @@ class PcAdapter {
           Fehler("acknowledgement " + std::to_string(f[8]) + " for answer " + std::to_string(v.quittungFuer));
         }
         v.quittungFuer = -1;
+        // A job the controller sent on its own follows the acknowledged answer.
+        if (!v.nachzureichen.empty()) {
+          Antwort(Kopf(v) + Bytes{0xF1, v.antwortNr} + v.nachzureichen.front(), v.eigeneNr, v.antwortNr);
+          v.nachzureichen.erase(v.nachzureichen.begin());
+          v.antwortNr = static_cast<std::uint8_t>(NaechsteNr(v.antwortNr));
+        }
         return;
       case 0xF1:
         if (f.size() < 8 + 10) break;
@@ -605,8 +611,11 @@ class PcAdapter {
         return;
       }
       v.letzteNr = nr;
-      v.letzteAntwort = Kopf(v) + Bytes{0xF1, v.antwortNr} + antwort;
-      v.antwortNr = static_cast<std::uint8_t>(NaechsteNr(v.antwortNr));
+      v.letzteAntwort.clear();
+      if (!antwort.empty()) {
+        v.letzteAntwort = Kopf(v) + Bytes{0xF1, v.antwortNr} + antwort;
+        v.antwortNr = static_cast<std::uint8_t>(NaechsteNr(v.antwortNr));
+      }
     } else {
       Melden("message " + std::to_string(nr) + " repeated: answer sent again");
     }
@@ -616,7 +625,8 @@ class PcAdapter {
     } else {
       Antwort(Kopf(v) + Bytes{0xB0, 0x01, static_cast<std::uint8_t>(nr)});
     }
-    Antwort(v.letzteAntwort, v.eigeneNr, v.letzteAntwort[7]);
+    // The client's answer to the download's end job gets none.
+    if (!v.letzteAntwort.empty()) Antwort(v.letzteAntwort, v.eigeneNr, v.letzteAntwort[7]);
   }
 
   int master_, slave_;
