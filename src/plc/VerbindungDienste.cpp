@@ -93,7 +93,7 @@ bool VerbindungClass::VariablenSteuern(StrukturStatusSteuernVariable** tabelle, 
     Komu("MPI_V2_MPI_SteuernVarDatenVomAGAuswerten");
   }
   if (!ok) {
-    core::FehlerProtokoll(Format("Error set var. Errorcode=%d, %u", letztesErgebnis_, unsigned{status}));
+    Fehler("Error set var.", letztesErgebnis_, status);
   }
   return ok;
 }
@@ -109,7 +109,7 @@ bool VerbindungClass::SpeicherAngabenLesen(std::uint32_t* arbeitFrei, std::uint3
   MpiSpeicherSatz s[5];
   if (!Gut(letztesErgebnis_, status) || laenge <= 0 ||
       !MPI_V2_MPI_Auswerten_SZL_0013_0000(std::span(puffer_.data(), static_cast<std::size_t>(laenge)), s)) {
-    core::FehlerProtokoll(Format("Error get mem info. Errorcode=%d, %u", letztesErgebnis_, unsigned{status}));
+    Fehler("Error get mem info.", letztesErgebnis_, status);
     return false;
   }
   *arbeitFrei = s[0].groesse >= s[0].belegt ? s[0].groesse - s[0].belegt : 0;
@@ -137,7 +137,7 @@ bool VerbindungClass::BausteinverzeichnisLesen(std::span<std::pair<std::uint8_t,
   letztesErgebnis_ = MPI_V2_MPI_GetBausteinverzeichnis_AG(handle_, v.get(), &status);
   Komu("MPI_V2_MPI_GetBausteinverzeichnis_AG");
   if (!Gut(letztesErgebnis_, status)) {
-    core::FehlerProtokoll(Format("Error block list. Errorcode=%d, %u", letztesErgebnis_, unsigned{status}));
+    Fehler("Error block list.", letztesErgebnis_, status);
     return false;
   }
   const std::pair<std::uint8_t, const BausteinListe*> listen[] = {
@@ -146,16 +146,16 @@ bool VerbindungClass::BausteinverzeichnisLesen(std::span<std::pair<std::uint8_t,
   std::size_t gesamt = 0;
   for (const auto& [typ, liste] : listen) {
     if (liste->anzahl > liste->nummern.size()) {
-      core::FehlerProtokoll(Format("Error block list. Errorcode=%d, %u", kMpiFehlerProtokoll, 0u));
+      Fehler("Error block list.", kMpiFehlerProtokoll, 0);
       return false;
     }
     gesamt += liste->anzahl;
   }
   // A list cut to the buffer would hide blocks that the controller holds: fail instead.
   if (gesamt > paare.size()) {
-    core::FehlerProtokoll(Format("Error block list: %u blocks, room for %u. Errorcode=%d, %u",
-                                 static_cast<unsigned>(gesamt), static_cast<unsigned>(paare.size()),
-                                 kMpiFehlerPufferZuKlein, 0u));
+    Fehler(Format("Error block list: %u blocks, room for %u.", static_cast<unsigned>(gesamt),
+                  static_cast<unsigned>(paare.size())),
+           kMpiFehlerPufferZuKlein, 0);
     return false;
   }
   int n = 0;
@@ -175,7 +175,7 @@ bool VerbindungClass::BausteinVorhanden(bool* vorhanden, const std::string& name
   letztesErgebnis_ = MPI_V2_MPI_BausteinVorhanden(handle_, name.c_str(), &status, laengen);
   Komu(" MPI_V2_MPI_BausteinVorhanden " + name);
   if (status != 0) {
-    core::FehlerProtokoll(Format("Error block available. Errorcode=%d, %u", 0, unsigned{status}));
+    Fehler("Error block available.", 0, status);
     return false;
   }
   *vorhanden = letztesErgebnis_ != 0;
@@ -240,8 +240,7 @@ bool VerbindungClass::BausteinInAGUebertragen(const std::string& pfad) {
     }
     return true;
   }
-  core::FehlerProtokoll(
-      Format("Error upload %s. Errorcode=%d, %u", name.c_str(), letztesErgebnis_, unsigned{status}));
+  Fehler(Format("Error upload %s.", name.c_str()), letztesErgebnis_, status);
   if (status == kMpiStatusDownloadVerweigert) {
     core::FehlerMeldungNr(kTextDownloadVerweigert, name);
   } else {
@@ -281,15 +280,14 @@ bool VerbindungClass::BausteinEmpfangen(std::uint8_t typ, std::uint16_t nummer, 
     }
     ok = Gut(letztesErgebnis_, status);
     if (!ok) {
-      core::FehlerProtokoll(
-          Format("Error download %s. Errorcode=%d, %u", name.c_str(), letztesErgebnis_, unsigned{status}));
+      Fehler(Format("Error download %s.", name.c_str()), letztesErgebnis_, status);
     }
   }
   if (ok && empfangen != 0) empfangen += kopf;
   // An answer shorter than the headers has no block in it: no wrapped length, no move.
   if (ok && (empfangen < kWeg || empfangen > groesse)) {
-    core::FehlerProtokoll(Format("Error download %s: %u bytes. Errorcode=%d, %u", name.c_str(),
-                                 static_cast<unsigned>(empfangen), kMpiFehlerProtokoll, 0u));
+    Fehler(Format("Error download %s: %u bytes.", name.c_str(), static_cast<unsigned>(empfangen)),
+           kMpiFehlerProtokoll, 0);
     ok = false;
   }
   if (!ok) {
@@ -312,8 +310,7 @@ bool VerbindungClass::BausteinLoeschen(const std::string& name) {
   letztesErgebnis_ = MPI_V2_MPI_BausteinLoeschen(handle_, name.c_str(), &status);
   Komu("MPI_V2_MPI_BausteinLoeschen " + name);
   if (!Gut(letztesErgebnis_, status)) {
-    core::FehlerProtokoll(
-        Format("Error del %s. Errorcode=%d, %u", name.c_str(), letztesErgebnis_, unsigned{status}));
+    Fehler(Format("Error del %s.", name.c_str()), letztesErgebnis_, status);
     core::FehlerMeldungNr(kTextBausteinLoeschen, name);
     return false;
   }
@@ -348,7 +345,7 @@ bool VerbindungClass::AGKomprimieren() {
       core::FehlerProtokoll(Format("%d. try: Error compress. Errorcode=%d, %u", versuch, 0, unsigned{status}));
       dienste::Warten(2000);
     } else if (versuch <= 2) {
-      core::FehlerProtokoll(Format("Error compress. Errorcode=%d, %u", letztesErgebnis_, unsigned{status}));
+      Fehler("Error compress.", letztesErgebnis_, status);
     }
   }
   TimeoutZeitenAufStandardSetzen();
@@ -373,7 +370,7 @@ bool VerbindungClass::BetriebszustandLesen(bool* run, bool* unbekannt) {
   std::uint8_t z = 0;
   if (!Gut(letztesErgebnis_, status) || laenge <= 0 ||
       !MPI_V2_MPI_Auswerten_SZL_0424_0000(std::span(puffer_.data(), static_cast<std::size_t>(laenge)), &z)) {
-    core::FehlerProtokoll(Format("Error SZL 0424 0000 info. Errorcode=%d, %u", letztesErgebnis_, unsigned{status}));
+    Fehler("Error SZL 0424 0000 info.", letztesErgebnis_, status);
     return false;
   }
   // The low half is the current mode (the high half may carry the previous one).
@@ -449,7 +446,7 @@ bool VerbindungClass::ZyklusDatenLesen(std::uint32_t* erster, std::uint32_t* zwe
     Komu("MPI_V2_MPI_GetZyklusDaten 2. Versuch");
   }
   if (!Gut(letztesErgebnis_, status)) {
-    core::FehlerProtokoll(Format("Error get cyclic time. Errorcode=%d, %u", letztesErgebnis_, unsigned{status}));
+    Fehler("Error get cyclic time.", letztesErgebnis_, status);
     return false;
   }
   *erster = werte[3];
@@ -466,7 +463,7 @@ bool VerbindungClass::UStackLesen(std::uint8_t ebene, std::span<std::uint8_t> au
   letztesErgebnis_ = MPI_V2_MPI_GetUStackDatenVomAG(handle_, ebene, ausgabe.data(), ausgabe.size(), &status);
   Komu("MPI_V2_MPI_GetUStackDatenVomAG");
   if (Gut(letztesErgebnis_, status)) return true;
-  core::FehlerProtokoll(Format("Error I Stack. Errorcode=%d, %u", letztesErgebnis_, unsigned{status}));
+  Fehler("Error I Stack.", letztesErgebnis_, status);
   return false;
 }
 
@@ -478,7 +475,7 @@ bool VerbindungClass::BStackLesen(std::span<std::uint8_t> eintraege, short* anza
   letztesErgebnis_ = MPI_V2_MPI_GetBStackDatenVomAG(handle_, eintraege.data(), eintraege.size(), anzahl, &status);
   Komu("MPI_V2_MPI_GetBStackDatenVomAG");
   if (Gut(letztesErgebnis_, status)) return true;
-  core::FehlerProtokoll(Format("Error B Stack. Errorcode=%d, %u", letztesErgebnis_, unsigned{status}));
+  Fehler("Error B Stack.", letztesErgebnis_, status);
   return false;
 }
 
