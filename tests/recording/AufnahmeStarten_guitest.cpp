@@ -605,6 +605,9 @@ TEST_F(NichtLieferbareOperandenTest, DieAnderenSignaleZeichnenDenGanzenLaufAuf) 
     EXPECT_EQ(Vorkommen(protokoll, "Operands left out of the read cycle"), 1u) << protokoll;
     EXPECT_NE(protokoll.find("DB10.DBW0, MW2047"), std::string::npos) << protokoll;
     EXPECT_EQ(protokoll.find("Operands refused by the controller"), std::string::npos) << protokoll;
+    // A move to the first place is noted once, when there was one.
+    EXPECT_EQ(Vorkommen(protokoll, "moved to the window's first place"), fall.operanden[0].db != 0 ? 1u : 0u)
+        << protokoll;
     // Unattended, the protocol says what was decided in the questions' stead.
     const std::size_t entschieden =
         Vorkommen(protokoll, "Unattended start, not asked, goes on as with Yes: ");
