@@ -63,19 +63,9 @@ bool OB1TraegtPatch(plc::VerbindungClass& v) {
   return mitOB1 && IstOB1Gepatcht(&v, &gepatcht, false) && gepatcht;
 }
 
-// A question whose Yes lets the start go on: asked, or in quiet mode answered Yes without asking,
-// and then noted with its text in the error protocol.
-bool WeiterFragen(bool ruhig, const core::Meldung& frage) {
-  if (!ruhig) return core::Seam().MeldungZeigen(frage) == core::kIdYes;
-  std::string text = frage.text;
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  core::FehlerProtokoll("Unattended start, not asked, goes on as with Yes: " + text);
-  return true;
-}
-
 template <typename... A>
 bool WeiterFragenNr(bool ruhig, int nr, const A&... args) {
-  return WeiterFragen(ruhig, {core::MeldungsArt::JaNein, core::SprachTextF(nr, args...), nr});
+  return WeiterFragen(ruhig, nr, core::SprachTextF(nr, args...));
 }
 
 struct TempVerbindung {
@@ -246,6 +236,14 @@ bool IstS7_1200Verbindung(const std::vector<std::uint32_t>& ids) {
   return false;
 }
 
+bool WeiterFragen(bool ruhig, int nr, const std::string& text) {
+  if (!ruhig) return core::Seam().MeldungZeigen({core::MeldungsArt::JaNein, text, nr}) == core::kIdYes;
+  std::string zeile = text;
+  std::replace(zeile.begin(), zeile.end(), '\n', ' ');
+  core::FehlerProtokoll("Unattended start, not asked, goes on as with Yes: " + zeile);
+  return true;
+}
+
 bool SteuerungenPruefen(const SteuerungsPruefung& p, std::vector<std::uint32_t>* nichtLesen) {
   std::vector<std::uint32_t> ids;
   ids.reserve(p.signale.size());
@@ -276,7 +274,7 @@ bool SteuerungenPruefen(const SteuerungsPruefung& p, std::vector<std::uint32_t>*
         if (zyklusgenau && pg >= 0 && op >= 0 && pg + op > 1) {
           std::string text = core::SprachTextF(kTextPgOpVerbindungen, pg + op);
           for (int nr : {1983, 1984, 1985}) text += "\n" + core::SprachText(nr);
-          if (!WeiterFragen(p.ruhig, {core::MeldungsArt::JaNein, text, kTextPgOpVerbindungen})) return false;
+          if (!WeiterFragen(p.ruhig, kTextPgOpVerbindungen, text)) return false;
         }
       }
       if (p.modus == ModusAbtastgenau && !p.ruhig) {

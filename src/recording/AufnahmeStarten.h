@@ -95,6 +95,11 @@ struct StartSignal {
   std::uint32_t connectionId = 0;
 };
 
+// A question (number `nr`, text `text`) whose Yes lets the start go on: asked, or in quiet mode
+// (an unattended start, which must never wait for a click) answered Yes without asking and noted
+// with its text in the error protocol. True for Yes.
+bool WeiterFragen(bool ruhig, int nr, const std::string& text);
+
 struct SteuerungsPruefung {
   std::uint32_t modus = ModusAbtastgenau;
   // Quiet mode (an unattended start, which must never wait for a click): the information box of a

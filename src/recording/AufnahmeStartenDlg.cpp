@@ -427,7 +427,8 @@ void TDlgAufnahmeStarten::bStartenButtonClick() {
   if (dauer.an) {
     // The continuous recording begins with the roll-over: the dated window it creates is
     // started automatically.
-    if (!Ruhig() && core::JaNeinFrageNr(2009, UhrzeitText(dauer.stunde, dauer.minute)) != core::kIdYes) return;
+    const std::string frage = core::SprachTextF(2009, UhrzeitText(dauer.stunde, dauer.minute));
+    if (!WeiterFragen(Ruhig(), 2009, frage)) return;
     fenster_.Form().Logik().Einstellungen().LastRecordingType = static_cast<std::uint32_t>(modus);
     fenster_.EinstellungenSpeichern();
     FensterNachricht n;
@@ -468,13 +469,8 @@ bool TDlgAufnahmeStarten::AufnahmeStarten(int modusZahl) {
     return false;
   }
   // Old values.
-  if (d.KurvenAnzahl() > 0 && !automatisch_) {
-    bool hatWerte;
-    {
-      auto l = d.Sperren();
-      hatWerte = d.ErsteKurve()->AnzeigeAnzahl() > 0 || d.ErsteKurve()->DateiSatzAnzahl() > 0;
-    }
-    if (hatWerte && core::JaNeinFrageNr(kTextWerteLoeschen) != core::kIdYes) return false;
+  if (!automatisch_ && FensterHatWerte(d)) {
+    if (core::JaNeinFrageNr(kTextWerteLoeschen) != core::kIdYes) return false;
   }
   // Every controller on a temporary connection.
   SteuerungsPruefung p;

@@ -138,6 +138,31 @@ Gruppierung KurvenNachVerbindungGruppieren(const std::vector<std::uint32_t>& ids
   return g;
 }
 
+std::optional<std::uint32_t> VorzuziehendeKurve(std::uint32_t anzahl,
+                                                const std::vector<std::uint32_t>& ohne) {
+  const auto ausgelassen = [&ohne](std::uint32_t i) {
+    return std::find(ohne.begin(), ohne.end(), i) != ohne.end();
+  };
+  if (anzahl == 0 || !ausgelassen(0)) return std::nullopt;
+  for (std::uint32_t i = 1; i < anzahl; ++i) {
+    if (!ausgelassen(i)) return i;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::uint32_t> NachVorziehen(const std::vector<std::uint32_t>& ohne, std::uint32_t quelle) {
+  std::vector<std::uint32_t> r;
+  r.reserve(ohne.size());
+  for (std::uint32_t i : ohne) {
+    if (i == quelle) {
+      r.push_back(0);
+    } else {
+      r.push_back(i < quelle ? i + 1 : i);
+    }
+  }
+  return r;
+}
+
 void VerbindungenFreigeben() {
   Aufzeichnung& a = Aufzeichnung::Instanz();
   // Closing waits on the adapters beside the GUI thread, which serves its events meanwhile: the
@@ -377,19 +402,21 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen,
   return true;
 }
 
+bool FensterHatWerte(signale::FensterDaten& d) {
+  auto l = d.Sperren();
+  for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) {
+    const signale::GraphClass* k = d.Kurve(i);
+    if (k->AnzeigeAnzahl() > 0 || k->DateiSatzAnzahl() > 0) return true;
+  }
+  return false;
+}
+
 void AufzeichnungStarten(AufzeichnungsFenster& f, TKomuThread& thread) {
   Aufzeichnung& a = Aufzeichnung::Instanz();
   a.laufzeit.pauseAnstehend = false;
   a.laufzeit.takt = AbtastTakt{};  // the schedule starts with the first read
   signale::FensterDaten& d = f.Daten();
-  if (d.KurvenAnzahl() > 0) {
-    bool hatWerte;
-    {
-      auto l = d.Sperren();
-      hatWerte = d.ErsteKurve()->AnzeigeAnzahl() > 0 || d.ErsteKurve()->DateiSatzAnzahl() > 0;
-    }
-    if (hatWerte) f.KurveninhaltLoeschen();
-  }
+  if (FensterHatWerte(d)) f.KurveninhaltLoeschen();
   const std::uint32_t modus = f.Modus();
   if (modus != ModusOfflineAufzeichnung) {
     d.AufzeichnungsModusSetzen(modus);

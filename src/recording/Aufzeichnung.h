@@ -89,6 +89,15 @@ struct Gruppierung {
   std::vector<int> reihenfolge;
 };
 Gruppierung KurvenNachVerbindungGruppieren(const std::vector<std::uint32_t>& connectionIds);
+// The window's first signal leads its recording: the ranges (bereiche.dat) and the marks
+// (Flags.bin) follow its value file, and the display's time base its samples. When the read
+// cycle leaves out the window indexes `ohne` among `anzahl` signals and the first is one of them,
+// the first signal it reads must take that place: its index. None when the first signal is read
+// or no signal is. Pure.
+std::optional<std::uint32_t> VorzuziehendeKurve(std::uint32_t anzahl, const std::vector<std::uint32_t>& ohne);
+// `ohne` after the signal at `quelle` moved to the window's first place (the ones before it move
+// one place down). Pure.
+std::vector<std::uint32_t> NachVorziehen(const std::vector<std::uint32_t>& ohne, std::uint32_t quelle);
 
 // Numbers the group's requests by `passen` (PDU model or connection, see plc::AnfragenNummerieren)
 // and builds its request frames from them.
@@ -261,6 +270,9 @@ bool BetriebszustandAllerVerbindungen(bool* run);
 // protocol names them.
 bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen,
                              const std::vector<std::uint32_t>& nichtLesen = {});
+// Whether any signal of the window holds samples, shown or in its value file (the first one may be
+// a signal the last recording left out). Takes the window's lock.
+bool FensterHatWerte(signale::FensterDaten& d);
 // The start after the start dialog's checks. `thread` is the communication thread.
 void AufzeichnungStarten(AufzeichnungsFenster& f, TKomuThread& thread);
 // The ordered stop; nothing unless `f` records.

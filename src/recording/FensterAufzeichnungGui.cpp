@@ -20,6 +20,7 @@
 #include "OfflineAufzeichnung.h"
 #include "OfflinePanelGui.h"
 #include "Pfade.h"
+#include "Protokoll.h"
 
 namespace aufzeichnung {
 
@@ -377,7 +378,40 @@ void FensterAufzeichnung::ModusSetzen(std::uint32_t modus) {
 
 bool FensterAufzeichnung::Vorbereiten(bool stoppzeitPruefen, const std::vector<std::uint32_t>& nichtLesen) {
   form_.UeberlaufAnzeigen(0);
+  if (const auto quelle = VorzuziehendeKurve(Daten().KurvenAnzahl(), nichtLesen);
+      quelle && KurveVorziehen(*quelle)) {
+    return AufzeichnungVorbereiten(*this, stoppzeitPruefen, NachVorziehen(nichtLesen, *quelle));
+  }
   return AufzeichnungVorbereiten(*this, stoppzeitPruefen, nichtLesen);
+}
+
+bool FensterAufzeichnung::KurveVorziehen(std::uint32_t quelle) {
+  signale::KurvenfensterLogik& logik = form_.Logik();
+  signale::FensterDaten& d = logik.Daten();
+  // Background signals move with their signals only when each signal has one (the logic
+  // refuses with a box otherwise, which an unattended start must not show).
+  const std::uint32_t hg = d.HintergrundAnzahl();
+  if (hg > 0 && hg != d.KurvenAnzahl()) return false;
+  signale::TGraphPlattformWin* plattform = form_.Plattform();
+  if (plattform) plattform->BeschriftungsPositionenSpeichern();
+  if (!logik.KurveVerschieben(0, quelle)) return false;
+  if (plattform) plattform->BeschriftungsPositionenWiederherstellen();
+  form_.FlaechenNeuZeichnen();
+  // The value files follow the new order from now on: the order file says so before any sample
+  // is stored, so that loading the window again finds the leading signal first. The file is
+  // written beside the GUI thread; a failed write is told.
+  const std::string crv = CrvPfad();
+  std::vector<std::string> namen;
+  for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) namen.push_back(signale::KurvenBasisName(*d.Kurve(i)));
+  core::ImHintergrund(
+      [&] { core::SpeichernOderMelden(crv, [&] { return signale::ReihenfolgeSchreiben(crv, namen); }); },
+      core::HintergrundArt::Vollenden);
+  core::FehlerProtokoll(
+      "Signal " + namen.front() +
+          " moved to the window's first place: it leads the recording in the stead of a signal "
+          "the read cycle leaves out.",
+      Name().c_str());
+  return true;
 }
 
 bool FensterAufzeichnung::Starten() {

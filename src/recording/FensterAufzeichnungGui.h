@@ -96,6 +96,9 @@ class FensterAufzeichnung : public QObject,
  private:
   // `verbergen`: the window may hide once values are stored (the timer's update).
   void InfoAktualisieren(bool verbergen = true);
+  // Moves signal `quelle` to the window's first place, where it leads the recording (see
+  // VorzuziehendeKurve), and writes the new order. False when the window cannot move it.
+  bool KurveVorziehen(std::uint32_t quelle);
 
   signale::TMDI_GraphForm& form_;
   FensterMeldungen meldungen_;

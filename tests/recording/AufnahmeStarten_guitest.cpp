@@ -35,6 +35,7 @@
 #include "AufnahmeStartenDlg.h"
 #include "AufnahmeStartenGui.h"
 #include "Aufzeichnung.h"
+#include "Bereiche.h"
 #include "Brasko.h"
 #include "FensterAufzeichnungGui.h"
 #include "GraDatei.h"
@@ -44,9 +45,11 @@
 #include "KomuThread.h"
 #include "Kurvenfenster.h"
 #include "KurvenfensterForm.h"
+#include "Messpunkt.h"
 #include "Pfade.h"
 #include "Profil.h"
 #include "Programmstart.h"
+#include "ProjektBaum.h"
 #include "Projekte.h"
 #include "Protokoll.h"
 #include "S7AGSimulator.h"
@@ -509,28 +512,33 @@ TEST_F(AufnahmeStartenTest, AutomatischStartetBeimErstenZeigenOhneFrage) {
 // ---- Operands the controller cannot deliver ---------------------------------------------------
 
 // The test controller without data block 10 and with 2048 flag bytes: a window of MW10, DB10.DBW0
-// and MW2047 (its last byte lies beyond the flags). The start goes on past the questions about the
-// second and third signal, asked and answered Yes, or unattended (not asked). They are left out
-// of the read cycle: the recording of MW10 runs on (each read of the refused items failed before,
-// and the sixth failure in a row stopped the recording within a second), and the other two get no
-// samples. The error protocol names them once.
+// and MW2047 (its last byte lies beyond the flags), in either order of the first two. The start
+// goes on past the questions about DB10.DBW0 and MW2047, asked and answered Yes, or unattended
+// (not asked). They are left out of the read cycle: the recording of MW10 runs on (each read of
+// the refused items failed before, and the sixth failure in a row stopped the recording within a
+// second), and the other two get no samples. The error protocol names them once. MW10 leads the
+// recording whatever its place was: the window's ranges and marks follow its value file, and the
+// window loads again with them.
 class NichtLieferbareOperandenTest : public aufzeichnungstest::SteuerungsTest {
  protected:
+  struct Operand {
+    const char* name;
+    std::uint16_t db;
+  };
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(SteuerungEinrichten(
         "start_db", "ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 10\nL 1\n+I\nT MW 10\nEND_ORGANIZATION_BLOCK\n",
         78));
     aufzeichnungstest::AufzeichnungAnbinden(thread_);
-    const std::string ordner = umgebung.Pfad("Projekt/Fenster 1/");
-    fs::create_directories(ordner);
-    struct Operand {
-      const char* name;
-      std::uint16_t db;
-    };
+  }
+  // A window of its own in folder `name` with these signals in this order.
+  void FensterBauen(const std::string& name, const std::vector<Operand>& operanden) {
+    ordner_ = umgebung.Pfad("Projekt/" + name + "/");
+    fs::create_directories(ordner_);
     std::vector<core::KurvenEintrag> kurven;
     {
-      signale::FensterDaten schreiber(ordner);
-      for (const Operand& o : {Operand{"MW10", 0}, Operand{"DBW0", 10}, Operand{"MW2047", 0}}) {
+      signale::FensterDaten schreiber(ordner_);
+      for (const Operand& o : operanden) {
         signale::GraphClass k(false, &schreiber, false, false, false, false, 15, o.name, o.db, 3u, 255, 78);
         if (o.db == 0) k.DateinamenSetzen(o.name);
         k.DBNr = o.db;
@@ -538,14 +546,19 @@ class NichtLieferbareOperandenTest : public aufzeichnungstest::SteuerungsTest {
         kurven.push_back({k.IniPfad(), true});
       }
     }
-    form_ = std::make_unique<signale::TMDI_GraphForm>(nullptr, ordner + "Kurvenfenster.crv");
+    FensterOeffnen(kurven);
+  }
+  void FensterOeffnen(const std::vector<core::KurvenEintrag>& kurven) {
+    fenster_ = nullptr;
+    form_.reset();
+    form_ = std::make_unique<signale::TMDI_GraphForm>(nullptr, ordner_ + "Kurvenfenster.crv");
     form_->resize(900, 450);
     form_->show();
     form_->Laden(kurven, {});
     QCoreApplication::processEvents();
     fenster_ = FensterAufzeichnungVon(*form_);
     ASSERT_NE(fenster_, nullptr);
-    ASSERT_EQ(fenster_->Daten().KurvenAnzahl(), 3u);
+    ASSERT_EQ(fenster_->Daten().KurvenAnzahl(), kurven.size());
   }
   void TearDown() override {
     if (form_ && form_->Logik().Daten().Aufzeichnung()) form_->AufzeichnungStoppen();
@@ -553,9 +566,17 @@ class NichtLieferbareOperandenTest : public aufzeichnungstest::SteuerungsTest {
     haupt_.reset();
     SteuerungsTest::TearDown();
   }
-  std::uint32_t Proben(std::uint32_t i) {
+  // The window's signal of this operand text (null when it has none).
+  signale::GraphClass* Signal(const std::string& operand) {
     auto l = fenster_->Daten().Sperren();
-    return fenster_->Daten().Kurve(i)->AnzeigeAnzahl();
+    for (std::uint32_t i = 0; i < fenster_->Daten().KurvenAnzahl(); ++i) {
+      if (fenster_->Daten().Kurve(i)->Operand == operand) return fenster_->Daten().Kurve(i);
+    }
+    return nullptr;
+  }
+  std::uint32_t Proben(const signale::GraphClass* k) {
+    auto l = fenster_->Daten().Sperren();
+    return k->AnzeigeAnzahl();
   }
   static std::size_t Vorkommen(const std::string& text, const std::string& teil) {
     std::size_t n = 0;
@@ -567,19 +588,26 @@ class NichtLieferbareOperandenTest : public aufzeichnungstest::SteuerungsTest {
   std::unique_ptr<core::THauptForm> haupt_;
   std::unique_ptr<signale::TMDI_GraphForm> form_;
   FensterAufzeichnung* fenster_ = nullptr;
+  std::string ordner_;
 };
 
 TEST_F(NichtLieferbareOperandenTest, DieAnderenSignaleZeichnenDenGanzenLaufAuf) {
+  const Operand mw10{"MW10", 0}, dbw0{"DBW0", 10}, mw2047{"MW2047", 0};
   struct Fall {
     const char* was;
+    std::vector<Operand> operanden;
     bool unbeaufsichtigt;
     std::vector<int> fragen;
   } faelle[] = {
-      {"asked, Yes", false, {9121, 1669}},
-      {"unattended", true, {}},
+      {"recorded signal first, asked, Yes", {mw10, dbw0, mw2047}, false, {9121, 1669}},
+      {"recorded signal first, unattended", {mw10, dbw0, mw2047}, true, {}},
+      {"left-out signal first, asked, Yes", {dbw0, mw10, mw2047}, false, {9121, 1669}},
+      {"left-out signal first, unattended", {dbw0, mw10, mw2047}, true, {}},
   };
+  int nummer = 0;
   for (const Fall& fall : faelle) {
     SCOPED_TRACE(fall.was);
+    ASSERT_NO_FATAL_FAILURE(FensterBauen("Fenster " + std::to_string(++nummer), fall.operanden));
     core::ProtokollZuruecksetzen();
     std::filesystem::remove(core::FehlerProtokollPfad());
     seam_.meldungen.clear();
@@ -601,31 +629,52 @@ TEST_F(NichtLieferbareOperandenTest, DieAnderenSignaleZeichnenDenGanzenLaufAuf) 
     }
     ASSERT_TRUE(form_->Logik().Daten().Aufzeichnung()) << testing::PrintToString(seam_.Nummern());
     EXPECT_EQ(seam_.Nummern(), fall.fragen);
+    signale::GraphClass* gelesen = Signal("MW10");
+    signale::GraphClass* db = Signal("DBW0");
+    signale::GraphClass* hinten = Signal("MW2047");
+    ASSERT_TRUE(gelesen && db && hinten);
+    // The recorded signal leads: the window's first place is its own.
+    EXPECT_EQ(fenster_->Daten().ErsteKurve(), gelesen);
     // 75 samples of MW10 at 20 ms: well past the second in which six refused reads had ended it.
     ASSERT_TRUE(aufzeichnungstest::Laufen(
-        15000, [&] { return Proben(0) >= 75 || !form_->Logik().Daten().Aufzeichnung(); }));
+        15000, [&] { return Proben(gelesen) >= 75 || !form_->Logik().Daten().Aufzeichnung(); }));
     EXPECT_TRUE(form_->Logik().Daten().Aufzeichnung()) << "the recording goes on";
     EXPECT_EQ(Haupt().stopCode->load(), 0);
-    EXPECT_EQ(Proben(1), 0u);
-    EXPECT_EQ(Proben(2), 0u);
+    EXPECT_EQ(Proben(db), 0u);
+    EXPECT_EQ(Proben(hinten), 0u);
     form_->AufzeichnungStoppen();
     ASSERT_FALSE(form_->Logik().Daten().Aufzeichnung());
     EXPECT_EQ(seam_.Nummern(), fall.fragen) << "no box at the stop either";
-    signale::GraLeser l(fenster_->Daten().Kurve(0)->GraPfad());
-    ASSERT_GE(l.SatzAnzahl(), 75u);
+    signale::GraLeser l(gelesen->GraPfad());
+    const std::uint32_t saetze = l.SatzAnzahl();
+    ASSERT_GE(saetze, 75u);
     signale::GraSatz erster, letzter;
     l.SatzLesen(0, erster);
-    l.SatzLesen(l.SatzAnzahl() - 1, letzter);
+    l.SatzLesen(saetze - 1, letzter);
     EXPECT_GE(
         signale::RelativeZeit(letzter.sekunden, letzter.millisekunden, erster.sekunden, erster.millisekunden),
         74u * 15u)
         << "the samples span the run";
-    EXPECT_EQ(Saetze(fenster_->Daten().Kurve(1)->GraPfad()), 0u);
-    EXPECT_EQ(Saetze(fenster_->Daten().Kurve(2)->GraPfad()), 0u);
+    EXPECT_EQ(Saetze(db->GraPfad()), 0u);
+    EXPECT_EQ(Saetze(hinten->GraPfad()), 0u);
+    // The ranges cover MW10's records (one range for this short run), and Flags.bin holds one
+    // mark per record.
+    std::vector<signale::Bereich> bereiche;
+    ASSERT_EQ(signale::BereicheDateiLesen(ordner_ + "bereiche.dat", saetze, bereiche),
+              signale::BereicheLesen::Ok);
+    ASSERT_EQ(bereiche.size(), 1u);
+    EXPECT_EQ(bereiche[0].ErsterSatz, 0u);
+    EXPECT_EQ(bereiche[0].SatzAnzahl, saetze);
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(ordner_ + "Flags.bin", ec), std::uintmax_t{saetze} * signale::kMarkenGroesse)
+        << ec.message();
     const std::string protokoll = testhilfe::DateiLesen(core::FehlerProtokollPfad());
     EXPECT_EQ(Vorkommen(protokoll, "Operands left out of the read cycle"), 1u) << protokoll;
     EXPECT_NE(protokoll.find("DB10.DBW0, MW2047"), std::string::npos) << protokoll;
     EXPECT_EQ(protokoll.find("Operands refused by the controller"), std::string::npos) << protokoll;
+    // A move to the first place is noted once, when there was one.
+    EXPECT_EQ(Vorkommen(protokoll, "moved to the window's first place"), fall.operanden[0].db != 0 ? 1u : 0u)
+        << protokoll;
     // Unattended, the protocol says what was decided in the questions' stead.
     const std::size_t entschieden =
         Vorkommen(protokoll, "Unattended start, not asked, goes on as with Yes: ");
@@ -638,7 +687,51 @@ TEST_F(NichtLieferbareOperandenTest, DieAnderenSignaleZeichnenDenGanzenLaufAuf) 
       }
     }
     haupt_.reset();
+
+    // Loaded again in the order its settings file keeps, the window shows MW10's samples in the
+    // same range, and its ranges file stays as the recording left it.
+    const std::string bereicheVorher = testhilfe::DateiLesen(ordner_ + "bereiche.dat");
+    ASSERT_NO_FATAL_FAILURE(FensterOeffnen(core::KurvenReihenfolgeLesen(ordner_ + "Kurvenfenster.crv")));
+    signale::FensterDaten& d = fenster_->Daten();
+    ASSERT_NE(d.ErsteKurve(), nullptr);
+    EXPECT_EQ(d.ErsteKurve()->Operand, "MW10");
+    EXPECT_EQ(Proben(d.ErsteKurve()), saetze);
+    ASSERT_EQ(d.BereichAnzahl(), 1u);
+    EXPECT_EQ(d.BereichKopie(0).SatzAnzahl, saetze);
+    EXPECT_EQ(testhilfe::DateiLesen(ordner_ + "bereiche.dat"), bereicheVorher);
+    fenster_ = nullptr;
+    form_.reset();
   }
+}
+
+// After such a run the left-out signal moved back to the first place holds no samples, but the
+// window does: the start asks whether to delete them (here No, and they stay).
+TEST_F(NichtLieferbareOperandenTest, AlteWerteHinterEinemLeerenErstenSignalWerdenErfragt) {
+  ASSERT_NO_FATAL_FAILURE(FensterBauen("Fenster", {{"DBW0", 10}, {"MW10", 0}, {"MW2047", 0}}));
+  seam_.antworten.assign(2, core::kIdYes);
+  {
+    TDlgAufnahmeStarten dlg(nullptr, false, *fenster_);
+    dlg.cbAufzeichnungsArt->setCurrentIndex(ModusAbtastgenau);
+    dlg.eAbfrageintervall->setText("20");
+    dlg.cbEinheit->setCurrentIndex(EinheitMs);
+    dlg.bStartenButtonClick();
+  }
+  ASSERT_TRUE(form_->Logik().Daten().Aufzeichnung()) << testing::PrintToString(seam_.Nummern());
+  signale::GraphClass* gelesen = Signal("MW10");
+  ASSERT_NE(gelesen, nullptr);
+  ASSERT_TRUE(aufzeichnungstest::Laufen(15000, [&] { return Proben(gelesen) >= 5; }));
+  form_->AufzeichnungStoppen();
+  const std::uint32_t saetze = Saetze(gelesen->GraPfad());
+  ASSERT_GE(saetze, 5u);
+  ASSERT_TRUE(form_->Logik().KurveVerschieben(0, 1));
+  ASSERT_EQ(fenster_->Daten().ErsteKurve()->Operand, "DBW0");
+  seam_.meldungen.clear();
+  seam_.antworten = {core::kIdNo};
+  TDlgAufnahmeStarten dlg(nullptr, false, *fenster_);
+  EXPECT_FALSE(dlg.AufnahmeStarten(ModusAbtastgenau));
+  EXPECT_EQ(seam_.Nummern(), std::vector<int>{1306});
+  EXPECT_FALSE(form_->Logik().Daten().Aufzeichnung());
+  EXPECT_EQ(Saetze(gelesen->GraPfad()), saetze);
 }
 
 // ---- Continuous recording and unattended start in the main window ----------------------------
@@ -960,6 +1053,12 @@ TEST_F(DauerAufzeichnungTest, SkriptStartMitDaueraufzeichnungRolltAusInit) {
   EXPECT_EQ(Offen("INIT"), nullptr);
   EXPECT_TRUE(signale::ProzessDauerAufzeichnung().an);
   EXPECT_TRUE(seam.meldungen.empty()) << seam.meldungen.front().text;
+  // The question it did not ask is in the error protocol with what was decided.
+  std::string frage = core::SprachTextF(2009, std::string("00:00"));
+  std::replace(frage.begin(), frage.end(), '\n', ' ');
+  const std::string protokoll = testhilfe::DateiLesen(core::FehlerProtokollPfad());
+  EXPECT_NE(protokoll.find("Unattended start, not asked, goes on as with Yes: " + frage), std::string::npos)
+      << protokoll;
 }
 
 TEST_F(DauerAufzeichnungTest, SkriptStartOhneProjektOderInit) {

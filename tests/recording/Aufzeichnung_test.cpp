@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "../platform/FakeS7Server.h"
@@ -197,6 +198,34 @@ TEST(Gruppierung, ReihenfolgeDesErstenAuftretens) {
   EXPECT_EQ(g.gruppen[2].connectionId, 30u);
   EXPECT_EQ(g.reihenfolge, (std::vector<int>{0, 2, 1, 3}));
   EXPECT_EQ(g.gruppen[1].erstePosition, 2u);
+}
+
+// The first signal the read cycle reads takes the first place when the first is left out; the
+// left-out indexes before it move one place down.
+TEST(Gruppierung, ErsterGelesenerSignalFuehrt) {
+  struct Fall {
+    const char* was;
+    std::uint32_t anzahl;
+    std::vector<std::uint32_t> ohne;
+    std::optional<std::uint32_t> quelle;
+    std::vector<std::uint32_t> danach;  // `ohne` after the move
+  } faelle[] = {
+      {"nothing left out", 3, {}, std::nullopt, {}},
+      {"first one read", 3, {1, 2}, std::nullopt, {}},
+      {"first left out", 3, {0, 2}, 1u, {1, 2}},
+      {"first two left out", 4, {1, 0}, 2u, {2, 1}},
+      {"left out behind the leader keep their place", 5, {0, 3, 1}, 2u, {1, 3, 2}},
+      {"all left out", 2, {0, 1}, std::nullopt, {}},
+      {"no signals", 0, {0}, std::nullopt, {}},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.was);
+    const std::optional<std::uint32_t> q = VorzuziehendeKurve(f.anzahl, f.ohne);
+    EXPECT_EQ(q, f.quelle);
+    if (q) {
+      EXPECT_EQ(NachVorziehen(f.ohne, *q), f.danach);
+    }
+  }
 }
 
 TEST(Speicherpruefung, GrenzenFuerPlatzUndDateigroesse) {
