@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <algorithm>
+#include <filesystem>
 
 #include "Befehle.h"
 #include "Brasko.h"
@@ -557,9 +558,9 @@ void THauptForm::KurveLadenDialog() {
 // ---- User manual -------------------------------------------------------------------------------
 
 void THauptForm::HandbuchAnzeigen() {
+  // A manual in the program folder, else the one installed beside the program file.
   HandbuchWahl wahl = HandbuchSuchen(AktuelleSprache(), platform::ProgrammOrdner(), [](const std::string& p) {
-    std::string gefunden = platform::PfadFinden(p);
-    return platform::U_DateiVorhanden(gefunden) ? gefunden : std::string();
+    return platform::MitgelieferteDateiFinden(std::filesystem::path(p).filename().string());
   });
   if (!wahl.vorhanden) {
     FehlerMeldungNr(1123, wahl.pfad);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <cerrno>
 #include <cstring>
@@ -548,6 +549,55 @@ TEST_F(HauptformTest, SecondInstanceEndsWithItsMessageAndTheFirstClosesOnSigterm
   EXPECT_EQ(verbindungen, 1);
   std::string platz;
   EXPECT_TRUE(platform::RegistryLesen("AppMaximized", platz));
+}
+
+// ZANTRO_HOME naming an empty folder, as a user sets it up for a second installation: the first
+// start copies the system folder shipped beside the program into it and comes up as a new
+// installation, with the settings' defaults written at its close.
+TEST_F(HauptformTest, FirstStartInAnEmptyProgramFolderCopiesTheSystemFolder) {
+  if (!fs::exists(ProgrammPfad())) UEBERSPRINGEN_ODER_SCHEITERN("the program is not built");
+  QTemporaryDir leer;
+  ASSERT_TRUE(leer.isValid());
+  const std::string heim = leer.path().toStdString() + "/";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("ZANTRO_HOME", QString::fromStdString(heim));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess programm;
+  programm.setProcessEnvironment(env);
+  programm.start(QString::fromStdString(ProgrammPfad()));
+  ASSERT_TRUE(programm.waitForStarted());
+  const std::string protokoll = heim + "Error-protocol.txt";
+  const bool gestartet =
+      Warten([&] { return testhilfe::DateiLesen(protokoll).find("PRG START") != std::string::npos; });
+  if (!gestartet) programm.kill();
+  ASSERT_TRUE(gestartet) << programm.readAllStandardError().toStdString();
+  EXPECT_FALSE(fs::exists(heim + "Zantro-Analyzer.ini"));
+  const std::string gebaut = QCoreApplication::applicationDirPath().toStdString() + "/__SYSTEM/";
+  for (const char* datei : {"Sprachen/English.dat", "Sprachen/Deutsch.dat", "HELP/EN/index.htm"}) {
+    EXPECT_EQ(testhilfe::DateiLesen(heim + "__SYSTEM/" + datei), testhilfe::DateiLesen(gebaut + datei))
+        << datei;
+  }
+
+  programm.terminate();
+  ASSERT_TRUE(programm.waitForFinished(20000));
+  EXPECT_EQ(programm.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(programm.exitCode(), 0) << programm.readAllStandardError().toStdString();
+  EXPECT_NE(testhilfe::DateiLesen(protokoll).find("PRG BEENDET-NORMAL"), std::string::npos);
+  // Nothing but the system folder itself is left of the copy.
+  for (const auto& e : fs::directory_iterator(heim)) {
+    EXPECT_EQ(e.path().filename().string().find(".__SYSTEM"), std::string::npos) << e.path();
+  }
+  const std::string ini = heim + "Zantro-Analyzer.ini";
+  EXPECT_EQ(IniLesen("INIT", "tcBevorzugteSignalfarbe", ini), "16711680");
+  EXPECT_EQ(IniLesen("INIT", "iBevorzugteLinienStaerke", ini), "2");
+  EXPECT_EQ(IniLesen("INIT", "bBevorzugtMesspunkteAnzeigen", ini), "1");
+  EXPECT_EQ(IniLesen("VARS", "iAufzeichnungsBuffer", ini), "5000");
+  EXPECT_EQ(IniLesen("INIT", "Sprache", ini), "2");
+  int verbindungen = 0;
+  for (const auto& e : fs::directory_iterator(heim + "__SYSTEM/CONNECTIONS")) {
+    if (e.path().extension() == ".con") ++verbindungen;
+  }
+  EXPECT_EQ(verbindungen, 1);
 }
 
 }  // namespace
