@@ -498,8 +498,15 @@ void THauptForm::TexteSetzen() {
 }
 
 void THauptForm::SpracheWaehlen(int id) {
+  // The message field keeps its text until the next message: a language text there (the stop's
+  // "<Ready>", say) is shown in the new language at once.
+  const int meldung = SprachTextNummer(StatusFeldText(feldMeldung));
   // A language that fails to load keeps the old texts (the loader says why).
-  if (!SpracheLaden(SprachDateiName(id), id)) TexteSetzen();
+  if (!SpracheLaden(SprachDateiName(id), id)) {
+    TexteSetzen();
+    return;
+  }
+  if (meldung >= 0) StatusFeldTextSetzen(feldMeldung, SprachText(meldung));
 }
 
 // ---- Window arrangement ------------------------------------------------------------------------

@@ -451,6 +451,36 @@ TEST_F(HauptformTest, PendingStatusTextAppearsOnceAndBusyFlagStopsTheClockFields
   EXPECT_EQ(form.StatusFelder().size(), 6u);
 }
 
+// A language text in the message field (the stop's last step leaves "<Ready>" there) follows a
+// switch of the language at once; a text of no language stays as it is.
+TEST_F(HauptformTest, ALanguageSwitchShowsTheStatusMessageInTheNewLanguage) {
+  THauptForm form;
+  auto* deutsch = form.findChild<QAction*>("aDeutsch");
+  auto* francais = form.findChild<QAction*>("aFrancais");
+  ASSERT_NE(deutsch, nullptr);
+  ASSERT_NE(francais, nullptr);
+  const struct {
+    const char* fall;
+    int nr;              // the language text shown, or -1 for `text`
+    const char* text;    // in French
+    const char* danach;  // in German
+  } faelle[] = {
+      {"bereit", 9512, "<Pr\u00eat>", "<Fertig>"},
+      {"keine Sprache", -1, "READ (DB5, 100 ms)", "READ (DB5, 100 ms)"},
+      {"leer", -1, "", ""},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    francais->trigger();
+    ASSERT_EQ(AktuelleSprache(), kFrancais);
+    form.StatusFeldTextSetzen(form.feldMeldung, f.nr >= 0 ? SprachText(f.nr) : std::string(f.text));
+    EXPECT_EQ(form.StatusFeldText(form.feldMeldung), f.text);
+    deutsch->trigger();
+    ASSERT_EQ(AktuelleSprache(), kDeutsch);
+    EXPECT_EQ(form.StatusFeldText(form.feldMeldung), f.danach);
+  }
+}
+
 TEST_F(HauptformTest, SmallDialogs) {
   bool bestaetigt = true;
   TDlgStopSchildForm stopp(nullptr, "MW10 löschen?", &bestaetigt);
