@@ -21,6 +21,22 @@ if [ "$(id -u)" -ne 0 ] && [ "$(cat /proc/sys/net/ipv4/ip_unprivileged_port_star
   fi
 fi
 
+# The lock tests lend a waiting real-time thread's priority (SCHED_FIFO 10) to the holder: the
+# tests need real-time threads, which root has and other users get through their real-time limit
+# (raised here as far as the hard limit allows, or by sudo under CI).
+if ! chrt -f 10 true 2>/dev/null; then
+  ulimit -r "$(ulimit -H -r)" 2>/dev/null || true
+  if ! chrt -f 10 true 2>/dev/null && [ -n "${CI:-}" ]; then
+    sudo -n prlimit --pid $$ --rtprio=10 2>/dev/null || true
+  fi
+  if chrt -f 10 true 2>/dev/null; then
+    echo "Real-time threads allowed to this run (limit $(ulimit -r))"
+  else
+    echo "Note: the lock tests need real-time threads: root, or a real-time limit of at least 10" \
+         "('rtprio 10' in /etc/security/limits.conf); they are skipped (failed under CI)."
+  fi
+fi
+
 # The value-file scanner is tested on a sparse file beyond 4 GiB in the temporary folder; where
 # that file system takes no such file, the tests get a folder in the build tree instead.
 probe() {

@@ -881,7 +881,8 @@ std::unique_ptr<DruckDokument> TDlgDruckenForm::Dokument(std::uint32_t von, std:
   // The logo, only when it is to be printed: without a readable file its printing is switched off
   // and the user told so. A printout without the logo needs no file.
   if (e.bLogoDrucken) {
-    const std::string logo = platform::PfadFinden(platform::ProgrammOrdner() + "Drucklogo.bmp");
+    // The user's own logo in the program folder, else the default one beside the program file.
+    const std::string logo = platform::MitgelieferteDateiFinden("Drucklogo.bmp");
     QImage bild;
     if (logo.empty() || !bild.load(QString::fromStdString(logo))) {
       core::InfoMeldungNr(1819);

@@ -121,6 +121,8 @@ int main(int argc, char** argv) {
   }
 
   try {
+    // A new program folder gets the system folder shipped with the program before any text is read.
+    core::SystemOrdnerEinrichten();
     core::SprachPoolAnlegen();
 
     // The one-shot language choice of the registry; it is blanked only once this process is the

@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <algorithm>
+#include <filesystem>
 
 #include "Befehle.h"
 #include "Brasko.h"
@@ -497,8 +498,15 @@ void THauptForm::TexteSetzen() {
 }
 
 void THauptForm::SpracheWaehlen(int id) {
+  // The message field keeps its text until the next message: a language text there (the stop's
+  // "<Ready>", say) is shown in the new language at once.
+  const int meldung = SprachTextNummer(StatusFeldText(feldMeldung));
   // A language that fails to load keeps the old texts (the loader says why).
-  if (!SpracheLaden(SprachDateiName(id), id)) TexteSetzen();
+  if (!SpracheLaden(SprachDateiName(id), id)) {
+    TexteSetzen();
+    return;
+  }
+  if (meldung >= 0) StatusFeldTextSetzen(feldMeldung, SprachText(meldung));
 }
 
 // ---- Window arrangement ------------------------------------------------------------------------
@@ -557,9 +565,9 @@ void THauptForm::KurveLadenDialog() {
 // ---- User manual -------------------------------------------------------------------------------
 
 void THauptForm::HandbuchAnzeigen() {
+  // A manual in the program folder, else the one installed beside the program file.
   HandbuchWahl wahl = HandbuchSuchen(AktuelleSprache(), platform::ProgrammOrdner(), [](const std::string& p) {
-    std::string gefunden = platform::PfadFinden(p);
-    return platform::U_DateiVorhanden(gefunden) ? gefunden : std::string();
+    return platform::MitgelieferteDateiFinden(std::filesystem::path(p).filename().string());
   });
   if (!wahl.vorhanden) {
     FehlerMeldungNr(1123, wahl.pfad);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "Brasko.h"
 #include "Einstellungen.h"
@@ -15,6 +17,37 @@
 #include "Sprachen.h"
 
 namespace core {
+
+// ---- Program folder --------------------------------------------------------------------------
+
+bool SystemOrdnerEinrichten() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string ordner = platform::ProgrammOrdner();
+  const std::string ziel = platform::SystemOrdner();
+  if (fs::is_directory(ziel, ec)) return true;
+  const std::string quelle = platform::PfadFinden(platform::ProgrammDateiOrdner() + "__SYSTEM");
+  if (!fs::is_directory(quelle, ec)) return false;
+  fs::create_directories(ordner, ec);
+  if (fs::equivalent(ordner, platform::ProgrammDateiOrdner(), ec)) return false;
+
+  const std::string neu = ordner + ".__SYSTEM.neu" + std::to_string(::getpid());
+  fs::remove_all(neu, ec);
+  bool ok = fs::create_directory(neu, ec);
+  for (fs::directory_iterator it(quelle, ec), ende; ok && !ec && it != ende; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // The connections are what a user made in the other folder, not what the program ships.
+    if (platform::U_StringVergleichrossKlein(name, "CONNECTIONS")) continue;
+    fs::copy(it->path(), fs::path(neu) / name, fs::copy_options::recursive, ec);
+    ok = !ec;
+  }
+  ok = ok && !ec;
+  // A folder that another start renamed into place meanwhile is kept: this copy goes.
+  if (!ok || ::rename(neu.c_str(), (ordner + "__SYSTEM").c_str()) != 0) fs::remove_all(neu, ec);
+  return fs::is_directory(platform::SystemOrdner(), ec);
+}
+
+// ---- Language --------------------------------------------------------------------------------
 
 int SprachIdAusRegistryWert(const std::string& wert) {
   if (!RegistrySpracheGilt(wert)) return 0;

@@ -14,6 +14,18 @@
 
 namespace core {
 
+// ---- Program folder --------------------------------------------------------------------------
+
+// A first start in a program folder without a system folder (ZANTRO_HOME names a new or empty
+// folder): the system folder shipped beside the program file is copied into it, so that the
+// languages, help pages and block templates are there; the program then starts as a new
+// installation (no settings file, its own connections: the connection files of the folder copied
+// from are not taken). The copy is made under a hidden name and renamed into place once complete,
+// so that a start broken off, or two starts at once, never leave half a system folder. Nothing
+// happens when the program folder has a system folder or is the program file's own folder. True
+// when the program folder has a system folder afterwards.
+bool SystemOrdnerEinrichten();
+
 // ---- Language --------------------------------------------------------------------------------
 
 // The registry's one-shot language value: "Deutsch" 1, "Italiano" 3, "Français" 4, "Español" 5,

@@ -146,6 +146,16 @@ std::string SprachText(int index) {
   return t->texte[index];
 }
 
+int SprachTextNummer(std::string_view text) {
+  if (Trimmen(std::string(text)).empty()) return -1;
+  auto t = Tabelle();
+  if (!t) return -1;
+  for (int i = 0; i < kSprachTexte; ++i) {
+    if (t->belegt[i] && t->texte[i] == text) return i;
+  }
+  return -1;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Checked formatting
 

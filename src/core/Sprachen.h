@@ -49,6 +49,11 @@ void SprachPoolFreigeben();
 // for other indexes. Safe to call from any thread.
 std::string SprachText(int index);
 
+// The number of the current language's text that reads exactly `text` (the lowest when several
+// do); -1 when none does or `text` holds nothing but blanks. A text shown as it is (a status
+// message) is so shown again in another language.
+int SprachTextNummer(std::string_view text);
+
 // One argument of a formatted text.
 struct TextArg {
   enum class Art { Ganzzahl, Vorzeichenlos, Text, Gleitkomma };

@@ -9,6 +9,7 @@
 #include "FensterDaten.h"
 #include "GraphClass.h"
 #include "MpiV2.h"
+#include "Oberflaeche.h"
 #include "Profil.h"
 #include "Protokoll.h"
 #include "VerbindungClass.h"
@@ -178,7 +179,9 @@ OfflineAbholung OfflineDatenAbholen(const OfflineAbholAuftrag& auftrag) {
 
   // What was read goes to the value files before the stand that says so.
   for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) d.Kurve(i)->PufferSchreiben();
-  d.BereicheSpeichern();
+  // A ranges file that could not be written is told like any other file of the window; the window
+  // rebuilds its ranges from the value files when it finds none.
+  core::SpeichernOderMelden(d.BereichePfad(), [&d] { return d.BereicheSpeichern(); });
   if (vollstaendig) {
     RingAbholStaendeLoeschen(crv);
     return {OfflineAbholErgebnis::Vollstaendig, 0};

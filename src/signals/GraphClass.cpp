@@ -373,12 +373,15 @@ bool GraphClass::IniLaden(const std::string& pfad) {
   return ok;
 }
 
+void GraphClass::DateinamenSichern() {
+  if (!iniPfad_.empty()) return;
+  std::string name;
+  EindeutigerName(name);
+  DateinamenSetzen(name);
+}
+
 bool GraphClass::IniSpeichern() {
-  if (iniPfad_.empty()) {
-    std::string name;
-    EindeutigerName(name);
-    DateinamenSetzen(name);
-  }
+  DateinamenSichern();
   // One replacement of the file for all keys: a full disk leaves the old description whole.
   platform::ProfilStapel stapel(iniPfad_);
   auto schreiben = [&stapel](const char* schluessel, const std::string& wert) {
@@ -444,11 +447,7 @@ bool GraphClass::MinMaxSpeichern() {
         return true;
     }
   }
-  if (iniPfad_.empty()) {
-    std::string name;
-    EindeutigerName(name);
-    DateinamenSetzen(name);
-  }
+  DateinamenSichern();
   platform::ProfilStapel stapel(iniPfad_);
   stapel.Schreiben("INIT", "Min", min.c_str());
   stapel.Schreiben("INIT", "Max", max.c_str());
@@ -458,11 +457,7 @@ bool GraphClass::MinMaxSpeichern() {
 }
 
 bool GraphClass::MinMaxLesen() {
-  if (iniPfad_.empty()) {
-    std::string name;
-    EindeutigerName(name);
-    DateinamenSetzen(name);
-  }
+  DateinamenSichern();
   const std::string min = platform::ProfilLesen("INIT", "Min", "", 256, iniPfad_);
   const std::string max = platform::ProfilLesen("INIT", "Max", "", 256, iniPfad_);
   if (min.empty() || max.empty()) return false;

@@ -20,6 +20,7 @@
 #include <QTextCursor>
 #include <QTreeWidget>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -41,6 +42,7 @@
 #include "KurvenfensterForm.h"
 #include "MesspunkteTabelleDlg.h"
 #include "MyLabelWidget.h"
+#include "Pfade.h"
 #include "Profil.h"
 #include "Projekte.h"
 #include "SkriptSeam.h"
@@ -799,10 +801,11 @@ TEST_F(AuswertungGuiTest, PrinterChoiceHoldsForTheNextPrintDialog) {
   EXPECT_TRUE(analyse::PdfVollstaendig(pdf.toStdString()));
 }
 
-// The logo file is looked for only when the logo is printed: without it (a fresh program folder)
-// a printout with the logo says so (1819) and switches the logo off in the dialog too; a printout
-// without it asks nothing. The logo the build lays into the program folder is a picture that the
-// footer prints in place of the right column's text.
+// The logo file is looked for only when the logo is printed: the user's own in the program folder,
+// else the default one installed beside the program file. Without either a printout with the logo
+// says so (1819) and switches the logo off in the dialog too; a printout without it asks nothing.
+// The logo the build lays beside the program is a picture that the footer prints in place of the
+// right column's text.
 TEST_F(AuswertungGuiTest, LogoFileOnlyForAPrintoutWithTheLogo) {
   analyse::DruckEinstellungen& e = analyse::Druckeinstellungen();
   const analyse::DruckEinstellungen vorher = e;
@@ -811,26 +814,36 @@ TEST_F(AuswertungGuiTest, LogoFileOnlyForAPrintoutWithTheLogo) {
   ASSERT_FALSE(bild.isNull()) << mitgeliefert;
   EXPECT_GE(bild.width(), 2 * bild.height());
   // The build's program folder (beside the test programs) holds it.
-  EXPECT_TRUE(fs::exists(QCoreApplication::applicationDirPath().toStdString() + "/Drucklogo.bmp"));
+  const std::string gebaut = QCoreApplication::applicationDirPath().toStdString() + "/";
+  EXPECT_TRUE(fs::exists(gebaut + "Drucklogo.bmp"));
+  // A program file's folder without the logo, for the cases that have none beside the program.
+  QTemporaryDir ohneLogo;
+  ASSERT_TRUE(ohneLogo.isValid());
 
   const struct {
     const char* fall;
     bool logo;
-    bool datei;
+    bool datei;          // in the program folder
+    bool beimProgramm;   // beside the program file
     bool meldung;        // 1819
     bool logoDanach;     // the check box and the setting afterwards
   } faelle[] = {
-      {"ohne Logo, ohne Datei", false, false, false, false},
-      {"mit Logo, ohne Datei", true, false, true, false},
-      {"mit Logo, mit Datei", true, true, false, true},
+      {"ohne Logo, ohne Datei", false, false, false, false, false},
+      {"mit Logo, ohne Datei", true, false, false, true, false},
+      {"mit Logo, mit Datei", true, true, false, false, true},
+      {"mit Logo, nur beim Programm", true, false, true, false, true},
+      {"mit Logo, beide", true, true, true, false, true},
   };
+  int nr = 0;
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.fall);
+    platform::ProgrammDateiOrdnerSetzen(f.beimProgramm ? gebaut : ohneLogo.path().toStdString());
     const std::string ziel = umgebung.Pfad("Drucklogo.bmp");
-    if (f.datei) fs::copy_file(mitgeliefert, ziel, fs::copy_options::overwrite_existing);
+    fs::remove(ziel);
+    if (f.datei) fs::copy_file(mitgeliefert, ziel);
     e = analyse::DruckEinstellungen{};
     e.bLogoDrucken = f.logo;
-    const std::string pdf = umgebung.Pfad(std::string("logo") + (f.logo ? "1" : "0") + (f.datei ? "1" : "0") + ".pdf");
+    const std::string pdf = umgebung.Pfad("logo" + std::to_string(++nr) + ".pdf");
     analyse::TDlgDruckenForm dlg(*fenster);
     dlg.Drucker().setOutputFormat(QPrinter::PdfFormat);
     dlg.Drucker().setOutputFileName(QString::fromStdString(pdf));

@@ -26,6 +26,7 @@
 #include "HauptformularForm.h"
 #include "MenueKuerzel.h"
 #include "ModalWaechter.h"
+#include "Pfade.h"
 #include "Projekte.h"
 #include "Protokoll.h"
 #include "SkriptSeam.h"
@@ -291,6 +292,9 @@ TEST_F(BefehleTest, ExitClosesTheMainWindow) {
 }
 
 TEST_F(BefehleTest, ManualOfTheLanguageOrItsFallbackIsOpened) {
+  // A program installed without manuals beside it.
+  std::filesystem::create_directories(umgebung.Pfad("programm"));
+  platform::ProgrammDateiOrdnerSetzen(umgebung.Pfad("programm"));
   auto form = Form();
   A(*form, "aHilfeHandbuchAnzeigen")->trigger();
   ASSERT_EQ(seam.Nummern(), std::vector<int>{1123});

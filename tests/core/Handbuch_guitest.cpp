@@ -85,4 +85,34 @@ TEST_F(HandbuchTest, EveryLanguageOpensItsOwnManualWithEveryHelpPage) {
   }
 }
 
+// A program folder of its own (ZANTRO_HOME) holds no manuals: each language's manual is the one
+// installed beside the program file; one put into the program folder is taken before it.
+TEST_F(HandbuchTest, TheManualBesideTheProgramServesAProgramFolderWithoutOne) {
+  const std::string gebaut = QCoreApplication::applicationDirPath().toStdString() + "/";
+  ASSERT_NE(gebaut, umgebung.Ordner());
+  THauptForm form;
+  std::vector<std::string> geoeffnet;
+  form.dateiOeffnen = [&](const std::string& p) {
+    geoeffnet.push_back(p);
+    return true;
+  };
+  auto* aktion = form.findChild<QAction*>("aHilfeHandbuchAnzeigen");
+  ASSERT_NE(aktion, nullptr);
+  for (const auto& sprache : Sprachen()) {
+    SCOPED_TRACE(sprache.name);
+    const std::string name = std::string("Zantro-Analyzer-") + sprache.kuerzel + ".PDF";
+    ASSERT_TRUE(fs::exists(gebaut + name)) << gebaut + name << " was not built";
+    ASSERT_TRUE(SpracheLaden(sprache.name, sprache.id));
+    geoeffnet.clear();
+    aktion->trigger();
+    EXPECT_TRUE(seam.Nummern().empty());
+    EXPECT_EQ(geoeffnet, std::vector<std::string>{gebaut + name});
+  }
+  ASSERT_TRUE(SpracheLaden("English", kEnglish));
+  testhilfe::DateiSchreiben(umgebung.Pfad("zantro-analyzer-en.pdf"), "%PDF-1.4\n");
+  geoeffnet.clear();
+  aktion->trigger();
+  EXPECT_EQ(geoeffnet, std::vector<std::string>{umgebung.Pfad("zantro-analyzer-en.pdf")});
+}
+
 }  // namespace

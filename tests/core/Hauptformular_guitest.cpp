@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <cerrno>
 #include <cstring>
@@ -450,6 +451,36 @@ TEST_F(HauptformTest, PendingStatusTextAppearsOnceAndBusyFlagStopsTheClockFields
   EXPECT_EQ(form.StatusFelder().size(), 6u);
 }
 
+// A language text in the message field (the stop's last step leaves "<Ready>" there) follows a
+// switch of the language at once; a text of no language stays as it is.
+TEST_F(HauptformTest, ALanguageSwitchShowsTheStatusMessageInTheNewLanguage) {
+  THauptForm form;
+  auto* deutsch = form.findChild<QAction*>("aDeutsch");
+  auto* francais = form.findChild<QAction*>("aFrancais");
+  ASSERT_NE(deutsch, nullptr);
+  ASSERT_NE(francais, nullptr);
+  const struct {
+    const char* fall;
+    int nr;              // the language text shown, or -1 for `text`
+    const char* text;    // in French
+    const char* danach;  // in German
+  } faelle[] = {
+      {"bereit", 9512, "<Pr\u00eat>", "<Fertig>"},
+      {"keine Sprache", -1, "READ (DB5, 100 ms)", "READ (DB5, 100 ms)"},
+      {"leer", -1, "", ""},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    francais->trigger();
+    ASSERT_EQ(AktuelleSprache(), kFrancais);
+    form.StatusFeldTextSetzen(form.feldMeldung, f.nr >= 0 ? SprachText(f.nr) : std::string(f.text));
+    EXPECT_EQ(form.StatusFeldText(form.feldMeldung), f.text);
+    deutsch->trigger();
+    ASSERT_EQ(AktuelleSprache(), kDeutsch);
+    EXPECT_EQ(form.StatusFeldText(form.feldMeldung), f.danach);
+  }
+}
+
 TEST_F(HauptformTest, SmallDialogs) {
   bool bestaetigt = true;
   TDlgStopSchildForm stopp(nullptr, "MW10 löschen?", &bestaetigt);
@@ -548,6 +579,55 @@ TEST_F(HauptformTest, SecondInstanceEndsWithItsMessageAndTheFirstClosesOnSigterm
   EXPECT_EQ(verbindungen, 1);
   std::string platz;
   EXPECT_TRUE(platform::RegistryLesen("AppMaximized", platz));
+}
+
+// ZANTRO_HOME naming an empty folder, as a user sets it up for a second installation: the first
+// start copies the system folder shipped beside the program into it and comes up as a new
+// installation, with the settings' defaults written at its close.
+TEST_F(HauptformTest, FirstStartInAnEmptyProgramFolderCopiesTheSystemFolder) {
+  if (!fs::exists(ProgrammPfad())) UEBERSPRINGEN_ODER_SCHEITERN("the program is not built");
+  QTemporaryDir leer;
+  ASSERT_TRUE(leer.isValid());
+  const std::string heim = leer.path().toStdString() + "/";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("ZANTRO_HOME", QString::fromStdString(heim));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess programm;
+  programm.setProcessEnvironment(env);
+  programm.start(QString::fromStdString(ProgrammPfad()));
+  ASSERT_TRUE(programm.waitForStarted());
+  const std::string protokoll = heim + "Error-protocol.txt";
+  const bool gestartet =
+      Warten([&] { return testhilfe::DateiLesen(protokoll).find("PRG START") != std::string::npos; });
+  if (!gestartet) programm.kill();
+  ASSERT_TRUE(gestartet) << programm.readAllStandardError().toStdString();
+  EXPECT_FALSE(fs::exists(heim + "Zantro-Analyzer.ini"));
+  const std::string gebaut = QCoreApplication::applicationDirPath().toStdString() + "/__SYSTEM/";
+  for (const char* datei : {"Sprachen/English.dat", "Sprachen/Deutsch.dat", "HELP/EN/index.htm"}) {
+    EXPECT_EQ(testhilfe::DateiLesen(heim + "__SYSTEM/" + datei), testhilfe::DateiLesen(gebaut + datei))
+        << datei;
+  }
+
+  programm.terminate();
+  ASSERT_TRUE(programm.waitForFinished(20000));
+  EXPECT_EQ(programm.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(programm.exitCode(), 0) << programm.readAllStandardError().toStdString();
+  EXPECT_NE(testhilfe::DateiLesen(protokoll).find("PRG BEENDET-NORMAL"), std::string::npos);
+  // Nothing but the system folder itself is left of the copy.
+  for (const auto& e : fs::directory_iterator(heim)) {
+    EXPECT_EQ(e.path().filename().string().find(".__SYSTEM"), std::string::npos) << e.path();
+  }
+  const std::string ini = heim + "Zantro-Analyzer.ini";
+  EXPECT_EQ(IniLesen("INIT", "tcBevorzugteSignalfarbe", ini), "16711680");
+  EXPECT_EQ(IniLesen("INIT", "iBevorzugteLinienStaerke", ini), "2");
+  EXPECT_EQ(IniLesen("INIT", "bBevorzugtMesspunkteAnzeigen", ini), "1");
+  EXPECT_EQ(IniLesen("VARS", "iAufzeichnungsBuffer", ini), "5000");
+  EXPECT_EQ(IniLesen("INIT", "Sprache", ini), "2");
+  int verbindungen = 0;
+  for (const auto& e : fs::directory_iterator(heim + "__SYSTEM/CONNECTIONS")) {
+    if (e.path().extension() == ".con") ++verbindungen;
+  }
+  EXPECT_EQ(verbindungen, 1);
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <thread>
 
 #include "Einstellungen.h"
 #include "KleineDialoge.h"
+#include "Pfade.h"
 #include "Registry.h"
 #include "TestUmgebung.h"
 
@@ -29,6 +31,59 @@ TEST(RegistrySprache, OneShotValueChoosesTheLanguage) {
   EXPECT_TRUE(RegistrySpracheGilt("Klingon"));
   EXPECT_EQ(SprachDateiName(2), "English");
   EXPECT_EQ(SprachDateiName(4), "Français");
+}
+
+// The system folder a first start copies from beside the program file into a program folder that
+// has none; a program folder with one of any spelling keeps it as it is.
+TEST(SystemOrdner, AFirstStartCopiesTheShippedSystemFolderWithoutItsConnections) {
+  namespace fs = std::filesystem;
+  testhilfe::TestUmgebung umgebung(false);
+  const std::string programm = umgebung.Pfad("programm/");
+  fs::create_directories(programm + "__SYSTEM/Sprachen");
+  fs::create_directories(programm + "__SYSTEM/HELP/EN");
+  fs::create_directories(programm + "__SYSTEM/CONNECTIONS");
+  testhilfe::DateiSchreiben(programm + "__SYSTEM/Sprachen/English.dat", "9512=<Ready>\r\n");
+  testhilfe::DateiSchreiben(programm + "__SYSTEM/HELP/EN/index.htm", "<html></html>");
+  testhilfe::DateiSchreiben(programm + "__SYSTEM/CONNECTIONS/Anlage.con", "[X]\r\n");
+  platform::ProgrammDateiOrdnerSetzen(programm);
+
+  struct Fall {
+    const char* fall;
+    const char* heim;       // the program folder, below the test's folder
+    const char* vorhanden;  // a system folder it has already (holding an empty language file)
+    bool kopiert;
+    bool ergebnis;
+  } faelle[] = {
+      {"leerer Ordner", "leer/", nullptr, true, true},
+      {"neuer Ordner", "neu/unter/", nullptr, true, true},
+      {"Systemordner da", "da/", "__SYSTEM", false, true},
+      {"anders geschrieben", "klein/", "__system", false, true},
+      {"Ordner des Programms", "programm/", nullptr, false, true},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    const std::string heim = umgebung.Pfad(f.heim);
+    if (f.vorhanden) {
+      fs::create_directories(heim + f.vorhanden + "/Sprachen");
+      testhilfe::DateiSchreiben(heim + f.vorhanden + "/Sprachen/English.dat", "");
+    }
+    platform::ProgrammOrdnerSetzen(heim);
+    EXPECT_EQ(SystemOrdnerEinrichten(), f.ergebnis);
+    const std::string sprache = platform::PfadFinden(heim + "__SYSTEM/Sprachen/English.dat");
+    EXPECT_EQ(testhilfe::DateiLesen(sprache), f.kopiert || !f.vorhanden ? "9512=<Ready>\r\n" : "");
+    if (!f.kopiert) continue;
+    EXPECT_EQ(testhilfe::DateiLesen(heim + "__SYSTEM/HELP/EN/index.htm"), "<html></html>");
+    EXPECT_FALSE(fs::exists(heim + "__SYSTEM/CONNECTIONS"));
+    EXPECT_FALSE(fs::exists(heim + "Zantro-Analyzer.ini"));
+    int eintraege = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(heim)) ++eintraege;
+    EXPECT_EQ(eintraege, 1);  // the system folder alone, nothing of the copy beside it
+  }
+  // Nothing shipped: a program folder without one stays without one.
+  platform::ProgrammDateiOrdnerSetzen(umgebung.Pfad("nichts/"));
+  platform::ProgrammOrdnerSetzen(umgebung.Pfad("ohne/"));
+  EXPECT_FALSE(SystemOrdnerEinrichten());
+  EXPECT_FALSE(fs::exists(umgebung.Pfad("ohne/__SYSTEM")));
 }
 
 TEST(Intervall, TextUsesSecondsAndMinutesOnlyAboveTheirUnit) {

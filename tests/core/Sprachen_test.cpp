@@ -55,6 +55,16 @@ TEST_F(SprachDateiTest, LinesAreParsedByTheLoaderRules) {
   EXPECT_EQ(SprachText(30), "ç€");  // Windows-1252 on disk, UTF-8 in memory
 }
 
+TEST_F(SprachDateiTest, ATextShownAsItIsIsFoundByItsNumber) {
+  ASSERT_TRUE(SprachDateiLesen(Datei("12=<Ready>\r\n9=Stop\r\n40=Stop\r\n41= \r\n")));
+  EXPECT_EQ(SprachTextNummer("<Ready>"), 12);
+  EXPECT_EQ(SprachTextNummer("Stop"), 9);  // the lowest of two
+  EXPECT_EQ(SprachTextNummer("<Ready"), -1);
+  EXPECT_EQ(SprachTextNummer(" "), -1);
+  EXPECT_EQ(SprachTextNummer(""), -1);
+  EXPECT_EQ(SprachTextNummer(kUnbekannterText), -1);
+}
+
 TEST_F(SprachDateiTest, IndexOutsideTheTableGivesTheLookupError) {
   EXPECT_EQ(SprachText(10000), "Index (10000) for string invalid!");
   EXPECT_EQ(SprachText(-1), "Index (-1) for string invalid!");

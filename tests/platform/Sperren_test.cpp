@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "Ueberspringen.h"
 #include "VorrangMutex.h"
 #include "VorzugsMutex.h"
 
@@ -214,7 +215,7 @@ void HalterErbtVorrang(M& m, const std::function<void()>& vorbereiten, const std
   if (::pthread_setschedparam(wartender.native_handle(), SCHED_FIFO, &p) != 0) {
     loslassen = true;
     wartender.join();
-    GTEST_SKIP() << "this process may not run a real-time thread";
+    UEBERSPRINGEN_ODER_SCHEITERN("this process may not run a real-time thread");
   }
   ASSERT_TRUE(WartenBis([&] { return vorbereitet.load(); }));
   std::thread halter([&] {

@@ -4,7 +4,9 @@
 // meanwhile and the window opened anew.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,6 +22,7 @@
 #include "Profil.h"
 #include "S7Client.h"
 #include "SkriptSeam.h"
+#include "Sprachen.h"
 #include "TestFenster.h"
 #include "TestUmgebung.h"
 #include "TeststeuerungProzess.h"
@@ -197,6 +200,22 @@ TEST_F(OfflineAbholenTest, UnterbrochenesAbholenGehtNachNeustartDortWeiterOhneVe
   EXPECT_EQ(Werte(0), Erwartet(90, 0));
   EXPECT_EQ(Werte(1), Erwartet(90, 1));
   EXPECT_FALSE(platform::ProfilSektionVorhanden("OfflineAbholen", fenster_->CrvPfad()));
+}
+
+// The fetch writes the window's ranges file after the value files; when that fails, the user is
+// told with the file and the system's reason, as with every other file of the window.
+TEST_F(OfflineAbholenTest, EineBereichsdateiDieNichtGeschriebenWurdeWirdGemeldet) {
+  Schreiben(101, 0, 1, 12);
+  // A folder where the file should go: it can't be opened for writing, whoever runs the test.
+  const std::string bereiche = fenster_->Daten().BereichePfad();
+  fs::remove(bereiche);
+  ASSERT_TRUE(fs::create_directory(bereiche));
+  seam_.meldungen.clear();
+  ASSERT_EQ(OfflineDatenAbholen(Auftrag()).ergebnis, OfflineAbholErgebnis::Vollstaendig);
+  EXPECT_EQ(Werte(0), Erwartet(12, 0));
+  ASSERT_EQ(seam_.Nummern(), std::vector<int>{9165});
+  EXPECT_EQ(seam_.meldungen[0].text, core::SprachTextF(9165, bereiche, std::string(std::strerror(EISDIR))));
+  fs::remove(bereiche);
 }
 
 TEST_F(OfflineAbholenTest, FehlgeschlageneLesungUnterbrichtStattWeiterzuspringen) {

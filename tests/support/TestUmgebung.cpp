@@ -66,7 +66,10 @@ TestUmgebung::TestUmgebung(bool mitSystemOrdner) {
   if (mitSystemOrdner) core::SpracheLaden("English", core::kEnglish);
 }
 
-TestUmgebung::~TestUmgebung() { platform::ProgrammOrdnerSetzen(""); }
+TestUmgebung::~TestUmgebung() {
+  platform::ProgrammOrdnerSetzen("");
+  platform::ProgrammDateiOrdnerSetzen("");
+}
 
 std::string DateiLesen(const std::string& pfad) {
   std::ifstream in(pfad, std::ios::binary);

@@ -15,17 +15,15 @@ namespace platform {
 namespace {
 
 std::mutex g_ordnerLock;
-std::string g_ordner;  // guarded by g_ordnerLock
+std::string g_ordner;       // guarded by g_ordnerLock
+std::string g_dateiOrdner;  // guarded by g_ordnerLock
 
 std::string MitSchraegstrich(std::string p) {
   if (p.empty() || p.back() != '/') p += '/';
   return p;
 }
 
-std::string StandardOrdner() {
-  if (const char* env = std::getenv("ZANTRO_HOME"); env != nullptr && *env != '\0') {
-    return MitSchraegstrich(env);
-  }
+std::string StandardDateiOrdner() {
   if (QCoreApplication::instance() != nullptr) {
     return MitSchraegstrich(QCoreApplication::applicationDirPath().toStdString());
   }
@@ -33,6 +31,13 @@ std::string StandardOrdner() {
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) return MitSchraegstrich(exe.parent_path().string());
   return MitSchraegstrich(std::filesystem::current_path(ec).string());
+}
+
+std::string StandardOrdner() {
+  if (const char* env = std::getenv("ZANTRO_HOME"); env != nullptr && *env != '\0') {
+    return MitSchraegstrich(env);
+  }
+  return StandardDateiOrdner();
 }
 
 bool GleichOhneFall(std::string_view a, std::string_view b) {
@@ -63,6 +68,26 @@ void ProgrammOrdnerSetzen(const std::string& ordner) {
 }
 
 std::string SystemOrdner() { return MitSchraegstrich(PfadFinden(ProgrammOrdner() + "__SYSTEM")); }
+
+std::string ProgrammDateiOrdner() {
+  std::lock_guard lock(g_ordnerLock);
+  if (g_dateiOrdner.empty()) g_dateiOrdner = StandardDateiOrdner();
+  return g_dateiOrdner;
+}
+
+void ProgrammDateiOrdnerSetzen(const std::string& ordner) {
+  std::lock_guard lock(g_ordnerLock);
+  g_dateiOrdner = ordner.empty() ? std::string() : MitSchraegstrich(ordner);
+}
+
+std::string MitgelieferteDateiFinden(const std::string& name) {
+  for (const std::string& ordner : {ProgrammOrdner(), ProgrammDateiOrdner()}) {
+    const std::string pfad = PfadFinden(ordner + name);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(pfad, ec)) return pfad;
+  }
+  return {};
+}
 
 std::string PfadFinden(std::string_view pfad) {
   namespace fs = std::filesystem;
