@@ -903,9 +903,14 @@ void THauptForm::lOfflineAufzeichnungClick() {
 void THauptForm::AlleKurvenfensterSchliessen() {
   auto kopie = offeneFenster_;
   for (auto* f : kopie) {
-    disconnect(f->Unterfenster(), &QObject::destroyed, this, nullptr);
-    f->Unterfenster()->close();
-    delete f->Unterfenster();
+    QMdiSubWindow* unter = f->Unterfenster();
+    disconnect(unter, &QObject::destroyed, this, nullptr);
+    unter->close();
+    // The window leaves the list before it goes: closing the next one writes its files behind an
+    // event loop, whose queued signals (the active window changed) walk the list.
+    std::erase(offeneFenster_, f);
+    if (aufzeichnungsFenster == f) aufzeichnungsFenster = nullptr;
+    delete unter;
   }
   offeneFenster_.clear();
   aufzeichnungsFenster = nullptr;
