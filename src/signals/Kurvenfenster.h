@@ -397,8 +397,11 @@ class KurvenfensterLogik {
   // maximum were asked for meanwhile, in the order asked (see MinMaxSichern).
   bool beschreibungenLaufen_ = false;
   std::vector<GraphClass*> minMaxOffen_;
-  // Runs `schreiben` beside the GUI thread with beschreibungenLaufen_ set.
-  void BeschreibungenSchreiben(const std::function<void()>& schreiben);
+  // Saves each of `kurven` with `speichern` beside the GUI thread, with beschreibungenLaufen_ set
+  // (their file names are settled first, here). The first file that failed goes to *datei, the
+  // system's reason to *fehler; *datei stays empty when all were written.
+  void BeschreibungenSchreiben(const std::vector<GraphClass*>& kurven, bool (GraphClass::*speichern)(),
+                               std::string* datei, int* fehler);
 };
 
 }  // namespace signale

@@ -292,20 +292,10 @@ bool KurvenfensterLogik::KurvenfensterIniSpeichern(bool nurKurven, std::string* 
   // The description files beside the GUI thread: one sync each, which a slow disk would make the
   // window wait for signal after signal. Their names are settled here, on the GUI thread.
   std::vector<GraphClass*> kurven;
-  for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) {
-    kurven.push_back(daten_->Kurve(i));
-    kurven.back()->DateinamenSichern();
-  }
+  for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) kurven.push_back(daten_->Kurve(i));
   std::string beschreibung;
   int beschreibungFehler = 0;
-  BeschreibungenSchreiben([&] {
-    for (GraphClass* k : kurven) {
-      errno = 0;
-      if (k->IniSpeichern() || !beschreibung.empty()) continue;
-      beschreibungFehler = errno != 0 ? errno : EIO;
-      beschreibung = k->IniPfad();
-    }
-  });
+  BeschreibungenSchreiben(kurven, &GraphClass::IniSpeichern, &beschreibung, &beschreibungFehler);
   if (!beschreibung.empty()) {
     errno = beschreibungFehler;
     gescheitert(beschreibung);
@@ -316,13 +306,25 @@ bool KurvenfensterLogik::KurvenfensterIniSpeichern(bool nurKurven, std::string* 
   return ok;
 }
 
-void KurvenfensterLogik::BeschreibungenSchreiben(const std::function<void()>& schreiben) {
+void KurvenfensterLogik::BeschreibungenSchreiben(const std::vector<GraphClass*>& kurven,
+                                                 bool (GraphClass::*speichern)(), std::string* datei,
+                                                 int* fehler) {
+  for (GraphClass* k : kurven) k->DateinamenSichern();
   beschreibungenLaufen_ = true;
   struct Ende {
     bool& laeuft;
     ~Ende() { laeuft = false; }
   } ende{beschreibungenLaufen_};
-  core::ImHintergrund(schreiben, core::HintergrundArt::Vollenden);
+  core::ImHintergrund(
+      [&] {
+        for (GraphClass* k : kurven) {
+          errno = 0;
+          if ((k->*speichern)() || !datei->empty()) continue;
+          *fehler = errno != 0 ? errno : EIO;
+          *datei = k->IniPfad();
+        }
+      },
+      core::HintergrundArt::Vollenden);
 }
 
 bool KurvenfensterLogik::HinweiseSichern() {
@@ -363,17 +365,9 @@ void KurvenfensterLogik::MinMaxSichern(const std::vector<GraphClass*>& kurven) {
     std::erase_if(kurvenDesLaufs, [&imFenster](GraphClass* k) {
       return std::find(imFenster.begin(), imFenster.end(), k) == imFenster.end();
     });
-    for (GraphClass* k : kurvenDesLaufs) k->DateinamenSichern();
     std::string datei;
     int fehler = 0;
-    BeschreibungenSchreiben([&] {
-      for (GraphClass* k : kurvenDesLaufs) {
-        errno = 0;
-        if (k->MinMaxSpeichern() || !datei.empty()) continue;
-        fehler = errno;
-        datei = k->IniPfad();
-      }
-    });
+    BeschreibungenSchreiben(kurvenDesLaufs, &GraphClass::MinMaxSpeichern, &datei, &fehler);
     if (!datei.empty() && !gemeldet) core::SpeicherFehlerMelden(datei, fehler);
   }
 }

@@ -50,7 +50,17 @@ std::vector<std::string> SeitenTitel(const std::string& ordner) {
 
 class HandbuchTest : public testhilfe::ProgrammOrdnerTest {
  protected:
+  // The manual's action of `form`, whose file opener notes in `geoeffnet` what it is asked to open.
+  QAction* HandbuchAktion(THauptForm& form) {
+    form.dateiOeffnen = [this](const std::string& p) {
+      geoeffnet.push_back(p);
+      return true;
+    };
+    return form.findChild<QAction*>("aHilfeHandbuchAnzeigen");
+  }
+
   testhilfe::SkriptSeam seam;
+  std::vector<std::string> geoeffnet;
 };
 
 TEST_F(HandbuchTest, EveryLanguageOpensItsOwnManualWithEveryHelpPage) {
@@ -58,12 +68,7 @@ TEST_F(HandbuchTest, EveryLanguageOpensItsOwnManualWithEveryHelpPage) {
       << "pdftotext (poppler-utils) is needed to read the manuals back";
   const std::string gebaut = QCoreApplication::applicationDirPath().toStdString() + "/";
   THauptForm form;
-  std::vector<std::string> geoeffnet;
-  form.dateiOeffnen = [&](const std::string& p) {
-    geoeffnet.push_back(p);
-    return true;
-  };
-  auto* aktion = form.findChild<QAction*>("aHilfeHandbuchAnzeigen");
+  QAction* aktion = HandbuchAktion(form);
   ASSERT_NE(aktion, nullptr);
   for (const auto& sprache : Sprachen()) {
     SCOPED_TRACE(sprache.name);
@@ -91,12 +96,7 @@ TEST_F(HandbuchTest, TheManualBesideTheProgramServesAProgramFolderWithoutOne) {
   const std::string gebaut = QCoreApplication::applicationDirPath().toStdString() + "/";
   ASSERT_NE(gebaut, umgebung.Ordner());
   THauptForm form;
-  std::vector<std::string> geoeffnet;
-  form.dateiOeffnen = [&](const std::string& p) {
-    geoeffnet.push_back(p);
-    return true;
-  };
-  auto* aktion = form.findChild<QAction*>("aHilfeHandbuchAnzeigen");
+  QAction* aktion = HandbuchAktion(form);
   ASSERT_NE(aktion, nullptr);
   for (const auto& sprache : Sprachen()) {
     SCOPED_TRACE(sprache.name);

@@ -100,15 +100,7 @@ class SkriptPeer {
     std::lock_guard l(sperre_);
     fehler_.push_back(text);
   }
-  static std::string Hex(const Bytes& b) {
-    std::string s;
-    char t[4];
-    for (std::uint8_t x : b) {
-      std::snprintf(t, sizeof t, "%02X ", x);
-      s += t;
-    }
-    return s;
-  }
+  static std::string Hex(const Bytes& b) { return mitschnitt::Hex(b); }
 
  private:
   Skript skript_;

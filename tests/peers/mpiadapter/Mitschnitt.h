@@ -115,19 +115,21 @@ inline Bytes Bauen(const Zeile& z, Stand& stand) {
   return b;
 }
 
+// The bytes as hex pairs, for messages.
+inline std::string Hex(const Bytes& b) {
+  std::string s;
+  char t[4];
+  for (std::uint8_t x : b) {
+    std::snprintf(t, sizeof t, "%02X ", x);
+    s += t;
+  }
+  return s;
+}
+
 // Whether `ist` is what the line allows; a request's reference is taken, an answer's must be the
 // request's; the adapter's first message with a connection number gives it (any byte), later
 // messages must carry it. Otherwise the reason in *warum.
 inline bool Passt(const Zeile& z, const Bytes& ist, Stand& stand, std::string* warum) {
-  auto hex = [](const Bytes& b) {
-    std::string s;
-    char t[4];
-    for (std::uint8_t x : b) {
-      std::snprintf(t, sizeof t, "%02X ", x);
-      s += t;
-    }
-    return s;
-  };
   Stand vorher = stand;
   const Bytes soll = Bauen(z, vorher);
   bool gleich = ist.size() == soll.size();
@@ -145,7 +147,7 @@ inline bool Passt(const Zeile& z, const Bytes& ist, Stand& stand, std::string* w
     }
   }
   if (!gleich) {
-    *warum = "line " + std::to_string(z.nummer) + ": got " + hex(ist) + ", wanted " + hex(soll);
+    *warum = "line " + std::to_string(z.nummer) + ": got " + Hex(ist) + ", wanted " + Hex(soll);
     return false;
   }
   if (z.vomClient) stand.referenz = genommen;
