@@ -373,15 +373,12 @@ bool GraphClass::IniLaden(const std::string& pfad) {
   return ok;
 }
 
-void GraphClass::DateinamenSichern() {
-  if (!iniPfad_.empty()) return;
-  std::string name;
-  EindeutigerName(name);
-  DateinamenSetzen(name);
-}
-
 bool GraphClass::IniSpeichern() {
-  DateinamenSichern();
+  if (iniPfad_.empty()) {
+    std::string name;
+    EindeutigerName(name);
+    DateinamenSetzen(name);
+  }
   // One replacement of the file for all keys: a full disk leaves the old description whole.
   platform::ProfilStapel stapel(iniPfad_);
   auto schreiben = [&stapel](const char* schluessel, const std::string& wert) {
@@ -447,7 +444,11 @@ bool GraphClass::MinMaxSpeichern() {
         return true;
     }
   }
-  DateinamenSichern();
+  if (iniPfad_.empty()) {
+    std::string name;
+    EindeutigerName(name);
+    DateinamenSetzen(name);
+  }
   platform::ProfilStapel stapel(iniPfad_);
   stapel.Schreiben("INIT", "Min", min.c_str());
   stapel.Schreiben("INIT", "Max", max.c_str());
@@ -457,7 +458,11 @@ bool GraphClass::MinMaxSpeichern() {
 }
 
 bool GraphClass::MinMaxLesen() {
-  DateinamenSichern();
+  if (iniPfad_.empty()) {
+    std::string name;
+    EindeutigerName(name);
+    DateinamenSetzen(name);
+  }
   const std::string min = platform::ProfilLesen("INIT", "Min", "", 256, iniPfad_);
   const std::string max = platform::ProfilLesen("INIT", "Max", "", 256, iniPfad_);
   if (min.empty() || max.empty()) return false;

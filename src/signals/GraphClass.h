@@ -134,8 +134,6 @@ class GraphClass {
   bool IniSpeichernOderMelden();
   void EindeutigerName(std::string& name);
   void DateinamenSetzen(const std::string& basisName);
-  // Gives the signal a unique name and its file names when it has none yet.
-  void DateinamenSichern();
   void OperandZerlegen(const std::string& operand);
   void SetKlein(bool klein);
   bool IstKlein() const { return HoeheBit == 18; }

@@ -212,8 +212,6 @@ class KurvenfensterLogik {
   // Writes [INIT] (unless `nurKurven`), [ORDER], CreateTicks once, then every description file.
   // [HINTS] is the window's (HinweiseSpeichern of the display). Every file is tried; false when
   // one of them could not be written, with errno and `fehlerDatei` (when given) telling the first.
-  // The description files, each replaced and synced, are written beside the GUI thread
-  // (core::ImHintergrund, to their end), in signal order.
   bool KurvenfensterIniSpeichern(bool nurKurven, std::string* fehlerDatei = nullptr);
   // The labels saved on the way (before a range load or a scale change; HinweiseSpeichern of the
   // display): when the settings file is not written, box 9165 tells it once, and again only after
@@ -222,11 +220,7 @@ class KurvenfensterLogik {
   // Writes the minimum and maximum of `kurven` (signals of this window) to their description
   // files, as the window's timer does while they change. A failure is told once (box 9165 with the
   // first file that failed), and again only once every signal of the window that failed has been
-  // saved since: not once a second while the disk stays full. The files are written beside the GUI
-  // thread as KurvenfensterIniSpeichern writes them; signals asked for while either runs (the
-  // window's timer ticks on meanwhile) are written after it, so that the files are written in the
-  // order asked and an older minimum never follows a newer one (by the same call, or when asked
-  // for again during that run too, by the next call or the window's next save).
+  // saved since: not once a second while the disk stays full.
   void MinMaxSichern(const std::vector<GraphClass*>& kurven);
   // Writes one value of the window's settings file; false (errno set) when it was not written.
   bool IniWertSchreiben(const std::string& schluessel, const std::string& wert);
@@ -393,15 +387,6 @@ class KurvenfensterLogik {
   std::optional<ZeitCursorZiel> cursorZiel_;
   // A failed save of the labels has been told, and none succeeded since (see HinweiseSichern).
   bool hinweisFehlerGemeldet_ = false;
-  // Description files are being written beside the GUI thread; the signals whose minimum and
-  // maximum were asked for meanwhile, in the order asked (see MinMaxSichern).
-  bool beschreibungenLaufen_ = false;
-  std::vector<GraphClass*> minMaxOffen_;
-  // Saves each of `kurven` with `speichern` beside the GUI thread, with beschreibungenLaufen_ set
-  // (their file names are settled first, here). The first file that failed goes to *datei, the
-  // system's reason to *fehler; *datei stays empty when all were written.
-  void BeschreibungenSchreiben(const std::vector<GraphClass*>& kurven, bool (GraphClass::*speichern)(),
-                               std::string* datei, int* fehler);
 };
 
 }  // namespace signale

@@ -11,7 +11,6 @@
 #include "Brasko.h"
 #include "Dateihilfen.h"
 #include "Einstellungen.h"
-#include "HintergrundArbeit.h"
 #include "Kurvenfenster.h"
 #include "KurvenfensterIntern.h"
 #include "Oberflaeche.h"
@@ -289,42 +288,13 @@ bool KurvenfensterLogik::KurvenfensterIniSpeichern(bool nurKurven, std::string* 
       gescheitert(crvPfad_);
     }
   }
-  // The description files beside the GUI thread: one sync each, which a slow disk would make the
-  // window wait for signal after signal. Their names are settled here, on the GUI thread.
-  std::vector<GraphClass*> kurven;
-  for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) kurven.push_back(daten_->Kurve(i));
-  std::string beschreibung;
-  int beschreibungFehler = 0;
-  BeschreibungenSchreiben(kurven, &GraphClass::IniSpeichern, &beschreibung, &beschreibungFehler);
-  if (!beschreibung.empty()) {
-    errno = beschreibungFehler;
-    gescheitert(beschreibung);
+  for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) {
+    GraphClass* k = daten_->Kurve(i);
+    errno = 0;
+    if (!k->IniSpeichern()) gescheitert(k->IniPfad());
   }
-  // Minimum and maximum asked for meanwhile.
-  if (!minMaxOffen_.empty()) MinMaxSichern({});
   if (!ok) errno = fehler;
   return ok;
-}
-
-void KurvenfensterLogik::BeschreibungenSchreiben(const std::vector<GraphClass*>& kurven,
-                                                 bool (GraphClass::*speichern)(), std::string* datei,
-                                                 int* fehler) {
-  for (GraphClass* k : kurven) k->DateinamenSichern();
-  beschreibungenLaufen_ = true;
-  struct Ende {
-    bool& laeuft;
-    ~Ende() { laeuft = false; }
-  } ende{beschreibungenLaufen_};
-  core::ImHintergrund(
-      [&] {
-        for (GraphClass* k : kurven) {
-          errno = 0;
-          if ((k->*speichern)() || !datei->empty()) continue;
-          *fehler = errno != 0 ? errno : EIO;
-          *datei = k->IniPfad();
-        }
-      },
-      core::HintergrundArt::Vollenden);
 }
 
 bool KurvenfensterLogik::HinweiseSichern() {
@@ -342,34 +312,20 @@ bool KurvenfensterLogik::HinweiseSichern() {
 }
 
 void KurvenfensterLogik::MinMaxSichern(const std::vector<GraphClass*>& kurven) {
+  // A spell of failures is under way while a signal of the window failed at its last save.
+  bool gemeldet = false;
+  for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) {
+    gemeldet = gemeldet || daten_->Kurve(i)->MinMaxNichtGespeichert();
+  }
+  std::string datei;
+  int fehler = 0;
   for (GraphClass* k : kurven) {
-    if (std::find(minMaxOffen_.begin(), minMaxOffen_.end(), k) == minMaxOffen_.end()) {
-      minMaxOffen_.push_back(k);
-    }
+    errno = 0;
+    if (k->MinMaxSpeichern() || !datei.empty()) continue;
+    fehler = errno;
+    datei = k->IniPfad();
   }
-  // The save under way takes them when it is through.
-  if (beschreibungenLaufen_) return;
-  // Two runs at most: what the window's timer asks for during the second is left for the next
-  // call, so that figures that move at every step (a recording) never keep the timer step here.
-  for (int lauf = 0; lauf < 2 && !minMaxOffen_.empty(); ++lauf) {
-    std::vector<GraphClass*> kurvenDesLaufs;
-    kurvenDesLaufs.swap(minMaxOffen_);
-    // A spell of failures is under way while a signal of the window failed at its last save.
-    bool gemeldet = false;
-    std::vector<GraphClass*> imFenster;
-    for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) {
-      imFenster.push_back(daten_->Kurve(i));
-      gemeldet = gemeldet || imFenster.back()->MinMaxNichtGespeichert();
-    }
-    // A signal asked for at an earlier call may have left the window since.
-    std::erase_if(kurvenDesLaufs, [&imFenster](GraphClass* k) {
-      return std::find(imFenster.begin(), imFenster.end(), k) == imFenster.end();
-    });
-    std::string datei;
-    int fehler = 0;
-    BeschreibungenSchreiben(kurvenDesLaufs, &GraphClass::MinMaxSpeichern, &datei, &fehler);
-    if (!datei.empty() && !gemeldet) core::SpeicherFehlerMelden(datei, fehler);
-  }
+  if (!datei.empty() && !gemeldet) core::SpeicherFehlerMelden(datei, fehler);
 }
 
 bool KurvenfensterLogik::IniWertSchreiben(const std::string& schluessel, const std::string& wert) {
