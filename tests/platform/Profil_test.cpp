@@ -7,14 +7,19 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <filesystem>
+#include <future>
 #include <functional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "DateiErsetzen.h"
 #include "Schreibgrenze.h"
 #include "TestUmgebung.h"
 
@@ -556,6 +561,59 @@ TEST_F(ProfilTest, GleichzeitigeSchreiberVerlierenNichts) {
     }
   }
   EXPECT_EQ(platform::ProfilSchluessel("Gerade", datei).size(), std::size_t{kThreads / 2 * kJeThread});
+}
+
+// A write waiting for the disk (its sync held, as on a slow disk) holds only the writers of its own
+// file: the file reads as it stood, other files are read and written meanwhile, and a second
+// writer of the same file follows it without losing its keys.
+TEST_F(ProfilTest, LangsameSchreibendeHaeltNurDieSchreiberIhrerDatei) {
+  const std::string langsam = Pfad("langsam.ini"), andere = Pfad("andere.ini");
+  ASSERT_TRUE(platform::ProfilSchreiben("S", "Alt", "1", langsam));
+  std::mutex m;
+  std::condition_variable cv;
+  bool gehalten = false, frei = false;
+  platform::SyncHakenSetzen([&](const std::string& pfad) {
+    if (pfad != langsam) return;
+    std::unique_lock<std::mutex> l(m);
+    if (gehalten) return;  // only the first write waits
+    gehalten = true;
+    cv.notify_all();
+    cv.wait(l, [&] { return frei; });
+  });
+  std::thread erster([&] { EXPECT_TRUE(platform::ProfilSchreiben("S", "Erster", "1", langsam)); });
+  {
+    std::unique_lock<std::mutex> l(m);
+    ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return gehalten; }));
+  }
+  std::atomic<bool> zweiterFertig = false;
+  std::thread zweiter([&] {
+    platform::ProfilStapel stapel(langsam);
+    stapel.Schreiben("S", "Zweiter", "2");
+    EXPECT_TRUE(stapel.Ausfuehren());
+    zweiterFertig = true;
+  });
+  // On its own thread, so that a read held by the write fails the test instead of hanging it.
+  auto waehrenddessen = std::async(std::launch::async, [&] {
+    std::string r = platform::ProfilLesen("S", "Alt", "", 20, langsam);
+    r += platform::ProfilLesen("S", "Erster", "-", 20, langsam);
+    r += platform::ProfilSchreiben("S", "Frei", "ja", andere) ? "+" : "!";
+    return r + platform::ProfilLesen("S", "Frei", "", 20, andere);
+  });
+  const bool nichtGehalten = waehrenddessen.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(nichtGehalten) << "the reads and the other file waited for the held write";
+  EXPECT_FALSE(zweiterFertig.load());
+  {
+    std::lock_guard<std::mutex> l(m);
+    frei = true;
+  }
+  cv.notify_all();
+  erster.join();
+  zweiter.join();
+  platform::SyncHakenSetzen({});
+  EXPECT_EQ(waehrenddessen.get(), "1-+ja");
+  EXPECT_EQ(platform::ProfilLesen("S", "Alt", "", 20, langsam), "1");
+  EXPECT_EQ(platform::ProfilLesen("S", "Erster", "", 20, langsam), "1");
+  EXPECT_EQ(platform::ProfilLesen("S", "Zweiter", "", 20, langsam), "2");
 }
 
 }  // namespace

@@ -28,30 +28,42 @@ bool AllesSchreiben(int fd, std::string_view daten) {
 
 namespace {
 
-std::mutex g_stueckHakenSperre;  // guards g_stueckHaken
-std::function<void()> g_stueckHaken;
-
-void StueckHaken() {
-  std::function<void()> haken;
-  {
-    std::lock_guard<std::mutex> l(g_stueckHakenSperre);
-    haken = g_stueckHaken;
+// A test's seam: set from the test's thread, run on the thread that copies or syncs.
+template <class... A>
+class TestHaken {
+ public:
+  void Setzen(std::function<void(A...)> haken) {
+    std::lock_guard<std::mutex> l(sperre_);
+    haken_ = std::move(haken);
   }
-  if (haken) haken();
-}
+  void operator()(A... args) {
+    std::function<void(A...)> haken;
+    {
+      std::lock_guard<std::mutex> l(sperre_);
+      haken = haken_;
+    }
+    if (haken) haken(args...);
+  }
+
+ private:
+  std::mutex sperre_;  // guards haken_
+  std::function<void(A...)> haken_;
+};
+
+TestHaken<> g_stueckHaken;
+TestHaken<const std::string&> g_syncHaken;
 
 }  // namespace
 
-void KopierStueckHakenSetzen(std::function<void()> haken) {
-  std::lock_guard<std::mutex> l(g_stueckHakenSperre);
-  g_stueckHaken = std::move(haken);
-}
+void KopierStueckHakenSetzen(std::function<void()> haken) { g_stueckHaken.Setzen(std::move(haken)); }
+
+void SyncHakenSetzen(std::function<void(const std::string&)> haken) { g_syncHaken.Setzen(std::move(haken)); }
 
 bool StueckweiseKopieren(int ein, int aus) {
   bool kernel = true;
   std::vector<char> puffer;
   for (;;) {
-    StueckHaken();
+    g_stueckHaken();
     if (AbbruchAngefordert()) {
       errno = ECANCELED;
       return false;
@@ -127,6 +139,7 @@ bool Ersetzen(const std::string& pfad, const std::function<bool(int)>& schreiben
     ok = ::fchmod(fd, alt.st_mode & 07777) == 0;
   }
   ok = ok && schreiben(fd);
+  if (ok) g_syncHaken(ziel);
   ok = ok && ::fdatasync(fd) == 0;
   int fehlerNr = errno;
   if (::close(fd) != 0 && ok) {

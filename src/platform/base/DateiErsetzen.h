@@ -46,4 +46,9 @@ bool StueckweiseKopieren(int ein, int aus);
 // the copy starts and clear it once the copy has ended.
 void KopierStueckHakenSetzen(std::function<void()> haken);
 
+// A seam for tests of where and in which order files are saved: `haken` runs on the saving thread
+// with the target's path before each replacement of DateiErsetzen and DateiKopierenErsetzend is
+// synced (none when empty). Set it before the saves and clear it once they have ended.
+void SyncHakenSetzen(std::function<void(const std::string& pfad)> haken);
+
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -261,10 +262,14 @@ struct Eintrag {
   Inhalt inhalt;
 };
 
-// Serialises every profile call of the process and guards g_dateien and g_zugriffe.
+// Serialises every profile call of the process and guards g_dateien, g_zugriffe and
+// g_schreibSperren. It is not held while a file is written and synced: a slow disk then holds only
+// the writers of that file, not every reader of the process.
 std::mutex g_profilLock;
 std::unordered_map<std::string, Eintrag> g_dateien;  // resolved path -> cached content
 std::uint64_t g_zugriffe = 0;
+// Resolved path -> the lock its writers take in turn, from loading the content to the cached result.
+std::unordered_map<std::string, std::weak_ptr<std::mutex>> g_schreibSperren;
 
 long long JetztNs() {
   timespec ts{};
@@ -384,6 +389,63 @@ void NachSchreiben(const std::string& pfad, std::string bytes) {
   e.inhalt.bytes = std::move(bytes);
   Zerlegen(e.inhalt);
   Verdraengen();
+}
+
+// The write lock of the resolved path `pfad` (g_profilLock held).
+std::shared_ptr<std::mutex> SchreibSperre(const std::string& pfad) {
+  std::shared_ptr<std::mutex> sperre = g_schreibSperren[pfad].lock();
+  if (!sperre) {
+    if (g_schreibSperren.size() > 64) {
+      std::erase_if(g_schreibSperren, [](const auto& e) { return e.second.expired(); });
+    }
+    sperre = std::make_shared<std::mutex>();
+    g_schreibSperren[pfad] = sperre;
+  }
+  return sperre;
+}
+
+// Replaces `datei` with the content `aendern(inhalt, vorhanden, neu)` makes of it (false: nothing
+// changes, which counts as written). The lock of the file is taken first and the content loaded
+// under it, so writers of one file never lose each other's keys; the file is then written and
+// synced without g_profilLock. True when the file holds the change; false with errno otherwise.
+template <class F>
+bool Umschreiben(const std::string& datei, F&& aendern) {
+  std::unique_lock lock(g_profilLock);
+  std::shared_ptr<std::mutex> sperre;
+  std::string gesperrt;
+  std::unique_lock<std::mutex> dateiLock;
+  for (;;) {
+    std::string pfad;
+    const Inhalt* in = nullptr;
+    const Ladung l = Laden(datei, pfad, &in);
+    if (l == Ladung::Fehler) return false;
+    if (l == Ladung::Fehlt) pfad = datei;
+    if (!sperre || pfad != gesperrt) {
+      // Waiting for another writer of the file without g_profilLock, then loading again: that
+      // writer may have changed the file, or it may have been renamed meanwhile.
+      if (dateiLock.owns_lock()) dateiLock.unlock();
+      sperre = SchreibSperre(pfad);
+      gesperrt = pfad;
+      lock.unlock();
+      dateiLock = std::unique_lock<std::mutex>(*sperre);
+      lock.lock();
+      continue;
+    }
+    const Inhalt leer;
+    std::string neu;
+    if (!aendern(l == Ladung::Ok ? *in : leer, l == Ladung::Ok, neu)) return true;
+    lock.unlock();
+    const bool ok = DateiErsetzen(pfad, neu);
+    const int fehler = errno;
+    lock.lock();
+    if (!ok) {
+      g_dateien.erase(pfad);
+      errno = fehler;
+      return false;
+    }
+    NachSchreiben(pfad, std::move(neu));
+    return true;
+  }
 }
 
 bool IstZeilenumbruch(char c) { return c == '\r' || c == '\n'; }
@@ -540,29 +602,10 @@ bool ProfilSchreiben(const char* sektion, const char* schluessel, const char* we
   if (!SektionGueltig(sektion)) return false;
   if (schluessel != nullptr && !SchluesselGueltig(schluessel)) return false;
 
-  std::lock_guard lock(g_profilLock);
-  std::string pfad;
-  const Inhalt* in = nullptr;
-  Inhalt leer;
-  switch (Laden(datei, pfad, &in)) {
-    case Ladung::Ok:
-      break;
-    case Ladung::Fehlt:
-      if (schluessel == nullptr || wert == nullptr) return true;  // nothing to delete
-      in = &leer;
-      pfad = datei;
-      break;
-    case Ladung::Fehler:
-      return false;
-  }
-  std::string neu;
-  if (!Aendern(*in, sektion, schluessel, wert, neu)) return true;
-  if (!DateiErsetzen(pfad, neu)) {
-    g_dateien.erase(pfad);
-    return false;
-  }
-  NachSchreiben(pfad, std::move(neu));
-  return true;
+  return Umschreiben(datei, [&](const Inhalt& in, bool vorhanden, std::string& neu) {
+    if (!vorhanden && (schluessel == nullptr || wert == nullptr)) return false;  // nothing to delete
+    return Aendern(in, sektion, schluessel, wert, neu);
+  });
 }
 
 ProfilStapel::ProfilStapel(std::string datei) : datei_(std::move(datei)) {}
@@ -586,43 +629,26 @@ bool ProfilStapel::Ausfuehren() {
   aenderungen_.clear();
   if (liste.empty()) return true;
 
-  std::lock_guard lock(g_profilLock);
-  std::string pfad;
-  const Inhalt* geladen = nullptr;
-  Inhalt arbeit;
-  bool vorhanden = false;
-  switch (Laden(datei_, pfad, &geladen)) {
-    case Ladung::Ok:
-      arbeit.bytes = geladen->bytes;
-      vorhanden = true;
-      break;
-    case Ladung::Fehlt:  // deletes find nothing; the first value written creates the file
-      pfad = datei_;
-      break;
-    case Ladung::Fehler:
-      return false;
-  }
-  Zerlegen(arbeit);
-  bool geaendert = false;
-  std::string neu;
-  for (const Aenderung& a : liste) {
-    const char* schluessel = a.schluessel ? a.schluessel->c_str() : nullptr;
-    const char* wert = a.wert ? a.wert->c_str() : nullptr;
-    if (!Aendern(arbeit, a.sektion, schluessel, wert, neu)) continue;
-    arbeit.bytes.swap(neu);
+  // A missing file: deletes find nothing; the first value written creates it.
+  return Umschreiben(datei_, [&liste](const Inhalt& geladen, bool vorhanden, std::string& ergebnis) {
+    Inhalt arbeit;
+    arbeit.bytes = geladen.bytes;
     Zerlegen(arbeit);
-    geaendert = true;
-  }
-  // A section written anew as it stood (the labels of a window saved again) leaves the file alone.
-  if (!geaendert || (vorhanden && arbeit.bytes == geladen->bytes)) return true;
-  if (!DateiErsetzen(pfad, arbeit.bytes)) {
-    const int fehler = errno;
-    g_dateien.erase(pfad);
-    errno = fehler;
-    return false;
-  }
-  NachSchreiben(pfad, std::move(arbeit.bytes));
-  return true;
+    bool geaendert = false;
+    std::string neu;
+    for (const Aenderung& a : liste) {
+      const char* schluessel = a.schluessel ? a.schluessel->c_str() : nullptr;
+      const char* wert = a.wert ? a.wert->c_str() : nullptr;
+      if (!Aendern(arbeit, a.sektion, schluessel, wert, neu)) continue;
+      arbeit.bytes.swap(neu);
+      Zerlegen(arbeit);
+      geaendert = true;
+    }
+    // A section written anew as it stood (the labels of a window saved again) leaves the file alone.
+    if (!geaendert || (vorhanden && arbeit.bytes == geladen.bytes)) return false;
+    ergebnis = std::move(arbeit.bytes);
+    return true;
+  });
 }
 
 std::vector<std::string> ProfilSektionen(const std::string& datei) {

@@ -41,6 +41,7 @@ class ProfilStapel {
   // either way.
   bool Ausfuehren();
   std::size_t Anzahl() const { return aenderungen_.size(); }
+  const std::string& Datei() const { return datei_; }
 
  private:
   struct Aenderung {
