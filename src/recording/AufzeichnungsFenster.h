@@ -94,7 +94,8 @@ class AufzeichnungsFenster {
   // ---- The GUI side of starting and stopping (GUI thread)
   // Deletes the recorded values without a question.
   virtual void KurveninhaltLoeschen() = 0;
-  // Writes the window's settings file (and the description files).
+  // Writes the window's settings file and the description files, the latter waited for while the
+  // GUI thread serves its events; a file not written is told (box 9165).
   virtual void EinstellungenSpeichern() = 0;
   // Start: actions and menu items disabled, observe mode on, information dialog shown, display
   // refreshed. Stop: the reverse, the recording indicator cleared, the redraw-all request set.

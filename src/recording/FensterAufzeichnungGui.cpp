@@ -195,7 +195,10 @@ void FensterAufzeichnung::SystemMeldungPosten(int prioritaet, const std::string&
 
 void FensterAufzeichnung::KurveninhaltLoeschen() { form_.Logik().KurveninhaltLoeschen(false); }
 
-void FensterAufzeichnung::EinstellungenSpeichern() { form_.EinstellungenSpeichern(); }
+void FensterAufzeichnung::EinstellungenSpeichern() {
+  // The description files are synced away from the GUI thread, which keeps drawing meanwhile.
+  form_.EinstellungenSpeichernOderMelden(true);
+}
 
 void FensterAufzeichnung::AufzeichnungGestartet() {
   if (auto* h = core::HauptForm()) h->aufzeichnungsFenster = &form_;

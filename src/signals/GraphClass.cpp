@@ -373,7 +373,9 @@ bool GraphClass::IniLaden(const std::string& pfad) {
   return ok;
 }
 
-bool GraphClass::IniSpeichern() {
+bool GraphClass::IniSpeichern() { return IniAuftrag().Ausfuehren(); }
+
+platform::ProfilStapel GraphClass::IniAuftrag() {
   if (iniPfad_.empty()) {
     std::string name;
     EindeutigerName(name);
@@ -409,7 +411,7 @@ bool GraphClass::IniSpeichern() {
   schreiben("UGR", FloatText(UGR));
   schreiben("OGR", FloatText(OGR));
   schreiben("Bipolar", Bipolar ? "1" : "0");
-  return stapel.Ausfuehren();
+  return stapel;
 }
 
 bool GraphClass::IniSpeichernOderMelden() {
@@ -418,6 +420,14 @@ bool GraphClass::IniSpeichernOderMelden() {
 }
 
 bool GraphClass::MinMaxSpeichern() {
+  std::optional<platform::ProfilStapel> stapel = MinMaxAuftrag();
+  if (!stapel) return true;
+  const bool ok = stapel->Ausfuehren();
+  minMaxNichtGespeichert_ = !ok;
+  return ok;
+}
+
+std::optional<platform::ProfilStapel> GraphClass::MinMaxAuftrag() {
   std::string min, max;
   {
     SperrGriff sperre;
@@ -441,7 +451,7 @@ bool GraphClass::MinMaxSpeichern() {
         max = FestkommaText(MaxWertF, 5);
         break;
       default:
-        return true;
+        return std::nullopt;
     }
   }
   if (iniPfad_.empty()) {
@@ -452,9 +462,7 @@ bool GraphClass::MinMaxSpeichern() {
   platform::ProfilStapel stapel(iniPfad_);
   stapel.Schreiben("INIT", "Min", min.c_str());
   stapel.Schreiben("INIT", "Max", max.c_str());
-  const bool ok = stapel.Ausfuehren();
-  minMaxNichtGespeichert_ = !ok;
-  return ok;
+  return stapel;
 }
 
 bool GraphClass::MinMaxLesen() {

@@ -16,6 +16,7 @@
 // Umbau while samples may arrive; settings are changed the same way.
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "GehalteneDatei.h"
 #include "Messpunkt.h"
 #include "Oberflaeche.h"
+#include "Profil.h"
 #include "Umrechnung.h"
 
 namespace signale {
@@ -130,6 +132,8 @@ class GraphClass {
   // Writes every key of [INIT] in one replacement of the description file; false (errno telling
   // why) leaves the old file.
   bool IniSpeichern();
+  // That write, made ready but not made (the signal gets its file names here when it has none).
+  platform::ProfilStapel IniAuftrag();
   // The same, telling the user (box 9165, see core::SpeichernOderMelden) when the file was not written.
   bool IniSpeichernOderMelden();
   void EindeutigerName(std::string& name);
@@ -144,7 +148,11 @@ class GraphClass {
   // Writes Min and Max of [INIT] in one replacement of the description file (nothing for an unknown
   // type); false (errno telling why) leaves the old file.
   bool MinMaxSpeichern();
-  // Whether the last MinMaxSpeichern of this signal failed.
+  // That write, made ready but not made; nothing for an unknown type. MinMaxGespeichert tells the
+  // signal how it went once it has been made.
+  std::optional<platform::ProfilStapel> MinMaxAuftrag();
+  void MinMaxGespeichert(bool ok) { minMaxNichtGespeichert_ = !ok; }
+  // Whether the last write of this signal's minimum and maximum failed.
   bool MinMaxNichtGespeichert() const { return minMaxNichtGespeichert_; }
   bool MinMaxLesen();
   const std::string& IniPfad() const { return iniPfad_; }

@@ -112,6 +112,8 @@ bool DateiImOrdner(const std::string& ordner, const std::string& pfad) {
 
 bool KurvenfensterLogik::WerteDateiLaden(const std::string& graPfad, const LangeArbeit& ausfuehren) {
   if (Aufzeichnend()) return false;
+  // A signal it replaces leaves with its files: nothing still to be written may bring one back.
+  BeschreibungenAbwarten();
   std::string ini = platform::PfadFinden(EndungErsetzen(graPfad, ".INI"));
   if (!platform::U_DateiVorhanden(ini)) {
     core::FehlerMeldungNr(9002, ini);
@@ -252,6 +254,8 @@ bool KurvenfensterLogik::KurveLoeschen(std::uint32_t index) {
     return false;
   }
   GraphClass* k = daten_->Kurve(index);
+  // A description file still to be written would come back after the delete.
+  BeschreibungenAbwarten();
   DateiEntfernen(k->IniPfad());
   DateiEntfernen(k->GraPfad());
   if (hg > 0) {
@@ -289,6 +293,7 @@ bool KurvenfensterLogik::OperandEntfernen() {
 }
 
 void KurvenfensterLogik::KurvenKomplettLoeschen() {
+  BeschreibungenAbwarten();
   for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) {
     DateiEntfernen(daten_->Kurve(i)->IniPfad());
     DateiEntfernen(daten_->Kurve(i)->GraPfad());
@@ -304,6 +309,7 @@ void KurvenfensterLogik::KurvenKomplettLoeschen() {
 
 void KurvenfensterLogik::AlleKurvenEntfernen(bool dateienLoeschen) {
   if (dateienLoeschen) {
+    BeschreibungenAbwarten();
     for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) {
       DateiEntfernen(daten_->Kurve(i)->IniPfad());
       DateiEntfernen(daten_->Kurve(i)->GraPfad());
@@ -470,6 +476,8 @@ bool KurvenfensterLogik::AdresseAendern(GraphClass* k) {
     core::FehlerMeldungNr(1424, neu);
     return false;
   }
+  // The old description file takes what is still to be written before it is renamed.
+  BeschreibungenAbwarten();
   const std::string altIni = k->IniPfad(), altGra = k->GraPfad();
   const std::uint16_t db = k->DBNr;
   k->Operand = neu;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BeschreibungsSchreiber.h"
 #include "FensterDaten.h"
 #include "GraphClass.h"
 #include "GraphMalen.h"
@@ -212,16 +213,26 @@ class KurvenfensterLogik {
   // Writes [INIT] (unless `nurKurven`), [ORDER], CreateTicks once, then every description file.
   // [HINTS] is the window's (HinweiseSpeichern of the display). Every file is tried; false when
   // one of them could not be written, with errno and `fehlerDatei` (when given) telling the first.
-  bool KurvenfensterIniSpeichern(bool nurKurven, std::string* fehlerDatei = nullptr);
+  // The description files are written by the window's writer thread, after what it was handed
+  // before (see MinMaxSichern), and waited for: with `nebenGui` through core::ImHintergrund, so
+  // that the GUI thread serves its events meanwhile (a recording's stop), otherwise in place.
+  bool KurvenfensterIniSpeichern(bool nurKurven, std::string* fehlerDatei = nullptr, bool nebenGui = false);
   // The labels saved on the way (before a range load or a scale change; HinweiseSpeichern of the
   // display): when the settings file is not written, box 9165 tells it once, and again only after
   // a save of the labels (this one or KurvenfensterIniSpeichern) succeeded in between.
   bool HinweiseSichern();
-  // Writes the minimum and maximum of `kurven` (signals of this window) to their description
-  // files, as the window's timer does while they change. A failure is told once (box 9165 with the
-  // first file that failed), and again only once every signal of the window that failed has been
-  // saved since: not once a second while the disk stays full.
+  // Hands the minimum and maximum of `kurven` (signals of this window) to the window's writer
+  // thread, as the window's timer does while they change, and returns at once: a slow disk never
+  // holds the timer. The results are told by MinMaxErgebnisseMelden.
   void MinMaxSichern(const std::vector<GraphClass*>& kurven);
+  // Takes the results of the minimum and maximum written since the last call (the window's timer
+  // calls it at every step). A failure is told once (box 9165 with the first file that failed),
+  // and again only once every signal of the window that failed has been saved since: not once a
+  // second while the disk stays full.
+  void MinMaxErgebnisseMelden();
+  // Waits in place until the writer thread has written what it was handed, before files of the
+  // window's signals are deleted or renamed, and for tests.
+  void BeschreibungenAbwarten() { schreiber_->Abwarten(); }
   // Writes one value of the window's settings file; false (errno set) when it was not written.
   bool IniWertSchreiben(const std::string& schluessel, const std::string& wert);
   std::string IniWertLesen(const std::string& schluessel) const;
@@ -387,6 +398,9 @@ class KurvenfensterLogik {
   std::optional<ZeitCursorZiel> cursorZiel_;
   // A failed save of the labels has been told, and none succeeded since (see HinweiseSichern).
   bool hinweisFehlerGemeldet_ = false;
+  // Writes the description files away from the GUI thread. Its jobs hold no pointer into the
+  // window; destroyed first, it writes what is queued before the window's data go.
+  std::unique_ptr<BeschreibungsSchreiber> schreiber_ = std::make_unique<BeschreibungsSchreiber>();
 };
 
 }  // namespace signale

@@ -11,6 +11,7 @@
 #include "Brasko.h"
 #include "Dateihilfen.h"
 #include "Einstellungen.h"
+#include "HintergrundArbeit.h"
 #include "Kurvenfenster.h"
 #include "KurvenfensterIntern.h"
 #include "Oberflaeche.h"
@@ -259,7 +260,7 @@ bool KurvenfensterLogik::KurvenfensterIniLaden() {
   return true;
 }
 
-bool KurvenfensterLogik::KurvenfensterIniSpeichern(bool nurKurven, std::string* fehlerDatei) {
+bool KurvenfensterLogik::KurvenfensterIniSpeichern(bool nurKurven, std::string* fehlerDatei, bool nebenGui) {
   // Every file is tried, whatever failed before; the first failure is the one reported.
   bool ok = true;
   int fehler = 0;
@@ -288,10 +289,21 @@ bool KurvenfensterLogik::KurvenfensterIniSpeichern(bool nurKurven, std::string* 
       gescheitert(crvPfad_);
     }
   }
+  // The description files, one sync each, go to the writer thread in signal order; their content
+  // and names are settled here, on the GUI thread.
+  using Art = BeschreibungsSchreiber::Art;
   for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) {
-    GraphClass* k = daten_->Kurve(i);
-    errno = 0;
-    if (!k->IniSpeichern()) gescheitert(k->IniPfad());
+    schreiber_->Einreihen(daten_->Kurve(i)->IniAuftrag(), Art::Ganz);
+  }
+  if (nebenGui) {
+    core::ImHintergrund([this] { schreiber_->Abwarten(); }, core::HintergrundArt::Vollenden);
+  } else {
+    schreiber_->Abwarten();
+  }
+  for (const BeschreibungsSchreiber::Ergebnis& e : schreiber_->Abholen(Art::Ganz)) {
+    if (e.ok) continue;
+    errno = e.fehler;
+    gescheitert(e.pfad);
   }
   if (!ok) errno = fehler;
   return ok;
@@ -312,20 +324,38 @@ bool KurvenfensterLogik::HinweiseSichern() {
 }
 
 void KurvenfensterLogik::MinMaxSichern(const std::vector<GraphClass*>& kurven) {
-  // A spell of failures is under way while a signal of the window failed at its last save.
-  bool gemeldet = false;
-  for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) {
-    gemeldet = gemeldet || daten_->Kurve(i)->MinMaxNichtGespeichert();
+  for (GraphClass* k : kurven) {
+    if (auto stapel = k->MinMaxAuftrag()) schreiber_->Einreihen(std::move(*stapel), BeschreibungsSchreiber::Art::MinMax);
   }
+  MinMaxErgebnisseMelden();
+}
+
+void KurvenfensterLogik::MinMaxErgebnisseMelden() {
+  const std::vector<BeschreibungsSchreiber::Ergebnis> ergebnisse =
+      schreiber_->Abholen(BeschreibungsSchreiber::Art::MinMax);
+  if (ergebnisse.empty()) return;
+  // Taken in the order written: a spell of failures is under way while a signal of the window
+  // failed at its last save, and only a failure that begins one is told.
   std::string datei;
   int fehler = 0;
-  for (GraphClass* k : kurven) {
-    errno = 0;
-    if (k->MinMaxSpeichern() || !datei.empty()) continue;
-    fehler = errno;
-    datei = k->IniPfad();
+  for (const BeschreibungsSchreiber::Ergebnis& e : ergebnisse) {
+    // A signal may have left the window since it was handed in.
+    GraphClass* k = nullptr;
+    bool spell = false;
+    for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) {
+      GraphClass* kurve = daten_->Kurve(i);
+      spell = spell || kurve->MinMaxNichtGespeichert();
+      if (kurve->IniPfad() == e.pfad) k = kurve;
+    }
+    if (!k) continue;
+    k->MinMaxGespeichert(e.ok);
+    if (!e.ok && !spell && datei.empty()) {
+      datei = e.pfad;
+      fehler = e.fehler;
+    }
   }
-  if (!datei.empty() && !gemeldet) core::SpeicherFehlerMelden(datei, fehler);
+  // Told once the signals are marked: the window's timer keeps running while the box waits.
+  if (!datei.empty()) core::SpeicherFehlerMelden(datei, fehler);
 }
 
 bool KurvenfensterLogik::IniWertSchreiben(const std::string& schluessel, const std::string& wert) {

@@ -291,11 +291,12 @@ bool TMDI_GraphForm::Laden(const std::vector<core::KurvenEintrag>& kurven,
 
 void TMDI_GraphForm::EinstellungenSpeichern() { EinstellungenSpeichernOderMelden(); }
 
-bool TMDI_GraphForm::EinstellungenSpeichernOderMelden() {
+bool TMDI_GraphForm::EinstellungenSpeichernOderMelden(bool nebenGui) {
   // One box for the whole save, naming the first file that was not written (the settings file or
   // a signal's description file).
   std::string datei = logik_->CrvPfad();
-  return core::SpeichernOderMelden(datei, [&] { return logik_->KurvenfensterIniSpeichern(false, &datei); });
+  return core::SpeichernOderMelden(datei,
+                                   [&] { return logik_->KurvenfensterIniSpeichern(false, &datei, nebenGui); });
 }
 
 void TMDI_GraphForm::AufzeichnungStoppen() {
@@ -589,6 +590,8 @@ void TMDI_GraphForm::TimerTimer() {
       logik_->HorzBereichNeu();
       AnsichtUebernehmen();
     }
+    // What the writer thread made of the minimum and maximum handed to it at earlier steps.
+    logik_->MinMaxErgebnisseMelden();
     if (d.anfragen.neuZeichnen.exchange(false)) {
       FlaechenNeuZeichnen();
       // The last samples of a recording may have moved a minimum or maximum after the last

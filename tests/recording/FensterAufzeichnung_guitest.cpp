@@ -16,8 +16,10 @@
 #include <QImage>
 #include <QTest>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "../platform/Snap7Peer.h"
@@ -37,6 +39,7 @@
 #include "Profil.h"
 #include "S7AGSimulator.h"
 #include "SkriptSeam.h"
+#include "SyncBeobachter.h"
 #include "Sprachen.h"
 #include "TestFenster.h"
 #include "TestFensterGui.h"
@@ -147,6 +150,65 @@ TEST_F(FensterAufzeichnungTest, SimulatorAufzeichnungBewegtDieKurvenUndEndetAufA
   EXPECT_NE(sys.find("Lesefehler"), std::string::npos) << sys;
   EXPECT_NE(sys.find(core::SprachText(1171)), std::string::npos) << sys;
   EXPECT_TRUE(form->FensterSchliessenErlaubt());
+}
+
+// The stop writes the window's description files beside the GUI thread, which serves its events
+// meanwhile, and then, as before, the ranges file and the message lists (the system messages
+// synced last); a description file that could not be written is told with the file and the
+// system's reason.
+TEST_F(FensterAufzeichnungTest, StoppSchreibtDieBeschreibungsdateienNebenDerOberflaeche) {
+  Verbindung(plc::WegS7Simulator, 4711);
+  FensterAufzeichnung& f = Fenster({"MW20", "MB10"}, 4711);
+  const std::string mw20 = f.Daten().Kurve(0)->IniPfad(), mb10 = f.Daten().Kurve(1)->IniPfad();
+  const std::string meldungen = ordner + "System_Messages.txt";
+  for (bool voll : {false, true}) {
+    SCOPED_TRACE(voll ? "MB10.INI not written" : "all written");
+    ASSERT_TRUE(f.Vorbereiten(true));
+    ASSERT_TRUE(f.Starten());
+    ASSERT_TRUE(Laufen(3000, [&] {
+      auto l = f.Daten().Sperren();
+      return f.Daten().ErsteKurve()->AnzeigeAnzahl() >= 2;
+    }));
+    seam.meldungen.clear();
+    // Descriptions changed meanwhile: the stop's save has something to write to each file.
+    f.Daten().Kurve(0)->Description = voll ? "Presse 2" : "Presse";
+    f.Daten().Kurve(1)->Description = voll ? "Stempel 2" : "Stempel";
+    if (voll) {
+      // A folder where the file should go: it can't be replaced, whoever runs the test.
+      std::filesystem::remove(mb10);
+      ASSERT_TRUE(std::filesystem::create_directory(mb10));
+    }
+    std::vector<testhilfe::SyncBeobachter::Sync> syncs;
+    {
+      testhilfe::SyncBeobachter beobachter;
+      form->AufzeichnungStoppen();
+      syncs = beobachter.Syncs();
+    }
+    ASSERT_FALSE(f.Daten().Aufzeichnung());
+    // The description files written before the message lists (the window's timer may write a
+    // minimum or maximum before and after the stop's own writes).
+    std::set<std::string> vorher;
+    bool listen = false;
+    for (const auto& s : syncs) {
+      if (s.pfad == meldungen) listen = true;
+      if (s.pfad != mw20 && s.pfad != mb10) continue;
+      if (!listen) vorher.insert(s.pfad);
+      EXPECT_FALSE(s.aufGuiThread) << s.pfad;
+      EXPECT_TRUE(s.guiLiefWeiter) << s.pfad;
+    }
+    EXPECT_TRUE(listen);
+    const std::set<std::string> erwartet =
+        voll ? std::set<std::string>{mw20} : std::set<std::string>{mw20, mb10};
+    EXPECT_EQ(vorher, erwartet);
+    if (voll) {
+      ASSERT_FALSE(seam.Nummern().empty());
+      EXPECT_EQ(seam.Nummern()[0], 9165);
+      EXPECT_EQ(seam.meldungen[0].text, core::SprachTextF(9165, mb10, std::string(std::strerror(EISDIR))));
+    } else {
+      EXPECT_TRUE(seam.Nummern().empty());
+    }
+  }
+  std::filesystem::remove(mb10);
 }
 
 // The stop's progress window speaks the language chosen, to its last step, and that step closes

@@ -21,8 +21,10 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -42,6 +44,7 @@
 #include "Schreibgrenze.h"
 #include "SignalTesthilfe.h"
 #include "SkriptSeam.h"
+#include "SyncBeobachter.h"
 #include "Verbindungen.h"
 #include "VerbindungsDialogeDlg.h"
 
@@ -198,8 +201,8 @@ TEST_F(KurvenfensterGuiTest, MinMaxAufVollerPlatteWirdEinmalGemeldetBisWiederGes
   mw2->Description = std::string(200, 'd');
   ASSERT_TRUE(f->EinstellungenSpeichernOderMelden());
   int maximum = 1000;
-  // One timer step in which the figures of `kurven` moved; the disk takes files up to `grenze`
-  // bytes (0: any).
+  // One timer step in which the figures of `kurven` moved, with the writes it hands on made while
+  // the disk takes files up to `grenze` bytes (0: any), and the next step that takes their results.
   auto schritt = [&](std::vector<GraphClass*> kurven, std::size_t grenze) {
     ++maximum;
     for (GraphClass* k : kurven) {
@@ -208,12 +211,15 @@ TEST_F(KurvenfensterGuiTest, MinMaxAufVollerPlatteWirdEinmalGemeldetBisWiederGes
       k->KomplettNeuZeichnen = true;
     }
     d.anfragen.neuZeichnen = true;
-    if (grenze == 0) {
+    {
+      std::optional<testhilfe::Schreibgrenze> g;
+      if (grenze != 0) {
+        g.emplace(grenze);
+        ASSERT_TRUE(g->Gesetzt());
+      }
       f->TimerTimer();
-      return;
+      f->Logik().BeschreibungenAbwarten();
     }
-    testhilfe::Schreibgrenze g(grenze);
-    ASSERT_TRUE(g.Gesetzt());
     f->TimerTimer();
   };
   auto maxImIni = [](const std::string& ini) { return platform::ProfilLesen("INIT", "Max", "", 50, ini); };
@@ -244,6 +250,89 @@ TEST_F(KurvenfensterGuiTest, MinMaxAufVollerPlatteWirdEinmalGemeldetBisWiederGes
   schritt({m0, mw2}, 10);
   ASSERT_EQ(seam.Nummern(), (std::vector<int>{9165, 9165}));
   EXPECT_EQ(seam.meldungen[1].text, meldung(mw2Ini));
+}
+
+// The description files, one sync each, are written beside the GUI thread, which serves its events
+// meanwhile: by the window's save as a recording's stop makes it, in signal order after the
+// settings file, and after the timer step that hands on the minimum and maximum of a full redraw,
+// which returns at once.
+TEST_F(KurvenfensterGuiTest, BeschreibungsdateienWerdenNebenDerOberflaecheGeschrieben) {
+  auto f = Oeffnen();
+  auto& d = f->Logik().Daten();
+  const std::string m0Ini = ordner + "M0.0.INI", mw2Ini = ordner + "MW2.INI";
+  struct Fall {
+    const char* name;
+    std::function<void(testhilfe::SyncBeobachter&)> speichern;
+    bool einstellungen;                // the settings file is synced first
+    std::vector<std::string> dateien;  // the description files synced, in this order
+  };
+  // A full redraw of both signals with a new maximum, as the window's timer makes it.
+  auto neuZeichnen = [&](std::int32_t maximum) {
+    for (std::uint32_t i = 0; i < 2; ++i) {
+      auto sperre = d.Sperren();
+      d.Kurve(i)->MaxWert = maximum;
+      d.Kurve(i)->KomplettNeuZeichnen = true;
+    }
+    d.anfragen.neuZeichnen = true;
+    f->TimerTimer();
+  };
+  const std::vector<Fall> faelle = {
+      {"save of the window",
+       [&](testhilfe::SyncBeobachter&) {
+         d.Kurve(0)->Description = "Pumpe";
+         d.Kurve(1)->Description = "Druck";
+         EXPECT_TRUE(f->EinstellungenSpeichernOderMelden(true));
+       },
+       true,
+       {m0Ini, mw2Ini}},
+      {"timer step after a full redraw",
+       [&](testhilfe::SyncBeobachter& beobachter) {
+         neuZeichnen(4711);
+         EXPECT_TRUE(QTest::qWaitFor([&] { return beobachter.Syncs().size() >= 2; }, 30000));
+         f->Logik().BeschreibungenAbwarten();
+       },
+       false,
+       {m0Ini, mw2Ini}},
+      // The timer ticks while the save waits for the disk: its minimum and maximum follow the save.
+      {"full redraw during the save",
+       [&](testhilfe::SyncBeobachter&) {
+         f->Aktion("aSeiteVor")->trigger();
+         d.Kurve(0)->Description = "Pumpe 2";
+         d.Kurve(1)->Description = "Druck 2";
+         QTimer::singleShot(0, [&] { neuZeichnen(4712); });
+         EXPECT_TRUE(f->EinstellungenSpeichernOderMelden(true));
+       },
+       true,
+       {m0Ini, mw2Ini, m0Ini, mw2Ini}},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    std::vector<testhilfe::SyncBeobachter::Sync> syncs;
+    {
+      testhilfe::SyncBeobachter beobachter;
+      fall.speichern(beobachter);
+      syncs = beobachter.Syncs();
+    }
+    std::vector<std::string> dateien;
+    bool einstellungen = false;
+    for (const auto& sync : syncs) {
+      if (sync.pfad == crv) {
+        EXPECT_TRUE(dateien.empty()) << "the settings file after a description file";
+        einstellungen = true;
+        continue;
+      }
+      dateien.push_back(sync.pfad);
+      EXPECT_FALSE(sync.aufGuiThread) << sync.pfad;
+      EXPECT_TRUE(sync.guiLiefWeiter) << sync.pfad;
+    }
+    EXPECT_EQ(einstellungen, fall.einstellungen);
+    EXPECT_EQ(dateien, fall.dateien);
+    EXPECT_TRUE(seam.meldungen.empty());
+  }
+  EXPECT_EQ(platform::ProfilLesen("INIT", "Description", "", 50, m0Ini), "Pumpe 2");
+  EXPECT_EQ(platform::ProfilLesen("INIT", "Description", "", 50, mw2Ini), "Druck 2");
+  EXPECT_EQ(platform::ProfilLesen("INIT", "Max", "", 50, m0Ini), "4712");
+  EXPECT_EQ(platform::ProfilLesen("INIT", "Max", "", 50, mw2Ini), "4712");
 }
 
 TEST_F(KurvenfensterGuiTest, MdiUnterfensterVerweigertDasSchliessenBeimAufzeichnen) {

@@ -1,0 +1,63 @@
+#pragma once
+// Writes a window's description files on a thread of its own, so that a slow disk never holds the
+// GUI thread while minimum and maximum follow a recording or a redraw, or while a stop saves the
+// window. The GUI thread builds each write (a platform::ProfilStapel of one file) and hands it in;
+// the writes are made one after the other in the order handed in, and their results wait here
+// until the GUI thread fetches them.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Profil.h"
+
+namespace signale {
+
+class BeschreibungsSchreiber {
+ public:
+  enum class Art {
+    MinMax,  // the minimum and maximum of one signal
+    Ganz,    // every other key of one description file
+  };
+  struct Ergebnis {
+    std::string pfad;
+    bool ok = true;
+    int fehler = 0;  // errno when not ok (never 0 then)
+  };
+
+  BeschreibungsSchreiber() = default;
+  // Writes what is still queued, then ends the thread: nothing handed in is lost.
+  ~BeschreibungsSchreiber();
+  BeschreibungsSchreiber(const BeschreibungsSchreiber&) = delete;
+  BeschreibungsSchreiber& operator=(const BeschreibungsSchreiber&) = delete;
+
+  // Queues `stapel`. A minimum and maximum replace those of the same file that wait still unwritten
+  // (in their place in the queue): the file ends as the two writes in a row would leave it, and
+  // figures that move at every step never pile up behind a slow disk.
+  void Einreihen(platform::ProfilStapel stapel, Art art);
+  // Waits until every write handed in so far has been made.
+  void Abwarten();
+  // The results of the writes made since the last call of the same kind, in their order.
+  std::vector<Ergebnis> Abholen(Art art);
+
+ private:
+  struct Auftrag {
+    platform::ProfilStapel stapel;
+    Art art;
+  };
+  void Laufen();
+
+  std::mutex sperre_;  // guards everything below
+  std::condition_variable arbeit_;  // a write was queued or the end was asked for
+  std::condition_variable fertig_;  // a write was made
+  std::deque<Auftrag> warteschlange_;
+  bool schreibt_ = false;  // a write taken from the queue is being made
+  bool ende_ = false;
+  std::vector<Ergebnis> minMax_, ganz_;
+  std::thread thread_;  // started with the first write
+};
+
+}  // namespace signale
