@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -255,11 +256,20 @@ TEST_F(FensterAufzeichnungTest, StopCodesDesTimersBeendenMitIhrerMeldung) {
   for (const Fall& fall : {Fall{10485759u, 1175}, Fall{1ull << 40, 0}}) {
     SCOPED_TRACE(fall.frei);
     Verbindung(plc::WegS7Simulator, 4711);
-    Haken().freierSpeicher = [&](const std::string&) { return std::optional<std::uint64_t>(fall.frei); };
+    // Room enough until the first sample is stored: a loaded machine may run the first free-space
+    // check before the first read cycle.
+    std::atomic<std::uint64_t> frei = 1ull << 40;
+    Haken().speicherPruefungMs = 100;
+    Haken().freierSpeicher = [&](const std::string&) { return std::optional<std::uint64_t>(frei.load()); };
     FensterAufzeichnung& f = Fenster({"MW20"}, 4711);
     ASSERT_TRUE(f.Vorbereiten(true));
     ASSERT_TRUE(f.Starten());
+    ASSERT_TRUE(Laufen(5000, [&] {
+      auto l = f.Daten().Sperren();
+      return f.Daten().ErsteKurve()->AnzeigeAnzahl() >= 1;
+    }));
     seam.meldungen.clear();
+    frei = fall.frei;
     const bool gestoppt = Laufen(1500, [&] { return !f.Daten().Aufzeichnung(); });
     if (fall.text != 0) {
       ASSERT_TRUE(gestoppt);
