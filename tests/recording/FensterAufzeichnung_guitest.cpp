@@ -82,6 +82,14 @@ class FensterAufzeichnungTest : public testhilfe::ProgrammOrdnerTest {
   bool Laufen(std::uint32_t ms, F bis) {
     return aufzeichnungstest::Laufen(ms, bis);
   }
+  // Waits (at most `ms`) until signal `kurve` of `f` shows at least `n` samples.
+  bool Zeigt(FensterAufzeichnung& f, std::uint32_t n, std::uint32_t ms, std::uint32_t kurve = 0) {
+    signale::FensterDaten& d = f.Daten();
+    return Laufen(ms, [&] {
+      auto l = d.Sperren();
+      return d.Kurve(kurve)->AnzeigeAnzahl() >= n;
+    });
+  }
   std::uint32_t Saetze(std::uint32_t kurve) {
     signale::GraLeser l(form->Logik().Daten().Kurve(kurve)->GraPfad());
     return l.SatzAnzahl();
@@ -110,10 +118,7 @@ TEST_F(FensterAufzeichnungTest, SimulatorAufzeichnungBewegtDieKurvenUndEndetAufA
   EXPECT_TRUE(f.InfoFenster()->isVisible());
 
   // The signals move on screen while the window records.
-  ASSERT_TRUE(Laufen(3000, [&] {
-    auto l = d.Sperren();
-    return d.ErsteKurve()->AnzeigeAnzahl() >= 5;
-  }));
+  ASSERT_TRUE(Zeigt(f, 5, 3000));
   EXPECT_TRUE(Laufen(1000, [&] { return !f.InfoFenster()->isVisible(); }))
       << "once values are stored the information window goes";
   const QImage vorher = form->Plattform()->grab().toImage();
@@ -166,10 +171,7 @@ TEST_F(FensterAufzeichnungTest, StoppSchreibtDieBeschreibungsdateienNebenDerOber
     SCOPED_TRACE(voll ? "MB10.INI not written" : "all written");
     ASSERT_TRUE(f.Vorbereiten(true));
     ASSERT_TRUE(f.Starten());
-    ASSERT_TRUE(Laufen(3000, [&] {
-      auto l = f.Daten().Sperren();
-      return f.Daten().ErsteKurve()->AnzeigeAnzahl() >= 2;
-    }));
+    ASSERT_TRUE(Zeigt(f, 2, 3000));
     seam.meldungen.clear();
     // Descriptions changed meanwhile: the stop's save has something to write to each file.
     f.Daten().Kurve(0)->Description = voll ? "Presse 2" : "Presse";
@@ -221,10 +223,7 @@ TEST_F(FensterAufzeichnungTest, StoppSchritteInDerGewaehltenSprache) {
   ASSERT_TRUE(f.Vorbereiten(true));
   ASSERT_TRUE(f.Starten());
   signale::FensterDaten& d = f.Daten();
-  ASSERT_TRUE(Laufen(3000, [&] {
-    auto l = d.Sperren();
-    return d.ErsteKurve()->AnzeigeAnzahl() >= 1;
-  }));
+  ASSERT_TRUE(Zeigt(f, 1, 3000));
   // Each step lets the event loop run once: the texts are read from the progress window then.
   std::vector<std::string> schritte;
   QTimer wache;
@@ -264,10 +263,7 @@ TEST_F(FensterAufzeichnungTest, StopCodesDesTimersBeendenMitIhrerMeldung) {
     FensterAufzeichnung& f = Fenster({"MW20"}, 4711);
     ASSERT_TRUE(f.Vorbereiten(true));
     ASSERT_TRUE(f.Starten());
-    ASSERT_TRUE(Laufen(5000, [&] {
-      auto l = f.Daten().Sperren();
-      return f.Daten().ErsteKurve()->AnzeigeAnzahl() >= 1;
-    }));
+    ASSERT_TRUE(Zeigt(f, 1, 5000));
     seam.meldungen.clear();
     frei = fall.frei;
     const bool gestoppt = Laufen(1500, [&] { return !f.Daten().Aufzeichnung(); });
@@ -375,10 +371,7 @@ TEST_F(FensterAufzeichnungTest, SignaleAusDenDialogenWerdenAufgezeichnet) {
   FensterAufzeichnung& f = *FensterAufzeichnungVon(*form);
   ASSERT_TRUE(f.Vorbereiten(true));
   ASSERT_TRUE(f.Starten());
-  ASSERT_TRUE(Laufen(5000, [&] {
-    auto l = d.Sperren();
-    return d.Kurve(6)->AnzeigeAnzahl() >= 5;
-  }));
+  ASSERT_TRUE(Zeigt(f, 5, 5000, 6));
   form->AufzeichnungStoppen();
   const std::uint32_t n = Saetze(0);
   for (std::uint32_t i = 0; i < 7; ++i) EXPECT_EQ(Saetze(i), n) << d.Kurve(i)->Operand;
@@ -407,10 +400,7 @@ TEST_F(FensterAufzeichnungTest, Snap7NeustartWirdUeberbruecktUndDieLueckeMarkier
   ASSERT_TRUE(f.Vorbereiten(true));
   ASSERT_TRUE(f.Starten());
   // The gap rule measures against the mean interval of the last 50 samples.
-  ASSERT_TRUE(Laufen(10000, [&] {
-    auto l = f.Daten().Sperren();
-    return f.Daten().ErsteKurve()->AnzeigeAnzahl() >= 60;
-  }));
+  ASSERT_TRUE(Zeigt(f, 60, 10000));
   // The server pattern: byte i holds (i * 7 + 3) & 0xFF in the flags.
   {
     auto l = f.Daten().Sperren();
@@ -437,10 +427,7 @@ TEST_F(FensterAufzeichnungTest, Snap7NeustartWirdUeberbruecktUndDieLueckeMarkier
     auto l = f.Daten().Sperren();
     return f.Daten().ErsteKurve()->AnzeigeAnzahl();
   }();
-  ASSERT_TRUE(Laufen(15000, [&] {
-    auto l = f.Daten().Sperren();
-    return f.Daten().ErsteKurve()->AnzeigeAnzahl() >= beimWiederverbinden + 5;
-  })) << "the recording goes on after the server is back";
+  ASSERT_TRUE(Zeigt(f, beimWiederverbinden + 5, 15000)) << "the recording goes on after the server is back";
   EXPECT_TRUE(f.Daten().Aufzeichnung());
   form->AufzeichnungStoppen();
   // Nothing recorded before is lost, and the gap carries its mark.
@@ -511,10 +498,7 @@ TEST_F(FensterAufzeichnungTest, AssistentenVerbindungZumSnap7ServerNimmtAuf) {
   FensterAufzeichnung& f = Fenster({"MB5", "MW20"}, satz.connectionId);
   ASSERT_TRUE(f.Vorbereiten(true));
   ASSERT_TRUE(f.Starten());
-  ASSERT_TRUE(Laufen(5000, [&] {
-    auto l = f.Daten().Sperren();
-    return f.Daten().Kurve(1)->AnzeigeAnzahl() >= 3;
-  }));
+  ASSERT_TRUE(Zeigt(f, 3, 5000, 1));
   form->AufzeichnungStoppen();
   signale::GraLeser mb5(f.Daten().Kurve(0)->GraPfad()), mw20(f.Daten().Kurve(1)->GraPfad());
   signale::GraSatz a, b;
