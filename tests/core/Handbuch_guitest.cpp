@@ -58,6 +58,16 @@ class HandbuchTest : public testhilfe::ProgrammOrdnerTest {
     };
     return form.findChild<QAction*>("aHilfeHandbuchAnzeigen");
   }
+  // What `aktion` is asked to open when chosen now.
+  std::vector<std::string> Gewaehlt(QAction* aktion) {
+    geoeffnet.clear();
+    aktion->trigger();
+    return geoeffnet;
+  }
+  // The manual's file name of `sprache`.
+  static std::string HandbuchName(const SprachInfo& sprache) {
+    return std::string("Zantro-Analyzer-") + sprache.kuerzel + ".PDF";
+  }
 
   testhilfe::SkriptSeam seam;
   std::vector<std::string> geoeffnet;
@@ -72,15 +82,13 @@ TEST_F(HandbuchTest, EveryLanguageOpensItsOwnManualWithEveryHelpPage) {
   ASSERT_NE(aktion, nullptr);
   for (const auto& sprache : Sprachen()) {
     SCOPED_TRACE(sprache.name);
-    const std::string name = std::string("Zantro-Analyzer-") + sprache.kuerzel + ".PDF";
+    const std::string name = HandbuchName(sprache);
     ASSERT_TRUE(fs::exists(gebaut + name)) << gebaut + name << " was not built";
     fs::copy_file(gebaut + name, umgebung.Pfad(name));
     ASSERT_TRUE(SpracheLaden(sprache.name, sprache.id));
     ASSERT_TRUE(aktion->isEnabled());
-    geoeffnet.clear();
-    aktion->trigger();
+    ASSERT_EQ(Gewaehlt(aktion), std::vector<std::string>{umgebung.Pfad(name)});
     EXPECT_TRUE(seam.Nummern().empty());
-    ASSERT_EQ(geoeffnet, std::vector<std::string>{umgebung.Pfad(name)});
 
     const std::string text = Verdichtet(PdfText(umgebung.Pfad(name)));
     ASSERT_FALSE(text.empty());
@@ -100,19 +108,15 @@ TEST_F(HandbuchTest, TheManualBesideTheProgramServesAProgramFolderWithoutOne) {
   ASSERT_NE(aktion, nullptr);
   for (const auto& sprache : Sprachen()) {
     SCOPED_TRACE(sprache.name);
-    const std::string name = std::string("Zantro-Analyzer-") + sprache.kuerzel + ".PDF";
+    const std::string name = HandbuchName(sprache);
     ASSERT_TRUE(fs::exists(gebaut + name)) << gebaut + name << " was not built";
     ASSERT_TRUE(SpracheLaden(sprache.name, sprache.id));
-    geoeffnet.clear();
-    aktion->trigger();
+    EXPECT_EQ(Gewaehlt(aktion), std::vector<std::string>{gebaut + name});
     EXPECT_TRUE(seam.Nummern().empty());
-    EXPECT_EQ(geoeffnet, std::vector<std::string>{gebaut + name});
   }
   ASSERT_TRUE(SpracheLaden("English", kEnglish));
   testhilfe::DateiSchreiben(umgebung.Pfad("zantro-analyzer-en.pdf"), "%PDF-1.4\n");
-  geoeffnet.clear();
-  aktion->trigger();
-  EXPECT_EQ(geoeffnet, std::vector<std::string>{umgebung.Pfad("zantro-analyzer-en.pdf")});
+  EXPECT_EQ(Gewaehlt(aktion), std::vector<std::string>{umgebung.Pfad("zantro-analyzer-en.pdf")});
 }
 
 }  // namespace

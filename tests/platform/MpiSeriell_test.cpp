@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "../peers/mpiadapter/Mitschnitt.h"
 #include "MpiV2.h"
 #include "PcAdapterRahmen.h"
 #include "PtyPaar.h"
@@ -36,15 +37,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int kEgal = -1;  // a byte the sequence leaves open ("xx")
 using Muster = std::vector<int>;
 
-std::string Hex(const Bytes& b) {
-  std::string s;
-  char t[4];
-  for (std::uint8_t x : b) {
-    std::snprintf(t, sizeof t, "%02X ", x);
-    s += t;
-  }
-  return s;
-}
+using mitschnitt::Hex;
 
 // The sequences of pcadapter.txt by the comment line above each group: lines "> ..." (ours) and
 // "< ..." (the adapter's), in file order.
