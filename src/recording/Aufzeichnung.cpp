@@ -494,13 +494,16 @@ void AufzeichnungStoppen(AufzeichnungsFenster& f) {
         // offer the cut exchange's answer when the line opens again, so a first try can fail.
         // A controller that cannot be reached is not told here: the restore below tries again
         // and says what is left.
-        if (v.Verbunden() && !v.LeitungOffen()) v.VerbindungAbbauen();
-        if (!v.Verbunden()) {
-          const bool keineBoxen = v.KeineBoxen();
-          v.KeineBoxenSetzen(true);
+        // An object the read cycle left without a connection (the line was gone) gets one try.
+        const bool keineBoxen = v.KeineBoxen();
+        v.KeineBoxenSetzen(true);
+        if (v.Verbunden() && !v.LeitungOffen()) {
+          v.VerbindungAbbauen();
           v.VerbindungAufbauen(true, true, 3);
-          v.KeineBoxenSetzen(keineBoxen);
+        } else if (!v.Verbunden()) {
+          v.VerbindungAufbauen(true, true, 1);
         }
+        v.KeineBoxenSetzen(keineBoxen);
         if (permanent) {
           SteuerDBZuruecksetzen(v, a.laufzeit.varsDb);
         } else {

@@ -403,6 +403,8 @@ class ZyklusgenauLeitungWeg : public ZyklusgenauLauf, public ::testing::WithPara
     }
   }
   void TearDown() override {
+    // An adapter left switched off by a failed test has no count to ask.
+    if (adapterAus_) adapterFehlerErlaubt_ = true;
     ZyklusgenauLauf::TearDown();
     relais_.Beenden();
     Aufzeichnung::Instanz().wiederverbindenPauseMs = 1000;
@@ -410,7 +412,11 @@ class ZyklusgenauLeitungWeg : public ZyklusgenauLauf, public ::testing::WithPara
   }
   bool LeitungSetzen(bool offen) {
     if (GetParam().zugang.emulator == nullptr) return relais_.LeitungSetzen(offen);
-    if (offen) return weg_.AdapterNeuStarten();
+    if (offen) {
+      adapterAus_ = !weg_.AdapterNeuStarten();
+      return !adapterAus_;
+    }
+    adapterAus_ = true;
     weg_.Beenden();
     return true;
   }
@@ -442,6 +448,7 @@ class ZyklusgenauLeitungWeg : public ZyklusgenauLauf, public ::testing::WithPara
   }
 
   aufzeichnungstest::Relais relais_;
+  bool adapterAus_ = false;
   std::unique_ptr<ZyklusgenauVorbereitung> vorbereitung_;
 };
 
