@@ -2,9 +2,6 @@
 // A TCP line between the program and a peer on loopback that a test can cut and put back, as a
 // relay in the Ethernet line does: while cut, every connection through it is gone and a new one is
 // refused (nothing listens on its port); put back, it listens on the same port again.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "../peers/mpiadapter/MpiAdapterTest.h"
+#include "MpiBus.h"
 #include "TestUmgebung.h"
 
 namespace aufzeichnungstest {
@@ -32,8 +31,6 @@ class Relais {
     return true;
   }
   std::uint16_t Port() const { return port_; }
-  // Connections taken since the start.
-  int Angenommen() const { return angenommen_.load(); }
   // Cut (false) or put back (true); returns once the relay has done it.
   bool LeitungSetzen(bool offen) {
     befehl_.store(offen ? kOeffnen : kTrennen);
@@ -51,49 +48,13 @@ class Relais {
     int a = -1, b = -1;
   };
 
-  int Lauschen(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    const int eins = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &eins, sizeof eins);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t l = sizeof a;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 8) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l) != 0) {
-      ::close(fd);
-      return -1;
-    }
-    port_ = ntohs(a.sin_port);
-    return fd;
-  }
-  int ZumZiel() const {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(ziel_);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int eins = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &eins, sizeof eins);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      ::close(fd);
-      return -1;
-    }
-    return fd;
-  }
+  int Lauschen(std::uint16_t port) { return mpiemu::Lauschen(port, &port_); }
   // Everything `von` has, on to `nach`; false when `von` closed or either side broke.
   static bool Weiter(int von, int nach) {
     std::uint8_t b[8192];
     const ssize_t n = ::read(von, b, sizeof b);
     if (n <= 0) return n < 0 && errno == EINTR;
-    for (ssize_t weg = 0; weg < n;) {
-      const ssize_t w = ::send(nach, b + weg, static_cast<std::size_t>(n - weg), MSG_NOSIGNAL);
-      if (w <= 0) return false;
-      weg += w;
-    }
-    return true;
+    return mpiemu::AllesSchreiben(nach, mpiemu::Bytes(b, b + n));
   }
   void AllesSchliessen() {
     for (const Paar& p : paare_) {
@@ -121,8 +82,7 @@ class Relais {
       if (lauscher_ >= 0 && (p[0].revents & POLLIN)) {
         const int a = ::accept4(lauscher_, nullptr, nullptr, SOCK_CLOEXEC);
         if (a >= 0) {
-          angenommen_.fetch_add(1);
-          const int b = ZumZiel();
+          const int b = mpitest::LoopbackVerbinden(ziel_);
           if (b < 0) {
             ::close(a);
           } else {
@@ -154,7 +114,6 @@ class Relais {
   int lauscher_ = -1;  // the relay's thread only, once it runs
   std::vector<Paar> paare_;
   std::atomic<int> befehl_{kKeiner};
-  std::atomic<int> angenommen_{0};
   std::atomic<bool> ende_{false};
   std::thread thread_;
 };
