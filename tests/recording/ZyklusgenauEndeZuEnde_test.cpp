@@ -436,6 +436,15 @@ class ZyklusgenauLeitungWeg : public ZyklusgenauLauf, public ::testing::WithPara
     ZyklusgenauLaufzeitUebernehmen(*vorbereitung_, modus, Projekt());
     AufzeichnungStarten(*fenster_, thread_);
   }
+  // The first samples stored: one full data block (mode 1), or the first record (mode 2).
+  void ErsteSaetzeAbwarten() {
+    if (GetParam().modus == ModusZyklusgenauPermanent) {
+      ASSERT_GT(prozess_.Zyklen(22), 0u);
+      ASSERT_TRUE(WartenBis(22));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(ErstenSatzAbwarten());
+    }
+  }
   // Waits until the read cycle has made `n` connection attempts since the line went.
   static bool VersucheAbwarten(std::uint64_t n) {
     return testhilfe::WartenBis([n] { return Aufzeichnung::Instanz().laufzeit.verbindungsVersuche.load() >= n; },
@@ -456,11 +465,8 @@ TEST_P(ZyklusgenauLeitungWeg, NimmtNachDerUnterbrechungWeiterAufOhneEinenSatzZuV
   const bool permanent = GetParam().modus == ModusZyklusgenauPermanent;
   ASSERT_NO_FATAL_FAILURE(Starten());
   // Before the cut: one full data block (mode 1), or ten records after the first (mode 2).
-  if (permanent) {
-    ASSERT_GT(prozess_.Zyklen(22), 0u);
-    ASSERT_TRUE(WartenBis(22));
-  } else {
-    ASSERT_NO_FATAL_FAILURE(ErstenSatzAbwarten());
+  ASSERT_NO_FATAL_FAILURE(ErsteSaetzeAbwarten());
+  if (!permanent) {
     const std::size_t erste = Gespeichert();
     ASSERT_GT(prozess_.Zyklen(10), 0u);
     ASSERT_TRUE(WartenBis(erste + 10));
@@ -504,12 +510,7 @@ TEST_P(ZyklusgenauLeitungWeg, NimmtNachDerUnterbrechungWeiterAufOhneEinenSatzZuV
 // its preparation puts the program back before it loads anew.
 TEST_P(ZyklusgenauLeitungWeg, SteuerungBleibtBeimStoppWegUndDerNaechsteStartStelltSieWiederHer) {
   ASSERT_NO_FATAL_FAILURE(Starten());
-  if (GetParam().modus == ModusZyklusgenauPermanent) {
-    ASSERT_GT(prozess_.Zyklen(22), 0u);
-    ASSERT_TRUE(WartenBis(22));
-  } else {
-    ASSERT_NO_FATAL_FAILURE(ErstenSatzAbwarten());
-  }
+  ASSERT_NO_FATAL_FAILURE(ErsteSaetzeAbwarten());
   ASSERT_TRUE(LeitungSetzen(false));
   ASSERT_TRUE(VersucheAbwarten(1));
   Aufzeichnung::Instanz().wiederherstellenFristMs = 300;
@@ -534,12 +535,7 @@ TEST_P(ZyklusgenauLeitungWeg, SteuerungBleibtBeimStoppWegUndDerNaechsteStartStel
   EXPECT_EQ(seam_.Nummern(), std::vector<int>{1981});
   seam_.meldungen.clear();
   ASSERT_NO_FATAL_FAILURE(Starten());
-  if (GetParam().modus == ModusZyklusgenauPermanent) {
-    ASSERT_GT(prozess_.Zyklen(22), 0u);
-    ASSERT_TRUE(WartenBis(22));
-  } else {
-    ASSERT_NO_FATAL_FAILURE(ErstenSatzAbwarten());
-  }
+  ASSERT_NO_FATAL_FAILURE(ErsteSaetzeAbwarten());
   StoppenUndVergleichen();
   EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
 }
