@@ -957,6 +957,7 @@ const std::vector<TextNummer>& TextNummern() {
       {9004, "ss"},
       {9005, "ss"},
       {9006, "s"},
+      {9010, "s"},
       {9020, ""},
       {9060, "sdds"},
       {9061, "sdds"},

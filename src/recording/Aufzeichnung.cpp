@@ -30,6 +30,9 @@ namespace aufzeichnung {
 
 namespace {
 
+// The controller of a stopped cycle-exact recording still holds blocks of the recording.
+constexpr int kTextProgrammNichtZurueck = 9010;
+
 struct EigenerHauptZustand {
   std::atomic<int> stopCode{0};
   std::atomic<bool> stopAnforderung{false};
@@ -258,6 +261,8 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen,
   z.permanentGespeichert = false;
   z.letzteSekunden = 0;
   z.letzteMs = 0;
+  z.quittungOffen = 0;
+  z.verbindungsVersuche.store(0);
   z.projektOrdner.clear();
   z.stopTick = 0;
   z.stoppGeaendert.store(false);
@@ -487,10 +492,18 @@ void AufzeichnungStoppen(AufzeichnungsFenster& f) {
         // The abort request may have cut the step's exchange, and the link with it: connected
         // anew, the bits are cleared and the program is restored below. An adapter may still
         // offer the cut exchange's answer when the line opens again, so a first try can fail.
+        // A controller that cannot be reached is not told here: the restore below tries again
+        // and says what is left.
+        // An object the read cycle left without a connection (the line was gone) gets one try.
+        const bool keineBoxen = v.KeineBoxen();
+        v.KeineBoxenSetzen(true);
         if (v.Verbunden() && !v.LeitungOffen()) {
           v.VerbindungAbbauen();
           v.VerbindungAufbauen(true, true, 3);
+        } else if (!v.Verbunden()) {
+          v.VerbindungAufbauen(true, true, 1);
         }
+        v.KeineBoxenSetzen(keineBoxen);
         if (permanent) {
           SteuerDBZuruecksetzen(v, a.laufzeit.varsDb);
         } else {
@@ -515,12 +528,28 @@ void AufzeichnungStoppen(AufzeichnungsFenster& f) {
   d.AufzeichnungSetzen(false);
   a.laufzeit.abfragePeriodeMs.store(0);
   f.AbfragePeriodeSetzen(0);
-  // Cycle-exact: the controller's own program back, without a question.
+  // Cycle-exact: the controller's own program back, without a question. A controller that cannot
+  // be reached (a pulled plug) is tried again until the stop's time-out; then the user learns
+  // which blocks it still holds, and the next start's check of the controller offers the way
+  // back.
   if (IstZyklusgenau(f.Modus()) && !a.verbindungen.empty() && !a.laufzeit.projektOrdner.empty()) {
-    hintergrund([&a] {
-      OriginalProgrammWiederherstellen(*a.verbindungen.front(), a.laufzeit.projektOrdner, a.laufzeit.komprimieren,
-                                       false, false);
+    std::uint32_t frist = a.wiederherstellenFristMs.load();
+    if (core::ProgrammEndeAngefordert()) frist = std::min(frist, Aufzeichnung::kEndeWiederherstellenFristMs);
+    std::vector<std::string> uebrig;
+    hintergrund([&a, &uebrig, frist] {
+      uebrig = ProgrammZurueckBisFrist(*a.verbindungen.front(), a.laufzeit.projektOrdner, a.laufzeit.komprimieren,
+                                       frist, a.wiederverbindenPauseMs.load());
     });
+    if (!uebrig.empty()) {
+      std::string liste;
+      for (const std::string& name : uebrig) liste += (liste.empty() ? "" : ", ") + name;
+      const std::string text = core::SprachTextF(kTextProgrammNichtZurueck, liste);
+      if (Haupt().unbeaufsichtigt && *Haupt().unbeaufsichtigt) {
+        core::FehlerProtokoll(text, f.Name().c_str());
+      } else {
+        core::Seam().MeldungZeigen({core::MeldungsArt::Fehler, text, kTextProgrammNichtZurueck});
+      }
+    }
   }
   // Disconnect.
   Fortschritt(f, core::SprachText(1170));

@@ -49,6 +49,7 @@ struct HauptAnbindung {
   std::atomic<bool>* stopAnforderung = nullptr;
   std::atomic<int>* aktivitaet = nullptr;  // 0..13
   core::AusstehenderStatusText* ausstehenderText = nullptr;
+  const bool* unbeaufsichtigt = nullptr;  // quiet mode: what the stop has to say goes to the error protocol
   KritischerAbschnitt abschnitt;
 };
 // The binding in force (a state of its own until one is set); Setzen with empty pointers goes
@@ -123,6 +124,7 @@ struct AufzeichnungsLaufzeit {
   bool permanentGespeichert = false;  // a block was stored: the next one's time follows on
   std::uint32_t letzteSekunden = 0;   // time of the last stored sample
   std::uint16_t letzteMs = 0;
+  int quittungOffen = 0;  // a fetched data block whose acknowledgement failed (0: none)
   // Where the stop puts the controller's own program back from.
   std::string projektOrdner;
   bool komprimieren = false;
@@ -144,6 +146,8 @@ struct AufzeichnungsLaufzeit {
   // Scan-exact read cycles not stored because they ended in the millisecond of the cycle stored
   // before them from their connection.
   std::atomic<std::uint64_t> gleicheMillisekunde{0};
+  // Connection attempts of the read cycle after a lost connection (all connections).
+  std::atomic<std::uint64_t> verbindungsVersuche{0};
   AbtastTakt takt;                  // scan-exact pacing (communication thread)
 };
 
@@ -231,6 +235,11 @@ class Aufzeichnung {
 
   // Pause between two reconnect attempts (1000 ms; tests shorten it).
   std::atomic<std::uint32_t> wiederverbindenPauseMs{1000};
+  // How long the stop keeps trying to put a cycle-exact recording's controller program back
+  // while the controller cannot be reached (as long as it waits for a running step; tests
+  // shorten it). At the end of the program it tries at most kEndeWiederherstellenFristMs.
+  std::atomic<std::uint32_t> wiederherstellenFristMs{6000};
+  static constexpr std::uint32_t kEndeWiederherstellenFristMs = 3000;
 
   // The pacing's clock; set only while no recording runs.
   TaktUhr taktUhr;

@@ -34,6 +34,7 @@ void HauptFormAnbinden(core::THauptForm& haupt) {
   a.stopAnforderung = &haupt.stopAnforderung;
   a.aktivitaet = &haupt.aktivitaet;
   a.ausstehenderText = &haupt.ausstehenderText;
+  a.unbeaufsichtigt = &haupt.unbeaufsichtigt;
   core::THauptForm* h = &haupt;
   a.abschnitt.betreten = [h] { h->KritischenAbschnittBetreten(); };
   a.abschnitt.verlassen = [h] { h->KritischenAbschnittVerlassen(); };

@@ -347,8 +347,17 @@ void RingLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, int dbNummer, b
   AufzeichnungsLaufzeit& z = a.laufzeit;
   signale::FensterDaten& d = f->Daten();
   if (!offline && z.triggerAktiv.load() && !z.startBitsGeschrieben) {
-    z.startBitsGeschrieben = true;
-    if (!ZyklusgenauStartBitsSetzen(v, z.varsDb, true)) StopCodeSetzen(StopStartBits);
+    if (ZyklusgenauStartBitsSetzen(v, z.varsDb, true)) {
+      z.startBitsGeschrieben = true;
+    } else if (v.LeitungOffen()) {
+      // The controller refused the write on a standing line.
+      z.startBitsGeschrieben = true;
+      StopCodeSetzen(StopStartBits);
+    } else {
+      // The line went: written again once it is back.
+      KommunikationsFehler(v, f);
+      return;
+    }
   }
   if (!offline && !z.triggerAktiv.load()) return;
   const std::uint32_t satz = kSatzKopf + [&] {
@@ -416,15 +425,28 @@ void PermanentLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f) {
   if (z.datenDbs.empty() || z.saetzeProBlock == 0) return;
   const int db = z.datenDbs[z.datenDbIndex % z.datenDbs.size()];
   if (!z.permanentGespeichert && z.vorigeBlockTick == 0) z.vorigeBlockTick = platform::TickMs();
+  // A data block fetched while its acknowledgement failed is acknowledged first, so that the
+  // controller does not count its next fill as an overflow.
+  if (z.quittungOffen != 0) {
+    if (!DatenBereitQuittieren(v, z.quittungOffen)) {
+      KommunikationsFehler(v, f);
+      return;
+    }
+    z.quittungOffen = 0;
+  }
+  // Every failed service counts, and a lost line is connected anew by the next cycle; the data
+  // block stays the next one until it has been fetched, so nothing the controller keeps is lost.
   bool bereit = false;
-  if (!DatenBereitLesen(v, db, &bereit)) return;
+  if (!DatenBereitLesen(v, db, &bereit)) {
+    KommunikationsFehler(v, f);
+    return;
+  }
   char text[96];
   if (!bereit) {
     std::snprintf(text, sizeof text, "WAIT (DB%d)", db);
     if (Haupt().ausstehenderText) Haupt().ausstehenderText->Setzen(text);
     return;
   }
-  z.datenDbIndex = (z.datenDbIndex + 1) % z.datenDbs.size();
   if (z.ring.ueberlauf == 0) {
     std::snprintf(text, sizeof text, "READ (DB%d, %u ms)", db, z.blockAbstandMs);
   } else {
@@ -438,12 +460,16 @@ void PermanentLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f) {
     return;
   }
   v.kommunikationsFehler = 0;
+  z.datenDbIndex = (z.datenDbIndex + 1) % z.datenDbs.size();
   puffer.resize(std::min<std::size_t>(laenge, puffer.size()));
   const std::uint32_t jetzt = platform::TickMs();
   const double msProSatz = static_cast<double>(jetzt - z.vorigeBlockTick) / z.saetzeProBlock;
   z.blockAbstandMs = jetzt - z.vorigeBlockTick;
   z.vorigeBlockTick = jetzt;
-  if (!DatenBereitQuittieren(v, db)) KommunikationsFehler(v, f);
+  if (!DatenBereitQuittieren(v, db)) {
+    z.quittungOffen = db;
+    KommunikationsFehler(v, f);
+  }
   // The samples follow on from the last one stored; the first block starts at the PC's time now.
   std::uint32_t basisSek = z.letzteSekunden;
   std::uint16_t basisMs = z.letzteMs;
@@ -618,6 +644,12 @@ bool WerteLesen(plc::VerbindungClass& v, int dbNummer, bool offlineLesen) {
 
   // Reconnect.
   if (v.wiederverbinden || !v.Verbunden()) {
+    // A failed service leaves its reconnect request on an object that may still count as
+    // connected while its line is gone (a pulled plug, an adapter switched off): in a recording
+    // of any mode it is disconnected here and connected anew, so that a lost line never ends in
+    // requests that fail on it over and over. (The offline fetch ends at its first failed read
+    // and leaves the request to the next fetch.)
+    if (v.wiederverbinden && v.Verbunden() && !offlineLesen) v.VerbindungAbbauen();
     v.wiederverbinden = false;
     const bool keineBoxen = v.KeineBoxen();
     v.KeineBoxenSetzen(true);
@@ -641,6 +673,7 @@ bool WerteLesen(plc::VerbindungClass& v, int dbNummer, bool offlineLesen) {
         abgebrochen = true;
         break;
       }
+      a.laufzeit.verbindungsVersuche.fetch_add(1);
       if (v.VerbindungAufbauen(true, true, 1) && Typ(v) == plc::WegS5RS232) {
         platform::iAS511_StatusVarBeenden();
         bool ok = false;
@@ -673,6 +706,11 @@ bool WerteLesen(plc::VerbindungClass& v, int dbNummer, bool offlineLesen) {
     v.KeineBoxenSetzen(keineBoxen);
     if (v.Verbunden()) {
       Posten(f, WM_SYSTEMMELDUNG, 0, core::SprachTextF(1579, TypName(v), Beschreibung(v)));
+      // The controller records on while the line is down, and its samples carry no sign of the
+      // break: the last sample stored before it is marked as a gap.
+      if (IstZyklusgenau(f->Modus())) {
+        if (signale::GraphClass* erste = f->Daten().ErsteKurve()) erste->MarkeSetzen(signale::kMarkeLuecke);
+      }
     } else {
       // A manual stop or a stop by time is no communication failure.
       if (esc || (!abgebrochen && !zeitStopp)) {

@@ -720,7 +720,8 @@ bool OfflineAufzeichnungStarten(plc::VerbindungClass& v, const ZyklusgenauVorber
 
 // ---- Restore ---------------------------------------------------------------------------------------
 
-bool PatchRueckgaengigMachen(plc::VerbindungClass& v, const std::string& projektOrdner, bool komprimieren) {
+bool PatchRueckgaengigMachen(plc::VerbindungClass& v, const std::string& projektOrdner, bool komprimieren,
+                             bool nachfragen) {
   const std::string ordner = MC7SicherungsPfad(projektOrdner);
   const std::string ob1 = platform::PfadFinden(ordner + "OB1.MC7");
   std::error_code f;
@@ -734,7 +735,7 @@ bool PatchRueckgaengigMachen(plc::VerbindungClass& v, const std::string& projekt
   core::KomuProtokoll("Restaurieren START --------------------------------");
   if (ob1Da) {
     while (!v.BausteinInAGUebertragen(ob1)) {
-      if (core::JaNeinFrageNr(1933) != core::kIdYes) {
+      if (!nachfragen || core::JaNeinFrageNr(1933) != core::kIdYes) {
         v.VerbindungAbbauen();
         return false;
       }
@@ -786,6 +787,52 @@ bool OriginalProgrammWiederherstellen(plc::VerbindungClass& v, const std::string
   }
   if (melden) core::InfoMeldungNr(1180);
   return true;
+}
+
+std::vector<std::string> ProgrammZurueckBisFrist(plc::VerbindungClass& v, const std::string& projektOrdner,
+                                                 bool komprimieren, std::uint32_t fristMs, std::uint32_t pauseMs) {
+  const std::string ordner = MC7SicherungsPfad(projektOrdner);
+  const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(fristMs);
+  // The services fail quietly while the controller is away: what is left is told once, at the end.
+  struct BoxenZurueck {
+    plc::VerbindungClass& v;
+    bool vorher;
+    ~BoxenZurueck() { v.KeineBoxenSetzen(vorher); }
+  } boxen{v, v.KeineBoxen()};
+  v.KeineBoxenSetzen(true);
+  for (bool erster = true;; erster = false) {
+    if (!erster) {
+      const auto jetzt = std::chrono::steady_clock::now();
+      if (jetzt >= ende) break;
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+          std::chrono::milliseconds(pauseMs), ende - jetzt));
+    }
+    // A line that went (the stop's abort request may have cut an exchange, or the plug is
+    // pulled) is connected anew, without a box for each failed attempt.
+    if (v.Verbunden() && !v.LeitungOffen()) v.VerbindungAbbauen();
+    if (!v.Verbunden() && !v.VerbindungAufbauen(true, true, 1)) continue;
+    bool gepatcht = false;
+    if (!IstOB1Gepatcht(&v, &gepatcht, false)) continue;
+    if (!gepatcht && MC7SicherungBausteineZaehlen(projektOrdner) == 0) return {};
+    std::error_code f;
+    if (gepatcht && !fs::is_regular_file(platform::PfadFinden(ordner + "OB1.MC7"), f)) {
+      // Nothing to put back from: PatchRueckgaengigMachen says so, and no try changes that.
+      PatchRueckgaengigMachen(v, projektOrdner, komprimieren, false);
+      return {};
+    }
+    PatchRueckgaengigMachen(v, projektOrdner, komprimieren, false);
+    if (v.LeitungOffen() && IstOB1Gepatcht(&v, &gepatcht, false) && !gepatcht &&
+        MC7SicherungBausteineZaehlen(projektOrdner) == 0) {
+      return {};
+    }
+  }
+  std::vector<std::string> uebrig;
+  std::error_code f;
+  if (fs::is_regular_file(platform::PfadFinden(ordner + "OB1.MC7"), f)) uebrig.push_back("OB1");
+  std::vector<std::string> bausteine = SicherungsBausteine(ordner);
+  std::sort(bausteine.begin(), bausteine.end());
+  uebrig.insert(uebrig.end(), bausteine.begin(), bausteine.end());
+  return uebrig;
 }
 
 }  // namespace aufzeichnung

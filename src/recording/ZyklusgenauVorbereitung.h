@@ -195,12 +195,22 @@ bool OfflineAufzeichnungStarten(plc::VerbindungClass& v, const ZyklusgenauVorber
 // by a file of the backup folder whose name does not begin with 'O', compresses with
 // `komprimieren`, and deletes the folder when everything went. Without a saved OB1 while the
 // controller's OB1 carries the recording call, the controller cannot be put back: false.
-bool PatchRueckgaengigMachen(plc::VerbindungClass& v, const std::string& projektOrdner, bool komprimieren);
+// Without `nachfragen` a failed load of the saved OB1 ends it with false instead of question 1933.
+bool PatchRueckgaengigMachen(plc::VerbindungClass& v, const std::string& projektOrdner, bool komprimieren,
+                             bool nachfragen = true);
 
 // When the controller's OB1 carries the recording call: asks 1178 with `fragen`, restores
 // (failure, or an OB1 still carrying the call afterwards: 1179, false) and reports 1180 with
 // `melden`. True also when nothing was patched.
 bool OriginalProgrammWiederherstellen(plc::VerbindungClass& v, const std::string& projektOrdner, bool komprimieren,
                                       bool fragen, bool melden);
+
+// The restore of a stop: connects (quietly) and puts the controller's own program back as
+// PatchRueckgaengigMachen does, again and again while the controller cannot be reached, for at
+// most `fristMs` (`pauseMs` between two tries). The blocks the controller then still holds, as the
+// backup folder names them ("OB1" for the patched OB1 first); empty when its own program is back
+// or nothing was patched.
+std::vector<std::string> ProgrammZurueckBisFrist(plc::VerbindungClass& v, const std::string& projektOrdner,
+                                                 bool komprimieren, std::uint32_t fristMs, std::uint32_t pauseMs);
 
 }  // namespace aufzeichnung

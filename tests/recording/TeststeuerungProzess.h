@@ -137,6 +137,7 @@ class Zugangsweg {
     std::vector<std::string> args = {z.emulator, "--port", std::to_string(port)};
     if (z.typ == plc::WegS7RS232) args.insert(args.end(), {"--baud", "38400"});
     if (!adapter_.Starten(args)) return false;
+    adapterArgs_ = args;
     const std::string ini = programmOrdner + "Zantro-Analyzer.ini";
     switch (z.typ) {
       case plc::WegS7NetLinkPro:
@@ -168,11 +169,19 @@ class Zugangsweg {
   // A command line to the emulated adapter; its answer.
   std::string Befehl(const std::string& zeile) { return adapter_.Befehl(zeile); }
   void Beenden() { adapter_.Beenden(); }
+  // The emulated TCP adapter switched on again after Beenden, on the port it had: the program's
+  // connections of before find it where they left it.
+  bool AdapterNeuStarten() {
+    std::vector<std::string> args = adapterArgs_;
+    args.insert(args.end(), {"--lauschen", std::to_string(adapter_.Port())});
+    return adapter_.Starten(args);
+  }
 
  private:
   Zugang zugang_ = kZugaenge[0];
   std::uint16_t port_ = 0;
   mpitest::Peer adapter_;
+  std::vector<std::string> adapterArgs_;
 };
 
 // The controller's OB1 as uploaded, and its block list (kind, number) in order.

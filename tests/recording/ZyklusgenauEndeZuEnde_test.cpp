@@ -21,15 +21,18 @@
 #include "Bedingungen.h"
 #include "Datentypen.h"
 #include "GraDatei.h"
+#include "Messpunkt.h"
 #include "GraphClass.h"
 #include "KomuThread.h"
 #include "MpiV2.h"
 #include "OfflineAufzeichnung.h"
+#include "Oberflaeche.h"
 #include "Profil.h"
 #include "Protokoll.h"
 #include "SkriptSeam.h"
 #include "TestFenster.h"
 #include "TestUmgebung.h"
+#include "Relais.h"
 #include "TeststeuerungProzess.h"
 #include "TriggerEinstellungen.h"
 #include "VerbindungClass.h"
@@ -55,13 +58,13 @@ class ModusFenster : public aufzeichnungstest::TestFenster {
   std::uint32_t modus_;
 };
 
-// Each test runs over every way the program reaches a controller: directly over Ethernet and
-// through the serial PC adapter, the NetLink and the NetLink PRO (emulated in front of the test
-// controller); the adapter counts no protocol error on the way.
-class ZyklusgenauEndeZuEnde : public aufzeichnungstest::SteuerungsTest,
-                              public ::testing::WithParamInterface<aufzeichnungstest::Zugang> {
+// A cycle-exact recording of the test controller reached by `zugang`; the adapter counts no
+// protocol error on the way.
+class ZyklusgenauLauf : public aufzeichnungstest::SteuerungsTest {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(SteuerungEinrichten("zg_e2e", kOB1, 77, GetParam())); }
+  void Einrichten(const aufzeichnungstest::Zugang& zugang) {
+    ASSERT_NO_FATAL_FAILURE(SteuerungEinrichten("zg_e2e", kOB1, 77, zugang));
+  }
   void TearDown() override {
     thread_.Beenden();
     VerbindungenFreigeben();
@@ -159,10 +162,37 @@ class ZyklusgenauEndeZuEnde : public aufzeichnungstest::SteuerungsTest,
     }
   }
 
+  // The start's check of the controller for a window of MW0 (scan-exact, as the start dialog runs
+  // it before it knows the mode), its question answered `antwort`; true when the start goes on.
+  bool SteuerungPruefen(bool ruhig, int antwort) {
+    const signale::GraphClass& k = *fenster_->Daten().Kurve(0);
+    SteuerungsPruefung pruefung;
+    pruefung.modus = ModusAbtastgenau;
+    pruefung.ruhig = ruhig;
+    StartSignal s;
+    s.operand = k.Operand;
+    s.connectionId = k.ConnectionID;
+    std::uint16_t nummer = 0, bit = 0;
+    EXPECT_TRUE(core::OperandBereichsCode(k.Operand, s.kennung, nummer, bit));
+    s.byteAdresse = nummer;
+    pruefung.signale = {s};
+    seam_.antworten = {antwort};
+    return SteuerungenPruefen(pruefung);
+  }
+
   std::unique_ptr<ModusFenster> fenster_;
   TKomuThread thread_;
   bool adapterFehlerErlaubt_ = false;
   int fehlerBasis_ = 0;  // errors counted before the recording started
+};
+
+// Each test runs over every way the program reaches a controller: directly over Ethernet and
+// through the serial PC adapter, the NetLink and the NetLink PRO (emulated in front of the test
+// controller).
+class ZyklusgenauEndeZuEnde : public ZyklusgenauLauf,
+                              public ::testing::WithParamInterface<aufzeichnungstest::Zugang> {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(Einrichten(GetParam())); }
 };
 
 TEST_P(ZyklusgenauEndeZuEnde, DynamischNimmtJedenZyklusAufUndStelltDasProgrammWiederHer) {
@@ -180,19 +210,7 @@ TEST_P(ZyklusgenauEndeZuEnde, DynamischNimmtJedenZyklusAufUndStelltDasProgrammWi
   aufzeichnend.VerbindungAbbauen();
   for (const bool ruhig : {false, true}) {
     SCOPED_TRACE(ruhig ? "unattended" : "asked");
-    const signale::GraphClass& k = *fenster_->Daten().Kurve(0);
-    SteuerungsPruefung pruefung;
-    pruefung.modus = ModusAbtastgenau;
-    pruefung.ruhig = ruhig;
-    StartSignal s;
-    s.operand = k.Operand;
-    s.connectionId = k.ConnectionID;
-    std::uint16_t nummer = 0, bit = 0;
-    ASSERT_TRUE(core::OperandBereichsCode(k.Operand, s.kennung, nummer, bit));
-    s.byteAdresse = nummer;
-    pruefung.signale = {s};
-    seam_.antworten = {core::kIdNo};
-    EXPECT_EQ(SteuerungenPruefen(pruefung), ruhig);
+    EXPECT_EQ(SteuerungPruefen(ruhig, core::kIdNo), ruhig);
     EXPECT_EQ(seam_.Nummern(), ruhig ? std::vector<int>{} : std::vector<int>{1981});
     std::string frage = core::SprachText(1981);
     std::replace(frage.begin(), frage.end(), '\n', ' ');
@@ -356,6 +374,181 @@ TEST_P(ZyklusgenauStoppImAustausch, StelltDasProgrammTrotzdemWiederHer) {
   StoppenUndVergleichen();
   EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
 }
+
+// The line to the controller cut in the middle of a recording and put back a while later: the
+// Ethernet line through a relay, or the NetLink or NetLink PRO switched off and on again (the
+// serial adapter's line is the PC's own port and cannot be pulled this way). The controller records
+// on meanwhile. The read cycle tries to connect again without end instead of stopping, fetches
+// what the controller kept once the line is back, and records on.
+struct Unterbrechung {
+  aufzeichnungstest::Zugang zugang;
+  std::uint32_t modus;
+};
+std::string UnterbrechungName(const ::testing::TestParamInfo<Unterbrechung>& info) {
+  return std::string(info.param.zugang.name) +
+         (info.param.modus == ModusZyklusgenauPermanent ? "_Permanent" : "_Dynamisch");
+}
+void PrintTo(const Unterbrechung& u, std::ostream* os) { *os << u.zugang.name << " mode " << u.modus; }
+
+class ZyklusgenauLeitungWeg : public ZyklusgenauLauf, public ::testing::WithParamInterface<Unterbrechung> {
+ protected:
+  void SetUp() override {
+    Aufzeichnung::Instanz().wiederverbindenPauseMs = 50;
+    ASSERT_NO_FATAL_FAILURE(Einrichten(GetParam().zugang));
+    if (GetParam().zugang.emulator == nullptr) {
+      ASSERT_TRUE(relais_.Starten(prozess_.Port()));
+      Haken().verbindungAngelegt = [this](plc::VerbindungClass& v) {
+        platform::MPI_V2_RFC1006PortSetzen(v.Handle(), relais_.Port());
+      };
+    }
+  }
+  void TearDown() override {
+    // An adapter left switched off by a failed test has no count to ask.
+    if (adapterAus_) adapterFehlerErlaubt_ = true;
+    ZyklusgenauLauf::TearDown();
+    relais_.Beenden();
+    Aufzeichnung::Instanz().wiederverbindenPauseMs = 1000;
+    Aufzeichnung::Instanz().wiederherstellenFristMs = 6000;
+  }
+  bool LeitungSetzen(bool offen) {
+    if (GetParam().zugang.emulator == nullptr) return relais_.LeitungSetzen(offen);
+    if (offen) {
+      adapterAus_ = !weg_.AdapterNeuStarten();
+      return !adapterAus_;
+    }
+    adapterAus_ = true;
+    weg_.Beenden();
+    return true;
+  }
+  // The recording of the test's mode started, with blocks numbered from 10 (mode 2) or two data
+  // blocks of 22 samples (mode 1).
+  void Starten() {
+    const std::uint32_t modus = GetParam().modus;
+    FensterVorbereiten(modus);
+    signale::KurvenfensterEinstellungen e;
+    e.Interval = 0;
+    e.iFCSuchStart = 10;
+    e.iDBSuchStart = 10;
+    e.iSizeRingSpeicherDBMode2 = 100;
+    e.iAnzahlRingSpeicher = 2;
+    vorbereitung_ = Vorbereiten(modus, e);
+    ASSERT_TRUE(vorbereitung_);
+    ZyklusgenauLaufzeitUebernehmen(*vorbereitung_, modus, Projekt());
+    AufzeichnungStarten(*fenster_, thread_);
+  }
+  // The first samples stored: one full data block (mode 1), or the first record (mode 2).
+  void ErsteSaetzeAbwarten() {
+    if (GetParam().modus == ModusZyklusgenauPermanent) {
+      ASSERT_GT(prozess_.Zyklen(22), 0u);
+      ASSERT_TRUE(WartenBis(22));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(ErstenSatzAbwarten());
+    }
+  }
+  // Waits until the read cycle has made `n` connection attempts since the line went.
+  static bool VersucheAbwarten(std::uint64_t n) {
+    return testhilfe::WartenBis([n] { return Aufzeichnung::Instanz().laufzeit.verbindungsVersuche.load() >= n; },
+                                10000);
+  }
+  std::vector<std::uint16_t> Marken(std::size_t n) {
+    std::vector<std::uint16_t> m(n, 0xFFFF);
+    EXPECT_TRUE(signale::FlagsLesen(fenster_->Daten().FlagsPfad(), 0, static_cast<std::uint32_t>(n), m.data()));
+    return m;
+  }
+
+  aufzeichnungstest::Relais relais_;
+  bool adapterAus_ = false;
+  std::unique_ptr<ZyklusgenauVorbereitung> vorbereitung_;
+};
+
+TEST_P(ZyklusgenauLeitungWeg, NimmtNachDerUnterbrechungWeiterAufOhneEinenSatzZuVerlieren) {
+  const bool permanent = GetParam().modus == ModusZyklusgenauPermanent;
+  ASSERT_NO_FATAL_FAILURE(Starten());
+  // Before the cut: one full data block (mode 1), or ten records after the first (mode 2).
+  ASSERT_NO_FATAL_FAILURE(ErsteSaetzeAbwarten());
+  if (!permanent) {
+    const std::size_t erste = Gespeichert();
+    ASSERT_GT(prozess_.Zyklen(10), 0u);
+    ASSERT_TRUE(WartenBis(erste + 10));
+  }
+  const std::size_t vorher = Gespeichert();
+  ASSERT_TRUE(LeitungSetzen(false));
+  // The controller records on: the next data block filled and 8 samples into the one after (mode
+  // 1), or 20 records into the ring of 71 (mode 2): nothing it holds is overwritten.
+  ASSERT_GT(prozess_.Zyklen(permanent ? 30 : 20), 0u);
+  // The read cycle tries to connect again and again; the recording does not stop.
+  ASSERT_TRUE(VersucheAbwarten(3));
+  EXPECT_EQ(Haupt().stopCode->load(), StopKeiner);
+  EXPECT_EQ(Gespeichert(), vorher);
+  ASSERT_TRUE(LeitungSetzen(true));
+  // What the controller kept is fetched, and the recording goes on.
+  std::size_t gesamt = 0;
+  if (permanent) {
+    ASSERT_TRUE(WartenBis(44));
+    ASSERT_GT(prozess_.Zyklen(14), 0u);
+    gesamt = 66;
+  } else {
+    ASSERT_TRUE(WartenBis(vorher + 20));
+    ASSERT_GT(prozess_.Zyklen(5), 0u);
+    gesamt = vorher + 25;
+  }
+  ASSERT_TRUE(WartenBis(gesamt));
+  EXPECT_EQ(Haupt().stopCode->load(), StopKeiner);
+  StoppenUndVergleichen();
+  EXPECT_EQ(Gespeichert(), gesamt);
+  WerteFolgenDemZaehler(gesamt);
+  // The last sample before the break carries the gap's mark, and no other sample a mark.
+  const std::vector<std::uint16_t> marken = Marken(gesamt);
+  for (std::size_t i = 0; i < gesamt; ++i) {
+    EXPECT_EQ(marken[i], i + 1 == vorher ? signale::kMarkeLuecke : signale::kMarkeKeine) << "sample " << i;
+  }
+  EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
+}
+
+// The controller stays away through the stop: the stop tries to put its program back until its
+// time-out, then names what the controller still holds; the next start's check asks (1981), and
+// its preparation puts the program back before it loads anew.
+TEST_P(ZyklusgenauLeitungWeg, SteuerungBleibtBeimStoppWegUndDerNaechsteStartStelltSieWiederHer) {
+  ASSERT_NO_FATAL_FAILURE(Starten());
+  ASSERT_NO_FATAL_FAILURE(ErsteSaetzeAbwarten());
+  ASSERT_TRUE(LeitungSetzen(false));
+  ASSERT_TRUE(VersucheAbwarten(1));
+  Aufzeichnung::Instanz().wiederherstellenFristMs = 300;
+  adapterFehlerErlaubt_ = true;
+  AufzeichnungStoppen(*fenster_);
+  // The blocks loaded by the preparation: MAIN FC10, then the width FCs of the bit, byte and word
+  // signals (mode 2: FC11-FC13; mode 1 has none), VARS DB10 and the ring DB11 (mode 2) or the two
+  // data blocks DB11 and DB12 (mode 1).
+  const std::string uebrig = GetParam().modus == ModusZyklusgenauPermanent
+                                 ? "OB1, DB10, DB11, DB12, FC10"
+                                 : "OB1, DB10, DB11, FC10, FC11, FC12, FC13";
+  ASSERT_EQ(seam_.Nummern(), std::vector<int>{9010});
+  EXPECT_EQ(seam_.meldungen.front().text, core::SprachTextF(9010, uebrig));
+  EXPECT_TRUE(fs::exists(MC7SicherungsPfad(Projekt())));
+  seam_.meldungen.clear();
+  // Back on: the controller still runs the recording's OB1.
+  ASSERT_TRUE(LeitungSetzen(true));
+  EXPECT_NE(OB1(Direkt()), vorherOB1_);
+  v_->VerbindungAbbauen();
+  // The next start.
+  EXPECT_TRUE(SteuerungPruefen(false, core::kIdYes));
+  EXPECT_EQ(seam_.Nummern(), std::vector<int>{1981});
+  seam_.meldungen.clear();
+  ASSERT_NO_FATAL_FAILURE(Starten());
+  ASSERT_NO_FATAL_FAILURE(ErsteSaetzeAbwarten());
+  StoppenUndVergleichen();
+  EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zugaenge, ZyklusgenauLeitungWeg,
+    ::testing::Values(Unterbrechung{aufzeichnungstest::kZugaenge[0], ModusZyklusgenauPermanent},
+                      Unterbrechung{aufzeichnungstest::kZugaenge[0], ModusZyklusgenauDynamisch},
+                      Unterbrechung{aufzeichnungstest::kZugaenge[1], ModusZyklusgenauPermanent},
+                      Unterbrechung{aufzeichnungstest::kZugaenge[1], ModusZyklusgenauDynamisch},
+                      Unterbrechung{aufzeichnungstest::kZugaenge[2], ModusZyklusgenauPermanent},
+                      Unterbrechung{aufzeichnungstest::kZugaenge[2], ModusZyklusgenauDynamisch}),
+    UnterbrechungName);
 
 INSTANTIATE_TEST_SUITE_P(Seriell, ZyklusgenauStoppImAustausch,
                          ::testing::Values(aufzeichnungstest::kZugaenge[3]), aufzeichnungstest::ZugangName);

@@ -144,19 +144,28 @@ inline Bytes LesenBinnen(int fd, std::size_t n, int ms, bool* geschlossen = null
   return b;
 }
 
+// A TCP connection to 127.0.0.1:`port` (without delay); the socket, -1 when it was refused.
+inline int LoopbackVerbinden(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int eins = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &eins, sizeof eins);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
 // A TCP client of an emulator on 127.0.0.1.
 class TcpClient {
  public:
   ~TcpClient() { Schliessen(); }
   bool Verbinden(std::uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int eins = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &eins, sizeof eins);
-    return ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    fd_ = LoopbackVerbinden(port);
+    return fd_ >= 0;
   }
   void Schliessen() {
     if (fd_ >= 0) ::close(fd_);
