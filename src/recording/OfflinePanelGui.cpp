@@ -290,7 +290,7 @@ void TOfflinePanel::bOfflineAufzeichnungAbolenClick() {
 }
 
 void TOfflinePanel::bOfflineAufzeichnungVerwerfenClick() {
-  if (core::JaNeinFrageNr(1904) != core::kIdYes) return;
+  if (core::JaNeinFrageNr(9310) != core::kIdYes) return;
   cbImmerAktualisieren->setChecked(false);
   // The recording goes: its program and its blocks out of the controller, its own program back,
   // and the marks cleared in the same step.

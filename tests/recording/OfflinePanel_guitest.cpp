@@ -197,7 +197,9 @@ TEST_F(OfflinePanelTest, FensterZeigtDenZustandUndHoltDieDatenVollstaendig) {
   EXPECT_EQ(Aufzeichnung::Instanz().Fenster(), nullptr);
 }
 
-TEST_F(OfflinePanelTest, VerwerfenNachFrageLaesstDieDatenInDerSteuerung) {
+// The question before the discard says what the discard does: the recording and its data leave
+// the controller (they are not fetched).
+TEST_F(OfflinePanelTest, VerwerfenNachFrageNimmtDieAufzeichnungAusDerSteuerung) {
   OB1Laden();
   FensterEinstellungen();
   form = aufzeichnungstest::FensterOeffnen(ordner, {"MW10", "MW12"}, 815);
@@ -220,7 +222,7 @@ TEST_F(OfflinePanelTest, VerwerfenNachFrageLaesstDieDatenInDerSteuerung) {
   p->bOfflineAufzeichnungVerwerfen->click();
   EXPECT_FALSE(form->OfflinePanelSichtbar());
   EXPECT_FALSE(OfflineAufzeichnungLesen(ordner + "Kurvenfenster.crv").aktiv);
-  EXPECT_EQ(seam.Nummern(), (std::vector<int>{1901, 1904, 1901, 1904}));
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{1901, 9310, 1901, 9310}));
   // Discarded, the window starts again.
   form->Aktion("aAufzeichnungStarten")->trigger();
   EXPECT_EQ(startDialoge, 1);
