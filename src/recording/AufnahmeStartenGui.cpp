@@ -3,6 +3,7 @@
 #include <QMdiSubWindow>
 #include <QMetaObject>
 #include <QPointer>
+#include <cstdio>
 
 #include "AufnahmeStarten.h"
 #include "AufnahmeStartenDlg.h"
@@ -14,6 +15,7 @@
 #include "HintergrundArbeit.h"
 #include "Kurvenfenster.h"
 #include "KurvenfensterForm.h"
+#include "Meldungen.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
 #include "SkriptDlg.h"
@@ -72,6 +74,9 @@ bool DauerAufzeichnungNeuesFenster(FensterAufzeichnung& fenster) {
       signale::FensterAutomatischKopieren(h, signale::PartnerVonHauptForm(*h), fenster.Name(), name, false);
   // The copy has shown why it failed; without the new window there is nothing to go on with.
   if (!e.Ok()) return false;
+  // The new window's system messages begin with its own recording; the old window's lines stay
+  // with the old window.
+  std::remove(platform::PfadFinden(SystemMeldungsDatei(e.zielOrdner)).c_str());
   h->SpaeterOeffnen(e.crvPfad);
   signale::ProzessDauerAufzeichnung().an = true;
   QWidget* ziel = form.Unterfenster() ? static_cast<QWidget*>(form.Unterfenster()) : &form;

@@ -84,12 +84,17 @@ FensterAufzeichnung::FensterAufzeichnung(signale::TMDI_GraphForm& form)
   modus_.store(form.Logik().Einstellungen().LastRecordingType <= ModusOfflineAufzeichnung
                    ? form.Logik().Einstellungen().LastRecordingType
                    : ModusAbtastgenau);
-  // A window whose offline recording waits to be fetched opens with its panel (once the window
-  // is up: showing it reads the controller's state).
-  auto* panel = new TOfflinePanel(*this);
-  if (OfflineAufzeichnungLesen(CrvPfad()).aktiv) {
-    QTimer::singleShot(0, panel, [panel] { panel->OfflinePanelZeigen(true); });
-  }
+  new TOfflinePanel(*this);
+}
+
+void FensterAufzeichnung::FensterGeladen() {
+  // A window whose offline recording waits to be fetched opens with its panel, which reads the
+  // controller's state through the window's signals: only once they are loaded, and once the
+  // window is up.
+  if (!OfflineAufzeichnungLesen(CrvPfad()).aktiv) return;
+  TOfflinePanel* panel = OfflinePanelVon(*this);
+  if (!panel) return;
+  QTimer::singleShot(0, panel, [panel] { panel->OfflinePanelZeigen(true); });
 }
 
 FensterAufzeichnung::~FensterAufzeichnung() {

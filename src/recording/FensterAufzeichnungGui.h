@@ -67,6 +67,7 @@ class FensterAufzeichnung : public QObject,
   void TimerSchritt() override;
   void FensterSchliesst() override;
   void SystemMeldungPosten(int prioritaet, const std::string& text) override;
+  void FensterGeladen() override;
 
   // ---- What the start dialog calls
   // The recording mode of the next start (AufzeichnungsModus).

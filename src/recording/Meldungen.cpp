@@ -203,8 +203,10 @@ bool Meldungsliste::Laden() {
   return true;
 }
 
+std::string SystemMeldungsDatei(const std::string& ordner) { return ordner + "System_Messages.txt"; }
+
 FensterMeldungen::FensterMeldungen(const std::string& ordner)
-    : system('s', ordner + "System_Messages.txt"),
+    : system('s', SystemMeldungsDatei(ordner)),
       anwender('u', ordner + "User_Messages.txt"),
       trigger('t', ordner + "Trigger_Messages.txt") {
   system.Laden();

@@ -98,6 +98,9 @@ std::string EditorZeile(const std::string& nummer, const std::string& zeit, cons
 // row, numbered from 1, each ended by '\n'.
 std::string EditorText(const Meldungsliste& liste, const std::string& kopfZeile);
 
+// The file of a window folder's system message list.
+std::string SystemMeldungsDatei(const std::string& ordner);
+
 // The three lists of a window folder ("System_Messages.txt", "User_Messages.txt",
 // "Trigger_Messages.txt"); loaded by the constructor.
 struct FensterMeldungen {

@@ -5,15 +5,18 @@
 
 #include "Aufzeichnung.h"
 #include "AufzeichnungsFenster.h"
+#include "Abbruch.h"
 #include "Einstellungen.h"
 #include "FensterDaten.h"
 #include "GraphClass.h"
+#include "Mc7Bausteine.h"
 #include "MpiV2.h"
 #include "Oberflaeche.h"
 #include "Profil.h"
 #include "Protokoll.h"
 #include "VerbindungClass.h"
 #include "Zyklusgenau.h"
+#include "ZyklusgenauVorbereitung.h"
 
 namespace aufzeichnung {
 
@@ -87,10 +90,18 @@ std::vector<std::optional<RingAbholStand>> RingAbholStaendeLesen(const std::stri
   return s;
 }
 
-bool RingAbholStaendeSchreiben(const std::string& crvPfad, const std::vector<std::optional<RingAbholStand>>& s) {
+std::optional<std::uint32_t> AbholSaetzeLesen(const std::string& crvPfad) {
+  const int n = platform::ProfilLesenInt(kAbholen, "Saetze", -1, crvPfad);
+  if (n < 0) return std::nullopt;
+  return static_cast<std::uint32_t>(n);
+}
+
+bool RingAbholStaendeSchreiben(const std::string& crvPfad, const std::vector<std::optional<RingAbholStand>>& s,
+                               std::uint32_t saetze) {
   // One replacement of the file: the stands are all new or all as they were.
   platform::ProfilStapel stapel(crvPfad);
   stapel.Schreiben(kAbholen, nullptr, nullptr);
+  stapel.Schreiben(kAbholen, "Saetze", std::to_string(saetze).c_str());
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (!s[i]) continue;
     const std::string p = "Position" + std::to_string(i), z = "Zaehler" + std::to_string(i);
@@ -111,6 +122,18 @@ void OfflineMarkenLoeschen(const std::string& crvPfad) {
   core::LetzteEinstellungSchreiben("OfflineAufzeichnungFenster", "");
 }
 
+OfflineRueckbau OfflineProgrammZurueck(plc::VerbindungClass& v, const std::string& projektOrdner, bool komprimieren,
+                                       const std::string& crvPfad, bool markenImmerLoeschen) {
+  OfflineRueckbau r;
+  bool gepatcht = false;
+  if (IstOB1Gepatcht(&v, &gepatcht, false)) {
+    r.zurueck = OriginalProgrammWiederherstellen(v, projektOrdner, komprimieren, false, false);
+    r.wiederhergestellt = r.zurueck && gepatcht;
+  }
+  if (r.zurueck || markenImmerLoeschen) OfflineMarkenLoeschen(crvPfad);
+  return r;
+}
+
 OfflineAbholung OfflineDatenAbholen(const OfflineAbholAuftrag& auftrag) {
   Aufzeichnung& a = Aufzeichnung::Instanz();
   if (auftrag.verbindung == nullptr || auftrag.fenster == nullptr || auftrag.ringDbs.empty() ||
@@ -127,6 +150,16 @@ OfflineAbholung OfflineDatenAbholen(const OfflineAbholAuftrag& auftrag) {
   };
   const std::string crv = f.CrvPfad();
   std::vector<std::optional<RingAbholStand>> staende = RingAbholStaendeLesen(crv, auftrag.ringDbs.size());
+  signale::FensterDaten& d = f.Daten();
+  // The value files hold what the stored places say was fetched: records a fetch wrote before it
+  // could store its places are read again, so they go. A fetch with no places yet stores them
+  // before its first read, so that one that never gets as far as its own stays cut off the same.
+  const std::optional<std::uint32_t> gesichert = AbholSaetzeLesen(crv);
+  if (gesichert && d.WertDateiSaetze() > *gesichert) d.WertDateienKuerzen(*gesichert);
+  if (!gesichert &&
+      !core::SpeichernOderMelden(crv, [&] { return RingAbholStaendeSchreiben(crv, staende, d.WertDateiSaetze()); })) {
+    return {};
+  }
 
   // The reader's state as the preparation leaves it; the signals' places follow from the window.
   AufzeichnungsLaufzeit& z = a.laufzeit;
@@ -134,12 +167,16 @@ OfflineAbholung OfflineDatenAbholen(const OfflineAbholAuftrag& auftrag) {
   z.plaetze.clear();
   z.letzteWerte.clear();
   z.ringGroesse = auftrag.ringBytes;
-  signale::FensterDaten& d = f.Daten();
   d.AufzeichnungsModusSetzen(ModusOfflineAufzeichnung);
   d.WerteAnnehmen(true);
   a.FensterSetzen(&f);
 
-  bool vollstaendig = true;
+  // What was read goes to the value files before the places that say so.
+  const auto sichern = [&] {
+    for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) d.Kurve(i)->PufferSchreiben();
+    RingAbholStaendeSchreiben(crv, staende, d.WertDateiSaetze());
+  };
+  OfflineAbholErgebnis ergebnis = OfflineAbholErgebnis::Vollstaendig;
   std::uint16_t abbruchDb = 0;
   std::uint32_t gute = 0;
   for (std::size_t k = 0; k < auftrag.ringDbs.size(); ++k) {
@@ -152,7 +189,13 @@ OfflineAbholung OfflineDatenAbholen(const OfflineAbholAuftrag& auftrag) {
     const std::uint64_t beginn = jetzt();
     bool erste = true;
     bool blockFertig = false;
+    bool beendet = false;
     while (true) {
+      // The program is asked to end: what this block gave so far is kept with its place.
+      if (platform::AbbruchAngefordert()) {
+        beendet = true;
+        break;
+      }
       const std::int32_t vorher = z.ring.position;
       const std::int32_t lesungenVorher = z.ring.lesungen;
       const bool ok = WerteLesen(v, db, true);
@@ -168,26 +211,20 @@ OfflineAbholung OfflineDatenAbholen(const OfflineAbholAuftrag& auftrag) {
       erste = false;
     }
     staende[k] = RingAbholStand{z.ring.position, z.ring.vorigerZaehler};
+    sichern();
     if (!blockFertig) {
-      vollstaendig = false;
+      // A read cut short by the end request counts as the request.
+      ergebnis = beendet || platform::AbbruchAngefordert() ? OfflineAbholErgebnis::Abgebrochen : OfflineAbholErgebnis::Unterbrochen;
       abbruchDb = static_cast<std::uint16_t>(db);
       break;
     }
   }
   a.FensterSetzen(nullptr);
   d.WerteAnnehmen(false);
-
-  // What was read goes to the value files before the stand that says so.
-  for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) d.Kurve(i)->PufferSchreiben();
   // A ranges file that could not be written is told like any other file of the window; the window
   // rebuilds its ranges from the value files when it finds none.
   core::SpeichernOderMelden(d.BereichePfad(), [&d] { return d.BereicheSpeichern(); });
-  if (vollstaendig) {
-    RingAbholStaendeLoeschen(crv);
-    return {OfflineAbholErgebnis::Vollstaendig, 0};
-  }
-  RingAbholStaendeSchreiben(crv, staende);
-  return {OfflineAbholErgebnis::Unterbrochen, abbruchDb};
+  return {ergebnis, abbruchDb};
 }
 
 }  // namespace aufzeichnung

@@ -4,12 +4,16 @@
 // marks of a pending offline recording.
 //
 // A fetch reads every ring data block in list order with the read cycle's ring reader, from the
-// place where the previous fetch of this recording stopped. When a block cannot be read to its
-// end (a read fails, or the block keeps delivering for longer than the block time), the fetch
-// stops there: what was read is written to the value files, and each ring's read position and
-// last counter go into the window's Kurvenfenster.crv, while the controller keeps its program and
-// the marks stay. The next fetch resumes at those places, so that nothing is lost or stored twice.
-// Only a fetch that read every block to its end is complete.
+// place where the previous fetch of this recording stopped. After each block, and when it stops
+// early, what was read goes to the value files and then each ring's read position and last
+// counter go into the window's Kurvenfenster.crv, together with the number of records the value
+// files hold with them. When a block cannot be read to its end (a read fails, or the block keeps
+// delivering for longer than the block time) or the program is asked to end, the fetch stops
+// there, while the controller keeps its program and the marks stay. The next fetch first cuts the
+// value files back to the stored number (records a fetch wrote before it could store its places
+// are read again) and resumes at the stored places, so that nothing is lost or stored twice. Only
+// a fetch that read every block to its end is complete; the places stay until the marks go, so
+// that a fetch repeated before the controller's program is back stores nothing twice either.
 //
 // Threads: the fetch and the status read wait on the controller; they run away from the GUI thread.
 #include <cstdint>
@@ -58,19 +62,35 @@ OfflineAufzeichnungsDaten OfflineAufzeichnungLesen(const std::string& crvPfad);
 std::uint32_t OfflineSaetzeGesamt(std::uint32_t ringBytes, std::uint32_t satzGroesse, std::size_t ringAnzahl);
 
 // Where the fetch of one ring stands: the next read position and the counter of the last record
-// read. Kept in [OfflineAbholen] of Kurvenfenster.crv as "Position%d" and "Zaehler%d".
+// read. Kept in [OfflineAbholen] of Kurvenfenster.crv as "Position%d" and "Zaehler%d", with
+// "Saetze": the number of records the window's value files held when the places were stored.
 struct RingAbholStand {
   std::int32_t position = 0;
   std::uint16_t zaehler = 0;
 };
 std::vector<std::optional<RingAbholStand>> RingAbholStaendeLesen(const std::string& crvPfad, std::size_t ringAnzahl);
-bool RingAbholStaendeSchreiben(const std::string& crvPfad, const std::vector<std::optional<RingAbholStand>>& s);
+// The stored record count; none when no fetch stored its places.
+std::optional<std::uint32_t> AbholSaetzeLesen(const std::string& crvPfad);
+bool RingAbholStaendeSchreiben(const std::string& crvPfad, const std::vector<std::optional<RingAbholStand>>& s,
+                               std::uint32_t saetze);
 bool RingAbholStaendeLoeschen(const std::string& crvPfad);
 
 // Clears the marks of the pending offline recording: [INIT] OfflineAufzeichnungAktiv := "0" and
 // the fetch positions in Kurvenfenster.crv, [LetzteEinstellungen] OfflineAufzeichnungPrj and
 // OfflineAufzeichnungFenster := "" in the global settings.
 void OfflineMarkenLoeschen(const std::string& crvPfad);
+
+// The end of the offline recording in the controller: when its OB1 carries the recording call,
+// the controller's own program is put back without a question or a report (a failure is told,
+// 1179). Once the controller runs its own program the marks are cleared in the same step, before
+// the caller shows any box; with `markenImmerLoeschen` (the discard) also when it could not be
+// put back. Waits on the controller: away from the GUI thread.
+struct OfflineRueckbau {
+  bool zurueck = false;            // the controller runs its own program
+  bool wiederhergestellt = false;  // it was put back now: the caller reports it (1180)
+};
+OfflineRueckbau OfflineProgrammZurueck(plc::VerbindungClass& v, const std::string& projektOrdner, bool komprimieren,
+                                       const std::string& crvPfad, bool markenImmerLoeschen);
 
 // ---- The fetch ------------------------------------------------------------------------------------
 
@@ -89,16 +109,18 @@ struct OfflineAbholAuftrag {
 enum class OfflineAbholErgebnis {
   Vollstaendig,    // every ring block was read to its end
   Unterbrochen,    // stopped at a block; the positions are stored for the next fetch
+  Abgebrochen,     // stopped on an end request (platform::AbbruchAngefordert); stored as above
   NichtMoeglich,   // another recording runs, or no connection, or no ring blocks
 };
 struct OfflineAbholung {
   OfflineAbholErgebnis ergebnis = OfflineAbholErgebnis::NichtMoeglich;
-  std::uint16_t db = 0;  // Unterbrochen: the ring block the fetch stopped at
+  std::uint16_t db = 0;  // Unterbrochen, Abgebrochen: the ring block the fetch stopped at
 };
 
 // Fetches the ring blocks into the window's signals and writes the signals' buffers to their
-// value files. A complete fetch clears the stored positions; restoring the controller's program
-// and clearing the marks is the caller's (only after a complete fetch).
+// value files. The calling thread's end request (platform::AbbruchAngefordert) is looked at
+// before every read. Restoring the controller's program and clearing the marks is the caller's
+// (only after a complete fetch, see OfflineProgrammZurueck).
 OfflineAbholung OfflineDatenAbholen(const OfflineAbholAuftrag& auftrag);
 
 }  // namespace aufzeichnung

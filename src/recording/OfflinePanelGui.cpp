@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QFont>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
@@ -76,19 +75,21 @@ TOfflinePanel::TOfflinePanel(FensterAufzeichnung& fenster) : fenster_(fenster) {
   lFehlerGetZustandOffline->setStyleSheet("color: red");
   lFehlerGetZustandOffline->hide();
   l->addWidget(lFehlerGetZustandOffline);
-  auto* knoepfe = new QHBoxLayout;
-  auto knopf = [&](QPushButton*& b, const char* name, int text) {
+  // The actions one below the other, each as wide as the widest text needs: they keep their
+  // whole texts in every language in a window of any usual size.
+  auto* knoepfe = new QGridLayout;
+  auto knopf = [&](QPushButton*& b, const char* name, int text, int zeile) {
     b = new QPushButton(T(text), this);
     b->setObjectName(name);
-    knoepfe->addWidget(b);
+    knoepfe->addWidget(b, zeile, 0);
   };
-  knopf(bAnzeigeAktualisieren, "bAnzeigeAktualisieren", 9286);
-  knopf(bOfflineAufzeichnungAbolen, "bOfflineAufzeichnungAbolen", 9287);
-  knopf(bOfflineAufzeichnungVerwerfen, "bOfflineAufzeichnungVerwerfen", 9288);
+  knopf(bAnzeigeAktualisieren, "bAnzeigeAktualisieren", 9286, 0);
+  knopf(bOfflineAufzeichnungAbolen, "bOfflineAufzeichnungAbolen", 9287, 1);
+  knopf(bOfflineAufzeichnungVerwerfen, "bOfflineAufzeichnungVerwerfen", 9288, 2);
   cbImmerAktualisieren = new QCheckBox(T(9289), this);
   cbImmerAktualisieren->setObjectName("cbImmerAktualisieren");
-  knoepfe->addWidget(cbImmerAktualisieren);
-  knoepfe->addStretch();
+  knoepfe->addWidget(cbImmerAktualisieren, 0, 1);
+  knoepfe->setColumnStretch(2, 1);
   l->addLayout(knoepfe);
   lBitteWarten_Daten_holen = new QLabel(this);
   lBitteWarten_Daten_holen->setObjectName("lBitteWarten_Daten_holen");
@@ -253,31 +254,49 @@ void TOfflinePanel::bOfflineAufzeichnungAbolenClick() {
         balken, [balken, n] { if (balken) balken->setValue(std::min(static_cast<int>(n), balken->maximum())); },
         Qt::QueuedConnection);
   };
+  // The fetch gives up between two reads when the program is asked to end; what it read is
+  // stored with its places by then.
   OfflineAbholung ergebnis;
-  core::ImHintergrund([&] { ergebnis = OfflineDatenAbholen(auftrag); }, core::HintergrundArt::Vollenden);
+  core::ImHintergrund([&] { ergebnis = OfflineDatenAbholen(auftrag); }, core::HintergrundArt::Abbrechbar);
   ProgressBarOfflineDatenHolen->setValue(0);
-  if (ergebnis.ergebnis == OfflineAbholErgebnis::Vollstaendig) {
-    // The offline recording is over: the controller's own program back, without a question.
+  const std::string crv = fenster_.CrvPfad();
+  if (ergebnis.ergebnis == OfflineAbholErgebnis::Vollstaendig && !core::ProgrammEndeAngefordert()) {
+    // The offline recording is over: the controller's own program back, without a question, and
+    // the marks cleared with it before the report.
     const std::string projekt = ProjektOrdner(fenster_.Daten().Ordner());
     const bool komprimieren = e.bKomprimierenDurchfuehren;
-    core::ImHintergrund([&] { OriginalProgrammWiederherstellen(v, projekt, komprimieren, false, true); },
-                        core::HintergrundArt::Vollenden);
-    core::ImHintergrund([&] { v.VerbindungAbbauen(); }, core::HintergrundArt::Vollenden);
-    Beenden();
-    fenster_.Form().FlaechenNeuZeichnen();
+    OfflineRueckbau r;
+    core::ImHintergrund(
+        [&] {
+          r = OfflineProgrammZurueck(v, projekt, komprimieren, crv, false);
+          v.VerbindungAbbauen();
+        },
+        core::HintergrundArt::Vollenden);
+    if (r.zurueck) {
+      Beendet();
+      fenster_.Form().FlaechenNeuZeichnen();
+      if (r.wiederhergestellt) core::InfoMeldungNr(1180);
+      return;
+    }
+    // The controller still runs the recording's program: the marks stay, so does the panel.
+    OfflinePanelZeigen(true);
     return;
   }
   // Cut short: the program and the marks stay, the next fetch goes on where this one stopped.
   core::ImHintergrund([&] { v.VerbindungAbbauen(); }, core::HintergrundArt::Vollenden);
+  if (core::ProgrammEndeAngefordert()) return;
   if (ergebnis.ergebnis == OfflineAbholErgebnis::Unterbrochen) core::FehlerMeldungNr(9190, static_cast<int>(ergebnis.db));
   OfflinePanelZeigen(true);
 }
 
 void TOfflinePanel::bOfflineAufzeichnungVerwerfenClick() {
-  if (core::JaNeinFrageNr(1904) != core::kIdYes) return;
+  if (core::JaNeinFrageNr(9310) != core::kIdYes) return;
   cbImmerAktualisieren->setChecked(false);
-  // The recorded data stay in the controller; its own program comes back.
+  // The recording goes: its program and its blocks out of the controller, its own program back,
+  // and the marks cleared in the same step.
   Aufzeichnung& a = Aufzeichnung::Instanz();
+  const std::string crv = fenster_.CrvPfad();
+  OfflineRueckbau r;
   if (a.Fenster() == nullptr && (!a.verbindungen.empty() || fenster_.Vorbereiten(false)) && !a.verbindungen.empty()) {
     plc::VerbindungClass& v = *a.verbindungen.front();
     const std::string projekt = ProjektOrdner(fenster_.Daten().Ordner());
@@ -285,17 +304,18 @@ void TOfflinePanel::bOfflineAufzeichnungVerwerfenClick() {
     core::ImHintergrund(
         [&] {
           if (v.VerbindungAufbauen(true, true, 3)) {
-            OriginalProgrammWiederherstellen(v, projekt, komprimieren, false, true);
+            r = OfflineProgrammZurueck(v, projekt, komprimieren, crv, true);
             v.VerbindungAbbauen();
           }
         },
         core::HintergrundArt::Vollenden);
   }
-  Beenden();
+  if (!r.zurueck) OfflineMarkenLoeschen(crv);
+  Beendet();
+  if (r.wiederhergestellt) core::InfoMeldungNr(1180);
 }
 
-void TOfflinePanel::Beenden() {
-  OfflineMarkenLoeschen(fenster_.CrvPfad());
+void TOfflinePanel::Beendet() {
   fenster_.Form().OfflinePanelZeigen(false);
   if (core::HauptForm()) core::HauptForm()->OfflineAufzeichnungAnzeigeAktualisieren();
 }

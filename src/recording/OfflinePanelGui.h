@@ -43,7 +43,7 @@ class TOfflinePanel : public QWidget {
 
  private:
   bool VerbindungBereit();
-  void Beenden();  // marks cleared, panel hidden, main window's indicator refreshed
+  void Beendet();  // the recording is over: panel hidden, main window's indicator refreshed
   std::uint32_t SatzGroesse();
 
   FensterAufzeichnung& fenster_;

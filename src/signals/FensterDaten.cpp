@@ -300,7 +300,27 @@ void FensterDaten::WertDateienAngleichen() {
     gemeinsam = gemeinsam ? std::min(*gemeinsam, n) : n;
   }
   if (!gemeinsam || !angleichen) return;
-  const auto saetze = static_cast<std::uint32_t>(std::min<std::uint64_t>(*gemeinsam, 0xFFFFFFFFu));
+  SaetzeBehaltenGesperrt(static_cast<std::uint32_t>(std::min<std::uint64_t>(*gemeinsam, 0xFFFFFFFFu)));
+}
+
+std::uint32_t FensterDaten::WertDateiSaetze() const {
+  std::optional<std::uint64_t> gemeinsam;
+  for (const auto& k : kurven_) {
+    if (k->GraPfad().empty()) continue;
+    const auto groesse = DateiGroesse(platform::PfadFinden(k->GraPfad()));
+    const std::uint64_t n = groesse ? *groesse / kSatzGroesse : 0;
+    gemeinsam = gemeinsam ? std::min(*gemeinsam, n) : n;
+  }
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(gemeinsam.value_or(0), 0xFFFFFFFFu));
+}
+
+void FensterDaten::WertDateienKuerzen(std::uint32_t saetze) {
+  HintergrundSchreibenBeenden();
+  auto sperre = Sperren();
+  SaetzeBehaltenGesperrt(saetze);
+}
+
+void FensterDaten::SaetzeBehaltenGesperrt(std::uint32_t saetze) {
   for (const auto& k : kurven_) k->SaetzeBehalten(saetze);
   for (std::uint32_t i = 0; i < bereiche_.Anzahl(); ++i) {
     Bereich& b = bereiche_[i];

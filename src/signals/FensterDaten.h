@@ -206,6 +206,12 @@ class FensterDaten {
   // disk did not take in one of them are dropped in all), with Flags.bin and the ranges to match.
   // Takes the lock.
   void WertDateienAngleichen();
+  // The number of whole records the window's value files hold (the smallest of them; 0 without
+  // a value file).
+  std::uint32_t WertDateiSaetze() const;
+  // Cuts every value file of the window back to its first `saetze` records, with Flags.bin and
+  // the ranges to match (samples still waiting to be written are dropped). Takes the lock.
+  void WertDateienKuerzen(std::uint32_t saetze);
   // Deleting the recorded values: removes the given value files and Flags.bin, resets every
   // signal and leaves one empty range, shown. bereiche.dat stays as it is.
   void WerteLoeschen(const std::vector<std::string>& graPfade);
@@ -237,6 +243,8 @@ class FensterDaten {
  private:
   friend class GraphClass;
 
+  // Cuts the value files and the ranges back to `saetze` records, with the lock held.
+  void SaetzeBehaltenGesperrt(std::uint32_t saetze);
   // Range adding with the lock held.
   bool BereichHinzufuegenGesperrt(std::uint32_t startMs, std::uint32_t ersterSatz);
   // The work left over after a sample was stored, done once the lock is released: further

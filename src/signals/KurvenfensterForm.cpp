@@ -286,6 +286,7 @@ bool TMDI_GraphForm::Laden(const std::vector<core::KurvenEintrag>& kurven,
   HauptmenueVerbinden(true);
   AnsichtUebernehmen();
   FlaechenNeuZeichnen();
+  if (erweiterung_) erweiterung_->FensterGeladen();
   return true;
 }
 

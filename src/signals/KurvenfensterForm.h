@@ -53,6 +53,8 @@ class KurvenfensterErweiterung {
   virtual void FensterSchliesst() = 0;
   // A row for the window's system message list. Any thread; never waits (the row is posted).
   virtual void SystemMeldungPosten(int prioritaet, const std::string& text) = 0;
+  // The window has loaded its signals (TMDI_GraphForm::Laden).
+  virtual void FensterGeladen() {}
 };
 // Every message beep of a signal window goes through here (on the GUI thread; from any other
 // thread it is posted there). Tests watch it through SignaltonBeobachter.

@@ -40,6 +40,7 @@
 #include "FensterAufzeichnungGui.h"
 #include "GraDatei.h"
 #include "GraphClass.h"
+#include "Meldungen.h"
 #include "HauptAnbindungGui.h"
 #include "HauptformularForm.h"
 #include "KomuThread.h"
@@ -887,6 +888,20 @@ TEST_F(DauerAufzeichnungTest, RolltTaeglichInEinDatiertesFensterUndZeichnetWeite
   EXPECT_LE(ersterNeu - letzter.sekunden, 10u);
   EXPECT_TRUE(seam.Nummern() == std::vector<int>{2009}) << "the roll-over asks nothing";
   EXPECT_TRUE(signale::ProzessDauerAufzeichnung().an);
+
+  // The new window's system messages are its own (its start); the old window keeps its lines.
+  const FensterMeldungen altesFenster(platform::PfadFinden(projekt + "2024-03-06-[23h-59m]") + "/");
+  ASSERT_GE(altesFenster.system.Anzahl(), 1u);
+  std::vector<std::string> alteZeilen;
+  for (const MeldungsZeile& z : altesFenster.system.Zeilen()) alteZeilen.push_back(MeldungsZeileKodieren(z));
+  const FensterMeldungen neuAufPlatte(zweites->Logik().Ordner());
+  for (const Meldungsliste* neu : std::initializer_list<const Meldungsliste*>{
+           &FensterAufzeichnungVon(*zweites)->Meldungen().system, &neuAufPlatte.system}) {
+    for (const MeldungsZeile& z : neu->Zeilen()) {
+      EXPECT_EQ(std::count(alteZeilen.begin(), alteZeilen.end(), MeldungsZeileKodieren(z)), 0)
+          << "copied from the old window: " << z.zeit << " " << z.text;
+    }
+  }
 }
 
 TEST_F(DauerAufzeichnungTest, RolloverVerweigerungen) {

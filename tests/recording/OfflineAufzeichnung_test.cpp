@@ -4,14 +4,17 @@
 // meanwhile and the window opened anew.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Abbruch.h"
 #include "Aufzeichnung.h"
 #include "Einstellungen.h"
 #include "GraScanner.h"
@@ -116,6 +119,18 @@ class OfflineAbholenTest : public aufzeichnungstest::SteuerungsprozessTest {
     }
     return w;
   }
+  // True when the stored samples of signal `i` follow each other in time.
+  bool ZeitenSteigen(std::uint32_t i) {
+    signale::GraScanner s(fenster_->Daten().Kurve(i)->GraPfad());
+    const signale::GraSaetze r = s.Lesen(0, static_cast<std::uint32_t>(s.SatzAnzahl()));
+    std::optional<std::uint32_t> vorher;
+    for (std::uint32_t k = 0; k < r.Anzahl(); ++k) {
+      if (r.Pause(k)) continue;
+      if (vorher && r.ZeitMs(k) <= *vorher) return false;
+      vorher = r.ZeitMs(k);
+    }
+    return true;
+  }
   static std::vector<std::uint32_t> Erwartet(int bis, int plus) {
     std::vector<std::uint32_t> w;
     for (int n = 1; n <= bis; ++n) w.push_back(static_cast<std::uint32_t>(10 * n + plus));
@@ -161,7 +176,13 @@ TEST_F(OfflineAbholenTest, AlleRingeWerdenVollstaendigUndInReihenfolgeGeholt) {
   EXPECT_EQ(Werte(1), Erwartet(55, 1));
   EXPECT_FALSE(fortschritt.empty());
   EXPECT_EQ(Aufzeichnung::Instanz().Fenster(), nullptr);
-  EXPECT_FALSE(platform::ProfilSektionVorhanden("OfflineAbholen", fenster_->CrvPfad()));
+  // The places stay until the marks go: a fetch repeated before the controller's program is back
+  // (the program ended in between) finds nothing new and stores nothing twice.
+  EXPECT_EQ(AbholSaetzeLesen(fenster_->CrvPfad()), std::optional<std::uint32_t>(55));
+  FensterNeuOeffnen();
+  ASSERT_EQ(OfflineDatenAbholen(Auftrag()).ergebnis, OfflineAbholErgebnis::Vollstaendig);
+  EXPECT_EQ(Werte(0), Erwartet(55, 0));
+  EXPECT_EQ(Werte(1), Erwartet(55, 1));
 }
 
 TEST_F(OfflineAbholenTest, UnterbrochenesAbholenGehtNachNeustartDortWeiterOhneVerlustUndDoppelte) {
@@ -199,7 +220,74 @@ TEST_F(OfflineAbholenTest, UnterbrochenesAbholenGehtNachNeustartDortWeiterOhneVe
   ASSERT_EQ(OfflineDatenAbholen(Auftrag()).ergebnis, OfflineAbholErgebnis::Vollstaendig);
   EXPECT_EQ(Werte(0), Erwartet(90, 0));
   EXPECT_EQ(Werte(1), Erwartet(90, 1));
-  EXPECT_FALSE(platform::ProfilSektionVorhanden("OfflineAbholen", fenster_->CrvPfad()));
+}
+
+// The program is asked to end between two reads (SIGTERM): the fetch stops there, what it read is
+// in the value files with the places, and a second fetch (after a restart) takes the rest: every
+// record once, the times rising. Rings of 40 records, 10 a read: ring 101 gives its records in four
+// reads, the fifth comes back to its start and the sixth finds the place unchanged (done); ring
+// 102 (records 41..55) follows, ring 103 is never written.
+class OfflineEndeTest : public OfflineAbholenTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(OfflineEndeTest, EndeZwischenZweiLesungenUndZweitesAbholenSpeichernJedenSatzEinmal) {
+  Schreiben(101, 0, 1, 40);
+  Schreiben(102, 0, 41, 55);
+  const std::uint32_t nach = GetParam();
+  std::atomic<bool> ende{false};
+  OfflineAbholAuftrag a = Auftrag();
+  a.fortschritt = [&](std::uint32_t n) {
+    if (n == nach) ende = true;
+  };
+  {
+    platform::AbbruchBereich bereich(ende);
+    const OfflineAbholung erste = OfflineDatenAbholen(a);
+    EXPECT_EQ(erste.ergebnis, OfflineAbholErgebnis::Abgebrochen);
+    EXPECT_EQ(erste.db, nach < 6 ? 101 : 102);
+  }
+  const std::vector<std::uint32_t> gespeichert = Werte(0);
+  EXPECT_LT(gespeichert.size(), 55u);
+  EXPECT_EQ(AbholSaetzeLesen(fenster_->CrvPfad()), std::optional<std::uint32_t>(gespeichert.size()));
+
+  FensterNeuOeffnen();
+  ASSERT_EQ(OfflineDatenAbholen(Auftrag()).ergebnis, OfflineAbholErgebnis::Vollstaendig);
+  EXPECT_EQ(Werte(0), Erwartet(55, 0));
+  EXPECT_EQ(Werte(1), Erwartet(55, 1));
+  EXPECT_TRUE(ZeitenSteigen(0));
+}
+
+// After the first, third and fifth read of ring 101, after its last (the ring is done, the next
+// one not begun) and after the first read of ring 102.
+INSTANTIATE_TEST_SUITE_P(Lesungen, OfflineEndeTest, ::testing::Values(1u, 3u, 5u, 6u, 7u));
+
+// The program ended after a fetch had written its values but before it stored its places (a
+// power cut): the places of the fetch before it still hold. The next fetch reads from there again
+// and first cuts the value files back to what those places say, so nothing is stored twice.
+TEST_F(OfflineAbholenTest, WerteOhneIhreStellenWerdenNichtDoppeltGespeichert) {
+  Schreiben(101, 0, 1, 40);
+  Schreiben(102, 0, 41, 55);
+  const std::string crv = fenster_->CrvPfad();
+  const auto bisLesung = [&](std::uint32_t nach) {
+    std::atomic<bool> ende{false};
+    OfflineAbholAuftrag a = Auftrag();
+    a.fortschritt = [&](std::uint32_t n) {
+      if (n == nach) ende = true;
+    };
+    platform::AbbruchBereich bereich(ende);
+    EXPECT_EQ(OfflineDatenAbholen(a).ergebnis, OfflineAbholErgebnis::Abgebrochen);
+  };
+  bisLesung(2);  // records 1..20
+  ASSERT_EQ(Werte(0).size(), 20u);
+  const std::string stellen = testhilfe::DateiLesen(crv);
+  FensterNeuOeffnen();
+  bisLesung(5);  // records 21..40, ring 101 done, 41..50
+  ASSERT_EQ(Werte(0).size(), 50u);
+  testhilfe::DateiSchreiben(crv, stellen);
+
+  FensterNeuOeffnen();
+  ASSERT_EQ(OfflineDatenAbholen(Auftrag()).ergebnis, OfflineAbholErgebnis::Vollstaendig);
+  EXPECT_EQ(Werte(0), Erwartet(55, 0));
+  EXPECT_EQ(Werte(1), Erwartet(55, 1));
+  EXPECT_TRUE(ZeitenSteigen(1));
 }
 
 // The fetch writes the window's ranges file after the value files; when that fails, the user is
@@ -240,7 +328,7 @@ TEST_F(OfflineAbholenTest, MarkenUndStaendeWerdenGeloescht) {
   platform::ProfilSchreiben("INIT", "RingSpeicherDB1", "102", crv);
   core::LetzteEinstellungSchreiben("OfflineAufzeichnungPrj", "/x/Projekt.prj");
   core::LetzteEinstellungSchreiben("OfflineAufzeichnungFenster", crv);
-  RingAbholStaendeSchreiben(crv, {RingAbholStand{28, 2}, std::nullopt});
+  RingAbholStaendeSchreiben(crv, {RingAbholStand{28, 2}, std::nullopt}, 2);
   const OfflineAufzeichnungsDaten d = OfflineAufzeichnungLesen(crv);
   EXPECT_TRUE(d.aktiv);
   EXPECT_EQ(d.varsDb, 100);
@@ -250,6 +338,7 @@ TEST_F(OfflineAbholenTest, MarkenUndStaendeWerdenGeloescht) {
   OfflineMarkenLoeschen(crv);
   EXPECT_FALSE(OfflineAufzeichnungLesen(crv).aktiv);
   EXPECT_FALSE(RingAbholStaendeLesen(crv, 2)[0]);
+  EXPECT_FALSE(AbholSaetzeLesen(crv));
   std::string w = "x";
   core::LetzteEinstellungLesen("OfflineAufzeichnungPrj", w);
   EXPECT_EQ(w, "");

@@ -4,14 +4,23 @@
 // the drawing surface back and clears the marks.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
+
+#include "../peers/mpiadapter/MpiAdapterTest.h"
 
 #include "Aufzeichnung.h"
 #include "Einstellungen.h"
@@ -31,6 +40,8 @@
 #include "TestFensterGui.h"
 #include "TestUmgebung.h"
 #include "TeststeuerungProzess.h"
+#include "Ueberspringen.h"
+#include "ZyklusgenauVorbereitung.h"
 #include "VerbindungClass.h"
 #include "Verbindungen.h"
 
@@ -110,6 +121,40 @@ class OfflinePanelTest : public testhilfe::ProgrammOrdnerTest {
     core::LetzteEinstellungSchreiben("OfflineAufzeichnungFenster", crv);
   }
 
+  // The controller as the offline start leaves it: its own OB1 and the ring block DB101 named in
+  // the project's backup folder, and an OB1 that calls the recording's FC20.
+  void AufzeichnungsProgrammLaden() {
+    const std::string sicherung = MC7SicherungsPfad(umgebung.Pfad("Projekt/"));
+    const std::string patch = umgebung.Pfad("patch/");
+    fs::create_directories(sicherung);
+    fs::create_directories(patch);
+    platform::s7::S7Client c;
+    ASSERT_TRUE(c.Verbinden("127.0.0.1", 0, 2, 3000, prozess.Port()).Ok());
+    Bytes ob1;
+    ASSERT_TRUE(c.BausteinHochladen(0x08, 1, ob1).Ok());
+    ASSERT_TRUE(Mc7DateiSchreiben(sicherung + "OB1.MC7", ob1));
+    ASSERT_TRUE(Mc7DateiSchreiben(sicherung + "DB101.MC7", aufzeichnungstest::DatenbausteinDatei(101, kRingBytes)));
+    ASSERT_TRUE(Mc7DateiSchreiben(patch + "OB1.MC7", ob1));
+    ASSERT_TRUE(OB1Patchen(patch + "OB1.MC7", 20));
+    const std::string neu = testhilfe::DateiLesen(patch + "OB1.MC7.new");
+    ASSERT_TRUE(c.BausteinLaden(0x08, 1, Bytes(neu.begin(), neu.end())).Ok());
+  }
+  // The values of signal `k` in its value file.
+  std::vector<std::uint32_t> Werte(std::uint32_t k) {
+    signale::GraScanner s(form->Logik().Daten().Kurve(k)->GraPfad());
+    const signale::GraSaetze r = s.Lesen(0, static_cast<std::uint32_t>(s.SatzAnzahl()));
+    std::vector<std::uint32_t> w;
+    for (std::uint32_t i = 0; i < r.Anzahl(); ++i) {
+      if (!r.Pause(i)) w.push_back(r.Wert(i));
+    }
+    return w;
+  }
+  static std::vector<std::uint32_t> Erwartet(std::uint32_t bis, std::uint32_t plus) {
+    std::vector<std::uint32_t> w;
+    for (std::uint32_t n = 1; n <= bis; ++n) w.push_back(10 * n + plus);
+    return w;
+  }
+
   testhilfe::SkriptSeam seam;
   TKomuThread thread;
   std::string ordner, steuerung;
@@ -152,7 +197,9 @@ TEST_F(OfflinePanelTest, FensterZeigtDenZustandUndHoltDieDatenVollstaendig) {
   EXPECT_EQ(Aufzeichnung::Instanz().Fenster(), nullptr);
 }
 
-TEST_F(OfflinePanelTest, VerwerfenNachFrageLaesstDieDatenInDerSteuerung) {
+// The question before the discard says what the discard does: the recording and its data leave
+// the controller (they are not fetched).
+TEST_F(OfflinePanelTest, VerwerfenNachFrageNimmtDieAufzeichnungAusDerSteuerung) {
   OB1Laden();
   FensterEinstellungen();
   form = aufzeichnungstest::FensterOeffnen(ordner, {"MW10", "MW12"}, 815);
@@ -175,11 +222,171 @@ TEST_F(OfflinePanelTest, VerwerfenNachFrageLaesstDieDatenInDerSteuerung) {
   p->bOfflineAufzeichnungVerwerfen->click();
   EXPECT_FALSE(form->OfflinePanelSichtbar());
   EXPECT_FALSE(OfflineAufzeichnungLesen(ordner + "Kurvenfenster.crv").aktiv);
-  EXPECT_EQ(seam.Nummern(), (std::vector<int>{1901, 1904, 1901, 1904}));
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{1901, 9310, 1901, 9310}));
   // Discarded, the window starts again.
   form->Aktion("aAufzeichnungStarten")->trigger();
   EXPECT_EQ(startDialoge, 1);
   StartDialogSetzen({});
+}
+
+// The main window shows a new window and serves its event loop before the window has loaded its
+// signals (its progress window of the loading): the panel reads the controller's state and memory
+// once the signals are there, without Refresh.
+TEST_F(OfflinePanelTest, ZustandUndSpeicherKommenBeimOeffnenOhneAktualisieren) {
+  SteuerungFuellen();
+  FensterEinstellungen();
+  aufzeichnungstest::FensterMitSignalen(ordner, {"MW10", "MW12"}, 815).reset();
+  form = std::make_unique<signale::TMDI_GraphForm>(nullptr, ordner + "Kurvenfenster.crv");
+  form->resize(900, 450);
+  form->show();
+  QTest::qWait(0);
+  QCoreApplication::processEvents();
+  form->Laden({{ordner + "MW10.INI", true}, {ordner + "MW12.INI", true}}, {});
+  TOfflinePanel* p = OfflinePanelVon(*FensterAufzeichnungVon(*form));
+  ASSERT_NE(p, nullptr);
+  const auto gelesen = [&] {
+    return p->isVisible() && p->lInhaltAktuellerZustand->text() != "?" && p->lInhaltInfoRamSpeicher->text() != "?" &&
+           p->lInhaltInfoLadeSpeicher->text() != "?";
+  };
+  EXPECT_TRUE(aufzeichnungstest::Laufen(10000, gelesen));
+  EXPECT_EQ(p->lInhaltAktuellerZustand->text().toStdString(), core::SprachText(1905));
+  EXPECT_EQ(p->ProgressBarAufzeichnungsVerlauf->value(), 52);
+  EXPECT_TRUE(seam.Nummern().empty());
+}
+
+// In a main window of 800 x 600 the window opens at its default size inside the window area; the
+// panel's buttons and its check box show their whole texts in every language.
+TEST_F(OfflinePanelTest, DieKnoepfeZeigenIhreTexteInJederSprache) {
+  struct EnglischDanach {
+    ~EnglischDanach() { core::SpracheLaden("English", core::kEnglish); }
+  } englisch;
+  OB1Laden();
+  FensterEinstellungen();
+  aufzeichnungstest::FensterMitSignalen(ordner, {"MW10", "MW12"}, 815).reset();
+  QMdiArea bereich;
+  bereich.resize(800 - 250, 600 - 120);  // beside the project tree, under the menu and tool bars
+  bereich.show();
+  for (const core::SprachInfo& sprache : core::Sprachen()) {
+    SCOPED_TRACE(sprache.name);
+    ASSERT_TRUE(core::SpracheLaden(sprache.name, sprache.id));
+    auto* f = new signale::TMDI_GraphForm(&bereich, ordner + "Kurvenfenster.crv");
+    f->Unterfenster()->show();
+    f->Laden({{ordner + "MW10.INI", true}, {ordner + "MW12.INI", true}}, {});
+    TOfflinePanel* p = OfflinePanelVon(*FensterAufzeichnungVon(*f));
+    ASSERT_TRUE(aufzeichnungstest::Laufen(10000, [&] { return p->isVisible() && p->lFehlerGetZustandOffline->isVisible(); }));
+    QCoreApplication::processEvents();  // the layout's requests
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             p->bAnzeigeAktualisieren, p->bOfflineAufzeichnungAbolen, p->bOfflineAufzeichnungVerwerfen,
+             p->cbImmerAktualisieren}) {
+      EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+      EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString() << ": " << b->text().toStdString();
+      EXPECT_GE(b->height(), b->sizeHint().height()) << b->objectName().toStdString();
+    }
+    delete f->Unterfenster();
+    QCoreApplication::processEvents();
+  }
+}
+
+// The program is asked to end while the report of the restore is open (SIGTERM): by then the
+// controller runs its own program again and the marks are gone with it, so the window opens
+// normally the next time.
+TEST_F(OfflinePanelTest, DieMarkenSindMitDemZurueckspielenWegVorJederMeldung) {
+  SteuerungFuellen();
+  AufzeichnungsProgrammLaden();
+  FensterEinstellungen();
+  form = aufzeichnungstest::FensterOeffnen(ordner, {"MW10", "MW12"}, 815);
+  TOfflinePanel* p = OfflinePanelVon(*FensterAufzeichnungVon(*form));
+  ASSERT_TRUE(aufzeichnungstest::Laufen(10000, [&] { return p->isVisible() && p->lInhaltAktuellerZustand->text() != "?"; }));
+  const std::string crv = ordner + "Kurvenfenster.crv";
+  std::optional<bool> aktivBeiMeldung;
+  std::string fensterBeiMeldung = "x";
+  seam.beimZeigen = [&](const core::Meldung&) {
+    if (aktivBeiMeldung) return;
+    aktivBeiMeldung = OfflineAufzeichnungLesen(crv).aktiv;
+    core::LetzteEinstellungLesen("OfflineAufzeichnungFenster", fensterBeiMeldung);
+    core::ProgrammEndeAnfordern();
+  };
+  struct EndeZuruecksetzen {
+    ~EndeZuruecksetzen() { core::ProgrammEndeZuruecksetzen(); }
+  } zuruecksetzen;
+  p->bOfflineAufzeichnungAbolen->click();
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1180});
+  ASSERT_TRUE(aktivBeiMeldung.has_value());
+  EXPECT_FALSE(*aktivBeiMeldung) << "the marks outlived the restore";
+  EXPECT_EQ(fensterBeiMeldung, "");
+  EXPECT_EQ(Werte(0), Erwartet(52, 0));
+  EXPECT_FALSE(fs::exists(MC7SicherungsPfad(umgebung.Pfad("Projekt/"))));
+  seam.beimZeigen = {};
+  core::ProgrammEndeZuruecksetzen();
+
+  // Opened again: the drawing surface with the fetched values, no panel, no question.
+  aufzeichnungstest::AufzeichnungAbbauen(form, thread);
+  aufzeichnungstest::AufzeichnungAnbinden(thread);
+  seam.meldungen.clear();
+  form = aufzeichnungstest::FensterOeffnen(ordner, {"MW10", "MW12"}, 815);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(form->OfflinePanelSichtbar());
+  EXPECT_EQ(Werte(1), Erwartet(52, 1));
+  EXPECT_TRUE(seam.Nummern().empty());
+}
+
+// Over the serial PC adapter at 38400 baud the fetch takes long enough for a SIGTERM to come in
+// the middle: the fetch gives up before its next read, keeps what it read with its places and
+// leaves the program and the marks; no box. The next fetch takes the rest, each record once.
+TEST_F(OfflinePanelTest, EndeWaehrendDesAbholensUeberDenSeriellenAdapter) {
+  if (!mpitest::ProgrammDa(ZANTRO_PCADAPTER)) UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
+  SteuerungFuellen();
+  AufzeichnungsProgrammLaden();
+  FensterEinstellungen();
+  mpitest::Peer adapter;
+  ASSERT_TRUE(adapter.Starten({ZANTRO_PCADAPTER, "--port", std::to_string(prozess.Port()), "--baud", "38400"}));
+  plc::VerbindungsDaten* s = aufzeichnungstest::VerbindungAnlegen(plc::WegS7RS232, 816, "Seriell");
+  ASSERT_NE(s, nullptr);
+  s->com = 3;
+  s->baudrate = 38400;
+  s->timeout = 2000;
+  s->mpiPlcAdresse = 2;
+  s->mpiPcAdresse = 0;
+  s->mpiHoechsteAdresse = 31;
+  testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[SerialPorts]\r\nCOM3=" + adapter.Pty() + "\r\n");
+  Haken() = AufzeichnungsHaken{};
+  form = aufzeichnungstest::FensterOeffnen(ordner, {"MW10", "MW12"}, 816);
+  TOfflinePanel* p = OfflinePanelVon(*FensterAufzeichnungVon(*form));
+  ASSERT_TRUE(aufzeichnungstest::Laufen(20000, [&] { return p->isVisible() && p->lInhaltAktuellerZustand->text() != "?"; }));
+  ASSERT_EQ(p->lInhaltAktuellerZustand->text().toStdString(), core::SprachText(1905));
+
+  // SIGTERM as soon as the first read is in.
+  QElapsedTimer seitEnde;
+  struct EndeZuruecksetzen {
+    ~EndeZuruecksetzen() { core::ProgrammEndeZuruecksetzen(); }
+  } zuruecksetzen;
+  QObject::connect(p->ProgressBarOfflineDatenHolen, &QProgressBar::valueChanged, p, [&](int n) {
+    if (n < 1 || core::ProgrammEndeAngefordert()) return;
+    core::ProgrammEndeAnfordern();
+    seitEnde.start();
+  });
+  p->bOfflineAufzeichnungAbolen->click();
+  ASSERT_TRUE(seitEnde.isValid());
+  std::fprintf(stderr, "end request to the fetch's return: %lld ms\n", static_cast<long long>(seitEnde.elapsed()));
+  EXPECT_LT(seitEnde.elapsed(), 2000);
+  EXPECT_TRUE(seam.Nummern().empty());
+  const std::string crv = ordner + "Kurvenfenster.crv";
+  EXPECT_TRUE(OfflineAufzeichnungLesen(crv).aktiv);
+  const std::vector<std::uint32_t> teil = Werte(0);
+  EXPECT_LT(teil.size(), 52u);
+  EXPECT_EQ(teil, Erwartet(static_cast<std::uint32_t>(teil.size()), 0));
+  EXPECT_EQ(AbholSaetzeLesen(crv), std::optional<std::uint32_t>(teil.size()));
+  core::ProgrammEndeZuruecksetzen();
+
+  QObject::disconnect(p->ProgressBarOfflineDatenHolen, &QProgressBar::valueChanged, p, nullptr);
+  p->OfflinePanelZeigen(true);
+  p->bOfflineAufzeichnungAbolen->click();
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1180});
+  EXPECT_EQ(Werte(0), Erwartet(52, 0));
+  EXPECT_EQ(Werte(1), Erwartet(52, 1));
+  EXPECT_FALSE(OfflineAufzeichnungLesen(crv).aktiv);
+  EXPECT_FALSE(form->OfflinePanelSichtbar());
+  adapter.Beenden();
 }
 
 }  // namespace
