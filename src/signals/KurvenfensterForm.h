@@ -122,8 +122,8 @@ class TMDI_GraphForm : public QWidget,
   void SnapShotsLaden();
   // Refused while the window records (error 1062).
   bool FensterSchliessenErlaubt();
-  // Keys of the window (FormKeyDown / FormKeyPress).
-  void TasteGedrueckt(int taste, Qt::KeyboardModifiers mod, const QString& text);
+  // Keys of the window (FormKeyDown / FormKeyPress); true when the key was the window's.
+  bool TasteGedrueckt(int taste, Qt::KeyboardModifiers mod, const QString& text);
   // The 100 ms step.
   void TimerTimer();
   // A posted window command (WM_KURVENFENSTER_BEFEHL): 1 show range `argument`, 2 the main
@@ -201,6 +201,10 @@ class TMDI_GraphForm : public QWidget,
   void changeEvent(QEvent* e) override;  // a language change
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  // The keys reach the window from the drawing surface or the label strip, whichever has the focus.
+  void keyPressEvent(QKeyEvent* e) override;
+  // Tab moves the focus between the drawing surface and the label strip.
+  bool focusNextPrevChild(bool naechstes) override;
 
  private:
   void AktionenAnlegen();
