@@ -186,6 +186,9 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
     if (auto* h = core::HauptForm()) h->StatusFeldTextSetzen(h->feldMeldung, text.toStdString());
   });
   connect(plattform_, &TGraphPlattformWin::groesseGeaendert, this, [this] { AnsichtUebernehmen(); });
+  connect(plattform_, &TGraphPlattformWin::snapShotAuswerten, this, [this](const QString& datei) {
+    if (erweiterung_) erweiterung_->SnapShotAuswerten(datei.toStdString());
+  });
   connect(beschriftung_, &TBeschriftungPlattformWin::eigenschaftenGewuenscht, this, [this](int index) {
     if (index < 0) return;
     KurveEigenschaftenBearbeiten(logik_->Daten().Kurve(static_cast<std::uint32_t>(index)));

@@ -45,6 +45,9 @@ class KurvenfensterErweiterung {
   // The ordered stop; nothing unless the window records.
   virtual void AufzeichnungStoppen() = 0;
   virtual void KurvenVerwalten() = 0;
+  // A double click on a snapshot marker: the manage-signals dialog on its evaluation page with
+  // that snapshot file.
+  virtual void SnapShotAuswerten(const std::string& datei) { (void)datei; }
   // The message list 's' (system), 'u' (user) or 't' (trigger) is shown.
   virtual void MeldungenAnzeigen(char art) = 0;
   // The recording steps of the window's 100 ms timer (after the window's own steps).
