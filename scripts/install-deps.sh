@@ -3,7 +3,7 @@
 set -euo pipefail
 pakete=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6serialport6-dev libzip-dev
         libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation socat poppler-utils
-        libgl-dev dbus-daemon)
+        libgl-dev dbus-daemon xvfb)
 fehlend=()
 for p in "${pakete[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || fehlend+=("$p")

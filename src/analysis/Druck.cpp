@@ -709,7 +709,7 @@ std::string OperandText(const std::string& operand, std::uint16_t dbNr) {
 
 std::string DruckListenText(const std::string& operand, std::uint16_t dbNr, const std::string& symbol) {
   std::string t = OperandText(operand, dbNr);
-  if (!symbol.empty()) t += " (" + symbol + " )";
+  if (!symbol.empty()) t += " (" + symbol + ")";
   return t;
 }
 

@@ -131,6 +131,7 @@ std::vector<DruckKurve> DruckKurvenAusFenster(signale::TMDI_GraphForm& fenster, 
     }
     d.farbe = k->Color;
     d.hintergrundFarbe = core::Globals().VergleichsSignal;
+    d.hintergrundVerschiebungMs = logik.Einstellungen().VerschiebungHSignalMS;
     const std::uint32_t typ = k->AnzeigeTyp();
     const signale::Umrechnung u = k->UmrechnungsDaten();
     d.zahl = [u, typ](std::uint32_t roh) { return signale::WertAlsZahl(u.Umrechnen(roh), typ); };
@@ -596,8 +597,12 @@ TDlgDruckenForm::TDlgDruckenForm(signale::TMDI_GraphForm& fenster)
     z->setMaxLength(5);
   }
   auto* lb = new QVBoxLayout(gbBereich);
+  // The note names the drawing surface's context-menu command that shows the difference cursor.
+  auto* lHinweisDiffcursor =
+      new QLabel(QString::fromStdString(core::SprachTextF(9370, core::SprachText(1139))));
+  lHinweisDiffcursor->setObjectName("lHinweisDiffcursor");
   for (QWidget* w : std::initializer_list<QWidget*>{rbAlles, rbAktuelleAnsicht, rbAbCursor,
-                                                    rbZwischenCursorUndDifCursor, new QLabel(T(1784)),
+                                                    rbZwischenCursorUndDifCursor, lHinweisDiffcursor,
                                                     rbManuelleZeitangabe})
     lb->addWidget(w);
   auto* lm = new QGridLayout;

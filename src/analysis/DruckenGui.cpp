@@ -11,6 +11,7 @@
 
 #include "GraDatei.h"
 #include "GraScanner.h"
+#include "GraphMalen.h"
 #include "Zeitstempel.h"
 
 namespace analyse {
@@ -66,6 +67,21 @@ bool ErsteZeit(const std::string& pfad, std::uint32_t von, std::uint32_t bis, st
         return true;
       },
       von, std::uint64_t{bis} + 1);
+  return gefunden;
+}
+
+// The time of a value file's first record that is not a pause marker.
+bool DateiAnfang(const std::string& pfad, std::uint32_t& zeitMs) {
+  signale::GraScanner s(pfad);
+  bool gefunden = false;
+  s.Durchlaufen([&](const signale::GraSaetze& b) {
+    for (std::uint32_t i = 0; i < b.Anzahl() && !gefunden; ++i)
+      if (!b.Pause(i)) {
+        zeitMs = b.ZeitMs(i);
+        gefunden = true;
+      }
+    return !gefunden;
+  });
   return gefunden;
 }
 
@@ -163,6 +179,9 @@ void DruckDokument::SeiteZeichnen(QPainter& p, int seite, const std::function<bo
       ErsteZeit(kurven_.front().graPfad, s.ersterSatz, s.letzterSatz, startSek, startMs, letzteMs);
   if (hatStart) ZeitachseZeichnen(p, startSek, startMs);
   const std::uint32_t start = signale::SatzZeitMs(startSek, startMs);
+  // The first signal's own start: the background is placed by times relative to it.
+  std::uint32_t anfang = 0;
+  const bool hatAnfang = hatStart && DateiAnfang(kurven_.front().graPfad, anfang);
 
   for (std::uint32_t i = s.erstesSignal; i <= s.letztesSignal && i < kurven_.size(); ++i) {
     if (weiter && !weiter()) break;
@@ -174,9 +193,11 @@ void DruckDokument::SeiteZeichnen(QPainter& p, int seite, const std::function<bo
                Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(k.titel));
     BandZeichnen(p, b);
     if (!hatStart) continue;
-    KurveZeichnen(p, k.graPfad, k, b, s.ersterSatz, s.letzterSatz - s.ersterSatz + 1, false);
-    // The background signal from the same record on, as far as the page reaches.
-    if (!k.hintergrundPfad.empty()) KurveZeichnen(p, k.hintergrundPfad, k, b, s.ersterSatz, kBlockSaetze, true);
+    KurveZeichnen(p, k, b, s.ersterSatz, s.letzterSatz - s.ersterSatz + 1);
+    // The background signal where the screen shows it: moved by the window's shift, from the
+    // page's first time to its last.
+    if (!k.hintergrundPfad.empty() && hatAnfang)
+      HintergrundZeichnen(p, k, b, start - anfang, letzteMs - anfang);
     if (e_.cbBeschriftungenDrucken) KommentareZeichnen(p, k, b, start - ursprung_, letzteMs - ursprung_);
   }
   p.restore();
@@ -205,43 +226,100 @@ void DruckDokument::BandZeichnen(QPainter& p, const Band& b) {
   p.setPen(QPen(Qt::black, 0));
 }
 
-void DruckDokument::KurveZeichnen(QPainter& p, const std::string& pfad, const DruckKurve& k, const Band& b,
-                                  std::uint32_t erster, std::uint32_t anzahl, bool hintergrund) {
-  signale::GraScanner scanner(pfad);
-  const signale::GraSaetze satz = scanner.Lesen(erster, anzahl);
-  if (satz.Leer()) return;
+// One curve on a page: samples placed at x = signal area left + trunc(r / ms per pixel) (r from
+// the page's left edge, see signale::ZeitlinienR), joined by steps, the pen lifted at a pause
+// marker and where time runs backwards, close samples at one height thinned out.
+class DruckDokument::KurvenZug {
+ public:
+  KurvenZug(const DruckDokument& d, const DruckKurve& k, const Band& b, bool hintergrund)
+      : d_(d), k_(k), hintergrund_(hintergrund) {
+    staerke_ = hintergrund ? 1 : d.e_.iLinienStaerke;
+    oben_ = b.oben;
+    unten_ = k.bit ? b.unten - 1 : b.unten;
+    spanne_ = k.maximum - k.minimum;
+    skala_ = spanne_ != 0 ? (b.unten - b.oben) / spanne_ : 0;
+    links_ = d.geo_.signalFlaeche.links;
+    rechts_ = d.geo_.signalFlaeche.rechts;
+    maxX_ = links_;
+  }
+  void Pause() { offen_ = false; }
+  // False when r lies right of the signal area: the curve ends there.
+  bool Punkt(std::int64_t r, std::uint32_t roh) {
+    const double px = static_cast<double>(r) / d_.msProPixel_;
+    if (px > rechts_ - links_) return false;
+    const int nx = links_ + static_cast<int>(px);
+    const int ny = Y(roh);
+    // Time running backwards lifts the pen.
+    if (nx < maxX_) {
+      offen_ = false;
+      return true;
+    }
+    if (offen_ && ny == ly_ && nx - lx_ < 5) return true;  // the same height within 5 px: thinned out
+    if (!offen_) {
+      linie_.moveTo(nx, ny);
+      offen_ = true;
+    } else {
+      linie_.lineTo(nx, ly_);
+      linie_.lineTo(nx, ny);
+    }
+    lx_ = nx;
+    ly_ = ny;
+    maxX_ = nx;
+    if (d_.e_.cbMesspunkteDrucken && !hintergrund_) punkte_.emplace_back(nx, ny);
+    return true;
+  }
   // The print line width and the signal's colour; a background signal thin and grey. Without
   // colour printing foreground curves are black.
-  const int staerke = hintergrund ? 1 : e_.iLinienStaerke;
-  std::uint32_t farbe = e_.cbFarbdruck ? k.farbe : 0;
-  if (hintergrund) farbe = e_.cbFarbdruck ? k.hintergrundFarbe : 0x00C0C0C0;
-  const int oben = b.oben;
-  const int unten = k.bit ? b.unten - 1 : b.unten;
-  const double spanne = k.maximum - k.minimum;
-  const double skala = spanne != 0 ? (b.unten - b.oben) / spanne : 0;
-  const auto y = [&](std::uint32_t roh) {
-    if (k.bit) return (roh & 1) ? oben + staerke - 1 : unten;
-    if (spanne == 0) return unten - (unten - oben) / 2;
-    const double z = k.zahl ? k.zahl(roh) : static_cast<double>(roh);
-    return std::clamp(static_cast<int>(unten - (z - k.minimum) * skala), oben, unten);
-  };
-  const int links = geo_.signalFlaeche.links;
-  const int rechts = geo_.signalFlaeche.rechts;
-  QPen stift(Farbe(farbe), staerke);
-  stift.setCapStyle(Qt::FlatCap);
-  stift.setJoinStyle(Qt::MiterJoin);
-  p.setPen(stift);
-  p.setBrush(Qt::NoBrush);
-  QPainterPath linie;
-  std::vector<QPoint> punkte;  // measuring points
+  void Zeichnen(QPainter& p) const {
+    std::uint32_t farbe = d_.e_.cbFarbdruck ? k_.farbe : 0;
+    if (hintergrund_) farbe = d_.e_.cbFarbdruck ? k_.hintergrundFarbe : 0x00C0C0C0;
+    // A page drawn scaled down (the preview) keeps every curve at least one pixel of its target
+    // wide and solid, as a PDF viewer or a printer shows a line thinner than its dots: a printer's
+    // 5-dot pen would otherwise become a faint half-pixel line on the screen.
+    const double massstab = std::abs(p.worldTransform().m11());
+    const double breite = massstab > 0 && staerke_ * massstab < 1.0 ? 1.0 / massstab : staerke_;
+    QPen stift(Farbe(farbe), breite);
+    stift.setCapStyle(Qt::FlatCap);
+    stift.setJoinStyle(Qt::MiterJoin);
+    p.setPen(stift);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(linie_);
+    // Four pixels left above each measuring point, red in colour prints, else grey.
+    const QColor punktFarbe = d_.e_.cbFarbdruck ? QColor(255, 0, 0) : QColor(0x80, 0x80, 0x80);
+    for (const QPoint& q : punkte_) p.fillRect(q.x() - 1, q.y() - 3, 2, 2, punktFarbe);
+    p.setPen(QPen(Qt::black, 0));
+  }
+
+ private:
+  int Y(std::uint32_t roh) const {
+    if (k_.bit) return (roh & 1) ? oben_ + staerke_ - 1 : unten_;
+    if (spanne_ == 0) return unten_ - (unten_ - oben_) / 2;
+    const double z = k_.zahl ? k_.zahl(roh) : static_cast<double>(roh);
+    return std::clamp(static_cast<int>(unten_ - (z - k_.minimum) * skala_), oben_, unten_);
+  }
+
+  const DruckDokument& d_;
+  const DruckKurve& k_;
+  bool hintergrund_;
+  int staerke_ = 1, oben_ = 0, unten_ = 0, links_ = 0, rechts_ = 0;
+  double spanne_ = 0, skala_ = 0;
+  QPainterPath linie_;
+  std::vector<QPoint> punkte_;  // measuring points
+  bool offen_ = false;
+  int lx_ = 0, ly_ = 0, maxX_ = 0;
+};
+
+void DruckDokument::KurveZeichnen(QPainter& p, const DruckKurve& k, const Band& b, std::uint32_t erster,
+                                  std::uint32_t anzahl) {
+  signale::GraScanner scanner(k.graPfad);
+  const signale::GraSaetze satz = scanner.Lesen(erster, anzahl);
+  if (satz.Leer()) return;
+  KurvenZug zug(*this, k, b, false);
   bool hatStart = false;
   std::uint32_t startMs = 0;
-  bool offen = false;
-  int lx = 0, ly = 0, maxX = links;
   for (std::uint32_t i = 0; i < satz.Anzahl(); ++i) {
-    // A pause marker lifts the pen.
     if (satz.Pause(i)) {
-      offen = false;
+      zug.Pause();
       continue;
     }
     // x from the first drawn sample's time; a time before it lies far right and ends the curve
@@ -251,33 +329,43 @@ void DruckDokument::KurveZeichnen(QPainter& p, const std::string& pfad, const Dr
       startMs = t;
       hatStart = true;
     }
-    const double px = static_cast<double>(t - startMs) / msProPixel_;
-    if (px > rechts - links) break;
-    const int nx = links + static_cast<int>(px);
-    const int ny = y(satz.Wert(i));
-    // Time running backwards lifts the pen.
-    if (nx < maxX) {
-      offen = false;
-      continue;
-    }
-    if (offen && ny == ly && nx - lx < 5) continue;  // the same height within 5 px: thinned out
-    if (!offen) {
-      linie.moveTo(nx, ny);
-      offen = true;
-    } else {
-      linie.lineTo(nx, ly);
-      linie.lineTo(nx, ny);
-    }
-    lx = nx;
-    ly = ny;
-    maxX = nx;
-    if (e_.cbMesspunkteDrucken && !hintergrund) punkte.emplace_back(nx, ny);
+    std::int64_t r = 0;
+    signale::ZeitlinienR(static_cast<std::uint32_t>(t - startMs), 0, false, 0, r);
+    if (!zug.Punkt(r, satz.Wert(i))) break;
   }
-  p.drawPath(linie);
-  // Four pixels left above each measuring point, red in colour prints, else grey.
-  const QColor punktFarbe = e_.cbFarbdruck ? QColor(255, 0, 0) : QColor(0x80, 0x80, 0x80);
-  for (const QPoint& q : punkte) p.fillRect(q.x() - 1, q.y() - 3, 2, 2, punktFarbe);
-  p.setPen(QPen(Qt::black, 0));
+  zug.Zeichnen(p);
+}
+
+void DruckDokument::HintergrundZeichnen(QPainter& p, const DruckKurve& k, const Band& b, std::uint32_t vonRel,
+                                        std::uint32_t bisRel) {
+  // The background file's times count from its own first record, as on the screen.
+  std::uint32_t anfang = 0;
+  if (!DateiAnfang(k.hintergrundPfad, anfang)) return;
+  const std::int64_t verschiebung = k.hintergrundVerschiebungMs;
+  const std::int64_t ab = std::max<std::int64_t>(0, static_cast<std::int64_t>(vonRel) - verschiebung);
+  std::uint32_t erster = 0;
+  if (ab > 0xFFFFFFFFll || !signale::GraDateiIndexZuZeitBinaer(k.hintergrundPfad, static_cast<std::uint32_t>(ab), erster))
+    return;
+  const std::int64_t spanne = static_cast<std::int64_t>(bisRel) - vonRel;
+  KurvenZug zug(*this, k, b, true);
+  signale::GraScanner scanner(k.hintergrundPfad);
+  scanner.Durchlaufen(
+      [&](const signale::GraSaetze& satz) {
+        for (std::uint32_t i = 0; i < satz.Anzahl(); ++i) {
+          if (satz.Pause(i)) {
+            zug.Pause();
+            continue;
+          }
+          std::int64_t r = 0;
+          const std::uint32_t rel = satz.ZeitMs(i) - anfang;
+          if (!signale::ZeitlinienR(rel, vonRel, true, verschiebung, r)) continue;
+          // Nothing after the page's last time.
+          if (r > spanne || !zug.Punkt(r, satz.Wert(i))) return false;
+        }
+        return true;
+      },
+      erster);
+  zug.Zeichnen(p);
 }
 
 void DruckDokument::KommentareZeichnen(QPainter& p, const DruckKurve& k, const Band& b, std::uint32_t tErster,

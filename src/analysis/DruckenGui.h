@@ -41,6 +41,8 @@ struct DruckKurve {
   double maximum = 1;
   std::uint32_t farbe = 0;  // 0x00BBGGRR
   std::uint32_t hintergrundFarbe = 0x00C0C0C0;  // the background signals' colour
+  // The window's background shift (ms, signed): the background curve lies where the screen shows it.
+  std::int32_t hintergrundVerschiebungMs = 0;
   // A raw value as a number on the band's scale (the window's conversion).
   std::function<double(std::uint32_t)> zahl;
   std::vector<DruckKommentar> kommentare;
@@ -97,10 +99,15 @@ class DruckDokument {
   void BandZeichnen(QPainter& p, const Band& b);
   void KommentareZeichnen(QPainter& p, const DruckKurve& k, const Band& b, std::uint32_t tErster,
                           std::uint32_t tLetzter);
-  // The records [erster, erster + anzahl) of a value file as a curve in band `b`, from the
-  // signal area's left edge at the first record's time until the right edge.
-  void KurveZeichnen(QPainter& p, const std::string& pfad, const DruckKurve& k, const Band& b, std::uint32_t erster,
-                     std::uint32_t anzahl, bool hintergrund);
+  class KurvenZug;
+  // The records [erster, erster + anzahl) of the signal's value file as a curve in band `b`, from
+  // the signal area's left edge at the first record's time until the right edge.
+  void KurveZeichnen(QPainter& p, const DruckKurve& k, const Band& b, std::uint32_t erster, std::uint32_t anzahl);
+  // The signal's background curve in band `b` for the page's times [vonRel, bisRel] (ms since the
+  // first signal's first record): each sample at its own relative time plus the window's shift,
+  // nothing outside the page's times.
+  void HintergrundZeichnen(QPainter& p, const DruckKurve& k, const Band& b, std::uint32_t vonRel,
+                           std::uint32_t bisRel);
 
   std::vector<DruckKurve> kurven_;
   std::uint32_t vonMs_;

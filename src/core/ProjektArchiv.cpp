@@ -23,6 +23,7 @@
 #include "Dateihilfen.h"
 #include "Oberflaeche.h"
 #include "Pfade.h"
+#include "Profil.h"
 #include "Projekte.h"
 
 namespace core {
@@ -309,6 +310,29 @@ std::string PlatzText(std::uint64_t bytes) {
   return text;
 }
 
+// The windows open at the last close are listed in the project file by their full paths, which
+// point into the folder the project was packed from. In the loaded copy they are its own window
+// folders: each entry keeps its window folder and file name under the copy's folder. Paths that
+// already lie there leave the file untouched.
+void OffeneFensterUmziehen(const std::string& projektDatei, const std::string& projektOrdner) {
+  std::vector<std::string> neu;
+  bool geaendert = false;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string wert =
+        platform::ProfilLesen("OpenSignalWindows", ("Open" + std::to_string(i)).c_str(), "", 500, projektDatei);
+    if (wert.empty()) break;
+    std::string t = wert;
+    std::replace(t.begin(), t.end(), '\\', '/');
+    const auto datei = t.rfind('/');
+    if (datei == std::string::npos || datei == 0) continue;
+    const auto fenster = t.rfind('/', datei - 1);
+    const std::string pfad = MitSchraegstrich(projektOrdner) + t.substr(fenster == std::string::npos ? 0 : fenster + 1);
+    geaendert = geaendert || pfad != wert;
+    neu.push_back(pfad);
+  }
+  if (geaendert) OffeneFensterSchreiben(projektDatei, neu);
+}
+
 }  // namespace
 
 bool ProjektZippen(const std::string& projektOrdner, const std::string& archivPfad, bool relativerOrdner,
@@ -480,6 +504,7 @@ ArchivLadeErgebnis ArchivLaden(const std::string& archivPfad, const std::string&
   ergebnis.ok = true;
   ergebnis.projektOrdner = ziel;
   ergebnis.projektDatei = ProjektDateiNachOrdnerBenennen(ziel);
+  OffeneFensterUmziehen(ergebnis.projektDatei, ziel);
   return ergebnis;
 }
 

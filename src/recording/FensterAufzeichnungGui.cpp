@@ -296,6 +296,8 @@ void FensterAufzeichnung::KurvenVerwalten() {
   if (Verwalten()) Verwalten()(*this);
 }
 
+void FensterAufzeichnung::SnapShotAuswerten(const std::string& datei) { KurvenVerwaltenZeigen(&Form(), Form(), datei); }
+
 TDlgMeldungenForm* FensterAufzeichnung::MeldungsDialog(char art) {
   const int i = art == 's' ? 0 : art == 'u' ? 1 : 2;
   if (dialoge_[i]) return dialoge_[i];

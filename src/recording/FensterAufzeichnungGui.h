@@ -63,6 +63,7 @@ class FensterAufzeichnung : public QObject,
   void AufzeichnungStartenOderStoppen() override;
   void AufzeichnungStoppen() override;
   void KurvenVerwalten() override;
+  void SnapShotAuswerten(const std::string& datei) override;
   void MeldungenAnzeigen(char art) override;
   void TimerSchritt() override;
   void FensterSchliesst() override;

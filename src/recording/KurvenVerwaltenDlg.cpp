@@ -110,13 +110,13 @@ class SignalListenZeichner : public QStyledItemDelegate {
 
 // ---- The command -------------------------------------------------------------------------------
 
-bool KurvenVerwaltenZeigen(QWidget* owner, signale::TMDI_GraphForm& fenster) {
+bool KurvenVerwaltenZeigen(QWidget* owner, signale::TMDI_GraphForm& fenster, const std::string& snapShotName) {
   if (fenster.Logik().Daten().KurvenAnzahl() == 0) {
     core::FehlerMeldungNr(1101);
     return false;
   }
   {
-    TDlgKurvenVerwalten d(owner ? owner : &fenster, fenster);
+    TDlgKurvenVerwalten d(owner ? owner : &fenster, fenster, snapShotName);
     plc::DialogModal(d);
   }
   fenster.FlaechenNeuZeichnen();
@@ -334,6 +334,9 @@ void TDlgKurvenVerwalten::FormCreate() {
   PageControl1->setCurrentIndex(SeiteSignale);
   const int seite = LetzteSeiteLesen(crv);
   if (seite >= 0 && PageControl1->isTabEnabled(seite)) PageControl1->setCurrentIndex(seite);
+  // Opened for a snapshot (a marker's double click): its evaluation page.
+  if (!snapShotName_.empty() && PageControl1->isTabEnabled(SeiteSnapShotAuswerten))
+    PageControl1->setCurrentIndex(SeiteSnapShotAuswerten);
   letzteSeite_ = PageControl1->currentWidget();
 
   if (auto notizen = RtfDateiLesen(NotizenPfad(crv))) reDoku->setPlainText(Q(*notizen));

@@ -33,8 +33,9 @@ class TDlgTriggerSeiten;
 
 // The window's manage-signals command: refused with message 1101 while the window has no signal;
 // otherwise the dialog runs modally (through plc::DialogModal) and the window's surface and
-// label strip are repainted afterwards. True when the dialog was shown.
-bool KurvenVerwaltenZeigen(QWidget* owner, signale::TMDI_GraphForm& fenster);
+// label strip are repainted afterwards. True when the dialog was shown. With `snapShotName` (a
+// double click on a snapshot marker) it opens on the snapshot evaluation page with that file.
+bool KurvenVerwaltenZeigen(QWidget* owner, signale::TMDI_GraphForm& fenster, const std::string& snapShotName = {});
 
 class TDlgKurvenVerwalten : public QDialog {
   Q_OBJECT
@@ -43,6 +44,8 @@ class TDlgKurvenVerwalten : public QDialog {
   // window's command).
   TDlgKurvenVerwalten(QWidget* owner, signale::TMDI_GraphForm& fenster, const std::string& snapShotName = {});
   ~TDlgKurvenVerwalten() override;
+  // The snapshot the dialog was opened for (empty from the window's command).
+  const std::string& SnapShotName() const { return snapShotName_; }
 
   // The close sequence (Esc, bOk and the close box all run it): the event rows are checked, the
   // notes written, the trigger pages saved and the conditions analysed, the page remembered.

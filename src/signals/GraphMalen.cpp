@@ -207,12 +207,16 @@ std::uint32_t StartIndexSuchen(const GraphClass& k, const MalParameter& p) {
   const Sichtbereich s = SichtbereichBerechnen(k, p, kehrwert);
   const std::uint32_t schritt = n < 1000 ? 1 : n / 100;
   const Messpunkt* puf = k.Anzeigepuffer();
+  // A background signal's samples lie where its shift puts them.
+  const std::int64_t verschiebung = k.Hintergrund ? p.verschiebungMs : 0;
   std::uint32_t i = 0;
   while (i < n) {
     std::uint32_t j = i;
     while (j < n && IstPause(puf[j].Sekunden)) ++j;
     if (j >= n) break;
-    if (AbsolutesX(puf[j].RelZeit, p, kehrwert) >= s.links) {
+    std::int64_t r = 0;
+    const bool gezeigt = ZeitlinienR(puf[j].RelZeit, p.bereichStartMs, k.Hintergrund, verschiebung, r);
+    if (gezeigt && static_cast<int>(static_cast<double>(r) * kehrwert) + kKurvenLinks >= s.links) {
       i = j;
       break;
     }
@@ -318,11 +322,8 @@ std::uint32_t KurveJeProbe(MalZiel& ziel, GraphClass& k, const MalParameter& p, 
       stiftOben = true;
       continue;
     }
-    std::int64_t r = static_cast<std::int64_t>(m.RelZeit) - p.bereichStartMs;
-    if (f.hg && f.verschiebung < 0) {
-      if (r < -f.verschiebung) continue;
-    }
-    r += f.verschiebung;
+    std::int64_t r = 0;
+    if (!ZeitlinienR(m.RelZeit, p.bereichStartMs, f.hg, f.verschiebung, r)) continue;
     int xa;
     if (p.druck) {
       if (!druckBasisGesetzt) {
@@ -875,12 +876,11 @@ std::uint32_t KurveSpaltenweise(MalZiel& ziel, GraphClass& k, const MalParameter
       ++i;
       continue;
     }
-    std::int64_t r = static_cast<std::int64_t>(m.RelZeit) - p.bereichStartMs;
-    if (f.hg && f.verschiebung < 0 && r < -f.verschiebung) {
+    std::int64_t r = 0;
+    if (!ZeitlinienR(m.RelZeit, p.bereichStartMs, f.hg, f.verschiebung, r)) {
       ++i;
       continue;
     }
-    r += f.verschiebung;
     const int xa = XVonR(r, f.kehrwert);
     const int x = xa + f.xVerschiebung;
     if (xa > s.grenze + 10) break;  // hard limit

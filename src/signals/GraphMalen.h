@@ -110,6 +110,19 @@ inline int AbsolutesX(std::uint32_t relMs, const MalParameter& p, double kehrwer
   const double r = static_cast<double>(static_cast<std::int64_t>(relMs) - p.bereichStartMs);
   return static_cast<int>(r * kehrwert) + kKurvenLinks;
 }
+// Where a sample lies on the time line of what is shown, in ms from its left edge (before the
+// pixel mapping): its time minus the time at the left edge (`nullMs`: on the screen the shown
+// range's start, on a page the page's first sample), for a background signal plus the window's
+// background shift (`VerschiebungHSignalMS`), so that it lies where the screen shows it. A
+// background sample that the shift moves before the left edge is not drawn (false). The screen
+// and the page place every sample through this one rule.
+inline bool ZeitlinienR(std::int64_t zeitMs, std::int64_t nullMs, bool hintergrund, std::int64_t verschiebungMs,
+                        std::int64_t& r) {
+  r = zeitMs - nullMs;
+  if (!hintergrund) return true;
+  r += verschiebungMs;
+  return r >= 0;
+}
 // Relative time at pixel `x` of the curve (x counted from the data area's left edge, scroll
 // included): trunc(x x ms per pixel) + R.
 std::uint32_t ZeitAnPixel(int x, const MalParameter& p);

@@ -299,22 +299,14 @@ QRect TitelZeichnen(QImage& strip, const TitelAnzeige& t, bool loeschen, bool se
     z.StiftSetzen((y & 1) ? kStreifenUngerade : kStreifenGerade, 1);
     z.HLinie(T.left + 1, T.right - 1, y);
   }
-  // The title in white.
-  const QString qt = QString::fromStdString(t.titelText);
+  // The title in white, centred on the column in the strip's font; a title wider than the column
+  // is cut at the right with an ellipsis, so that the operand stays readable.
+  const QString qt =
+      fm.elidedText(QString::fromStdString(t.titelText), Qt::ElideRight, std::max(0, I.right - I.left));
   const int c = I.left + (I.right - I.left) / 2;
-  const int x = c - fm.horizontalAdvance(qt) / 2;
+  const int x = std::max(I.left, c - fm.horizontalAdvance(qt) / 2);
   painter.setPen(Qt::white);
-  if (x >= 0) {
-    painter.drawText(x, T.top + 2 + fm.ascent(), qt);
-  } else {
-    QFont klein = painter.font();
-    klein.setPointSize(6);
-    painter.setFont(klein);
-    const QFontMetrics km(klein);
-    const QString q1 = QString::fromStdString(t.operand), q2 = QString::fromStdString(t.symbol);
-    painter.drawText(c - km.horizontalAdvance(q1) / 2, T.top + km.ascent(), q1);
-    painter.drawText(c - km.horizontalAdvance(q2) / 2, T.top + km.height() - 2 + km.ascent(), q2);
-  }
+  painter.drawText(x, T.top + 2 + fm.ascent(), qt);
   return wert;
 }
 

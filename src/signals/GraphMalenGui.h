@@ -98,7 +98,7 @@ struct TitelAnzeige {
   std::string minText, maxText;
   int typ = 0;
   std::string titelText;  // TitelText
-  std::string operand;    // "DB%d." operand, for the small title when the whole one does not fit
+  std::string operand;    // "DB%d." operand
   std::string symbol;
   WertAnzeige wert;
 };

@@ -657,6 +657,7 @@ TMyLabel* TGraphPlattformWin::SnapShotMarkeHinzufuegen(std::uint32_t zeitMs, con
   l->ZeitMs = zeitMs;
   l->FarbenSetzen(0x00000000, 0x0000FFFF);
   l->move(0, 0);
+  connect(l, &TMyLabel::snapShotOeffnen, this, &TGraphPlattformWin::snapShotAuswerten);
   marker_.push_back(l);
   BeschriftungenPositionieren();
   return l;

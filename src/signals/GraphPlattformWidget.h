@@ -194,6 +194,8 @@ class TGraphPlattformWin : public QWidget {
   void beschriftungNeuZeichnen();
   // The surface changed size (the window notes a resize).
   void groesseGeaendert();
+  // A snapshot marker was double-clicked: its snapshot file is to be evaluated.
+  void snapShotAuswerten(const QString& datei);
 
  protected:
   void paintEvent(QPaintEvent* e) override;

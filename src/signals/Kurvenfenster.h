@@ -153,6 +153,21 @@ std::vector<ZeitachsenTick> ZeitachsenTicks(int x0, int clientBreite, int scroll
 // into the text drawn before it on that row (long relative times, past a day, are wider than the
 // distance of two texts on a row). `belegtBis`: the row's first free x, moved on when it fits.
 bool AchsenTextFrei(int links, int rechts, int& belegtBis);
+// The texts of an axis's long ticks as they are written: each centred on its tick at its row's
+// height (`zeile0`, `zeile1`), left out where it would reach into the text before it on its row.
+// On the upper axis (`uhrzeit` given: the time of day a tick's text shows) a text is also left out
+// when it would show the same time of day as the text written before it (below a second per long
+// tick several ticks fall into one second), or when it would reach past the axis's right end
+// `breite`. `text` gives a tick's text, `textBreite` its width in pixels.
+struct AchsenText {
+  int x = 0;  // left
+  int y = 0;  // top
+  std::string text;
+};
+std::vector<AchsenText> AchsenTexte(const std::vector<ZeitachsenTick>& ticks, int breite, int zeile0, int zeile1,
+                                    const std::function<std::string(const ZeitachsenTick&)>& text,
+                                    const std::function<std::string(const ZeitachsenTick&)>& uhrzeit,
+                                    const std::function<int(const std::string&)>& textBreite);
 // A snapshot file name "Y-M-D_h-m-s-n..." to a relative time: (stamp - start seconds) x 1000 +
 // n x 10 - start ms. False when the name has no '_'.
 bool SnapShotZeitRechnen(const std::string& name, std::uint32_t startSekunden, std::uint32_t startMs,

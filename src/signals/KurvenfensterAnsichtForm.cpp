@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -161,23 +162,24 @@ void TMDI_GraphForm::AchseMalen(QPainter& p, bool oben, int breite, int hoehe) {
   p.setFont(f);
   p.setPen(Qt::black);
   const QFontMetrics fm(f);
-  int belegtBis[2] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
-  for (const ZeitachsenTick& t : ZeitachsenTicks(x0, breite, logik_->HorzScroll(), logik_->Skala(), r)) {
+  const std::vector<ZeitachsenTick> ticks = ZeitachsenTicks(x0, breite, logik_->HorzScroll(), logik_->Skala(), r);
+  for (const ZeitachsenTick& t : ticks) {
     const int laenge = t.lang ? 10 : 5;
     if (oben) {
       p.drawLine(t.x, hoehe - 1, t.x, hoehe - 1 - laenge);
     } else {
       p.drawLine(t.x, 0, t.x, laenge);
     }
-    if (!t.lang) continue;
-    std::string text = oben ? logik_->ZeitpunktAlsText(t.zeitMs, !t.mitDatum) : core::DauerText(t.zeitMs);
-    text += " ";
-    const QString q = QString::fromStdString(text);
-    const int y = (t.textZeile == 0 ? 12 : 22) + (oben ? hoehe - 40 : 0);
-    const int w = fm.horizontalAdvance(q);
-    if (!AchsenTextFrei(t.x - w / 2, t.x - w / 2 + w, belegtBis[t.textZeile & 1])) continue;
-    p.drawText(t.x - w / 2, y + fm.ascent(), q);
   }
+  const int versatz = oben ? hoehe - 40 : 0;
+  const auto text = [&](const ZeitachsenTick& t) {
+    return (oben ? logik_->ZeitpunktAlsText(t.zeitMs, !t.mitDatum) : core::DauerText(t.zeitMs)) + " ";
+  };
+  std::function<std::string(const ZeitachsenTick&)> uhrzeit;
+  if (oben) uhrzeit = [&](const ZeitachsenTick& t) { return logik_->ZeitpunktAlsText(t.zeitMs, true); };
+  const auto textBreite = [&](const std::string& q) { return fm.horizontalAdvance(QString::fromStdString(q)); };
+  for (const AchsenText& a : AchsenTexte(ticks, breite, 12 + versatz, 22 + versatz, text, uhrzeit, textBreite))
+    p.drawText(a.x, a.y + fm.ascent(), QString::fromStdString(a.text));
   if (oben) {
     p.drawText(30 + 30, hoehe / 2 - 10 + fm.ascent(),
                QString::fromStdString(core::SprachTextF(1153, static_cast<int>(d.KurvenAnzahl()))));

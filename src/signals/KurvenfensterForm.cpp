@@ -64,7 +64,6 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
     : QWidget(nullptr), crvPfad_(crvPfad) {
   logik_ = std::make_unique<KurvenfensterLogik>(crvPfad, this, this);
   setObjectName("TMDI_GraphForm");
-  setFocusPolicy(Qt::StrongFocus);
 
   plattform_ = new TGraphPlattformWin(logik_->Daten(), this);
   beschriftung_ = new TBeschriftungPlattformWin(*plattform_, this);
@@ -187,6 +186,9 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
     if (auto* h = core::HauptForm()) h->StatusFeldTextSetzen(h->feldMeldung, text.toStdString());
   });
   connect(plattform_, &TGraphPlattformWin::groesseGeaendert, this, [this] { AnsichtUebernehmen(); });
+  connect(plattform_, &TGraphPlattformWin::snapShotAuswerten, this, [this](const QString& datei) {
+    if (erweiterung_) erweiterung_->SnapShotAuswerten(datei.toStdString());
+  });
   connect(beschriftung_, &TBeschriftungPlattformWin::eigenschaftenGewuenscht, this, [this](int index) {
     if (index < 0) return;
     KurveEigenschaftenBearbeiten(logik_->Daten().Kurve(static_cast<std::uint32_t>(index)));
@@ -207,6 +209,16 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
   });
   plattform_->installEventFilter(this);
   beschriftung_->installEventFilter(this);
+  // A click on the drawing surface or the label strip gives it the keyboard focus, Tab moves it
+  // between the two, and the window passes a focus it is given (its activation) to the surface;
+  // their keys end in the window's key handler. The scroll bars and the marker buttons are
+  // mouse controls (the keys have their own commands), so that Tab does not stop at them.
+  plattform_->setFocusPolicy(Qt::StrongFocus);
+  beschriftung_->setFocusPolicy(Qt::StrongFocus);
+  setFocusPolicy(Qt::StrongFocus);
+  setFocusProxy(plattform_);
+  for (QWidget* w : std::initializer_list<QWidget*>{horz_, vert_, bGoPriorPicker_, bGoNextPicker_})
+    w->setFocusPolicy(Qt::NoFocus);
 
   timer_ = new QTimer(this);
   timer_->setInterval(100);
@@ -405,24 +417,25 @@ void TMDI_GraphForm::Befehl(PlattformBefehl b, int index) {
   }
 }
 
-void TMDI_GraphForm::TasteGedrueckt(int taste, Qt::KeyboardModifiers mod, const QString& text) {
+bool TMDI_GraphForm::TasteGedrueckt(int taste, Qt::KeyboardModifiers mod, const QString& text) {
   if (text == "+") {
     bGoNextPicker_->click();
-    return;
+    return true;
   }
   if (text == "-") {
     bGoPriorPicker_->click();
-    return;
+    return true;
   }
   GraphClass* sel = logik_->Selektiert();
-  if (!sel) return;
+  if (!sel) return false;
   const int index = logik_->SelektiertIndex();
   const int n = static_cast<int>(logik_->Daten().KurvenAnzahl());
   const bool strg = mod & Qt::ControlModifier;
   switch (taste) {
     case Qt::Key_Delete:
-      if (strg && !logik_->Aufzeichnend()) aktionen_["aOperandEntfernen"]->trigger();
-      return;
+      if (!strg) return false;
+      if (!logik_->Aufzeichnend()) aktionen_["aOperandEntfernen"]->trigger();
+      return true;
     case Qt::Key_Down:
       logik_->KurveSelektieren(index + 1, false);
       break;
@@ -444,11 +457,32 @@ void TMDI_GraphForm::TasteGedrueckt(int taste, Qt::KeyboardModifiers mod, const 
     case Qt::Key_Return:
     case Qt::Key_Enter:
       KurveEigenschaftenBearbeiten(sel);
-      return;
+      return true;
     default:
-      return;
+      return false;
   }
   SelektierteKurveSichtbarMachen();
+  return true;
+}
+
+void TMDI_GraphForm::keyPressEvent(QKeyEvent* e) {
+  if (TasteGedrueckt(e->key(), e->modifiers(), e->text())) {
+    e->accept();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+bool TMDI_GraphForm::focusNextPrevChild(bool naechstes) {
+  if (plattform_->hasFocus()) {
+    beschriftung_->setFocus(naechstes ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+  if (beschriftung_->hasFocus()) {
+    plattform_->setFocus(naechstes ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+  return QWidget::focusNextPrevChild(naechstes);
 }
 
 void TMDI_GraphForm::SelektierteKurveSichtbarMachen() {
@@ -521,11 +555,6 @@ bool TMDI_GraphForm::eventFilter(QObject* objekt, QEvent* ereignis) {
       ereignis->ignore();
       return true;
     }
-    return false;
-  }
-  if ((objekt == plattform_ || objekt == beschriftung_) && ereignis->type() == QEvent::KeyPress) {
-    auto* k = static_cast<QKeyEvent*>(ereignis);
-    TasteGedrueckt(k->key(), k->modifiers(), k->text());
     return false;
   }
   if ((objekt == plattform_ || objekt == beschriftung_) && ereignis->type() == QEvent::Wheel) {

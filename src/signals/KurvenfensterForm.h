@@ -45,6 +45,9 @@ class KurvenfensterErweiterung {
   // The ordered stop; nothing unless the window records.
   virtual void AufzeichnungStoppen() = 0;
   virtual void KurvenVerwalten() = 0;
+  // A double click on a snapshot marker: the manage-signals dialog on its evaluation page with
+  // that snapshot file.
+  virtual void SnapShotAuswerten(const std::string& datei) { (void)datei; }
   // The message list 's' (system), 'u' (user) or 't' (trigger) is shown.
   virtual void MeldungenAnzeigen(char art) = 0;
   // The recording steps of the window's 100 ms timer (after the window's own steps).
@@ -124,8 +127,8 @@ class TMDI_GraphForm : public QWidget,
   void SnapShotsLaden();
   // Refused while the window records (error 1062).
   bool FensterSchliessenErlaubt();
-  // Keys of the window (FormKeyDown / FormKeyPress).
-  void TasteGedrueckt(int taste, Qt::KeyboardModifiers mod, const QString& text);
+  // Keys of the window (FormKeyDown / FormKeyPress); true when the key was the window's.
+  bool TasteGedrueckt(int taste, Qt::KeyboardModifiers mod, const QString& text);
   // The 100 ms step.
   void TimerTimer();
   // A posted window command (WM_KURVENFENSTER_BEFEHL): 1 show range `argument`, 2 the main
@@ -203,6 +206,10 @@ class TMDI_GraphForm : public QWidget,
   void changeEvent(QEvent* e) override;  // a language change
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  // The keys reach the window from the drawing surface or the label strip, whichever has the focus.
+  void keyPressEvent(QKeyEvent* e) override;
+  // Tab moves the focus between the drawing surface and the label strip.
+  bool focusNextPrevChild(bool naechstes) override;
 
  private:
   void AktionenAnlegen();

@@ -2,8 +2,11 @@
 // logic's range navigation, time scale, scrolling and paging, going to a time or a mark, observe
 // mode and the snapshot markers' times.
 #include <algorithm>
+#include <tuple>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <limits>
 
 #include "Brasko.h"
 #include "Dateihilfen.h"
@@ -101,6 +104,30 @@ bool AchsenTextFrei(int links, int rechts, int& belegtBis) {
   if (links < belegtBis) return false;
   belegtBis = rechts;
   return true;
+}
+
+std::vector<AchsenText> AchsenTexte(const std::vector<ZeitachsenTick>& ticks, int breite, int zeile0, int zeile1,
+                                    const std::function<std::string(const ZeitachsenTick&)>& text,
+                                    const std::function<std::string(const ZeitachsenTick&)>& uhrzeit,
+                                    const std::function<int(const std::string&)>& textBreite) {
+  std::vector<AchsenText> r;
+  int belegtBis[2] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+  std::string letzteUhrzeit;
+  for (const ZeitachsenTick& t : ticks) {
+    if (!t.lang) continue;
+    const std::string q = text(t);
+    const int w = textBreite(q);
+    const int links = t.x - w / 2;
+    std::string u;
+    if (uhrzeit) {
+      u = uhrzeit(t);
+      if (links + w > breite || (!letzteUhrzeit.empty() && u == letzteUhrzeit)) continue;
+    }
+    if (!AchsenTextFrei(links, links + w, belegtBis[t.textZeile & 1])) continue;
+    if (uhrzeit) letzteUhrzeit = u;
+    r.push_back({links, t.textZeile == 0 ? zeile0 : zeile1, q});
+  }
+  return r;
 }
 
 double HinweisSkalierFaktor(bool istBool, bool jetztKlein) {
@@ -643,12 +670,26 @@ std::vector<KurvenfensterLogik::SnapShotDatei> KurvenfensterLogik::SnapShotDatei
   const std::int32_t offset = BeschriftungsOffset(crvPfad_);
   core::TTarvoDirectorySearch suche(ordner, "SSBIN");
   suche.Suchen();
-  for (int i = 0; i < suche.Anzahl() && r.size() < kMaxHinweise; ++i) {
+  // Numbered in the order they were taken: by the time their names carry (the hundredths in a
+  // name have no leading zero, so the names alone do not sort by time), then by name; the
+  // earliest ones are kept when there are more than a window shows.
+  struct Gefunden {
+    std::uint32_t zeit;
+    std::string name;
+  };
+  std::vector<Gefunden> alle;
+  for (int i = 0; i < suche.Anzahl(); ++i) {
     if (suche.IstVerzeichnis(i)) continue;
     std::uint32_t t = 0;
     const std::string name = suche.GetName(i);
     if (!SnapShotZeitAusDateiname(name, t)) continue;
-    r.push_back({name, t - static_cast<std::uint32_t>(offset)});
+    alle.push_back({t, name});
+  }
+  std::sort(alle.begin(), alle.end(),
+            [](const Gefunden& a, const Gefunden& b) { return std::tie(a.zeit, a.name) < std::tie(b.zeit, b.name); });
+  for (const Gefunden& g : alle) {
+    if (r.size() >= kMaxHinweise) break;
+    r.push_back({g.name, g.zeit - static_cast<std::uint32_t>(offset)});
   }
   return r;
 }

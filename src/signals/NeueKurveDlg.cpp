@@ -179,11 +179,14 @@ std::uint32_t TDlgNeueKurveEstellen::GewaehlteVerbindung(int* weg) const {
 }
 
 void TDlgNeueKurveEstellen::eOperandChange() {
-  const OperandInfo info = OperandPruefen(OperandBereinigen(S(eOperand->text())).operand);
+  const OperandEingabe eingabe = OperandBereinigen(S(eOperand->text()));
+  const OperandInfo info = OperandPruefen(eingabe.operand);
   if (info.gueltig && !IstPeripherieAusgang(info.kennung)) {
     const bool db = IstDatenbausteinOperand(info.kennung);
     lDatenbaustein->setEnabled(db);
     eDatenbausteinNr->setEnabled(db);
+    // "DB1.DBW0": the block typed with the operand shows in the data-block field.
+    if (db && !eingabe.dbNummer.empty()) eDatenbausteinNr->setText(Q(eingabe.dbNummer));
     core::TypenZuBereichInComboBox(cbDatentyp, info.kennung);
     if (cbDatentyp->count() == 1) {
       const QSignalBlocker sperre(cbDatentyp);

@@ -559,6 +559,15 @@ TEST_F(AuswertungGuiTest, PrintDialogPreviewAndPrintRunToPdf) {
   dlg.cbAnzahlFussZeilen->setCurrentIndex(2);
   EXPECT_EQ(dlg.lHinweisMitte->text().toStdString(), core::SprachTextF(1817, 3));
   dlg.cbAnzahlFussZeilen->setCurrentIndex(4);
+  // The note on the difference cursor names the drawing surface's context-menu command that
+  // shows it, as that menu captions it.
+  const auto* hinweis = dlg.findChild<QLabel*>("lHinweisDiffcursor");
+  ASSERT_NE(hinweis, nullptr);
+  const auto* zeigen = fenster->Plattform()->findChild<QAction*>("PopUpDifferenzCursorZeigen");
+  ASSERT_NE(zeigen, nullptr);
+  EXPECT_FALSE(zeigen->text().isEmpty());
+  EXPECT_TRUE(hinweis->text().contains(QString(zeigen->text()).remove('&'))) << hinweis->text().toStdString();
+  EXPECT_FALSE(hinweis->text().contains("Shift")) << hinweis->text().toStdString();
 
   // No signal chosen: 1646, and the dialog stays.
   dlg.cbAlle->click();

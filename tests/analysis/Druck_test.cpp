@@ -398,7 +398,9 @@ TEST_F(DruckTest, AufzeichnungsartAusDerFensterdatei) {
 
 TEST_F(DruckTest, ListenTextUndTitelzeile) {
   EXPECT_EQ(DruckListenText("MW10", 0, ""), "MW10");
-  EXPECT_EQ(DruckListenText("DBX1.0", 3, "Ventil"), "DB3.DBX1.0 (Ventil )");
+  // The symbol in brackets, without a blank before the closing one.
+  EXPECT_EQ(DruckListenText("DBX1.0", 3, "Ventil"), "DB3.DBX1.0 (Ventil)");
+  EXPECT_EQ(DruckListenText("MW2", 0, "Zaehler_Saege"), "MW2 (Zaehler_Saege)");
   // The minimum and maximum texts as the signal gives them, with their leading blanks.
   EXPECT_EQ(DruckTitel("DBW4", 12, "Druck", "bar", false, "      Min: 0", "      Max: 100"),
             "DB12.DBW4-\"Druck\"-bar      Min: 0,      Max: 100");

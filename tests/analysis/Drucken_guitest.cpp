@@ -39,10 +39,11 @@ constexpr std::uint32_t kT0 = 733000000u;
 class DruckenTest : public testhilfe::ProgrammOrdnerTest {
  protected:
   // `n` records one second apart with the value `wert`.
-  std::string Datei(const std::string& name, std::size_t n, std::uint32_t wert) {
+  // `basis`: the first record's seconds.
+  std::string Datei(const std::string& name, std::size_t n, std::uint32_t wert, std::uint32_t basis = kT0) {
     std::string s(n * signale::kSatzGroesse, '\0');
     for (std::size_t i = 0; i < n; ++i)
-      signale::GraSatzKodieren({kT0 + static_cast<std::uint32_t>(i), 0, wert},
+      signale::GraSatzKodieren({basis + static_cast<std::uint32_t>(i), 0, wert},
                                reinterpret_cast<std::uint8_t*>(s.data()) + i * signale::kSatzGroesse);
     const std::string pfad = umgebung.Pfad(name + ".GRA");
     testhilfe::DateiSchreiben(pfad, s);
@@ -199,6 +200,77 @@ TEST_F(DruckenTest, OhneRasterEinRahmenUndEineLeereSeitentabelleDrucktNichts) {
   leer.GeometrieVonDrucker(drucker, 100.0);
   ASSERT_TRUE(leer.LayoutErstellen());
   EXPECT_EQ(leer.AlleSeitenDrucken(drucker), 0);
+}
+
+// A background signal shifted by 10 s lies on the page where the screen shows it: its first point
+// 10 s (100 px at 100 ms per px) right of the foreground's first, and it ends with the period
+// printed, also on the last page. Read back from the PDF: the background's grey (0xC0C0C0, 1 px)
+// at the band's middle row (value 50 of 0..100), the foreground black along the band's bottom.
+TEST_F(DruckenTest, HintergrundVerschobenUndAmEndeDesZeitraumsAbgeschnitten) {
+  DruckKurve k;
+  k.graPfad = Datei("MW10", 500, 0);
+  // The background recording started at another time; its times count from its own start.
+  k.hintergrundPfad = Datei("MW10_hg", 600, 50, kT0 + 86400);
+  k.hintergrundVerschiebungMs = 10000;
+  k.titel = "MW10";
+  k.minimum = 0;
+  k.maximum = 100;
+  DruckEinstellungen e;
+  e.cbRasterDrucken = false;
+  // The period 0 .. 450 s: pages of 200 s (2007 px at 100 ms per px), the last one from record 402
+  // to the period's end.
+  DruckDokument dok({k}, 0, 450000, {}, e);
+  const std::string pdf = umgebung.Pfad("hintergrund.pdf");
+  QPrinter drucker(QPrinter::HighResolution);
+  A4(drucker, pdf);
+  dok.GeometrieVonDrucker(drucker, 100.0);
+  ASSERT_TRUE(dok.LayoutErstellen());
+  ASSERT_EQ(dok.Seitenanzahl(), 3);
+  ASSERT_EQ(dok.Seiten()[2].ersterSatz, 402u);
+  const int ende = static_cast<int>(dok.Seiten()[2].letzterSatz - 402) * 10;  // px of the last page's span
+  ASSERT_GE(ende, 480);
+  ASSERT_LT(ende, 600);
+  ASSERT_EQ(dok.AlleSeitenDrucken(drucker), 3);
+  const Band b = dok.Baender()[0];
+  const int links = dok.Geometrie().signalFlaeche.links;  // 354
+  // Value 50 of 0..100: unten - 50 x (unten - oben) / 100.
+  const int mitte = static_cast<int>(b.unten - 50 * ((b.unten - b.oben) / 100.0));
+
+  const std::string png = umgebung.Pfad("hg");
+  Ausgabe("pdftoppm", {"-r", "300", "-png", QString::fromStdString(pdf), QString::fromStdString(png)});
+  const auto grau = [&](const QImage& bild, int x) {
+    for (int y = mitte - 2; y <= mitte + 2; ++y) {
+      const QColor c = bild.pixelColor(x, y);
+      if (c.red() < 240 && c.red() > 120 && std::abs(c.red() - c.blue()) < 10) return true;
+    }
+    return false;
+  };
+  // The first and last x with the background's grey in the band's middle, inside the outline.
+  const auto spanne = [&](const QImage& bild) {
+    int erstes = -1, letztes = -1;
+    for (int x = links + 3; x < dok.Geometrie().signalFlaeche.rechts - 3; ++x) {
+      if (!grau(bild, x)) continue;
+      if (erstes < 0) erstes = x;
+      letztes = x;
+    }
+    return std::pair{erstes, letztes};
+  };
+  QImage s1(QString::fromStdString(png + "-1.png"));
+  QImage s3(QString::fromStdString(png + "-3.png"));
+  ASSERT_FALSE(s1.isNull());
+  ASSERT_FALSE(s3.isNull());
+  // The foreground's first point is the signal area's left edge.
+  EXPECT_LT(s1.pixelColor(links + 3, b.unten - 1).lightness(), 100);
+  const auto [von1, bis1] = spanne(s1);
+  EXPECT_NEAR(von1, links + 100, 2);
+  EXPECT_GT(bis1, links + 1990);  // on to the page's end (200 s = 2000 px)
+  // The last page: the foreground up to the period's end; the background from the left edge (its
+  // sample of 392 s lies at 402 s) to the same end and nothing after.
+  const auto [von3, bis3] = spanne(s3);
+  EXPECT_LE(von3, links + 5);
+  EXPECT_NEAR(bis3, links + ende, 3);
+  EXPECT_LT(s3.pixelColor(links + ende - 2, b.unten - 1).lightness(), 100);
+  EXPECT_GT(s3.pixelColor(links + ende + 20, b.unten - 1).lightness(), 250);
 }
 
 // A run of one page shows no progress window; a run of six shows one over pages 0 to 5 with the
@@ -518,6 +590,76 @@ TEST_F(DruckenTest, VorschauZeichnetSeitenNebenDerOberflaeche) {
   }
   EXPECT_EQ(core::SanduhrZaehler(), 0u);
   EXPECT_TRUE(seam.Nummern().empty());
+}
+
+// The preview shows what the printer gets: page 1 drawn by the preview and the same page of the
+// PDF rasterised to the preview's size show the curve (a square wave, pen width 5 at 300 and at
+// 1200 dpi, the latter a printer's high resolution where 5 dots are half a preview pixel) in the
+// same pixels: as many dark pixels in the band, and in each column the same middle row.
+TEST_F(DruckenTest, VorschauZeigtDieKurveWieDerDruck) {
+  std::string s(600 * signale::kSatzGroesse, '\0');
+  for (std::uint32_t i = 0; i < 600; ++i)
+    signale::GraSatzKodieren({kT0 + i, 0, i / 20 % 2 * 100}, reinterpret_cast<std::uint8_t*>(s.data()) +
+                                                                 i * signale::kSatzGroesse);
+  DruckKurve k;
+  k.graPfad = umgebung.Pfad("MW0.GRA");
+  testhilfe::DateiSchreiben(k.graPfad, s);
+  k.minimum = 0;
+  k.maximum = 100;
+  DruckEinstellungen e;
+  e.cbRasterDrucken = false;
+  e.iAnzahlFussZeilen = 1;
+  for (int dpi : {300, 1200}) {
+    SCOPED_TRACE(dpi);
+    DruckDokument dok({k}, 0, 0, {}, e);
+    const std::string pdf = umgebung.Pfad("vergleich" + std::to_string(dpi) + ".pdf");
+    QPrinter drucker(QPrinter::HighResolution);
+    A4(drucker, pdf);
+    drucker.setResolution(dpi);
+    dok.GeometrieVonDrucker(drucker, 100.0 * 300 / dpi);
+    ASSERT_TRUE(dok.LayoutErstellen());
+    ASSERT_GE(dok.AlleSeitenDrucken(drucker), 1);
+
+    TDlgDruckVorschau vorschau(nullptr, dok, true, nullptr);
+    vorschau.resize(1100, 1500);
+    vorschau.show();
+    ASSERT_TRUE(testhilfe::WartenBis([&] { return vorschau.LayoutFertig(); }));
+    ASSERT_TRUE(testhilfe::WartenBis([&] { return vorschau.SeiteBereit(); }));
+    const QImage bild = vorschau.PaintBox->grab().toImage();
+    const int w = bild.width(), h = bild.height();
+    ASSERT_GT(h, 900);
+    const std::string png = umgebung.Pfad("vergleich" + std::to_string(dpi));
+    Ausgabe("pdftoppm", {"-f", "1", "-l", "1", "-scale-to-x", QString::number(w), "-scale-to-y", QString::number(h),
+                         "-png", "-singlefile", QString::fromStdString(pdf), QString::fromStdString(png)});
+    const QImage druck(QString::fromStdString(png + ".png"));
+    ASSERT_EQ(druck.size(), bild.size());
+
+    // Inside the band, away from its outline: the curve's pixels of both pictures.
+    const double skala = static_cast<double>(h) / dok.Geometrie().seite.Hoehe();
+    const Band b = dok.Baender()[0];
+    const int x0 = static_cast<int>(dok.Geometrie().signalFlaeche.links * skala) + 4;
+    const int x1 = static_cast<int>(dok.Geometrie().signalFlaeche.rechts * skala) - 4;
+    const int y0 = static_cast<int>(b.oben * skala) - 3, y1 = static_cast<int>(b.unten * skala) + 3;
+    const auto dunkel = [](const QImage& i, int x, int y) { return qGray(i.pixel(x, y)) < 128; };
+    int nVorschau = 0, nDruck = 0, spaltenAbweichend = 0, spalten = 0;
+    for (int x = x0; x <= x1; ++x) {
+      long sv = 0, sd = 0;
+      int cv = 0, cd = 0;
+      for (int y = y0; y <= y1; ++y) {
+        if (dunkel(bild, x, y)) sv += y, ++cv;
+        if (dunkel(druck, x, y)) sd += y, ++cd;
+      }
+      nVorschau += cv;
+      nDruck += cd;
+      if (cv == 0 && cd == 0) continue;
+      ++spalten;
+      if (cv == 0 || cd == 0 || std::abs(static_cast<double>(sv) / cv - static_cast<double>(sd) / cd) > 2.0)
+        ++spaltenAbweichend;
+    }
+    ASSERT_GT(nDruck, 0);
+    EXPECT_NEAR(static_cast<double>(nVorschau) / nDruck, 1.0, 0.2) << nVorschau << " vs " << nDruck;
+    EXPECT_LT(spaltenAbweichend, spalten / 20 + 2) << spalten;
+  }
 }
 
 // The preview form takes its size from the main window it was started under: 97 % of its width

@@ -150,6 +150,31 @@ TEST_F(ProjektArchivTest, LoadingTwiceNumbersTheSecondCopyAndRenamesItsProjectFi
   EXPECT_EQ(ProjektListeLesen(ablage, kSortierungName).size(), 3u);
 }
 
+// The windows open at the last close, listed by their paths in the packed project, are those of
+// the loaded copy: loaded as "Plant(2)", the list names Plant(2)'s window folders, and opening
+// the project finds them.
+TEST_F(ProjektArchivTest, LoadedCopyListsItsOwnWindowsAsOpenLastTime) {
+  const std::string datei = Anlage(woanders);
+  fs::create_directories(woanders + "Plant/Ventil");
+  DateiSchreiben(woanders + "Plant/Ventil/Kurvenfenster.CRV", "[Allgemein]\r\nName=Ventil\r\n");
+  ASSERT_TRUE(OffeneFensterSchreiben(
+      datei, {woanders + "Plant/Pumpe/Kurvenfenster.CRV", woanders + "Plant/Ventil/Kurvenfenster.CRV"}));
+  ASSERT_EQ(OffeneFensterLesen(datei).size(), 2u);
+  std::string archiv = umgebung.Pfad("Plant.ANA_ZIP");
+  ASSERT_TRUE(ProjektZippen(woanders + "Plant/", archiv, true, true, true));
+  ASSERT_TRUE(ArchivLaden(archiv, ablage).ok);
+  const auto zweite = ArchivLaden(archiv, ablage);
+  ASSERT_TRUE(zweite.ok);
+  for (const auto& [ordner, projektDatei] :
+       {std::pair{ablage + "Plant/", ablage + "Plant/Plant.ZA7"},
+        std::pair{ablage + "Plant(2)/", ablage + "Plant(2)/Plant(2).ZA7"}}) {
+    SCOPED_TRACE(ordner);
+    EXPECT_EQ(OffeneFensterLesen(projektDatei),
+              (std::vector<std::string>{ordner + "Pumpe/Kurvenfenster.CRV", ordner + "Ventil/Kurvenfenster.CRV"}));
+  }
+  EXPECT_TRUE(seam.meldungen.empty());
+}
+
 TEST_F(ProjektArchivTest, PackingWithoutTheFolderNameUnpacksTheFilesAtTheTop) {
   Anlage(woanders);
   std::string archiv = umgebung.Pfad("flach.zip");

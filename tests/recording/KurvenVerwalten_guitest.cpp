@@ -36,12 +36,16 @@
 #include "Bedingungen.h"
 #include "DialogTeileWidget.h"
 #include "GeheZuKommentarfeldDlg.h"
+#include "Messpunkt.h"
+#include "FensterAufzeichnungGui.h"
 #include "GraphClass.h"
+#include "GraphPlattformWidget.h"
 #include "KelvoS7AG.h"
 #include "KurvenVerwalten.h"
 #include "KurvenVerwaltenDlg.h"
 #include "KurvenfensterForm.h"
 #include "MehrereKurvenDlg.h"
+#include "MyLabelWidget.h"
 #include "Profil.h"
 #include "Schreibgrenze.h"
 #include "SnapShot.h"
@@ -53,6 +57,7 @@
 #include "TriggerSoftSps.h"
 #include "Verbindungen.h"
 #include "VerbindungsDialogeDlg.h"
+#include "Zeitstempel.h"
 
 namespace {
 
@@ -484,6 +489,39 @@ TEST_F(KurvenVerwaltenGuiTest, ColumnHeadingsAreNotCut) {
     }
     d.bOk->click();
   });
+}
+
+// A double click on a snapshot marker of the window opens the dialog on the evaluation page with
+// that snapshot.
+TEST_F(KurvenVerwaltenGuiTest, DoppelklickAufSnapShotMarkeOeffnetDieAuswertung) {
+  FensterAufzeichnungAnbinden();
+  // 100 samples a second apart from 4 March 2026 05:06:00; the snapshot at 05:06:30.
+  std::string gra(100 * signale::kSatzGroesse, '\0');
+  for (std::uint32_t i = 0; i < 100; ++i)
+    signale::GraSatzKodieren({core::DatumZuSekunden(4, 3, 2026, 5, 6, 0) + i, 0, i},
+                             reinterpret_cast<std::uint8_t*>(gra.data()) + i * signale::kSatzGroesse);
+  testhilfe::DateiSchreiben(ordner + "MW2.GRA", gra);
+  std::filesystem::create_directories(ordner + "SNAPSHOTS");
+  const std::string name = "2026-03-04_05-06-30-0-Bed1-(1).ssbin";
+  testhilfe::DateiSchreiben(ordner + "SNAPSHOTS/" + name, std::string(40, '\0'));
+  auto f = Fenster({{"MW2", 3}});
+  signale::TMyLabel* marke = nullptr;
+  for (auto* l : f->Plattform()->findChildren<signale::TMyLabel*>())
+    if (l->IstSnapShot) marke = l;
+  ASSERT_NE(marke, nullptr);
+  ASSERT_TRUE(marke->isVisible());
+  int seite = -1;
+  std::string datei;
+  antworten.push_back([&](QDialog& dlg) {
+    auto& d = dynamic_cast<TDlgKurvenVerwalten&>(dlg);
+    seite = d.PageControl1->currentIndex();
+    datei = d.SnapShotName();
+    return static_cast<int>(QDialog::Rejected);
+  });
+  QTest::mouseDClick(marke, Qt::LeftButton, {}, QPoint(4, 4));
+  EXPECT_TRUE(antworten.empty()) << "no dialog opened";
+  EXPECT_EQ(seite, static_cast<int>(SeiteSnapShotAuswerten));
+  EXPECT_EQ(datei, name);
 }
 
 TEST_F(KurvenVerwaltenGuiTest, WindowWithoutSignalsIsRefused) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -276,6 +277,39 @@ TEST(KurvenfensterZeit, AchsenTextLaesstAusWasInDenVorigenDerZeileReicht) {
     for (int x = 100; x <= 400; x += 100) ist.push_back(AchsenTextFrei(x - f.breite / 2, x - f.breite / 2 + f.breite, belegt));
     EXPECT_EQ(ist, f.gezeichnet) << f.breite;
   }
+}
+
+// The upper axis at 8.74 ms per pixel: a long tick every 437 ms, so two or three fall into one
+// second. Its texts show distinct times in rising order, and the last one ends inside the axis;
+// the lower axis keeps every text that has room on its row.
+TEST(KurvenfensterZeit, ObereAchseZeigtVerschiedeneZeitenInnerhalbDerAchse) {
+  const int breite = 1000;
+  const auto ticks = ZeitachsenTicks(225, breite, 0, 8.74, 0);
+  // The first sample at 11:05:29.800; 6 px per character.
+  const auto uhrzeit = [](const ZeitachsenTick& t) {
+    const std::uint32_t s = (11 * 3600 + 5 * 60 + 29) + (800 + t.zeitMs) / 1000;
+    char b[16];
+    std::snprintf(b, sizeof b, "%02u:%02u:%02u", s / 3600, s / 60 % 60, s % 60);
+    return std::string(b);
+  };
+  const auto text = [&](const ZeitachsenTick& t) { return (t.mitDatum ? "15.12.26 " : "") + uhrzeit(t) + " "; };
+  const auto textBreite = [](const std::string& q) { return static_cast<int>(q.size()) * 6; };
+  const auto oben = AchsenTexte(ticks, breite, 2, 12, text, uhrzeit, textBreite);
+  ASSERT_GE(oben.size(), 4u);
+  for (std::size_t i = 0; i < oben.size(); ++i) {
+    SCOPED_TRACE(oben[i].text);
+    EXPECT_LE(oben[i].x + textBreite(oben[i].text), breite);
+    const std::string zeit = oben[i].text.substr(oben[i].text.size() - 9, 8);
+    if (i > 0) {
+      EXPECT_GT(zeit, oben[i - 1].text.substr(oben[i - 1].text.size() - 9, 8));
+    }
+  }
+  // 750 px = 6.555 s from 11:05:29.800: the seconds 29 .. 36 all lie on the axis; each second
+  // that has a long tick of its own with room for its text is shown.
+  EXPECT_EQ(oben.front().text.substr(oben.front().text.size() - 9, 8), "11:05:29");
+  // Without the upper axis's rule (the lower axis) all texts that fit their rows are kept.
+  const auto unten = AchsenTexte(ticks, breite, 12, 22, text, {}, textBreite);
+  EXPECT_GT(unten.size(), oben.size());
 }
 
 TEST(KurvenfensterZeit, SnapShotDateiname) {
@@ -587,6 +621,40 @@ TEST_F(KurvenfensterTest, MarkenSprungUeberFlagsBin) {
 }
 
 // ---- Signals of the window --------------------------------------------------------------------
+
+// Snapshot markers are numbered in the order the snapshots were taken, whatever order the folder
+// lists them in: twelve files of one day a minute apart, the last two in one second (hundredths 5
+// and 25, which sort the other way as text).
+TEST_F(KurvenfensterTest, SnapShotMarkenInZeitfolge) {
+  Signal("MW2", 3, 10);
+  auto f = Oeffnen({"MW2"});
+  const core::DatumUhrzeit d = core::SekundenZuDatumRecord(kBasis);
+  std::filesystem::create_directories(ordner + "SNAPSHOTS");
+  const auto name = [&](int minute, int sekunde, int hundertstel, int nr) {
+    char b[80];
+    std::snprintf(b, sizeof b, "%d-%02d-%02d_%02d-%02d-%02d-%d-Bed1-(%d).ssbin", d.jahr, d.monat, d.tag, d.stunde + 1,
+                  minute, sekunde, hundertstel, nr);
+    return std::string(b);
+  };
+  std::vector<std::string> erwartet;
+  for (int i = 0; i < 10; ++i) erwartet.push_back(name(i * 5, 30, 0, i + 1));
+  erwartet.push_back(name(59, 10, 5, 11));
+  erwartet.push_back(name(59, 10, 25, 12));
+  // Written in an order that is neither time nor name order.
+  for (int i : {7, 2, 11, 0, 9, 4, 10, 1, 6, 3, 8, 5}) DateiSchreiben(ordner + "SNAPSHOTS/" + erwartet[i], "x");
+  std::vector<std::string> namen;
+  std::vector<std::uint32_t> zeiten;
+  for (const auto& s : f->SnapShotDateien()) {
+    namen.push_back(s.name);
+    zeiten.push_back(s.zeitMs);
+  }
+  EXPECT_EQ(namen, erwartet);
+  ASSERT_EQ(zeiten.size(), 12u);
+  // One hour after the first sample's hour, at minute 0, second 30.
+  const std::uint32_t erste = (3600 - d.minute * 60 - d.sekunde + 30) * 1000u;
+  EXPECT_EQ(zeiten[0], erste);
+  EXPECT_EQ(zeiten[11] - zeiten[10], 200u);
+}
 
 TEST_F(KurvenfensterTest, NamenAusserhalbDesOrdnersWerdenNichtGeladen) {
   Signal("MW2", 3, 10);

@@ -97,6 +97,31 @@ TEST_F(PlattformTest, BoolAndWordSignalsWithGridAndUncoveredArea) {
   EXPECT_EQ(At(bild, 599, 151), grund);  // FillRect leaves out the right edge: client width
 }
 
+// A title wider than its column (a long symbol) stays in the strip's font on one line, cut at the
+// right: its white pixels lie within the column, none left of it, in the bar's rows.
+TEST_F(PlattformTest, LangerTitelWirdRechtsGekuerzt) {
+  GraphClass* k = Signal("MW2", kTypWord, {0, 100, 50}, 80);
+  k->Symbol = "Zaehler_Saege_Linie_3_Einlauf_vor_dem_Bandtrockner_links";
+  MalParameter p;
+  const TitelAnzeige t = TitelAnzeigeLesen(*k, p);
+  ASSERT_TRUE(t.zeigen);
+  QImage strip(180, 400, QImage::Format_RGB32);
+  strip.fill(Qt::black);
+  TitelZeichnen(strip, t, true, false);
+  int links = strip.width(), rechts = -1;
+  for (int y = t.titel.top; y <= t.titel.top + 17; ++y)
+    for (int x = 0; x < strip.width(); ++x)
+      if (strip.pixel(x, y) == qRgb(255, 255, 255)) {
+        links = std::min(links, x);
+        rechts = std::max(rechts, x);
+      }
+  ASSERT_GE(rechts, 0);
+  EXPECT_GE(links, t.innen.left);
+  EXPECT_LE(rechts, t.innen.right);
+  // The text spans most of the column: it is cut to the column, not shrunk.
+  EXPECT_GT(rechts - links, (t.innen.right - t.innen.left) * 3 / 4);
+}
+
 // Into the image, with its clipping at the edges: the column-wise curve gives the pixels of
 // every move drawn one by one, for dense noise, pen widths 1 to 3 and dots, scrolled so that
 // the curve starts left of the image.

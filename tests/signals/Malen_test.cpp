@@ -323,6 +323,30 @@ TEST_F(MalenTest, StartSearchBeginsAtMostOneStepBeforeTheFirstVisibleSample) {
   EXPECT_LE(k->ErsterGezeichneterIndex, 1966u);
 }
 
+// A shifted background signal scrolled into view reaches the surface's left edge: the start
+// search places its samples where the shift puts them (1000 px on, 500 px back at 10 ms per px).
+TEST_F(MalenTest, ShiftedBackgroundReachesTheLeftEdgeAfterAScroll) {
+  for (std::int32_t verschiebung : {10000, -5000}) {
+    SCOPED_TRACE(verschiebung);
+    fenster->AlleKurvenEntfernen();
+    std::vector<std::uint32_t> werte(10000);
+    for (std::size_t i = 0; i < werte.size(); ++i) werte[i] = i / 50 % 2;
+    GraphClass* k = Signal("MW2", kTypWord, werte, 10);  // 1 px per sample, 10000 px
+    Skala(k, 0, 1);
+    k->Hintergrund = true;
+    p.msProPixel = 10.0;
+    p.horzScroll = 3000;
+    p.verschiebungMs = verschiebung;
+    GitterZiel z(600, 400);
+    KurveZeichnen(z, *k, p, 0, 0, nullptr);
+    for (int x = 0; x < 3; ++x) {
+      bool gemalt = false;
+      for (int y = 0; y < 400 && !gemalt; ++y) gemalt = z.At(x, y) != GitterZiel::kLeer;
+      EXPECT_TRUE(gemalt) << "column " << x;
+    }
+  }
+}
+
 TEST_F(MalenTest, ValueAtPosition) {
   GraphClass* k = Signal("MW2", kTypWord, {10, 20, 30});
   struct Fall {

@@ -250,6 +250,25 @@ TEST_F(SignalDialogeTest, DreiWorteUndVierBitsUndIhreEigenschaften) {
   EXPECT_NE(Ini(*m16).find("Small=1"), std::string::npos);
 }
 
+// A data-block operand typed with its block ("DB1.DBW0") gets the operand's types and the block
+// number, as typed and as pasted.
+TEST_F(SignalDialogeTest, NeueKurveNimmtDenDatenbausteinImOperand) {
+  for (bool tippen : {true, false}) {
+    SCOPED_TRACE(tippen ? "typed" : "pasted");
+    NeueKurveErgebnis e;
+    TDlgNeueKurveEstellen d(nullptr, fenster, &e);
+    d.show();
+    if (tippen) {
+      QTest::keyClicks(d.eOperand, "db1.dbw0");
+    } else {
+      d.eOperand->setText("DB1.DBW0");
+    }
+    EXPECT_EQ(d.cbDatentyp->count(), 2);
+    EXPECT_TRUE(d.eDatenbausteinNr->isEnabled());
+    EXPECT_EQ(d.eDatenbausteinNr->text(), "1");
+  }
+}
+
 TEST_F(SignalDialogeTest, NeueKurvePrueftInDerReihenfolge) {
   const std::uint32_t s5 = S5Anlegen();
   NeueKurveErgebnis e;

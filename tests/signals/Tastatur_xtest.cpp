@@ -1,0 +1,215 @@
+// The signal window's keys as a user meets them on a real X display: a click on a signal's title
+// and one on the plot, then a key sent to the active window (through the window system, to
+// whatever widget holds the focus) selects, scrolls, opens the properties or jumps to a gap mark.
+// Standalone and as a subwindow of an MDI area; Tab moves the focus between the drawing surface and
+// the label strip.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QTest>
+#include <QWindow>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "BeschriftungPlattformWidget.h"
+#include "GraphPlattformWidget.h"
+#include "KurvenfensterForm.h"
+#include "SignalGuiHilfe.h"
+#include "SignalTesthilfe.h"
+#include "SkriptSeam.h"
+#include "TestUmgebung.h"
+#include "Ueberspringen.h"
+#include "XServer.h"
+
+namespace {
+
+using namespace signale;
+
+// One key of the window's table, pressed with signal 1 of 4 selected and the view scrolled to
+// `startScroll` pixels (at 30 ms per pixel; the signals hold 200 s sampled every 10 ms, gap marks
+// at 50 s and 150 s).
+struct TastenFall {
+  const char* name;
+  int taste;
+  Qt::KeyboardModifiers mod;
+  int startScroll;
+  int auswahlDanach;   // index of the selected signal afterwards
+  int scrollDanach;    // horizontal scroll afterwards
+  bool eigenschaften;  // the properties dialog opened
+};
+
+void PrintTo(const TastenFall& f, std::ostream* os) { *os << f.name; }
+
+// Where the window lives: alone or as a subwindow of an MDI area.
+enum class Ort { Allein, Mdi };
+void PrintTo(Ort o, std::ostream* os) { *os << (o == Ort::Allein ? "alone" : "MDI"); }
+
+class TastaturTest : public testhilfe::ProgrammOrdnerTest,
+                     protected signaltest::DialogSkript,
+                     public ::testing::WithParamInterface<std::tuple<TastenFall, Ort>> {
+ protected:
+  static constexpr std::uint32_t kSaetze = 20000;
+
+  void SetUp() override {
+    if (!testhilfe::XServerFehlt().empty()) UEBERSPRINGEN_ODER_SCHEITERN(testhilfe::XServerFehlt());
+    ASSERT_NO_FATAL_FAILURE(DialogeEinrichten());
+    ordner = umgebung.Pfad("Projekt/Tasten/");
+    std::filesystem::create_directories(ordner);
+    for (const char* name : {"M0.0", "MW2", "MW4", "MW6"}) {
+      testhilfe::DateiSchreiben(ordner + name + ".INI", std::string("[INIT]\r\nD=") + (name[1] == '0' ? "1" : "3") +
+                                                            "\r\nOperand=" + name + "\r\nColor=255\r\n");
+      std::vector<GraSatz> s(kSaetze);
+      for (std::uint32_t i = 0; i < kSaetze; ++i) {
+        s[i] = {signaltest::kBasis + i / 100, static_cast<std::uint16_t>(i % 100 * 10), (i / 50) % 2 * 100};
+      }
+      signaltest::GraSchreiben(ordner + name + ".GRA", s);
+    }
+    // Gap marks at records 5000 (50 s) and 15000 (150 s).
+    std::string flags(kSaetze * 2, '\0');
+    flags[5000 * 2] = 1;
+    flags[15000 * 2] = 1;
+    testhilfe::DateiSchreiben(ordner + "Flags.bin", flags);
+  }
+  void TearDown() override {
+    fenster = nullptr;
+    bereich.reset();
+    allein.reset();
+    DialogeAbbauen();
+  }
+
+  // Opens the window at `ort`, shows it and waits until its top-level window is active.
+  void Oeffnen(Ort ort) {
+    if (ort == Ort::Allein) {
+      allein = std::make_unique<TMDI_GraphForm>(nullptr, ordner + "Kurvenfenster.crv");
+      fenster = allein.get();
+      fenster->resize(900, 700);
+      oben = fenster;
+    } else {
+      bereich = std::make_unique<QMdiArea>();
+      bereich->resize(1000, 800);
+      bereich->show();
+      fenster = new TMDI_GraphForm(bereich.get(), ordner + "Kurvenfenster.crv");
+      fenster->Unterfenster()->resize(900, 700);
+      fenster->Unterfenster()->show();
+      oben = bereich.get();
+    }
+    oben->show();
+    fenster->Laden({{ordner + "M0.0.INI", true}, {ordner + "MW2.INI", true}, {ordner + "MW4.INI", true},
+                    {ordner + "MW6.INI", true}},
+                   {});
+    oben->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(oben));
+    if (ort == Ort::Mdi) bereich->setActiveSubWindow(fenster->Unterfenster());
+    ASSERT_EQ(fenster->Logik().Daten().KurvenAnzahl(), 4u);
+    ASSERT_EQ(fenster->BereichAnzahl(), 1);
+  }
+
+  // A y inside the band of signal `index` (the same rows on the surface and the label strip).
+  int BandY(int index) const {
+    for (int y = 0; y < fenster->Plattform()->height(); ++y) {
+      if (fenster->Plattform()->KurveAnPosition(y) == index) return y + 3;
+    }
+    return -1;
+  }
+
+  // A click as the window system delivers it: at `w`'s point `p`, through the top-level window.
+  void Klick(QWidget* w, QPoint p) {
+    QTest::mouseClick(oben->windowHandle(), Qt::LeftButton, Qt::NoModifier, w->mapTo(oben, p));
+  }
+  void Taste(int taste, Qt::KeyboardModifiers mod = Qt::NoModifier) {
+    QTest::keyClick(oben->windowHandle(), static_cast<Qt::Key>(taste), mod);
+  }
+
+  int Auswahl() const { return fenster->Logik().SelektiertIndex(); }
+
+  std::string ordner;
+  testhilfe::SkriptSeam seam;
+  std::unique_ptr<TMDI_GraphForm> allein;
+  std::unique_ptr<QMdiArea> bereich;
+  TMDI_GraphForm* fenster = nullptr;
+  QWidget* oben = nullptr;
+};
+
+TEST_P(TastaturTest, TasteNachKlickAufTitelUndKurve) {
+  const auto& [fall, ort] = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Oeffnen(ort));
+  fenster->HorzLeiste()->setValue(fall.startScroll);
+  ASSERT_EQ(fenster->Logik().HorzScroll(), fall.startScroll);
+
+  // A click on signal 1's title selects it; a click into the plot keeps the selection.
+  const int y = BandY(1);
+  ASSERT_GE(y, 0);
+  Klick(fenster->Beschriftung(), QPoint(40, y));
+  ASSERT_EQ(Auswahl(), 1);
+  Klick(fenster->Plattform(), QPoint(fenster->Plattform()->width() / 2, y));
+  ASSERT_EQ(Auswahl(), 1);
+  EXPECT_EQ(QApplication::focusWidget(), fenster->Plattform());
+
+  Taste(fall.taste, fall.mod);
+  EXPECT_EQ(Auswahl(), fall.auswahlDanach);
+  EXPECT_EQ(fenster->Logik().HorzScroll(), fall.scrollDanach);
+  EXPECT_EQ(fenster->HorzLeiste()->value(), fall.scrollDanach);
+  const bool dialog = std::find(geoeffnet.begin(), geoeffnet.end(), "signale::TDlgKurvenEigenschaftenForm") != geoeffnet.end();
+  EXPECT_EQ(dialog, fall.eigenschaften);
+}
+
+// Expected values from the key table: Down/Up the next/previous signal, Right/Left 10 pixels (50
+// with Ctrl), Home/End the first/last signal, Enter the properties, '+'/'-' the next/previous gap
+// mark placed 100 pixels from the left edge: 50 s / 30 ms = pixel 1666 -> 1566 from the start;
+// 150 s / 30 ms = pixel 5000 -> 4900 from a view at 5500 (the cursor's time about 165 s).
+const TastenFall kFaelle[] = {
+    {"Runter", Qt::Key_Down, Qt::NoModifier, 100, 2, 100, false},
+    {"Hoch", Qt::Key_Up, Qt::NoModifier, 100, 0, 100, false},
+    {"Rechts", Qt::Key_Right, Qt::NoModifier, 100, 1, 110, false},
+    {"StrgRechts", Qt::Key_Right, Qt::ControlModifier, 100, 1, 150, false},
+    {"Links", Qt::Key_Left, Qt::NoModifier, 100, 1, 90, false},
+    {"StrgLinks", Qt::Key_Left, Qt::ControlModifier, 100, 1, 50, false},
+    {"LinksAmAnfang", Qt::Key_Left, Qt::NoModifier, 4, 1, 0, false},
+    {"Pos1", Qt::Key_Home, Qt::NoModifier, 100, 0, 100, false},
+    {"Ende", Qt::Key_End, Qt::NoModifier, 100, 3, 100, false},
+    {"Eingabe", Qt::Key_Return, Qt::NoModifier, 100, 1, 100, true},
+    {"Plus", Qt::Key_Plus, Qt::NoModifier, 0, 1, 1566, false},
+    {"Minus", Qt::Key_Minus, Qt::NoModifier, 5500, 1, 4900, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tasten, TastaturTest, ::testing::Combine(::testing::ValuesIn(kFaelle),
+                                                                  ::testing::Values(Ort::Allein, Ort::Mdi)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == Ort::Allein ? "Allein" : "Mdi");
+                         });
+
+// Tab moves the focus from the surface to the label strip and back; the keys work from either.
+class TabTest : public TastaturTest {};
+
+TEST_F(TabTest, TabWechseltZwischenFlaecheUndBeschriftung) {
+  for (Ort ort : {Ort::Allein, Ort::Mdi}) {
+    SCOPED_TRACE(ort == Ort::Allein ? "alone" : "MDI");
+    TearDown();
+    ASSERT_NO_FATAL_FAILURE(DialogeEinrichten());
+    ASSERT_NO_FATAL_FAILURE(Oeffnen(ort));
+    // The active window's focus is on the drawing surface without a click.
+    EXPECT_EQ(QApplication::focusWidget(), fenster->Plattform());
+    Klick(fenster->Beschriftung(), QPoint(40, BandY(0)));
+    ASSERT_EQ(Auswahl(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), fenster->Beschriftung());
+    Taste(Qt::Key_Down);
+    EXPECT_EQ(Auswahl(), 1);
+    Taste(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), fenster->Plattform());
+    Taste(Qt::Key_Down);
+    EXPECT_EQ(Auswahl(), 2);
+    Taste(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), fenster->Beschriftung());
+    Taste(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), fenster->Plattform());
+  }
+}
+
+}  // namespace
