@@ -48,8 +48,10 @@ const char* kOB1 =
 
 class VorbereitungsDialogTest : public aufzeichnungstest::SteuerungsTest {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(SteuerungEinrichten("zg_dlg", kOB1, 77));
+  void SetUp() override { Einrichten(aufzeichnungstest::kZugaenge[0]); }
+  // The controller reached over `zugang`, and the window with MW0 and MB2 on it.
+  void Einrichten(const aufzeichnungstest::Zugang& zugang) {
+    ASSERT_NO_FATAL_FAILURE(SteuerungEinrichten("zg_dlg", kOB1, 77, zugang));
     aufzeichnungstest::AufzeichnungAnbinden(thread_);
     form_ = aufzeichnungstest::FensterOeffnen(umgebung.Pfad("Projekt/Fenster 1/"), {"MW0", "MB2"}, 77);
     QCoreApplication::processEvents();
@@ -418,28 +420,16 @@ TEST_F(VorbereitungsDialogTest, NichtGestarteteSteuerungLaesstDenDialogOffenMitD
 // protocol and, unless the start is unattended, in a box; an unattended run ends by itself without
 // a box. Nothing is loaded, and the controller's program stays as it was. Directly and over the
 // serial adapter.
-class UploadAbweichungTest : public aufzeichnungstest::SteuerungsTest,
+class UploadAbweichungTest : public VorbereitungsDialogTest,
                              public ::testing::WithParamInterface<aufzeichnungstest::Zugang> {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(SteuerungEinrichten("zg_upload", kOB1, 77, GetParam()));
-    aufzeichnungstest::AufzeichnungAnbinden(thread_);
-    form_ = aufzeichnungstest::FensterOeffnen(umgebung.Pfad("Projekt/Fenster 1/"), {"MW0", "MB2"}, 77);
-    QCoreApplication::processEvents();
-    fenster_ = FensterAufzeichnungVon(*form_);
-    ASSERT_NE(fenster_, nullptr);
-    form_->Logik().Einstellungen().Interval = 0;
-  }
+  void SetUp() override { Einrichten(GetParam()); }
   void TearDown() override {
     haupt_.reset();
-    aufzeichnungstest::AufzeichnungAbbauen(form_, thread_);
-    SteuerungsTest::TearDown();
+    VorbereitungsDialogTest::TearDown();
   }
 
-  TKomuThread thread_;
   std::unique_ptr<core::THauptForm> haupt_;
-  std::unique_ptr<signale::TMDI_GraphForm> form_;
-  FensterAufzeichnung* fenster_ = nullptr;
 };
 
 TEST_P(UploadAbweichungTest, DerFalscheBausteinWirdBenanntUndNichtsGeladen) {
