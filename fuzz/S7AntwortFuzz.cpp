@@ -66,8 +66,8 @@ void Alles(std::span<const std::uint8_t> pdu, std::uint8_t wahl) {
       BausteinInfoAuswerten(ud.daten, info);
     }
   }
-  std::uint32_t id = 0;
-  UploadStartAuswerten(pdu, ref, id);
+  std::uint32_t id = 0, laenge = 0;
+  UploadStartAuswerten(pdu, ref, id, laenge);
   std::span<const std::uint8_t> stueck;
   bool weitere = false;
   UploadAuswerten(pdu, ref, stueck, weitere);

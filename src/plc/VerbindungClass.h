@@ -118,6 +118,12 @@ class VerbindungClass {
   // length.
   bool BausteinEmpfangen(std::uint8_t typ, std::uint16_t nummer, std::uint8_t* puffer, std::uint32_t groesse,
                          std::uint32_t* laenge);
+  // Why the last BausteinEmpfangen failed when the controller sent something other than the block
+  // asked for ("Block OB1: 102 of 122 bytes.", "Block OB1: the controller sent SDB1."); empty
+  // otherwise. The failure goes to the error protocol; its box is shown unless the caller
+  // reports it itself (AbweichungSelbstMelden(false)).
+  const std::string& UploadAbweichung() const { return uploadAbweichung_; }
+  void AbweichungSelbstMelden(bool melden) { abweichungMelden_ = melden; }
   bool BausteinLoeschen(const std::string& name);
   bool AGKomprimieren();
   bool BetriebszustandLesen(bool* run, bool* unbekannt = nullptr);
@@ -207,6 +213,8 @@ class VerbindungClass {
   int opVerbindungen_ = -1;
   int kommLast_ = 0;
   std::vector<std::uint8_t> puffer_;
+  std::string uploadAbweichung_;
+  bool abweichungMelden_ = true;
 };
 
 }  // namespace plc

@@ -33,6 +33,8 @@ constexpr int kTextDownloadVerweigert = 1924;
 constexpr int kTextKeinPasswort = 1946;
 constexpr int kTextPasswortFehler = 1947;
 constexpr int kTextPasswortFalsch = 1948;
+constexpr int kTextUploadLaenge = 9070;
+constexpr int kTextUploadFremd = 9071;
 
 bool Gut(int ergebnis, std::uint16_t status) { return ergebnis == kMpiOk && status == 0; }
 
@@ -253,6 +255,7 @@ bool VerbindungClass::BausteinInAGUebertragen(const std::string& pfad) {
 bool VerbindungClass::BausteinEmpfangen(std::uint8_t typ, std::uint16_t nummer, std::uint8_t* puffer,
                                         std::uint32_t groesse, std::uint32_t* laenge) {
   *laenge = 0;
+  uploadAbweichung_.clear();
   if (!IstS7() || !verbunden_) return false;
   if (!PasswortPruefen('R', satz_, false)) return false;
   const std::string name = U_GetBausteinStrTypNr(typ, nummer, false);
@@ -279,6 +282,17 @@ bool VerbindungClass::BausteinEmpfangen(std::uint8_t typ, std::uint16_t nummer, 
       Komu("MPI_V2_MPI_BausteinEmpfangen 2. Versuch");
     }
     ok = Gut(letztesErgebnis_, status);
+    if (letztesErgebnis_ == kMpiFehlerUploadAbweichung) {
+      MpiUploadBefund b;
+      MPI_V2_MPI_UploadBefund(handle_, &b);
+      uploadAbweichung_ = b.typ != typ || b.nummer != nummer
+                              ? core::SprachTextF(kTextUploadFremd, name, U_GetBausteinStrTypNr(b.typ, b.nummer, false))
+                              : core::SprachTextF(kTextUploadLaenge, name, static_cast<int>(b.erhalten),
+                                                  static_cast<int>(b.angekuendigt));
+      Fehler(Format("Error download %s: %s", name.c_str(), uploadAbweichung_.c_str()), letztesErgebnis_, status);
+      if (abweichungMelden_) core::FehlerMeldung(uploadAbweichung_);
+      return false;
+    }
     if (!ok) {
       Fehler(Format("Error download %s.", name.c_str()), letztesErgebnis_, status);
     }

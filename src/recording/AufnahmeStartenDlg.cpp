@@ -527,6 +527,8 @@ bool TDlgAufnahmeStarten::AufnahmeStarten(int modusZahl) {
     vorbereitung.exec();
     if (erfolg != 1) {
       VerbindungenFreigeben();
+      // The preparation may have found the controller stopped, or started or stopped it.
+      if (gbSPSStatus->isVisible() && !core::ProgrammEndeAngefordert()) SPSZustandAnzeigen(false, false);
       return false;
     }
   }

@@ -34,6 +34,8 @@ constexpr int kTextKeinMesswertImDB = 9172;
 constexpr int kTextKeineDatenDBs = 9173;
 constexpr int kTextOB1SchonGepatcht = 9174;
 constexpr int kTextKeineSicherung = 9175;
+constexpr int kTextStartAbgelehnt = 9072;
+constexpr int kTextProgrammEndet = 9074;
 
 std::string Fc(std::uint16_t n) { return "FC" + std::to_string(n); }
 std::string Db(std::uint16_t n) { return "DB" + std::to_string(n); }
@@ -63,6 +65,19 @@ std::vector<std::string> SicherungsBausteine(const std::string& ordner) {
   }
   return namen;
 }
+
+// While a run goes, the connection leaves the named failure of an upload to the run, which tells it
+// in its list as well as in the box.
+class UploadMeldungUebernehmen {
+ public:
+  explicit UploadMeldungUebernehmen(plc::VerbindungClass& v) : v_(v) { v_.AbweichungSelbstMelden(false); }
+  ~UploadMeldungUebernehmen() { v_.AbweichungSelbstMelden(true); }
+  UploadMeldungUebernehmen(const UploadMeldungUebernehmen&) = delete;
+  UploadMeldungUebernehmen& operator=(const UploadMeldungUebernehmen&) = delete;
+
+ private:
+  plc::VerbindungClass& v_;
+};
 
 bool OrdnerLoeschen(const std::string& ordner) {
   std::error_code f;
@@ -211,18 +226,39 @@ bool ZyklusgenauVorbereitung::Komm() {
   return false;
 }
 
+bool ZyklusgenauVorbereitung::EndeAngefordert() {
+  if (!core::ProgrammEndeAngefordert()) return false;
+  if (grund_.empty()) {
+    grund_ = core::SprachText(kTextProgrammEndet);
+    Zeile(grund_);
+    core::FehlerProtokoll(grund_);
+  }
+  return true;
+}
+
+bool ZyklusgenauVorbereitung::UploadFehlgeschlagen() {
+  const std::string text = v_.UploadAbweichung();
+  if (text.empty()) return false;
+  grund_ = text;
+  Zeile(text);
+  core::FehlerProtokoll(text);
+  if (!a_.ruhig) core::FehlerMeldung(text);
+  return false;
+}
+
 std::string ZyklusgenauVorbereitung::SicherungsOrdner() const { return MC7SicherungsPfad(a_.projektOrdner); }
 std::string ZyklusgenauVorbereitung::Datei(const std::string& name) const {
   return SicherungsOrdner() + name + ".MC7";
 }
 
 bool ZyklusgenauVorbereitung::Ausfuehren(const std::function<bool(const ZyklusgenauVorbereitung&)>& bestaetigen) {
-  if (!Pruefen()) return false;
+  if (!Pruefen() || EndeAngefordert()) return false;
   if (!a_.schnellStart && bestaetigen && !bestaetigen(*this)) return false;
   return Laden();
 }
 
 bool ZyklusgenauVorbereitung::Pruefen() {
+  const UploadMeldungUebernehmen uebernehmen(v_);
   kommFehler_ = false;
   grund_.clear();
   schliessen_ = false;
@@ -268,8 +304,8 @@ bool ZyklusgenauVorbereitung::Gemeinsam() {
     return false;
   }
   bool gepatcht = false;
-  // A failed upload is reported by the connection object.
-  if (!IstOB1Gepatcht(&v_, &gepatcht, false)) return false;
+  // A failed upload is reported by the connection object, a wrong block by the run.
+  if (!IstOB1Gepatcht(&v_, &gepatcht, false)) return UploadFehlgeschlagen();
   Zeile(1494);
   if (!v_.VerbindungAufbauen(true, true, 3)) return Komm();
   Zeile("");
@@ -280,6 +316,7 @@ bool ZyklusgenauVorbereitung::Gemeinsam() {
     core::InfoMeldungNr(1495);
     return false;
   }
+  if (EndeAngefordert()) return false;
   if (gepatcht) {
     Zeile(1496);
     if (!OriginalProgrammWiederherstellen(v_, a_.projektOrdner, a_.einstellungen.bKomprimierenDurchfuehren, false,
@@ -384,7 +421,7 @@ bool ZyklusgenauVorbereitung::OrdnerAnlegen() {
 
 bool ZyklusgenauVorbereitung::SicherungAnlegen() {
   if (!OrdnerAnlegen()) return false;
-  if (!OB1Sichern(v_, Datei("OB1"))) return Komm();
+  if (!OB1Sichern(v_, Datei("OB1"))) return v_.UploadAbweichung().empty() ? Komm() : UploadFehlgeschlagen();
   // A saved OB1 that already calls a recording is no original to put back later.
   Mc7Block ob1;
   if (!Mc7DateiLesen(Datei("OB1"), kMc7VorlageDbMax, &ob1) || OB1TraegtPatchmarken(ob1)) {
@@ -440,6 +477,7 @@ bool ZyklusgenauVorbereitung::SpeicherPruefen(const std::vector<std::string>& da
 }
 
 bool ZyklusgenauVorbereitung::BlockLaden(const std::string& name, int text, int nummer) {
+  if (EndeAngefordert()) return false;
   Zeile(core::SprachTextF(text, nummer));
   const std::string pfad = Datei(name);
   const bool ok = a_.laden ? a_.laden(pfad) : v_.BausteinInAGUebertragen(pfad);
@@ -454,6 +492,7 @@ bool ZyklusgenauVorbereitung::BlockLaden(const std::string& name, int text, int 
 }
 
 bool ZyklusgenauVorbereitung::OB1Laden() {
+  if (EndeAngefordert()) return false;
   Zeile("");
   Zeile(1528);
   const std::string pfad = Datei("OB1") + ".new";
@@ -485,9 +524,10 @@ bool ZyklusgenauVorbereitung::RunPruefen(bool warteVorJedemVersuch) {
   bool startVersucht = false;
   for (;;) {
     if (warteVorJedemVersuch) Warten(1000);
+    if (EndeAngefordert()) return false;
     bool run = false;
     if (!v_.BetriebszustandLesen(&run)) return false;
-    if (run) return true;
+    if (run) return !EndeAngefordert();
     if (warImRun_ || startVersucht) {
       FehlerMelden(1530);
       if (!OriginalProgrammWiederherstellen(v_, a_.projektOrdner, a_.einstellungen.bKomprimierenDurchfuehren, false,
@@ -501,13 +541,24 @@ bool ZyklusgenauVorbereitung::RunPruefen(bool warteVorJedemVersuch) {
       if (core::JaNeinFrageNr(1532) == core::kIdYes) AGStartenNachFrage();
       return false;
     }
-    if (core::JaNeinFrageNr(1533) != core::kIdYes) return false;
+    if (core::JaNeinFrageNr(1533) != core::kIdYes) {
+      // Not to be started: the run ends, its blocks are taken out, and the list says why.
+      if (!EndeAngefordert()) {
+        grund_ = core::SprachText(kTextStartAbgelehnt);
+        startAbgelehnt_ = true;
+      }
+      return false;
+    }
+    if (EndeAngefordert()) return false;
     AGStartenNachFrage();
     startVersucht = true;
   }
 }
 
 bool ZyklusgenauVorbereitung::Laden() {
+  const UploadMeldungUebernehmen uebernehmen(v_);
+  startAbgelehnt_ = false;
+  if (EndeAngefordert()) return false;
   return a_.modus == ModusZyklusgenauPermanent ? LadenPermanent() : LadenDynamisch();
 }
 
@@ -660,8 +711,16 @@ bool ZyklusgenauVorbereitung::LadenPermanent() {
 
 bool ZyklusgenauVorbereitung::Zurueckrollen() {
   std::size_t geloescht = 0;
-  if (!rueckroll_.empty()) Zeile(1636);
-  if (!rueckroll_.empty() && v_.VerbindungAufbauen(true, true, 3)) {
+  const bool geladen = HatGeladen();
+  if (geladen) Zeile(1636);
+  const bool verbunden = geladen && v_.VerbindungAufbauen(true, true, 3);
+  // The controller's own OB1 goes back first, so that nothing calls the blocks deleted after it.
+  if (verbunden && ob1Geladen_ && v_.BausteinInAGUebertragen(Datei("OB1"))) {
+    ob1Geladen_ = false;
+    DateiLoeschen(Datei("OB1"));
+    DateiLoeschen(Datei("OB1") + ".new");
+  }
+  if (verbunden && !ob1Geladen_) {
     for (const std::string& name : rueckroll_) {
       if (!v_.BausteinLoeschen(name)) break;
       DateiLoeschen(Datei(name));
@@ -669,7 +728,7 @@ bool ZyklusgenauVorbereitung::Zurueckrollen() {
     }
   }
   rueckroll_.erase(rueckroll_.begin(), rueckroll_.begin() + static_cast<std::ptrdiff_t>(geloescht));
-  if (!rueckroll_.empty()) {
+  if (HatGeladen()) {
     Zeile(1635);
     core::FehlerMeldungNr(1637);
     return false;

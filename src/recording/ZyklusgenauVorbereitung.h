@@ -74,6 +74,7 @@ struct VorbereitungsAuftrag {
   std::string fensterOrdner;           // holds the compiled start condition FC12.MC7
   std::string vorlagenOrdner;          // the mode's templates; empty: the system folder's
   bool schnellStart = false;           // no confirmation
+  bool ruhig = false;                  // an unattended start: its own failures show no box
   signale::KurvenfensterEinstellungen einstellungen;  // the numbers chosen go back into it
   TriggerEinstellungen trigger;
   std::vector<Mc7Signal> signale;
@@ -108,13 +109,17 @@ class ZyklusgenauVorbereitung {
   // Pruefen, the confirmation (`bestaetigen`, not asked with the quick start) and Laden.
   bool Ausfuehren(const std::function<bool(const ZyklusgenauVorbereitung&)>& bestaetigen);
 
-  // Deletes the blocks of the rollback list in the controller, in list order, up to the first
-  // failure. True when every one was deleted (an empty list included). The backup files of the
-  // deleted blocks go with them, and the backup folder too once nothing of it is in the
-  // controller any more.
+  // Puts the controller's own OB1 back when the patched one was loaded, then deletes the blocks
+  // of the rollback list in the controller, in list order, up to the first failure. True when
+  // everything went (nothing loaded included). The backup files of what went go with it, and the
+  // backup folder too once nothing of it is in the controller any more.
   bool Zurueckrollen();
 
   const std::vector<std::string>& RueckrollListe() const { return rueckroll_; }
+  // Something of this run is in the controller: a block of the rollback list or the patched OB1.
+  bool HatGeladen() const { return !rueckroll_.empty() || ob1Geladen_; }
+  // The last run ended because the controller in STOP was not to be started (question 1533).
+  bool StartAbgelehnt() const { return startAbgelehnt_; }
   bool KommunikationsFehler() const { return kommFehler_; }
   // The text of the refusal that ended the last run, as its box showed it; empty when the run
   // ended without one of its own (the controller did not answer, a question was answered No).
@@ -152,6 +157,13 @@ class ZyklusgenauVorbereitung {
   void Zeile(int nr);
   void Warten(std::uint32_t ms);
   bool Komm();  // a communication failure: flag set, false
+  // After a failed upload: when the controller sent another block than the one asked for, the
+  // connection's named failure goes to the list, the error protocol and (unless quiet) a box and
+  // becomes the run's reason. False.
+  bool UploadFehlgeschlagen();
+  // The program is asked to end: nothing more goes into the controller. True then, with the
+  // reason in the list and the error protocol once.
+  bool EndeAngefordert();
   // The run's own refusal: its box, and its text kept as the reason the run ended.
   template <class... A>
   void FehlerMelden(int nr, const A&... args) {
@@ -176,6 +188,7 @@ class ZyklusgenauVorbereitung {
   std::string grund_;
   bool schliessen_ = false;
   bool warImRun_ = false;
+  bool startAbgelehnt_ = false;
 };
 
 // The numbers, ring and permanent-mode figures of a successful run into the recording's run-time

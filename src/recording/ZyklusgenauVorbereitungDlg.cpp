@@ -220,6 +220,7 @@ bool TDlgZyklusGenaueAufzeichnungForm::Vorbereiten() {
   auftrag.projektOrdner = ProjektOrdnerVon(d.Ordner());
   auftrag.fensterOrdner = d.Ordner();
   auftrag.schnellStart = schnellStart_;
+  auftrag.ruhig = core::HauptForm() && core::HauptForm()->unbeaufsichtigt;
   auftrag.einstellungen = e;
   auftrag.trigger = a.trigger;
   auftrag.signale = Mc7SignaleAusFenster(d);
@@ -318,23 +319,26 @@ void TDlgZyklusGenaueAufzeichnungForm::bVorgangStartenClick() {
   }
   bVorgangStarten->setEnabled(false);
   if (lauf_) {
-    const bool hatteBausteine = !lauf_->RueckrollListe().empty();
+    const bool hatteBausteine = lauf_->HatGeladen();
     bool zurueck = false;
     Hintergrund([&] { zurueck = lauf_->Zurueckrollen(); });
     QCoreApplication::processEvents();
-    if (hatteBausteine && zurueck) schliessenNachRueckrollen_ = true;
+    // A controller that was not to be started keeps the dialog open: the list says so, and the
+    // controller can be started here and the run begun again.
+    if (hatteBausteine && zurueck && !lauf_->StartAbgelehnt()) schliessenNachRueckrollen_ = true;
     if (lauf_->Schliessen()) {
       done(2);
       return;
     }
   }
-  // A quick start has no button left to close the dialog with.
-  if (schliessenNachRueckrollen_ || schnellStart_) {
+  // A quick start has no button left to close the dialog with; an end of the program closes it.
+  if (schliessenNachRueckrollen_ || schnellStart_ || core::ProgrammEndeAngefordert()) {
     done(1);
     return;
   }
   // The dialog stays: the list says why the run ended and what to do, and the run can be
   // started again (it connects anew).
+  if (lauf_ && lauf_->StartAbgelehnt()) ZustandAktualisieren();
   FehlschlagZeigen();
   if (v_) {
     bVorgangStarten->setEnabled(true);

@@ -171,6 +171,11 @@ class FakeS7Server {
   }
   std::uint16_t LetzterTsap() const { return tsap_; }
   int Verbindungen() const { return verbindungen_; }
+  // Changes the bytes an upload sends after its start announced the block's true length (a cut,
+  // padded or swapped block); set before Starten.
+  using UploadAenderung = std::function<void(std::uint8_t typ, std::uint16_t nr, std::vector<std::uint8_t>& inhalt)>;
+  void UploadAendernSetzen(UploadAenderung f) { uploadAenderung_ = std::move(f); }
+
   void EingriffSetzen(Eingriff e) {
     std::lock_guard<std::mutex> l(speicherSperre_);
     eingriff_ = std::move(e);
@@ -639,6 +644,8 @@ class FakeS7Server {
       Bytes p = {0x1D, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x07, 0x07};
       const std::string l = std::to_string(1000000 + upload_.size()).substr(0, 7);
       p.insert(p.end(), l.begin(), l.end());
+      // The length announced is the block's; what follows may be changed.
+      if (uploadAenderung_) uploadAenderung_(typ, nr, upload_);
       return Antworten(fd, pdu, Ack(ref, p, {}));
     }
     if (par[0] == 0x1F) return Antworten(fd, pdu, Ack(ref, {0x1F}, {}));
@@ -755,6 +762,7 @@ class FakeS7Server {
   std::atomic<std::int64_t> uhrVersatz_{0};
   std::uint64_t bausteinStand_ = 0;
   Eingriff eingriff_;
+  UploadAenderung uploadAenderung_;
   // Server-thread state of the current connection.
   Bytes rest_;
   Bytes upload_;

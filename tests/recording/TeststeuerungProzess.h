@@ -53,6 +53,12 @@ class Steuerungsprozess {
     if (!prozess_.ZeileSchreiben("ZYKLUS " + std::to_string(n)) || !prozess_.ZeileLesen(zeile, 10000)) return 0;
     return zeile.rfind("ZYKLEN ", 0) == 0 ? std::stoull(zeile.substr(7)) : 0;
   }
+  // What the controller's uploads of OB1 send from now on: "KURZ" (20 bytes short), "LANG" (20
+  // bytes more), "TAUSCH" (the header names SDB1), "NORMAL". True once the controller took it.
+  bool UploadOB1(const std::string& art) {
+    std::string zeile;
+    return prozess_.ZeileSchreiben("UPLOAD " + art) && prozess_.ZeileLesen(zeile, 10000) && zeile == "UPLOAD " + art;
+  }
   void Beenden() { prozess_.Beenden(); }
   std::uint16_t Port() const { return port_; }
 

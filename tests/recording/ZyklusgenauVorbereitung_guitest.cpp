@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
@@ -33,6 +34,8 @@
 #include "Verbindungen.h"
 #include "ZyklusgenauVorbereitung.h"
 #include "ZyklusgenauVorbereitungDlg.h"
+#include "Protokoll.h"
+#include "Sprachen.h"
 
 namespace {
 
@@ -45,8 +48,10 @@ const char* kOB1 =
 
 class VorbereitungsDialogTest : public aufzeichnungstest::SteuerungsTest {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(SteuerungEinrichten("zg_dlg", kOB1, 77));
+  void SetUp() override { Einrichten(aufzeichnungstest::kZugaenge[0]); }
+  // The controller reached over `zugang`, and the window with MW0 and MB2 on it.
+  void Einrichten(const aufzeichnungstest::Zugang& zugang) {
+    ASSERT_NO_FATAL_FAILURE(SteuerungEinrichten("zg_dlg", kOB1, 77, zugang));
     aufzeichnungstest::AufzeichnungAnbinden(thread_);
     form_ = aufzeichnungstest::FensterOeffnen(umgebung.Pfad("Projekt/Fenster 1/"), {"MW0", "MB2"}, 77);
     QCoreApplication::processEvents();
@@ -363,5 +368,122 @@ TEST_F(VorbereitungsDialogTest, OhneVerbindungZeigtDerDialogDenHinweis) {
   }
   for (QPushButton* b : {dlg.bExpertenEinstellungen, dlg.bHilfe, dlg.bSchliessen}) EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 }
+
+// The start dialog showed the controller in RUN; in the preparation dialog the controller is
+// stopped, the run loads its blocks and asks whether to start the controller, and the answer is
+// No: the blocks and the patched OB1 are taken out, the list says why, the dialog stays open for
+// another run, and once it is closed the start dialog shows the controller in STOP.
+TEST_F(VorbereitungsDialogTest, NichtGestarteteSteuerungLaesstDenDialogOffenMitDemGrund) {
+  TDlgAufnahmeStarten start(nullptr, false, *fenster_);
+  start.cbAufzeichnungsArt->setCurrentIndex(ModusZyklusgenauDynamisch);
+  start.eAbfrageintervall->setText("0");
+  start.show();
+  ASSERT_TRUE(aufzeichnungstest::Laufen(10000, [&] { return start.lRun->property("leuchtet").toBool(); }));
+  ASSERT_FALSE(start.lStop->property("leuchtet").toBool());
+  std::vector<std::string> zeilen;
+  bool offen = false, startbar = false, gesehen = false;
+  QTimer warten;
+  warten.setInterval(10);
+  QObject::connect(&warten, &QTimer::timeout, [&] {
+    auto* dlg = qobject_cast<TDlgZyklusGenaueAufzeichnungForm*>(QApplication::activeModalWidget());
+    if (dlg == nullptr || gesehen) return;
+    gesehen = true;
+    warten.stop();
+    dlg->bestaetigen = [](const ZyklusgenauVorbereitung&) { return true; };
+    seam_.antworten = {core::kIdYes, core::kIdNo};  // stop it (1539); do not start it (1533)
+    dlg->bAGStopClick();
+    dlg->bVorgangStartenClick();
+    zeilen = Zeilen(*dlg->LB);
+    offen = dlg->isVisible();
+    startbar = dlg->bVorgangStarten->isEnabled();
+    dlg->bSchliessen->click();
+  });
+  warten.start();
+  seam_.antworten = {core::kIdYes};  // the start dialog's own question of other PG/OP connections (1982)
+  EXPECT_FALSE(start.AufnahmeStarten(ModusZyklusgenauDynamisch));
+  ASSERT_TRUE(gesehen) << testing::PrintToString(seam_.Nummern());
+  EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1982, 1539, 1533}));
+  EXPECT_TRUE(offen);
+  EXPECT_TRUE(startbar);
+  const std::string grund = core::SprachTextF(9504, core::SprachText(9072));
+  EXPECT_NE(std::find(zeilen.begin(), zeilen.end(), grund), zeilen.end()) << testing::PrintToString(zeilen);
+  EXPECT_FALSE(form_->Logik().Daten().Aufzeichnung());
+  EXPECT_TRUE(start.lStop->property("leuchtet").toBool());
+  EXPECT_FALSE(start.lRun->property("leuchtet").toBool());
+  start.close();
+  VerbindungenFreigeben();
+  ProgrammWieVorher();
+}
+
+// A controller whose uploads of OB1 do not bring OB1 as it announced it (20 bytes cut off, 20
+// bytes more, or the header of SDB1): the preparation names the failure in its list, in the error
+// protocol and, unless the start is unattended, in a box; an unattended run ends by itself without
+// a box. Nothing is loaded, and the controller's program stays as it was. Directly and over the
+// serial adapter.
+class UploadAbweichungTest : public VorbereitungsDialogTest,
+                             public ::testing::WithParamInterface<aufzeichnungstest::Zugang> {
+ protected:
+  void SetUp() override { Einrichten(GetParam()); }
+  void TearDown() override {
+    haupt_.reset();
+    VorbereitungsDialogTest::TearDown();
+  }
+
+  std::unique_ptr<core::THauptForm> haupt_;
+};
+
+TEST_P(UploadAbweichungTest, DerFalscheBausteinWirdBenanntUndNichtsGeladen) {
+  const std::size_t n = vorherOB1_.size();
+  ASSERT_GT(n, 36u);
+  const struct Fall {
+    const char* art;
+    std::string text;
+    bool unbeaufsichtigt;
+  } faelle[] = {
+      {"KURZ", core::SprachTextF(9070, std::string("OB1"), static_cast<int>(n - 20), static_cast<int>(n)), true},
+      {"LANG", core::SprachTextF(9070, std::string("OB1"), static_cast<int>(n + 20), static_cast<int>(n)), true},
+      {"TAUSCH", core::SprachTextF(9071, std::string("OB1"), std::string("SDB1")), true},
+      {"KURZ", core::SprachTextF(9070, std::string("OB1"), static_cast<int>(n - 20), static_cast<int>(n)), false},
+  };
+  ASSERT_EQ(faelle[0].text, "Block OB1: " + std::to_string(n - 20) + " of " + std::to_string(n) + " bytes.");
+  ASSERT_EQ(faelle[2].text, "Block OB1: the controller sent SDB1.");
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(std::string(fall.art) + (fall.unbeaufsichtigt ? ", unattended" : ", attended"));
+    haupt_ = std::make_unique<core::THauptForm>();
+    haupt_->unbeaufsichtigt = fall.unbeaufsichtigt;
+    core::ProtokollZuruecksetzen();
+    fs::remove(core::FehlerProtokollPfad());
+    seam_.meldungen.clear();
+    ASSERT_TRUE(prozess_.UploadOB1(fall.art));
+    fenster_->ModusSetzen(ModusZyklusgenauDynamisch);
+    ASSERT_TRUE(fenster_->Vorbereiten(true));
+    int erfolg = -1;
+    {
+      TDlgZyklusGenaueAufzeichnungForm dlg(nullptr, true, &erfolg, *fenster_);
+      dlg.exec();  // runs by itself at its first showing and closes when it failed
+      EXPECT_EQ(erfolg, 0);
+      const std::vector<std::string> z = Zeilen(*dlg.LB);
+      EXPECT_NE(std::find(z.begin(), z.end(), fall.text), z.end()) << testing::PrintToString(z);
+    }
+    QCoreApplication::processEvents();  // boxes a worker handed over
+    if (fall.unbeaufsichtigt) {
+      EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
+    } else {
+      ASSERT_EQ(seam_.meldungen.size(), 1u);
+      EXPECT_EQ(seam_.meldungen.front().text, fall.text);
+    }
+    const std::string protokoll = testhilfe::DateiLesen(core::FehlerProtokollPfad());
+    EXPECT_NE(protokoll.find(fall.text), std::string::npos) << protokoll;
+    VerbindungenFreigeben();
+    ASSERT_TRUE(prozess_.UploadOB1("NORMAL"));
+    ProgrammWieVorher();
+    v_->VerbindungAbbauen();  // the controller serves one client at a time
+    EXPECT_FALSE(fs::exists(MC7SicherungsPfad(umgebung.Pfad("Projekt/"))));
+  }
+}
+
+const aufzeichnungstest::Zugang kUploadZugaenge[] = {aufzeichnungstest::kZugaenge[0], aufzeichnungstest::kZugaenge[3]};
+INSTANTIATE_TEST_SUITE_P(Zugaenge, UploadAbweichungTest, ::testing::ValuesIn(kUploadZugaenge),
+                         aufzeichnungstest::ZugangName);
 
 }  // namespace

@@ -25,6 +25,8 @@
 #include "TeststeuerungProzess.h"
 #include "VerbindungClass.h"
 #include "ZyklusgenauVorbereitung.h"
+#include "Oberflaeche.h"
+#include "Sprachen.h"
 #include "Ueberspringen.h"
 
 namespace {
@@ -220,6 +222,60 @@ TEST_F(VorbereitungTest, EinFehlerBeiJedemLadeschrittNimmtGenauDasGeladeneZuruec
     EXPECT_EQ(OB1(), vorherOB1_);
     EXPECT_FALSE(SicherungDa());
     EXPECT_TRUE(seam_.meldungen.empty());
+  }
+}
+
+// The program asked to end (SIGTERM) at each step of a run of every mode: during the checks, at the
+// confirmation, after each block loaded, and after the patched OB1: nothing more is loaded or
+// started, the list and the error protocol say why once, and the rollback leaves the controller
+// with its own OB1 and none of the run's blocks, and no backup folder (no "OB1.MC7.new") behind.
+TEST_F(VorbereitungTest, ProgrammendeInJedemSchrittLaedtNichtsMehrUndNimmtAllesZurueck) {
+  struct EndeZuruecksetzen {
+    ~EndeZuruecksetzen() { core::ProgrammEndeZuruecksetzen(); }
+  } zuruecksetzen;
+  // Loads per mode: 1 two data DBs, VARS, MAIN, OB1; 2 buffer, BOOL, BYTE, VARS, MAIN, OB1; 3 two
+  // ring DBs, BOOL, BYTE, VARS, MAIN, OB1.
+  const std::map<std::uint32_t, int> ladungen = {
+      {ModusZyklusgenauPermanent, 5}, {ModusZyklusgenauDynamisch, 6}, {ModusOfflineAufzeichnung, 7}};
+  constexpr int kPruefen = -2, kBestaetigung = -1;
+  const std::string ende = core::SprachText(9074);
+  for (const auto& [modus, anzahl] : ladungen) {
+    for (int schritt = kPruefen; schritt <= anzahl; ++schritt) {
+      if (schritt == 0) continue;
+      SCOPED_TRACE("mode " + std::to_string(modus) + ", step " + std::to_string(schritt));
+      core::ProgrammEndeZuruecksetzen();
+      zeilen_.clear();
+      VorbereitungsAuftrag a = Auftrag(modus);
+      a.schnellStart = schritt != kBestaetigung;
+      const auto fortschritt = a.fortschritt;
+      a.fortschritt = [&, fortschritt](const std::string& z) {
+        // The checks have connected and go on to the state and the block list.
+        if (schritt == kPruefen && z == core::SprachText(1494)) core::ProgrammEndeAnfordern();
+        fortschritt(z);
+      };
+      int geladen = 0, nachDemEnde = 0;
+      a.laden = [&](const std::string& pfad) {
+        if (core::ProgrammEndeAngefordert()) ++nachDemEnde;
+        const bool ok = v_->BausteinInAGUebertragen(pfad);
+        if (++geladen == schritt) core::ProgrammEndeAnfordern();
+        return ok;
+      };
+      ZyklusgenauVorbereitung p(std::move(a));
+      EXPECT_FALSE(p.Ausfuehren([&](const ZyklusgenauVorbereitung&) {
+        core::ProgrammEndeAnfordern();
+        return true;
+      }));
+      EXPECT_EQ(nachDemEnde, 0);
+      EXPECT_EQ(geladen, std::max(schritt, 0));
+      EXPECT_EQ(std::count(zeilen_.begin(), zeilen_.end(), ende), 1) << testing::PrintToString(zeilen_);
+      EXPECT_EQ(p.Grund(), ende);
+      ASSERT_TRUE(p.Zurueckrollen()) << testing::PrintToString(seam_.Nummern());
+      EXPECT_FALSE(p.HatGeladen());
+      EXPECT_EQ(OB1(), vorherOB1_);
+      EXPECT_EQ(Bausteine(), vorherListe_);
+      EXPECT_FALSE(SicherungDa());
+      EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
+    }
   }
 }
 

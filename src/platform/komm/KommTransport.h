@@ -122,8 +122,9 @@ class KommTransport {
   virtual int BausteinListe(std::uint8_t typ, std::vector<std::uint16_t>& nummern, std::uint16_t* status);
   virtual int BausteinInfo(std::uint8_t typ, std::uint16_t nummer, bool* vorhanden, std::uint32_t* ladeLaenge,
                            std::uint32_t* mc7Laenge, std::uint16_t* status);
+  // *angekuendigt gets the block length the controller announced at the upload's start (0: none).
   virtual int Hochladen(std::uint8_t typ, std::uint16_t nummer, std::vector<std::uint8_t>& daten,
-                        std::uint16_t* status);
+                        std::uint32_t* angekuendigt, std::uint16_t* status);
   virtual int Herunterladen(std::span<const std::uint8_t> mc7, std::uint16_t* status);
   virtual int Loeschen(std::uint8_t typ, std::uint16_t nummer, std::uint16_t* status);
   virtual int Komprimieren(std::uint16_t* status);

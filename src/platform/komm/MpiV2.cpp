@@ -110,7 +110,7 @@ int komm::KommTransport::BausteinInfo(std::uint8_t, std::uint16_t, bool*, std::u
   *status = MpiEigenerStatus(kMpiFehlerNichtUnterstuetzt);
   return kMpiFehlerNichtUnterstuetzt;
 }
-int komm::KommTransport::Hochladen(std::uint8_t, std::uint16_t, std::vector<std::uint8_t>&,
+int komm::KommTransport::Hochladen(std::uint8_t, std::uint16_t, std::vector<std::uint8_t>&, std::uint32_t*,
                                    std::uint16_t* status) {
   *status = MpiEigenerStatus(kMpiFehlerNichtUnterstuetzt);
   return kMpiFehlerNichtUnterstuetzt;
@@ -185,6 +185,8 @@ const char* MpiFehlerText(int ergebnis) {
       return "refused by the controller";
     case kMpiFehlerPufferZuKlein:
       return "buffer too small";
+    case kMpiFehlerUploadAbweichung:
+      return "uploaded block differs from the one asked for";
     default:
       return "unknown result";
   }

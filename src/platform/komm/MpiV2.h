@@ -44,6 +44,9 @@ inline constexpr int kMpiFehlerVerbindung = -8;      // connect refused, connect
 inline constexpr int kMpiFehlerProtokoll = -9;       // a malformed answer from the peer
 inline constexpr int kMpiFehlerSteuerung = -10;      // the controller refused (status: its code)
 inline constexpr int kMpiFehlerPufferZuKlein = -11;  // the caller's buffer cannot take it
+// An upload brought another length than the controller announced for it, or another block than
+// the one asked for (MPI_V2_MPI_UploadBefund tells which).
+inline constexpr int kMpiFehlerUploadAbweichung = -12;
 
 // ---- Status words --------------------------------------------------------------------------
 // The controller's own codes pass through unchanged. Of those, the program reacts to these:
@@ -363,6 +366,17 @@ constexpr int MpiUploadLinkKopf(int art) {
 constexpr int MpiUploadKopf(int art) { return kMpiUploadVorspann - MpiUploadLinkKopf(art); }
 int MPI_V2_MPI_BausteinEmpfangen(int handle, const char kennung[8], std::uint8_t* puffer,
                                  std::uint32_t* empfangen, std::uint32_t groesse, std::uint16_t* status);
+// What the instance's last upload brought against what it asked for: the block length the
+// controller announced at the upload's start (0: none), the bytes that came, and the type and
+// number in the header of the block that came. An upload whose length is not the announced one,
+// or whose header names another block, fails with kMpiFehlerUploadAbweichung.
+struct MpiUploadBefund {
+  std::uint32_t angekuendigt = 0;
+  std::uint32_t erhalten = 0;
+  std::uint8_t typ = 0;
+  std::uint16_t nummer = 0;
+};
+int MPI_V2_MPI_UploadBefund(int handle, MpiUploadBefund* befund);
 // Loads an MC7 block image (as the compiler writes it) into the controller.
 int MPI_V2_MPI_BausteinInAGUebertragen(int handle, std::span<const std::uint8_t> mc7, const char* name,
                                        std::uint16_t* status);

@@ -176,8 +176,20 @@ int MPI_V2_MPI_BausteinEmpfangen(int handle, const char kennung[8], std::uint8_t
     }
     std::vector<std::uint8_t> block;
     std::uint16_t s = 0;
-    e = i.transport->Hochladen(typ, nummer, block, &s);
+    i.upload = MpiUploadBefund{};
+    e = i.transport->Hochladen(typ, nummer, block, &i.upload.angekuendigt, &s);
     if (e != kMpiOk) return Ende(i, kAufruf, e, status, s);
+    // The block must be the one asked for, as long as the controller said: a cut or padded answer,
+    // or another block under this name, is no copy of it.
+    i.upload.erhalten = static_cast<std::uint32_t>(block.size());
+    if (block.size() >= 8) {
+      i.upload.typ = block[5];
+      i.upload.nummer = static_cast<std::uint16_t>(block[6] << 8 | block[7]);
+    }
+    if ((i.upload.angekuendigt != 0 && i.upload.erhalten != i.upload.angekuendigt) ||
+        (block.size() >= 8 && (i.upload.typ != typ || i.upload.nummer != nummer))) {
+      return Ende(i, kAufruf, kMpiFehlerUploadAbweichung, status);
+    }
     const std::size_t kopf = static_cast<std::size_t>(MpiUploadKopf(i.art));
     if (kopf + block.size() > groesse) {
       return Ende(i, kAufruf, kMpiFehlerPufferZuKlein, status);
@@ -225,5 +237,14 @@ int MPI_V2_MPI_AGKomprimieren(int handle, std::uint16_t* status) {
                 [](KommTransport& t, std::uint16_t* s) { return t.Komprimieren(s); });
 }
 
+
+int MPI_V2_MPI_UploadBefund(int handle, MpiUploadBefund* befund) {
+  std::uint16_t status = 0;
+  return MitInstanz(handle, &status, [&](Instanz& i) {
+    if (befund == nullptr) return kMpiFehlerParameter;
+    *befund = i.upload;
+    return kMpiOk;
+  });
+}
 
 }  // namespace platform

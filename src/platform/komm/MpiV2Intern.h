@@ -35,6 +35,7 @@ struct Instanz {
   bool busGestartet = false;   // adapter kinds: the bus parameters were taken
   VerbindungsZiel ziel;        // adapter kinds: what the transport calls gathered so far
   std::unique_ptr<KommTransport> transport;
+  MpiUploadBefund upload;      // the last upload's length and header
 };
 
 std::shared_ptr<Instanz> Suchen(int handle);

@@ -150,8 +150,8 @@ class S7Transport : public komm::KommTransport {
     return r;
   }
   int Hochladen(std::uint8_t typ, std::uint16_t nummer, std::vector<std::uint8_t>& daten,
-                std::uint16_t* status) override {
-    return MpiErgebnis(client_.BausteinHochladen(typ, nummer, daten), status);
+                std::uint32_t* angekuendigt, std::uint16_t* status) override {
+    return MpiErgebnis(client_.BausteinHochladen(typ, nummer, daten, angekuendigt), status);
   }
   int Herunterladen(std::span<const std::uint8_t> mc7, std::uint16_t* status) override {
     // Type at byte 5 and number at bytes 6-7 of the block header.

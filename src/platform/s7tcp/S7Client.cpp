@@ -334,8 +334,9 @@ Ergebnis S7Client::BausteinInfoLesen(std::uint8_t typ, std::uint16_t nummer, Bau
 }
 
 Ergebnis S7Client::BausteinHochladen(std::uint8_t typ, std::uint16_t nummer,
-                                     std::vector<std::uint8_t>& block) {
+                                     std::vector<std::uint8_t>& block, std::uint32_t* angekuendigt) {
   block.clear();
+  if (angekuendigt != nullptr) *angekuendigt = 0;
   if (!Verbunden()) return Merken(Schlecht(Fehler::kNichtVerbunden));
   if (!BausteinTypGueltig(typ)) return Merken(Schlecht(Fehler::kParameter));
   AnfrageBeginnen();
@@ -343,9 +344,10 @@ Ergebnis S7Client::BausteinHochladen(std::uint8_t typ, std::uint16_t nummer,
   UploadStartBauen(sende_, ref, typ, nummer);
   std::span<const std::uint8_t> antwort;
   Ergebnis e = Austausch(antwort);
-  std::uint32_t id = 0;
-  if (e.Ok()) e = UploadStartAuswerten(antwort, ref, id);
+  std::uint32_t id = 0, laenge = 0;
+  if (e.Ok()) e = UploadStartAuswerten(antwort, ref, id, laenge);
   if (!e.Ok()) return Fehlschlag(e);
+  if (angekuendigt != nullptr) *angekuendigt = laenge;
   bool weitere = true;
   for (int n = 0; weitere && e.Ok(); ++n) {
     if (n >= kMaxFragmente) {

@@ -96,7 +96,9 @@ class S7Client {
   // Whether the block exists and its lengths; a missing block gives Ok with vorhanden false.
   Ergebnis BausteinInfoLesen(std::uint8_t typ, std::uint16_t nummer, BausteinInfo& info);
   // Upload: the whole block as the controller keeps it (start, slices, end).
-  Ergebnis BausteinHochladen(std::uint8_t typ, std::uint16_t nummer, std::vector<std::uint8_t>& block);
+  // *angekuendigt (optional) gets the length the controller announced at the start (0: none).
+  Ergebnis BausteinHochladen(std::uint8_t typ, std::uint16_t nummer, std::vector<std::uint8_t>& block,
+                             std::uint32_t* angekuendigt = nullptr);
   // Download of a whole block file (MC7 header of 36 bytes first): request, the controller's
   // slice requests answered, its end acknowledged, then the block inserted ("_INSE").
   Ergebnis BausteinLaden(std::uint8_t typ, std::uint16_t nummer, std::span<const std::uint8_t> block);

@@ -687,12 +687,25 @@ void UploadStartBauen(std::vector<std::uint8_t>& aus, std::uint16_t referenz, st
   aus.push_back('A');  // from the active file system
 }
 
-Ergebnis UploadStartAuswerten(std::span<const std::uint8_t> pdu, std::uint16_t referenz, std::uint32_t& id) {
+Ergebnis UploadStartAuswerten(std::span<const std::uint8_t> pdu, std::uint16_t referenz, std::uint32_t& id,
+                              std::uint32_t& laenge) {
   id = 0;
+  laenge = 0;
   S7Kopf k;
   if (Ergebnis e = AntwortPruefen(pdu, referenz, kFunktionUploadStart, k); !e.Ok()) return e;
   if (k.parameter.size() < 8) return Schlecht(Fehler::kProtokoll);
   id = U32(k.parameter, 4);
+  if (k.parameter.size() > 9) {
+    const std::size_t n = std::min<std::size_t>(k.parameter[8], k.parameter.size() - 9);
+    std::uint32_t wert = 0;
+    bool ziffern = n > 0;
+    for (std::size_t i = 0; i < n && ziffern; ++i) {
+      const std::uint8_t c = k.parameter[9 + i];
+      ziffern = c >= '0' && c <= '9';
+      wert = (wert * 10 + static_cast<std::uint32_t>(c - '0')) % 1000000;
+    }
+    if (ziffern) laenge = wert;
+  }
   return Gut();
 }
 

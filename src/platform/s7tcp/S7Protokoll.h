@@ -253,7 +253,11 @@ Ergebnis BausteinInfoAuswerten(std::span<const std::uint8_t> daten, BausteinInfo
 
 void UploadStartBauen(std::vector<std::uint8_t>& aus, std::uint16_t referenz, std::uint8_t typ,
                       std::uint16_t nummer);
-Ergebnis UploadStartAuswerten(std::span<const std::uint8_t> pdu, std::uint16_t referenz, std::uint32_t& id);
+// The upload's id and the block length the controller announces for it (a count byte and that
+// many ASCII digits after the id, the last six of which are the length; 0 when the answer carries
+// none).
+Ergebnis UploadStartAuswerten(std::span<const std::uint8_t> pdu, std::uint16_t referenz, std::uint32_t& id,
+                              std::uint32_t& laenge);
 void UploadBauen(std::vector<std::uint8_t>& aus, std::uint16_t referenz, std::uint8_t funktion,
                  std::uint32_t id);
 // One slice of an upload: its bytes and whether more follow.

@@ -19,6 +19,11 @@
 // more cycles (while in RUN), and each finished request is answered with "ZYKLEN <cycles run so
 // far>" on standard output, so that a test can set inputs cycle by cycle and wait for the answer.
 //
+// A line "UPLOAD <KURZ|LANG|TAUSCH|NORMAL>" on standard input changes what every upload of OB1
+// sends from then on, after its start announced OB1's true length: 20 bytes cut off its end
+// (KURZ), 20 zero bytes added (LANG), the header naming SDB1 instead (TAUSCH), or OB1 as it is
+// (NORMAL). Each such line is answered with "UPLOAD <word>" on standard output.
+//
 // Prints "READY <port>" once it listens. Ends on SIGTERM, SIGINT or when standard input closes
 // (so it never outlives a test that forgot it). The folder holds every block as "<TYP><n>.MC7"
 // (data blocks with their current data, written at least every second and at the end) and the
@@ -69,6 +74,10 @@ void Beenden(int) { ende = true; }
 // Single-step mode: cycles asked for on standard input and not yet run.
 std::atomic<bool> schrittbetrieb{false};
 std::atomic<long> angefordert{0};
+
+// What uploads of OB1 send (UPLOAD on standard input).
+enum class Upload { Normal, Kurz, Lang, Tausch };
+std::atomic<Upload> uploadOB1{Upload::Normal};
 
 std::string Argument(int argc, char** argv, const std::string& name, const std::string& vorgabe) {
   for (int i = 1; i + 1 < argc; ++i) {
@@ -154,6 +163,19 @@ class Teststeuerung {
 
   bool Starten(const std::string& ip, std::uint16_t port) {
     fs::create_directories(ordner_);
+    server_.UploadAendernSetzen([](std::uint8_t typ, std::uint16_t nr, Bytes& inhalt) {
+      if (typ != 0x08 || nr != 1 || inhalt.size() < 36) return;
+      switch (uploadOB1.load()) {
+        case Upload::Kurz: inhalt.erase(inhalt.end() - 20, inhalt.end()); break;
+        case Upload::Lang: {
+          const Bytes mehr(20, 0);
+          inhalt.insert(inhalt.end(), mehr.begin(), mehr.end());
+          break;
+        }
+        case Upload::Tausch: inhalt[5] = 0x0B; inhalt[6] = 0; inhalt[7] = 1; break;
+        case Upload::Normal: break;
+      }
+    });
     server_.BereichAnlegen(kPE, 0, simulator::SteuerungsKern::kProzessabbildGroesse);
     server_.BereichAnlegen(kE, 0, simulator::SteuerungsKern::kProzessabbildGroesse);
     server_.BereichAnlegen(kA, 0, simulator::SteuerungsKern::kProzessabbildGroesse);
@@ -514,6 +536,10 @@ int main(int argc, char** argv) {
           angefordert += std::max(1L, std::stol(zeile.substr(7)));
         } catch (...) {
         }
+      } else if (zeile.rfind("UPLOAD ", 0) == 0) {
+        const std::string art = zeile.substr(7);
+        uploadOB1 = art == "KURZ" ? Upload::Kurz : art == "LANG" ? Upload::Lang : art == "TAUSCH" ? Upload::Tausch : Upload::Normal;
+        std::cout << "UPLOAD " << art << std::endl;
       }
       zeile.clear();
     }
