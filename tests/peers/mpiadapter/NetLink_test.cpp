@@ -196,6 +196,21 @@ TEST_F(NetLinkProTest, LibnodavesFramesFromTheCaptureFileGoThroughWithoutAnError
   EXPECT_EQ(adapter_.Fehler(), 0);
 }
 
+TEST_F(NetLinkProTest, LibnodavesUploadsKeepToThePduSizeItAgreed) {
+  TearDown();
+  bausteine_ = UploadBausteine();
+  ASSERT_NO_FATAL_FAILURE(Starten(ZANTRO_NETLINKPRO, {"--zeichen-ms", "200"}));
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  BusStarten();
+  const std::uint8_t nn = Verbinden();
+  HochladenWieLibnodave(
+      [&](const Bytes& pdu) {
+        const Bytes r = Austausch(nn, pdu);
+        return r.size() < 8 ? Bytes{} : Bytes(r.begin() + 8, r.end());
+      },
+      adapter_);
+}
+
 // A frame on a connection names at [4] the number the adapter gave and at [5] the client's own.
 // Any other pair is refused unanswered and counted: the prefix libnodave initialises (14 14,
 // overwritten before it sends), the two numbers swapped, the client's number wrong, and a
@@ -382,6 +397,26 @@ TEST_F(NetLinkTest, LibnodavesPacketsFromTheCaptureFileGoThroughWithoutAnError) 
   ASSERT_NO_FATAL_FAILURE(ClientSpielen(
       "netlink.txt", c_, [](const Bytes& b) { return b; }, [this] { return c_.IbhPaket(); }, &stand));
   EXPECT_EQ(adapter_.Fehler(), 0);
+}
+
+TEST_F(NetLinkTest, LibnodavesUploadsKeepToThePduSizeItAgreed) {
+  TearDown();
+  bausteine_ = UploadBausteine();
+  ASSERT_NO_FATAL_FAILURE(Starten(ZANTRO_NETLINK, {"--quittung-ms", "300"}));
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  const std::uint8_t pp = Verbinden();
+  std::uint8_t nr = 0;
+  HochladenWieLibnodave(
+      [&](const Bytes& pdu) {
+        EXPECT_TRUE(c_.Senden(Daten(pp, nr, pdu)));
+        EXPECT_EQ(c_.IbhPaket(), Quittung(pp, nr));
+        nr = static_cast<std::uint8_t>(nr + 1);
+        const Bytes a = c_.IbhPaket();
+        if (a.size() < 17) return Bytes{};
+        EXPECT_TRUE(c_.Senden(ClientQuittung(pp, a[16])));
+        return Bytes(a.begin() + 17, a.end());
+      },
+      adapter_);
 }
 
 TEST_F(NetLinkTest, ALostAcknowledgementAndARepeatedMessage) {

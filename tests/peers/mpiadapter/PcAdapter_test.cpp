@@ -287,6 +287,25 @@ TEST_F(PcAdapterTest, LostDleAndLostAcknowledgement) {
   EXPECT_EQ(adapter_.Fehler(), 0);
 }
 
+TEST_F(PcAdapterTest, LibnodavesUploadsKeepToThePduSizeItAgreed) {
+  bausteine_ = UploadBausteine();
+  ASSERT_NO_FATAL_FAILURE(StartenMit({}));
+  ASSERT_NO_FATAL_FAILURE(BusStarten());
+  const std::uint8_t nn = Verbinden();
+  std::uint8_t nr = 0;
+  HochladenWieLibnodave(
+      [&](const Bytes& pdu) {
+        l_.Schicken(B("04 82 80 0C") + Bytes({nn, 0x14, 0xF1, nr}) + pdu);
+        EXPECT_EQ(l_.Holen(), B("04 82 80 0C 14") + Bytes({nn, 0xB0, 0x01, nr}));
+        nr = static_cast<std::uint8_t>(nr + 1);
+        const Bytes a = l_.Holen();
+        if (a.size() < 8) return Bytes{};
+        l_.Schicken(B("04 82 80 0C") + Bytes({nn, 0x14, 0xB0, 0x01, a[7]}));
+        return Bytes(a.begin() + 8, a.end());
+      },
+      adapter_);
+}
+
 // A client whose DLE was lost waits for it as long as it waits for any byte, then asks again with
 // a new STX: the adapter waits longer than the slowest reference client, libnodave's testMPI
 // (5 s a byte), and counts no error.
