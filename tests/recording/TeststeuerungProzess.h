@@ -246,7 +246,7 @@ class SteuerungsTest : public SteuerungsprozessTest {
       ASSERT_TRUE(v.BausteinInAGUebertragen(ob1));
       vorherOB1_ = OB1Hochladen(v);
       vorherListe_ = BausteineAuflisten(v);
-      v.VerbindungAbbauen();  // the controller serves one client at a time
+      v.VerbindungAbbauen();
     }
     VerbindungenVorbereiten();
     plc::VerbindungsDaten* satz = VerbindungAnlegen(zugang.typ, id);

@@ -438,7 +438,7 @@ TEST_P(ZyklusgenauStoppUeberDenPcAdapter, LaesstDenDialogDesAdaptersHeil) {
     EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
     ASSERT_EQ(weg_.Befehl("LANGSAM 0"), "OK LANGSAM 0");
     ProgrammWieVorher();
-    v_->VerbindungAbbauen();  // the controller serves one client at a time
+    v_->VerbindungAbbauen();
     EXPECT_FALSE(fs::exists(MC7SicherungsPfad(Projekt())));
     WerteFolgenDemZaehler(erwartet);
     if (HasFailure()) return;

@@ -278,6 +278,71 @@ inline Bytes PduSchreibenAntwort() { return B("32 03 00 00 00 02 00 02 00 01 00 
 inline Bytes PduLesen() { return B("32 01 00 00 00 03 00 0E 00 00 04 01 12 0A 10 02 00 02 00 00 83 00 02 80"); }
 inline Bytes PduLesenAntwort() { return B("32 03 00 00 00 03 00 02 00 06 00 00 04 01 FF 04 00 10 10 03"); }
 
+// A client straight at the test controller over ISO-on-TCP: connect request with the TSAPs of
+// rack 0, slot 2, then S7 PDUs in DT TPDUs.
+class IsoKlient {
+ public:
+  bool Verbinden(std::uint16_t port) {
+    if (!c_.Verbinden(port)) return false;
+    return c_.Senden(B("03 00 00 16 11 E0 00 00 00 01 00 C0 01 0A C1 02 01 00 C2 02 01 02")) && Tpkt().size() >= 7;
+  }
+  // One PDU and its answer PDU (empty when none came).
+  Bytes Austausch(const Bytes& pdu) {
+    Bytes dt = B("03 00 00 00 02 F0 80") + pdu;
+    dt[2] = static_cast<std::uint8_t>(dt.size() >> 8);
+    dt[3] = static_cast<std::uint8_t>(dt.size());
+    if (!c_.Senden(dt)) return {};
+    const Bytes a = Tpkt();
+    return a.size() < 7 ? Bytes{} : Bytes(a.begin() + 7, a.end());
+  }
+  void Schliessen() { c_.Schliessen(); }
+
+ private:
+  Bytes Tpkt() {
+    Bytes k = c_.Lesen(4);
+    if (k.size() < 4) return k;
+    return k + c_.Lesen((static_cast<std::size_t>(k[2]) << 8 | k[3]) - 4);
+  }
+  TcpClient c_;
+};
+
+// A session through an emulator (`lesen`: one read of MB80..81 over it, true when answered
+// right) goes on while a second client straight at the test controller connects, sets up, reads
+// and disconnects 20 times, one step of each in turn: both are served throughout, and the
+// emulator counts no error.
+inline void ZweiterKlientNebenher(std::uint16_t steuerungsPort, const std::function<bool()>& lesen, Peer& adapter) {
+  for (int runde = 0; runde < 20; ++runde) {
+    SCOPED_TRACE("round " + std::to_string(runde + 1));
+    IsoKlient zweiter;
+    ASSERT_TRUE(zweiter.Verbinden(steuerungsPort));
+    ASSERT_TRUE(lesen());
+    const Bytes aufbau = zweiter.Austausch(PduAufbau());
+    ASSERT_EQ(aufbau.size(), 20u) << Hex(aufbau);
+    ASSERT_EQ(aufbau[12], 0xF0);
+    ASSERT_TRUE(lesen());
+    ASSERT_EQ(zweiter.Austausch(PduLesen()).size(), PduLesenAntwort().size());
+    zweiter.Schliessen();
+    ASSERT_TRUE(lesen());
+  }
+  EXPECT_EQ(adapter.Fehler(), 0);
+}
+
+// The same for an emulator whose client numbers its messages (`austausch(nr, pdu, antwort)`: one
+// exchange with message number nr, its answer checked): setup and a write first, then the reads.
+template <typename Austausch>
+void ZweiterKlientNebenNummern(std::uint16_t steuerungsPort, Austausch austausch, Peer& adapter) {
+  austausch(0, PduAufbau(), PduAufbauAntwort());
+  austausch(1, PduSchreiben(), PduSchreibenAntwort());
+  std::uint8_t nr = 2;
+  ZweiterKlientNebenher(
+      steuerungsPort,
+      [&] {
+        austausch(nr++, PduLesen(), PduLesenAntwort());
+        return !::testing::Test::HasFailure();
+      },
+      adapter);
+}
+
 // The controller's blocks of the upload tests: DB1 of 232 bytes (one answer at 240) and DB2 of
 // 8,092 bytes (many).
 inline std::vector<std::pair<std::string, Bytes>> UploadBausteine() {

@@ -306,6 +306,14 @@ TEST_F(PcAdapterTest, LibnodavesUploadsKeepToThePduSizeItAgreed) {
       adapter_);
 }
 
+TEST_F(PcAdapterTest, EinZweiterKlientDerSteuerungHaeltDieSitzungNichtAuf) {
+  ASSERT_NO_FATAL_FAILURE(StartenMit({}));
+  ASSERT_NO_FATAL_FAILURE(BusStarten());
+  const std::uint8_t nn = Verbinden();
+  ZweiterKlientNebenNummern(
+      steuerung_.Port(), [&](std::uint8_t nr, const Bytes& p, const Bytes& a) { Austausch(nn, nr, p, a); }, adapter_);
+}
+
 // A client whose DLE was lost waits for it as long as it waits for any byte, then asks again with
 // a new STX: the adapter waits longer than the slowest reference client, libnodave's testMPI
 // (5 s a byte), and counts no error.
