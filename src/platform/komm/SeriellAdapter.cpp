@@ -364,7 +364,9 @@ class SeriellAdapter final : public MpiAdapter {
       std::size_t roh = 0;  // the frame's bytes on the line
       PcAdapterLeser::Stand s = PcAdapterLeser::Stand::Weiter;
       while (s == PcAdapterLeser::Stand::Weiter) {
-        if (!ByteLesen(b, frist, kZeichenMs)) return Schlecht(Fehler::kZeitueberschreitung);
+        // A frame the adapter has begun is read to its end by its own gaps, past the call's
+        // deadline too: cut off, it would leave the adapter in it.
+        if (!ByteLesen(b, Frist(kZeichenMs), kZeichenMs)) return Schlecht(Fehler::kZeitueberschreitung);
         // A repeat that starts with its own STX gets its DLE again.
         if (erstes && versuch > 0 && b == kStx) {
           if (!Schreiben(kDle)) return Schlecht(Fehler::kVerbindungGeschlossen);
