@@ -5,6 +5,10 @@
 // close in the middle of an answer, no answer at all). It parses requests with its own code, not
 // with the client's, so that a fault in the client's frame layout can't hide on both sides.
 // Header-only: the test program and the benchmark program each include it.
+//
+// Like a controller with several PG/OP connections it serves each connection on a thread of its
+// own, all on the one store of areas and blocks; what belongs to a connection (its PDU size, its
+// upload or list under way, its receive buffer) is the thread's.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -21,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <span>
 #include <string>
 #include <thread>
@@ -57,7 +62,7 @@ class FakeS7Server {
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     if (::inet_pton(AF_INET, ip.c_str(), &a.sin_addr) != 1) return false;
-    if (::bind(lauscher_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(lauscher_, 4) != 0) {
+    if (::bind(lauscher_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(lauscher_, 16) != 0) {
       ::close(lauscher_);
       lauscher_ = -1;
       return false;
@@ -75,8 +80,15 @@ class FakeS7Server {
     if (!laeuft_.exchange(false)) return;
     const char c = 'x';
     [[maybe_unused]] ssize_t n = ::write(wecker_[1], &c, 1);
-    if (const int fd = aktiv_.load(); fd >= 0) ::shutdown(fd, SHUT_RDWR);
     if (faden_.joinable()) faden_.join();
+    std::vector<std::thread> sitzungen;
+    {
+      std::lock_guard<std::mutex> l(sitzungsSperre_);
+      for (const int fd : aktiv_) ::shutdown(fd, SHUT_RDWR);
+      for (auto& [fd, t] : sitzungen_) sitzungen.push_back(std::move(t));
+      sitzungen_.clear();
+    }
+    for (std::thread& t : sitzungen) t.join();
     ::close(lauscher_);
     ::close(wecker_[0]);
     ::close(wecker_[1]);
@@ -264,6 +276,8 @@ class FakeS7Server {
     return offen;
   }
 
+  // Accepts connections and serves each on a thread of its own; threads whose connection has
+  // ended are joined at the next one.
   void Schleife() {
     while (laeuft_) {
       pollfd p[2] = {{lauscher_, POLLIN, 0}, {wecker_[0], POLLIN, 0}};
@@ -273,15 +287,29 @@ class FakeS7Server {
       const int eins = 1;
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &eins, sizeof eins);
       ++verbindungen_;
-      aktiv_ = fd;
-      if (laeuft_) Bedienen(fd);
-      aktiv_ = -1;
-      ::close(fd);
+      std::lock_guard<std::mutex> l(sitzungsSperre_);
+      for (auto it = sitzungen_.begin(); it != sitzungen_.end();) {
+        if (aktiv_.count(it->first) == 0) {
+          it->second.join();
+          it = sitzungen_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      aktiv_.insert(fd);
+      sitzungen_.emplace_back(fd, std::thread([this, fd] {
+        if (laeuft_) Bedienen(fd);
+        std::lock_guard<std::mutex> s(sitzungsSperre_);
+        aktiv_.erase(fd);
+        ::close(fd);
+      }));
     }
   }
 
   void Bedienen(int fd) {
     pdu_ = maxPdu_;
+    rest_.clear();
+    upload_.clear();
     einPuffer_.clear();
     einPos_ = 0;
     Bytes rahmen;
@@ -738,7 +766,6 @@ class FakeS7Server {
   }
 
   const int maxPdu_;
-  int pdu_ = 240;
   int lauscher_ = -1;
   int wecker_[2] = {-1, -1};
   std::uint16_t port_ = 0;
@@ -746,7 +773,10 @@ class FakeS7Server {
   std::thread faden_;
   std::atomic<std::uint16_t> tsap_{0};
   std::atomic<int> verbindungen_{0};
-  std::atomic<int> aktiv_{-1};  // the connection being served, shut down by Stoppen()
+  // The connections being served (shut down by Stoppen()) and their threads.
+  std::mutex sitzungsSperre_;
+  std::set<int> aktiv_;
+  std::vector<std::pair<int, std::thread>> sitzungen_;
   std::atomic<std::uint8_t> zustand_{8};
   std::atomic<bool> vorigerModus_{true};
   // Guards everything the test thread and the server thread both touch below.
@@ -763,11 +793,12 @@ class FakeS7Server {
   std::uint64_t bausteinStand_ = 0;
   Eingriff eingriff_;
   UploadAenderung uploadAenderung_;
-  // Server-thread state of the current connection.
-  Bytes rest_;
-  Bytes upload_;
-  Bytes einPuffer_;
-  std::size_t einPos_ = 0;
+  // The state of the connection a thread serves.
+  static inline thread_local int pdu_ = 240;
+  static inline thread_local Bytes rest_;
+  static inline thread_local Bytes upload_;
+  static inline thread_local Bytes einPuffer_;
+  static inline thread_local std::size_t einPos_ = 0;
 };
 
 }  // namespace s7test

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "../peers/mpiadapter/Mitschnitt.h"
+#include "Abbruch.h"
 #include "MpiV2.h"
 #include "PcAdapterRahmen.h"
 #include "PtyPaar.h"
@@ -506,6 +507,62 @@ TEST_F(SeriellAdapterTest, DasZeitlimitGiltSofortFuerDenOffenenAdapter) {
   const auto vorher = std::chrono::steady_clock::now();
   EXPECT_EQ(MPI_V2_ReadDBByte(h_, 0, 4, daten.data(), 1, &status), kMpiFehlerZeitueberschreitung);
   EXPECT_LT(std::chrono::steady_clock::now() - vorher, std::chrono::milliseconds(3500));
+}
+
+// A stop's abort request never cuts the adapter's dialogue. It comes (set by the adapter's side,
+// so at a known point) after the adapter took our message: its acknowledgement and the station's
+// answer still come, each is read to its end and acknowledged, and the read gets its data. The
+// next read then begins no exchange at all (the line stays quiet); once the request is taken
+// back, the connection is made again on the same line, the adapter's dialogue in step.
+TEST_F(SeriellAdapterTest, EinAbbruchSchneidetKeinenRahmenDesAdapters) {
+  std::atomic<bool> abbruch{false};
+  peer_.Starten([&](SeriellPeer& p) {
+    AnfangSpielen(p);
+    VerbindenSpielen(p);
+    Bytes m = NachrichtNehmen(p, 0);
+    if (m.empty()) return;
+    AntwortGeben(p, 0, SetupAntwort(m[12], m[13]));
+    m = p.Erwarten([&] {
+      Muster kopf = mitschnitt_.Zeile('>', 4);
+      kopf[7] = 1;
+      return kopf;
+    }(), "S7 message 1", 9);
+    if (m.size() < 14) return;
+    abbruch = true;
+    Muster ack = mitschnitt_.Zeile('<', 4);
+    ack[8] = 1;
+    p.Senden(Fuellen(ack, {{2, 0x80}, {4, 0x14}, {5, 0x03}}));
+    AntwortGeben(p, 1, LeseAntwort(m[12], m[13], {5, 6, 7, 8}));
+    // Nothing more while the request stands.
+    if (const int b = p.Byte(400); b >= 0) p.Fehler("a byte under the abort request: " + std::to_string(b));
+    abbruch = false;
+    VerbindenSpielen(p);
+    m = NachrichtNehmen(p, 0);
+    if (m.empty()) return;
+    AntwortGeben(p, 0, SetupAntwort(m[12], m[13]));
+    m = NachrichtNehmen(p, 1);
+    if (m.empty()) return;
+    AntwortGeben(p, 1, LeseAntwort(m[12], m[13], {9, 10, 11, 12}));
+    p.Erwarten(mitschnitt_.Zeile('>', 8), "disconnect");
+    p.Senden({0x04, 0x82, 0x80, 0x0C, 0x14, 0x03, 0x80});
+    Verlassen(p);
+  });
+  Oeffnen();
+  std::uint16_t status = 1;
+  ASSERT_EQ(MPI_V2_KommunikationZumAGAufbauen(h_, 2, &status, -1, -1, 0), kMpiOk);
+  platform::AbbruchBereich bereich(abbruch);
+  std::array<std::uint8_t, 4> daten{};
+  EXPECT_EQ(MPI_V2_ReadDBByte(h_, 0, 4, daten.data(), 1, &status), kMpiOk);
+  EXPECT_EQ(daten, (std::array<std::uint8_t, 4>{5, 6, 7, 8}));
+  ASSERT_TRUE(abbruch);
+  EXPECT_NE(MPI_V2_ReadDBByte(h_, 0, 4, daten.data(), 1, &status), kMpiOk);
+  // The request is taken back while the adapter still waits on a quiet line: the station's
+  // connection, given up by the refused read, is made again over the same open port.
+  ASSERT_TRUE(testhilfe::WartenBis([&] { return !abbruch; }, 5000));
+  ASSERT_EQ(MPI_V2_KommunikationZumAGAufbauen(h_, 2, &status, -1, -1, 0), kMpiOk);
+  EXPECT_EQ(MPI_V2_ReadDBByte(h_, 0, 4, daten.data(), 1, &status), kMpiOk);
+  EXPECT_EQ(daten, (std::array<std::uint8_t, 4>{9, 10, 11, 12}));
+  EXPECT_EQ(MPI_V2_MPI_SchnittstelleSchliessen(h_), kMpiOk);
 }
 
 // A line that keeps sending never holds a command past its time-out: bytes that make no frame end

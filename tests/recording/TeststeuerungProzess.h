@@ -127,13 +127,13 @@ inline std::string ZugangName(const ::testing::TestParamInfo<Zugang>& info) { re
 inline void PrintTo(const Zugang& z, std::ostream* os) { *os << z.name; }
 
 // The way to the controller on 127.0.0.1:`port`: the emulated adapter started in front of it
-// (serial at 38400 baud), the record filled (controller at MPI address 2, the PC at 0, highest
+// (serial at `baud`), the record filled (controller at MPI address 2, the PC at 0, highest
 // address 31; directly: slot 2) and the adapter's port or device entered in the program folder's
 // settings. Anbinden gives a connection object of the record what the record cannot carry.
 class Zugangsweg {
  public:
   bool Einrichten(const Zugang& z, std::uint16_t port, plc::VerbindungsDaten& satz,
-                  const std::string& programmOrdner) {
+                  const std::string& programmOrdner, std::uint32_t baud = 38400) {
     zugang_ = z;
     port_ = port;
     satz.slot = 2;
@@ -141,7 +141,7 @@ class Zugangsweg {
     if (z.emulator == nullptr) return true;
     if (!mpitest::ProgrammDa(z.emulator)) return false;
     std::vector<std::string> args = {z.emulator, "--port", std::to_string(port)};
-    if (z.typ == plc::WegS7RS232) args.insert(args.end(), {"--baud", "38400"});
+    if (z.typ == plc::WegS7RS232) args.insert(args.end(), {"--baud", std::to_string(baud)});
     if (!adapter_.Starten(args)) return false;
     adapterArgs_ = args;
     const std::string ini = programmOrdner + "Zantro-Analyzer.ini";
@@ -158,7 +158,7 @@ class Zugangsweg {
         break;
       default:
         satz.com = 3;
-        satz.baudrate = 38400;
+        satz.baudrate = baud;
         platform::ProfilSchreiben("SerialPorts", "COM3", adapter_.Pty().c_str(), ini);
         break;
     }
@@ -248,11 +248,11 @@ class SteuerungsprozessTest : public testhilfe::ProgrammOrdnerTest {
 // starts the controller, loads its own OB1, keeps its program as it then stood (vorherOB1_,
 // vorherListe_) and puts the program's connection `id` to it in the connection table, of the kind
 // of `zugang` (directly over Ethernet unless told; an emulated adapter is started in front of the
-// controller). Direkt() is the test's own connection beside the program's, over Ethernet.
+// controller, a serial one at `baud`). Direkt() is the test's own connection beside the program's, over Ethernet.
 class SteuerungsTest : public SteuerungsprozessTest {
  protected:
   void SteuerungEinrichten(const std::string& name, const char* ob1Quelle, std::uint32_t id,
-                           const Zugang& zugang = kZugaenge[0]) {
+                           const Zugang& zugang = kZugaenge[0], std::uint32_t baud = 38400) {
     ASSERT_NO_FATAL_FAILURE(SteuerungStarten(name, true));
     {
       plc::VerbindungClass& v = Direkt();
@@ -261,12 +261,12 @@ class SteuerungsTest : public SteuerungsprozessTest {
       ASSERT_TRUE(v.BausteinInAGUebertragen(ob1));
       vorherOB1_ = OB1Hochladen(v);
       vorherListe_ = BausteineAuflisten(v);
-      v.VerbindungAbbauen();  // the controller serves one client at a time
+      v.VerbindungAbbauen();
     }
     VerbindungenVorbereiten();
     plc::VerbindungsDaten* satz = VerbindungAnlegen(zugang.typ, id);
     ASSERT_NE(satz, nullptr);
-    ASSERT_TRUE(weg_.Einrichten(zugang, prozess_.Port(), *satz, umgebung.Ordner()));
+    ASSERT_TRUE(weg_.Einrichten(zugang, prozess_.Port(), *satz, umgebung.Ordner(), baud));
     aufzeichnung::Haken().verbindungAngelegt = [this](plc::VerbindungClass& v) { weg_.Anbinden(v); };
   }
   // Derived fixtures end their recording first, then call this.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -76,8 +77,8 @@ class ZyklusgenauLauf : public aufzeichnungstest::SteuerungsTest {
   std::string Projekt() const { return (ordner_ / "projekt").string() + "/"; }
 
   // A window of MW0, MB2 and M3.0 in `modus`, its recording prepared (connection made).
-  void FensterVorbereiten(std::uint32_t modus) {
-    const std::string fo = Projekt() + "Fenster 1/";
+  void FensterVorbereiten(std::uint32_t modus, const std::string& name = "Fenster 1") {
+    const std::string fo = Projekt() + name + "/";
     auto vorlage = aufzeichnungstest::FensterMitSignalen(fo, {"MW0", "MB2", "M3.0"}, 77);
     fenster_ = std::make_unique<ModusFenster>(fo, modus);
     for (std::uint32_t i = 0; i < vorlage->Daten().KurvenAnzahl(); ++i) {
@@ -348,11 +349,11 @@ TEST_P(ZyklusgenauEndeZuEnde, OfflineLaedtStartetFuelltSeineRingeUndWirdAbgeholt
   ProgrammWieVorher();
 }
 
-// The stop cuts the read cycle's step short in the middle of an exchange with the controller. On
-// the serial PC adapter that closes the line (a dialog cut mid-frame cannot be picked up), so
-// the stop connects again before it clears the start bits and puts the controller's program
-// back. The adapter holds each of its frames back 100 ms, so that the step fetching the new
-// samples is waiting on it when the stop comes.
+// The stop's abort request comes in the middle of the read cycle's exchange with the controller:
+// the exchange runs to its end, and the stop clears the start bits and puts the controller's
+// program back on the same line, the adapter counting no fault. The adapter holds each of its
+// frames back 100 ms, so that the step fetching the new samples is waiting on it when the stop
+// comes.
 class ZyklusgenauStoppImAustausch : public ZyklusgenauEndeZuEnde {};
 
 TEST_P(ZyklusgenauStoppImAustausch, StelltDasProgrammTrotzdemWiederHer) {
@@ -372,6 +373,7 @@ TEST_P(ZyklusgenauStoppImAustausch, StelltDasProgrammTrotzdemWiederHer) {
   ASSERT_GT(prozess_.Zyklen(20), 0u);
   ASSERT_TRUE(WartenBis(vorher + 1));
   StoppenUndVergleichen();
+  EXPECT_EQ(weg_.Fehler(), 0) << "protocol errors the emulated adapter counted";
   EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
 }
 
@@ -552,6 +554,87 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(Seriell, ZyklusgenauStoppImAustausch,
                          ::testing::Values(aufzeichnungstest::kZugaenge[3]), aufzeichnungstest::ZugangName);
+
+// Stops of cycle-exact recordings over the serial PC adapter at both of its usual line rates, one
+// after the other on one adapter. The stop's abort request comes while the read cycle exchanges
+// frames with the adapter: each frame of the adapter is held back a little longer from stop to
+// stop, so that the request meets the dialogue at ever other points. The exchange under way runs
+// to its end, so the adapter counts no fault, the stop clears the start bits and puts the
+// controller's program back on a clean line without a box, and every sample the controller took
+// before the stop is stored. ZANTRO_STOPPS sets the number of stops of each case (3 unless set).
+struct StoppFall {
+  const char* name;
+  std::uint32_t modus;
+  std::uint32_t baud;
+};
+const StoppFall kStoppFaelle[] = {
+    {"Permanent38400", ModusZyklusgenauPermanent, 38400},
+    {"Permanent19200", ModusZyklusgenauPermanent, 19200},
+    {"Dynamisch38400", ModusZyklusgenauDynamisch, 38400},
+    {"Dynamisch19200", ModusZyklusgenauDynamisch, 19200},
+};
+std::string StoppFallName(const ::testing::TestParamInfo<StoppFall>& info) { return info.param.name; }
+void PrintTo(const StoppFall& f, std::ostream* os) { *os << f.name; }
+
+class ZyklusgenauStoppUeberDenPcAdapter : public ZyklusgenauLauf, public ::testing::WithParamInterface<StoppFall> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(
+        SteuerungEinrichten("zg_stopp", kOB1, 77, aufzeichnungstest::kZugaenge[3], GetParam().baud));
+  }
+  static int Stopps() {
+    const char* n = std::getenv("ZANTRO_STOPPS");
+    return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 3;
+  }
+};
+
+TEST_P(ZyklusgenauStoppUeberDenPcAdapter, LaesstDenDialogDesAdaptersHeil) {
+  const StoppFall& fall = GetParam();
+  const bool permanent = fall.modus == ModusZyklusgenauPermanent;
+  for (int stopp = 0; stopp < Stopps(); ++stopp) {
+    SCOPED_TRACE("stop " + std::to_string(stopp + 1));
+    ASSERT_NO_FATAL_FAILURE(FensterVorbereiten(fall.modus, "Fenster " + std::to_string(stopp + 1)));
+    signale::KurvenfensterEinstellungen e;
+    e.Interval = 0;
+    e.iFCSuchStart = 10;
+    e.iDBSuchStart = 10;
+    e.iSizeRingSpeicherDBMode2 = 100;  // mode 1: 22 samples per data block
+    e.iAnzahlRingSpeicher = 2;
+    auto p = Vorbereiten(fall.modus, e);
+    ASSERT_TRUE(p);
+    ZyklusgenauLaufzeitUebernehmen(*p, fall.modus, Projekt());
+    const std::string langsam = "LANGSAM " + std::to_string(stopp * 37 % 150);
+    ASSERT_EQ(weg_.Befehl("LANGSAM 0"), "OK LANGSAM 0");
+    AufzeichnungStarten(*fenster_, thread_);
+    // Samples in the controller, and the stop while the read cycle fetches them or polls for more.
+    std::size_t erwartet = 0;
+    if (permanent) {
+      ASSERT_GT(prozess_.Zyklen(22), 0u);
+      ASSERT_TRUE(WartenBis(22));
+      ASSERT_EQ(weg_.Befehl(langsam), "OK " + langsam);
+      ASSERT_GT(prozess_.Zyklen(22), 0u);
+      erwartet = 44;
+    } else {
+      ASSERT_NO_FATAL_FAILURE(ErstenSatzAbwarten());
+      ASSERT_EQ(weg_.Befehl(langsam), "OK " + langsam);
+      erwartet = Gespeichert() + 20;
+      ASSERT_GT(prozess_.Zyklen(20), 0u);
+    }
+    ASSERT_TRUE(WartenBis(erwartet));
+    AufzeichnungStoppen(*fenster_);
+    EXPECT_EQ(weg_.Fehler(), 0) << "protocol errors the emulated adapter counted";
+    EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
+    ASSERT_EQ(weg_.Befehl("LANGSAM 0"), "OK LANGSAM 0");
+    ProgrammWieVorher();
+    v_->VerbindungAbbauen();
+    EXPECT_FALSE(fs::exists(MC7SicherungsPfad(Projekt())));
+    WerteFolgenDemZaehler(erwartet);
+    if (HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seriell, ZyklusgenauStoppUeberDenPcAdapter, ::testing::ValuesIn(kStoppFaelle),
+                         StoppFallName);
 
 INSTANTIATE_TEST_SUITE_P(Zugaenge, ZyklusgenauEndeZuEnde, ::testing::ValuesIn(aufzeichnungstest::kZugaenge),
                          aufzeichnungstest::ZugangName);

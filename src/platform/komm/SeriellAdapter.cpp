@@ -21,6 +21,13 @@
 //                             acknowledge with ... B0 01 m
 //   04 <80|plc> <80|pc> 0C <its> 14 80           close the station's connection, answered 80
 // The adapter's connect request carries no routing (libnodave's serial protocol has none).
+//
+// An abort request (a stop, the end of the program) never cuts the adapter's dialogue: no new
+// exchange begins once it is set, but the exchange under way runs on to its end, the frame in
+// progress in either direction to its last byte and its DLE, and each frame the adapter still
+// owes for it (the acknowledgement, the station's answer) is taken and acknowledged if it begins
+// within kNachlaufMs. Cut mid-frame the adapter would stay in its old frame and take the next
+// STX for a fault, and the next dialogue on the line would fail.
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -44,6 +51,8 @@ constexpr int kVersuche = 3;                // tries of one frame
 // gap between two bytes of one frame.
 constexpr int kQuittungMs = 1000;
 constexpr int kZeichenMs = 500;
+// After an abort request, the longest wait for a frame the adapter owes to begin.
+constexpr int kNachlaufMs = 1000;
 // The bus rates the adapter is tried at, 187.5 kbit/s first (libnodave's rate codes: 0 9.6k,
 // 1 19.2k, 2 187.5k, 3 500k, 4 1.5M, 5 45.45k, 6 93.75k).
 constexpr std::array<std::uint8_t, 7> kBusRaten = {2, 1, 4, 3, 6, 5, 0};
@@ -122,6 +131,7 @@ class SeriellAdapter final : public MpiAdapter {
     if (ziel.agAdresse < 0 || ziel.agAdresse > 126) return Schlecht(Fehler::kParameter);
     // The serial adapter's connect request has no routing part.
     if (ziel.mitRouting) return Schlecht(Fehler::kParameter);
+    if (!AustauschBeginnen()) return Schlecht(Fehler::kZeitueberschreitung);
     ag_ = static_cast<std::uint8_t>(ziel.agAdresse);
     wartend_.reset();
     Bytes m = {0x04, static_cast<std::uint8_t>(0x80 | ag_), static_cast<std::uint8_t>(0x80 | eigene_), 0x0D, 0x00,
@@ -151,7 +161,9 @@ class SeriellAdapter final : public MpiAdapter {
     if (!station_) return;
     station_ = false;
     wartend_.reset();
-    if (!Offen()) return;
+    // Once an abort is requested the station's connection is left as it is: the adapter drops it
+    // with the bus parameters or when the PC leaves it.
+    if (!Offen() || !AustauschBeginnen()) return;
     const Frist frist(std::min(zeitlimitMs_, 1000));
     Bytes a;
     if (!RahmenSenden(Kopf({0x80}), frist).Ok()) return;
@@ -165,6 +177,8 @@ class SeriellAdapter final : public MpiAdapter {
   Ergebnis PduSenden(std::span<const std::uint8_t> pdu, int timeoutMs) override {
     if (!station_ || !Offen()) return Schlecht(Fehler::kNichtVerbunden);
     if (pdu.size() > static_cast<std::size_t>(PduGrenze())) return Schlecht(Fehler::kParameter);
+    // The line stays as it is: nothing was sent.
+    if (!AustauschBeginnen()) return Schlecht(Fehler::kZeitueberschreitung);
     wartend_.reset();
     const std::uint8_t nr = nachricht_;
     nachricht_ = static_cast<std::uint8_t>(nachricht_ == 255 ? 1 : nachricht_ + 1);
@@ -188,6 +202,8 @@ class SeriellAdapter final : public MpiAdapter {
   Ergebnis PduEmpfangen(std::span<const std::uint8_t>& pdu, int timeoutMs) override {
     pdu = {};
     if (!station_ || !Offen()) return Schlecht(Fehler::kNichtVerbunden);
+    // The station's answer is owed to the message sent before, even once an abort is requested.
+    nachlauf_.reset();
     const Frist frist(timeoutMs);
     if (wartend_) {
       ein_ = std::move(*wartend_);
@@ -236,6 +252,7 @@ class SeriellAdapter final : public MpiAdapter {
   // we gave up waiting for it, or sent again after a crossed STX) is taken and passed over: read
   // as this command's answer it would put every later answer one frame behind its question.
   Ergebnis Befehl(const Bytes& m, Bytes& antwort, const Frist& frist) {
+    if (!AustauschBeginnen()) return Schlecht(Fehler::kZeitueberschreitung);
     if (Ergebnis e = RahmenSenden(m, frist); !e.Ok()) return e;
     for (;;) {
       if (Ergebnis e = RahmenEmpfangen(antwort, frist); !e.Ok()) return e;
@@ -257,15 +274,28 @@ class SeriellAdapter final : public MpiAdapter {
     return e;
   }
 
-  // One byte by `frist` (and at most `ms` from now); false on time-out, an abort request or a
-  // port that is gone. Once the wait is over no byte is taken, however many the line still
-  // offers, so that a line that keeps sending cannot hold a frame or a command past its
-  // deadline. Waits in slices, so an abort request ends the wait within one.
-  bool ByteLesen(std::uint8_t& b, const Frist& frist, int ms) {
+  // Whether a new exchange may begin: not once an abort is requested. Each exchange starts
+  // without an abort's time for the frames owed.
+  bool AustauschBeginnen() {
+    nachlauf_.reset();
+    return !AbbruchAngefordert();
+  }
+
+  // One byte by `frist` (and at most `ms` from now); false on time-out or a port that is gone.
+  // Once the wait is over no byte is taken, however many the line still offers, so that a line
+  // that keeps sending cannot hold a frame or a command past its deadline. The bytes of a frame
+  // under way are waited for whatever an abort request says; the wait for a frame the adapter
+  // owes (`geschuldet`) ends, once an abort is requested, kNachlaufMs after it was first seen.
+  // Waits in slices, so that an abort request is seen within one.
+  bool ByteLesen(std::uint8_t& b, const Frist& frist, int ms, bool geschuldet = false) {
     const Frist eigen(std::min(ms, frist.Rest()));
     for (;;) {
-      if (!Offen() || AbbruchAngefordert()) return false;
-      const int rest = eigen.Rest();
+      if (!Offen()) return false;
+      int rest = eigen.Rest();
+      if (geschuldet && AbbruchAngefordert()) {
+        if (!nachlauf_) nachlauf_.emplace(kNachlaufMs);
+        rest = std::min(rest, nachlauf_->Rest());
+      }
       if (rest <= 0) return false;
       if (port_->Lesen(&b, 1, static_cast<std::uint32_t>(std::min(rest, kAbbruchScheibeMs))) == 1)
         return true;
@@ -292,6 +322,7 @@ class SeriellAdapter final : public MpiAdapter {
         if (b == kDle) frei = true;
         if (b == kNak) break;
       }
+      // Once an abort is requested a frame is not begun again.
       if (!frei) {
         if (AbbruchAngefordert() || frist.Rest() == 0) break;
         abgelehnt = abgelehnt || b == kNak;
@@ -322,7 +353,7 @@ class SeriellAdapter final : public MpiAdapter {
     if (!stxDa_) {
       // Until the adapter's STX; what comes before it belongs to no frame.
       do {
-        if (!ByteLesen(b, frist, frist.Rest())) return Schlecht(Fehler::kZeitueberschreitung);
+        if (!ByteLesen(b, frist, frist.Rest(), true)) return Schlecht(Fehler::kZeitueberschreitung);
       } while (b != kStx);
     }
     stxDa_ = false;
@@ -333,7 +364,9 @@ class SeriellAdapter final : public MpiAdapter {
       std::size_t roh = 0;  // the frame's bytes on the line
       PcAdapterLeser::Stand s = PcAdapterLeser::Stand::Weiter;
       while (s == PcAdapterLeser::Stand::Weiter) {
-        if (!ByteLesen(b, frist, kZeichenMs)) return Schlecht(Fehler::kZeitueberschreitung);
+        // A frame the adapter has begun is read to its end by its own gaps, past the call's
+        // deadline too: cut off, it would leave the adapter in it.
+        if (!ByteLesen(b, Frist(kZeichenMs), kZeichenMs)) return Schlecht(Fehler::kZeitueberschreitung);
         // A repeat that starts with its own STX gets its DLE again.
         if (erstes && versuch > 0 && b == kStx) {
           if (!Schreiben(kDle)) return Schlecht(Fehler::kVerbindungGeschlossen);
@@ -368,6 +401,7 @@ class SeriellAdapter final : public MpiAdapter {
   std::uint8_t seine_ = 0;
   std::uint8_t nachricht_ = 0;
   std::optional<Bytes> wartend_;  // the station's answer that came before the adapter's acknowledgement
+  std::optional<Frist> nachlauf_;  // since an abort request was seen in the exchange under way
   Bytes rahmen_, aus_, ein_;
 };
 

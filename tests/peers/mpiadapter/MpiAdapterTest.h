@@ -14,7 +14,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,6 +111,11 @@ class AdapterTest : public ::testing::Test {
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(ordner_);
     std::filesystem::create_directories(ordner_);
+    for (const auto& [name, inhalt] : bausteine_) {
+      std::ofstream d(ordner_ / name, std::ios::binary);
+      d.write(reinterpret_cast<const char*>(inhalt.data()), static_cast<std::streamsize>(inhalt.size()));
+      ASSERT_TRUE(d.good()) << name;
+    }
     ASSERT_TRUE(steuerung_.Starten({ZANTRO_TESTSTEUERUNG, "--ordner", ordner_.string(), "--ip", "127.0.0.1", "--port",
                                     "0", "--zyklus-ms", "5"}));
     std::vector<std::string> args = {emulator, "--port", std::to_string(steuerung_.Port())};
@@ -122,7 +130,77 @@ class AdapterTest : public ::testing::Test {
 
   std::filesystem::path ordner_;
   Peer steuerung_, adapter_;
+  // Block files ("DB1.MC7") the controller holds from its start.
+  std::vector<std::pair<std::string, Bytes>> bausteine_;
 };
+
+// A data block file as the test controller keeps it: the 36-byte header (DB `nummer`, `daten`
+// data bytes at 34), the data (a counting pattern), and 56 bytes of description and footer.
+inline Bytes DatenbausteinDatei(std::uint16_t nummer, std::uint16_t daten) {
+  Bytes b(36, 0);
+  b[0] = b[1] = 'p';
+  b[2] = 1;
+  b[4] = 5;
+  b[5] = 0x0A;
+  b[6] = static_cast<std::uint8_t>(nummer >> 8);
+  b[7] = static_cast<std::uint8_t>(nummer);
+  b[34] = static_cast<std::uint8_t>(daten >> 8);
+  b[35] = static_cast<std::uint8_t>(daten);
+  for (std::uint16_t i = 0; i < daten; ++i) b.push_back(static_cast<std::uint8_t>(i * 7 + nummer));
+  b.resize(b.size() + 56, 0);
+  return b;
+}
+
+// A request PDU with reference `ref` and parameters `par` (no data).
+inline Bytes Auftrag(std::uint16_t ref, const Bytes& par) {
+  return Bytes{0x32, 0x01, 0x00, 0x00, static_cast<std::uint8_t>(ref >> 8), static_cast<std::uint8_t>(ref),
+               static_cast<std::uint8_t>(par.size() >> 8), static_cast<std::uint8_t>(par.size()), 0x00, 0x00} +
+         par;
+}
+
+// The setup communication of libnodave's own sessions (tests/peers/mpi-captures): reference FF FF,
+// 960 bytes asked for.
+inline Bytes PduAufbauWieLibnodave() { return B("32 01 00 00 FF FF 00 08 00 00 F0 00 00 01 00 01 03 C0"); }
+
+// A block upload as libnodave's daveGetProgramBlock runs it, through `austausch` (a request PDU
+// in, its answer PDU out): start (1D with the block's name "_0A0000nA" for DB n), uploads (1E)
+// until an answer says no more follows, end (1F). The bytes the answers carried, in order; the
+// size of every answer PDU into *groessen.
+inline Bytes DatenbausteinHochladen(const std::function<Bytes(const Bytes&)>& austausch, int nummer,
+                                    std::vector<std::size_t>* groessen) {
+  std::uint16_t ref = 0x100;
+  char name[16];
+  std::snprintf(name, sizeof name, "_0A%05dA", nummer);
+  Bytes start = B("1D 00 00 00 00 00 00 00 09");
+  start.insert(start.end(), name, name + 9);
+  Bytes a = austausch(Auftrag(++ref, start));
+  groessen->push_back(a.size());
+  Bytes block;
+  if (a.size() < 14 || a[10] != 0 || a[11] != 0) {
+    ADD_FAILURE() << "upload start refused: " << Hex(a);
+    return block;
+  }
+  for (int runde = 0; runde < 1000; ++runde) {
+    a = austausch(Auftrag(++ref, B("1E 00 00 00 00 00 00 01")));
+    groessen->push_back(a.size());
+    // 32 03 .. | 1E <more> | <length u16> 00 FB <bytes>
+    if (a.size() < 18 || a[10] != 0 || a[11] != 0 || a[12] != 0x1E) {
+      ADD_FAILURE() << "upload answer: " << Hex(a);
+      return block;
+    }
+    const std::size_t n = static_cast<std::size_t>(a[14]) << 8 | a[15];
+    if (a.size() < 18 + n) {
+      ADD_FAILURE() << "upload answer shorter than its length " << n << ": " << a.size() << " bytes";
+      return block;
+    }
+    block.insert(block.end(), a.begin() + 18, a.begin() + 18 + static_cast<std::ptrdiff_t>(n));
+    if (a[13] == 0) break;
+  }
+  a = austausch(Auftrag(++ref, B("1F 00 00 00 00 00 00 01")));
+  groessen->push_back(a.size());
+  EXPECT_TRUE(a.size() >= 13 && a[12] == 0x1F) << "upload end: " << Hex(a);
+  return block;
+}
 
 // Exactly n bytes from `fd` within `ms`; fewer when the time runs out or the other end closes
 // (then *geschlossen is set).
@@ -208,6 +286,95 @@ inline Bytes PduSchreiben() {
 inline Bytes PduSchreibenAntwort() { return B("32 03 00 00 00 02 00 02 00 01 00 00 05 01 FF"); }
 inline Bytes PduLesen() { return B("32 01 00 00 00 03 00 0E 00 00 04 01 12 0A 10 02 00 02 00 00 83 00 02 80"); }
 inline Bytes PduLesenAntwort() { return B("32 03 00 00 00 03 00 02 00 06 00 00 04 01 FF 04 00 10 10 03"); }
+
+// A client straight at the test controller over ISO-on-TCP: connect request with the TSAPs of
+// rack 0, slot 2, then S7 PDUs in DT TPDUs.
+class IsoKlient {
+ public:
+  bool Verbinden(std::uint16_t port) {
+    if (!c_.Verbinden(port)) return false;
+    return c_.Senden(B("03 00 00 16 11 E0 00 00 00 01 00 C0 01 0A C1 02 01 00 C2 02 01 02")) && Tpkt().size() >= 7;
+  }
+  // One PDU and its answer PDU (empty when none came).
+  Bytes Austausch(const Bytes& pdu) {
+    Bytes dt = B("03 00 00 00 02 F0 80") + pdu;
+    dt[2] = static_cast<std::uint8_t>(dt.size() >> 8);
+    dt[3] = static_cast<std::uint8_t>(dt.size());
+    if (!c_.Senden(dt)) return {};
+    const Bytes a = Tpkt();
+    return a.size() < 7 ? Bytes{} : Bytes(a.begin() + 7, a.end());
+  }
+  void Schliessen() { c_.Schliessen(); }
+
+ private:
+  Bytes Tpkt() {
+    Bytes k = c_.Lesen(4);
+    if (k.size() < 4) return k;
+    return k + c_.Lesen((static_cast<std::size_t>(k[2]) << 8 | k[3]) - 4);
+  }
+  TcpClient c_;
+};
+
+// A session through an emulator (`lesen`: one read of MB80..81 over it, true when answered
+// right) goes on while a second client straight at the test controller connects, sets up, reads
+// and disconnects 20 times, one step of each in turn: both are served throughout, and the
+// emulator counts no error.
+inline void ZweiterKlientNebenher(std::uint16_t steuerungsPort, const std::function<bool()>& lesen, Peer& adapter) {
+  for (int runde = 0; runde < 20; ++runde) {
+    SCOPED_TRACE("round " + std::to_string(runde + 1));
+    IsoKlient zweiter;
+    ASSERT_TRUE(zweiter.Verbinden(steuerungsPort));
+    ASSERT_TRUE(lesen());
+    const Bytes aufbau = zweiter.Austausch(PduAufbau());
+    ASSERT_EQ(aufbau.size(), 20u) << Hex(aufbau);
+    ASSERT_EQ(aufbau[12], 0xF0);
+    ASSERT_TRUE(lesen());
+    ASSERT_EQ(zweiter.Austausch(PduLesen()).size(), PduLesenAntwort().size());
+    zweiter.Schliessen();
+    ASSERT_TRUE(lesen());
+  }
+  EXPECT_EQ(adapter.Fehler(), 0);
+}
+
+// The same for an emulator whose client numbers its messages (`austausch(nr, pdu, antwort)`: one
+// exchange with message number nr, its answer checked): setup and a write first, then the reads.
+template <typename Austausch>
+void ZweiterKlientNebenNummern(std::uint16_t steuerungsPort, Austausch austausch, Peer& adapter) {
+  austausch(0, PduAufbau(), PduAufbauAntwort());
+  austausch(1, PduSchreiben(), PduSchreibenAntwort());
+  std::uint8_t nr = 2;
+  ZweiterKlientNebenher(
+      steuerungsPort,
+      [&] {
+        austausch(nr++, PduLesen(), PduLesenAntwort());
+        return !::testing::Test::HasFailure();
+      },
+      adapter);
+}
+
+// The controller's blocks of the upload tests: DB1 of 232 bytes (one answer at 240) and DB2 of
+// 8,092 bytes (many).
+inline std::vector<std::pair<std::string, Bytes>> UploadBausteine() {
+  return {{"DB1.MC7", DatenbausteinDatei(1, 140)}, {"DB2.MC7", DatenbausteinDatei(2, 8000)}};
+}
+
+// libnodave's session through an emulator (`austausch`: one request PDU in, its answer PDU out):
+// the setup asking for 960 bytes is granted the 240 the bus carries, and DB1 and DB2 come up byte
+// for byte in answers of at most that size, with no error counted.
+inline void HochladenWieLibnodave(const std::function<Bytes(const Bytes&)>& austausch, Peer& adapter) {
+  const Bytes aufbau = austausch(PduAufbauWieLibnodave());
+  ASSERT_EQ(aufbau.size(), 20u) << Hex(aufbau);
+  const std::size_t vereinbart = static_cast<std::size_t>(aufbau[18] << 8 | aufbau[19]);
+  EXPECT_EQ(vereinbart, 240u);
+  for (const auto& [nummer, daten] : {std::pair{1, 140}, std::pair{2, 8000}}) {
+    SCOPED_TRACE("DB" + std::to_string(nummer));
+    std::vector<std::size_t> groessen;
+    const Bytes block = DatenbausteinHochladen(austausch, nummer, &groessen);
+    EXPECT_EQ(block, DatenbausteinDatei(static_cast<std::uint16_t>(nummer), static_cast<std::uint16_t>(daten)));
+    for (std::size_t k = 0; k < groessen.size(); ++k) EXPECT_LE(groessen[k], vereinbart) << "answer " << k;
+  }
+  EXPECT_EQ(adapter.Fehler(), 0);
+}
 
 // The list of reachable partners the default bus gives (controller 2, stations 5 and 9) with the
 // adapter itself at `eigene`: `da` where a station is, `frei` elsewhere.

@@ -563,18 +563,39 @@ bool Weiterleiten(Verbindung& v, const Bytes& pdu, Bytes* antwort) {
     }
     return true;
   }
-  if (!v.iso->Austausch(pdu, antwort)) {
+  // Setup communication: the bus carries at most pduGrenze bytes, so the controller is asked for
+  // no more than that (a client may ask for 960, as libnodave does), and its answer gives the
+  // client no more either. The controller then keeps to the size the client agreed.
+  if (aufbau) {
+    Bytes gekappt = pdu;
+    const int gefragt = std::min(pdu[16] << 8 | pdu[17], DerBus().pduGrenze);
+    gekappt[16] = static_cast<std::uint8_t>(gefragt >> 8);
+    gekappt[17] = static_cast<std::uint8_t>(gefragt);
+    if (!v.iso->Austausch(gekappt, antwort)) {
+      Melden("test controller does not answer");
+      v.iso->Trennen();
+      return false;
+    }
+  } else if (!v.iso->Austausch(pdu, antwort)) {
     Melden("test controller does not answer");
     v.iso->Trennen();
     return false;
   }
-  // Setup communication: the bus carries at most pduGrenze bytes, whatever the controller offers.
   if (aufbau && antwort->size() >= 20 && (*antwort)[1] == 0x03 && (*antwort)[12] == 0xF0) {
     int angeboten = (*antwort)[18] << 8 | (*antwort)[19];
     angeboten = std::min(angeboten, DerBus().pduGrenze);
     (*antwort)[18] = static_cast<std::uint8_t>(angeboten >> 8);
     (*antwort)[19] = static_cast<std::uint8_t>(angeboten);
     v.pdu = angeboten;
+  }
+  // An answer longer than the size agreed with the client is the controller's fault, not the
+  // client's: logged, not counted, and not passed on; the client's message is taken (its number
+  // moves on) and gets no answer.
+  if (!aufbau && v.pdu > 0 && static_cast<int>(antwort->size()) > v.pdu) {
+    Melden("controller's fault: answer PDU of " + std::to_string(antwort->size()) + " bytes is longer than the " +
+           std::to_string(v.pdu) + " agreed with the client; not passed on");
+    antwort->clear();
+    return true;
   }
   // A granted download request: the controller's first job follows its answer.
   if (pdu[1] == 0x01 && pdu[10] == kDownloadAnfordern && antwort->size() >= 12 && (*antwort)[1] == 0x03 &&

@@ -274,12 +274,14 @@ class NetLink final : public TcpEmulator<Client> {
           if (!v.iso->Offen()) c.verbindungen.erase(it);
           return true;
         }
-        if (antwort.size() + 2 > 248) {
-          Fehler("answer PDU of " + std::to_string(antwort.size()) + " bytes does not fit a packet");
-          return true;
-        }
         v.letzteNr = nr;
         v.letzteAntwort.clear();
+        // An answer no packet carries (a bus set up for larger PDUs than the NetLink takes) is no
+        // fault of the client's: logged, and the message taken without an answer.
+        if (antwort.size() + 2 > 248) {
+          Melden("answer PDU of " + std::to_string(antwort.size()) + " bytes does not fit a packet; not passed on");
+          return true;
+        }
         if (antwort.empty()) return true;  // the client's answer to the download's end job
         v.letzteAntwort = {0xF1, v.antwortNr};
         v.letzteAntwort.insert(v.letzteAntwort.end(), antwort.begin(), antwort.end());

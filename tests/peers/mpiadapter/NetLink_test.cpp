@@ -1,5 +1,6 @@
 // Self-tests of the emulated NetLink and NetLink PRO adapters: hand-written byte sequences from
 // libnodave's description of the two protocols, through to the test controller and back.
+#include <array>
 #include <functional>
 #include <string>
 
@@ -196,6 +197,31 @@ TEST_F(NetLinkProTest, LibnodavesFramesFromTheCaptureFileGoThroughWithoutAnError
   EXPECT_EQ(adapter_.Fehler(), 0);
 }
 
+TEST_F(NetLinkProTest, LibnodavesUploadsKeepToThePduSizeItAgreed) {
+  TearDown();
+  bausteine_ = UploadBausteine();
+  ASSERT_NO_FATAL_FAILURE(Starten(ZANTRO_NETLINKPRO, {"--zeichen-ms", "200"}));
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  BusStarten();
+  const std::uint8_t nn = Verbinden();
+  HochladenWieLibnodave(
+      [&](const Bytes& pdu) {
+        const Bytes r = Austausch(nn, pdu);
+        return r.size() < 8 ? Bytes{} : Bytes(r.begin() + 8, r.end());
+      },
+      adapter_);
+}
+
+TEST_F(NetLinkProTest, EinZweiterKlientDerSteuerungHaeltDieSitzungNichtAuf) {
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  BusStarten();
+  const std::uint8_t nn = Verbinden();
+  ASSERT_EQ(Austausch(nn, PduAufbau()), Antwort(nn, PduAufbauAntwort()));
+  ASSERT_EQ(Austausch(nn, PduSchreiben()), Antwort(nn, PduSchreibenAntwort()));
+  ZweiterKlientNebenher(
+      steuerung_.Port(), [&] { return Austausch(nn, PduLesen()) == Antwort(nn, PduLesenAntwort()); }, adapter_);
+}
+
 // A frame on a connection names at [4] the number the adapter gave and at [5] the client's own.
 // Any other pair is refused unanswered and counted: the prefix libnodave initialises (14 14,
 // overwritten before it sends), the two numbers swapped, the client's number wrong, and a
@@ -230,6 +256,36 @@ TEST_F(NetLinkProTest, AFrameNamingAConnectionTheAdapterDidNotGiveIsRefused) {
 
 // A second test controller at address 3 is reached directly on the same bus, without routing,
 // with its own data.
+// The test controller serves eight connections at once on one store, as a controller serves its
+// PG and OP connections: all eight connect before any asks anything, then each in turn writes its
+// own byte and reads all eight.
+TEST(Teststeuerung, AchtVerbindungenZugleichAufEinemSpeicher) {
+  if (!ProgrammDa(ZANTRO_TESTSTEUERUNG)) UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
+  const auto ordner = std::filesystem::temp_directory_path() / ("mpiadapter_acht_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(ordner);
+  Peer steuerung;
+  ASSERT_TRUE(steuerung.Starten({ZANTRO_TESTSTEUERUNG, "--ordner", ordner.string(), "--port", "0"}));
+  std::array<IsoKlient, 8> k;
+  for (IsoKlient& x : k) ASSERT_TRUE(x.Verbinden(steuerung.Port()));
+  for (IsoKlient& x : k) ASSERT_EQ(x.Austausch(PduAufbau()).size(), 20u);
+  for (std::uint8_t i = 0; i < k.size(); ++i) {
+    // MB 90 + i := i + 1
+    Bytes schreiben = B("32 01 00 00 00 04 00 0E 00 05 05 01 12 0A 10 02 00 01 00 00 83 00 00 00 00 04 00 08");
+    schreiben[22] = static_cast<std::uint8_t>((90 + i) * 8 >> 8);
+    schreiben[23] = static_cast<std::uint8_t>((90 + i) * 8);
+    schreiben.push_back(static_cast<std::uint8_t>(i + 1));
+    ASSERT_EQ(k[i].Austausch(schreiben), B("32 03 00 00 00 04 00 02 00 01 00 00 05 01 FF"));
+  }
+  for (IsoKlient& x : k) {
+    // MB 90..97
+    const Bytes a = x.Austausch(B("32 01 00 00 00 05 00 0E 00 00 04 01 12 0A 10 02 00 08 00 00 83 00 02 D0"));
+    ASSERT_EQ(a.size(), 14u + 4u + 8u) << Hex(a);
+    EXPECT_EQ(Bytes(a.end() - 8, a.end()), B("01 02 03 04 05 06 07 08"));
+  }
+  steuerung.Beenden();
+  std::filesystem::remove_all(ordner);
+}
+
 TEST(NetLinkProZweiteSteuerung, ASecondControllerAnswersAtItsOwnAddress) {
   if (!ProgrammDa(ZANTRO_TESTSTEUERUNG) || !ProgrammDa(ZANTRO_NETLINKPRO)) {
     UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
@@ -382,6 +438,33 @@ TEST_F(NetLinkTest, LibnodavesPacketsFromTheCaptureFileGoThroughWithoutAnError) 
   ASSERT_NO_FATAL_FAILURE(ClientSpielen(
       "netlink.txt", c_, [](const Bytes& b) { return b; }, [this] { return c_.IbhPaket(); }, &stand));
   EXPECT_EQ(adapter_.Fehler(), 0);
+}
+
+TEST_F(NetLinkTest, LibnodavesUploadsKeepToThePduSizeItAgreed) {
+  TearDown();
+  bausteine_ = UploadBausteine();
+  ASSERT_NO_FATAL_FAILURE(Starten(ZANTRO_NETLINK, {"--quittung-ms", "300"}));
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  const std::uint8_t pp = Verbinden();
+  std::uint8_t nr = 0;
+  HochladenWieLibnodave(
+      [&](const Bytes& pdu) {
+        EXPECT_TRUE(c_.Senden(Daten(pp, nr, pdu)));
+        EXPECT_EQ(c_.IbhPaket(), Quittung(pp, nr));
+        nr = static_cast<std::uint8_t>(nr + 1);
+        const Bytes a = c_.IbhPaket();
+        if (a.size() < 17) return Bytes{};
+        EXPECT_TRUE(c_.Senden(ClientQuittung(pp, a[16])));
+        return Bytes(a.begin() + 17, a.end());
+      },
+      adapter_);
+}
+
+TEST_F(NetLinkTest, EinZweiterKlientDerSteuerungHaeltDieSitzungNichtAuf) {
+  ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
+  const std::uint8_t pp = Verbinden();
+  ZweiterKlientNebenNummern(
+      steuerung_.Port(), [&](std::uint8_t nr, const Bytes& p, const Bytes& a) { Austausch(pp, nr, p, a); }, adapter_);
 }
 
 TEST_F(NetLinkTest, ALostAcknowledgementAndARepeatedMessage) {

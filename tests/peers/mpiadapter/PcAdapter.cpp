@@ -6,7 +6,7 @@
 //
 //   zantro_pcadapter --port P [--baud 0] [--adresse 2] [--adresse2 A --port2 P2] [--stationen 5,9]
 //                    [--passive ""] [--pdu 240] [--busrate 2] [--zeichen-ms 500]
-//                    [--quittung-ms 2000] [--antwort-ms 4000]
+//                    [--quittung-ms 6000] [--antwort-ms 16000]
 //
 // Prints "PTY <slave path>" and then "READY 0" once the pty is open. --port is the test
 // controller's ISO-on-TCP port, --adresse its bus address; --adresse2/--port2 put a second test
@@ -23,11 +23,13 @@
 // writes reach the pty at once).
 // Time-outs: --zeichen-ms between two bytes of a frame, --quittung-ms for the DLE that answers
 // the adapter's STX or frame and for the frame after the adapter's DLE, --antwort-ms for the
-// client's acknowledgement (B0) of an answer. The defaults are longer than the client's own waits
-// (libnodave's and ours: 1 s for each byte it reads, so a client whose DLE was lost sends its STX
-// again after 1 s, and its acknowledgement may take three such tries), so that a client that
-// rightly waits and tries again is never counted as faulty. Ends on SIGTERM, SIGINT or when
-// standard input closes.
+// client's acknowledgement (B0) of an answer. The defaults are longer than the waits of the slowest
+// reference client, libnodave's testMPI, which waits 5 s for each byte it reads (daveSetTimeout
+// 5000000; the program's own client waits 1 s): a client whose DLE was lost sends its STX again
+// after 5 s, so the frame after the adapter's DLE may come 5 s late (6 s with the line's time),
+// and the acknowledgement of an answer may take three such waits (16 s). A client that rightly
+// waits and tries again is never counted as faulty. Ends on SIGTERM, SIGINT or when standard
+// input closes.
 //
 // Standard input, one command a line, answered "OK <line>" or "NICHT <line>" on standard output:
 // STUMM / WIEDER (the adapter stops answering and forgets the dialog under way / answers again),
@@ -81,6 +83,11 @@ namespace {
 using namespace mpiemu;
 
 constexpr std::uint8_t kStx = 0x02, kEtx = 0x03, kDle = 0x10, kNak = 0x15;
+// The slowest reference client's wait for one byte (libnodave's testMPI), and the defaults of the
+// adapter's own waits built on it (see the header).
+constexpr long kReferenzWartenMs = 5000;
+constexpr long kQuittungStandardMs = kReferenzWartenMs + 1000;
+constexpr long kAntwortStandardMs = 3 * kReferenzWartenMs + 1000;
 const Bytes kVerbindungsTeil = {0x04, 0x00, 0x80, 0x00, 0x02, 0x00, 0x02, 0x01, 0x00, 0x01, 0x00};
 const Bytes kVersion = {'V', '0', '0', '.', '8', '3'};
 
@@ -664,14 +671,14 @@ int main(int argc, char** argv) {
   bool gut = true;
   const long baud = a.Zahl("baud", 0, &gut);
   const long zeichenMs = a.Zahl("zeichen-ms", 500, &gut);
-  const long quittungMs = a.Zahl("quittung-ms", 2000, &gut);
-  const long antwortMs = a.Zahl("antwort-ms", 4000, &gut);
+  const long quittungMs = a.Zahl("quittung-ms", kQuittungStandardMs, &gut);
+  const long antwortMs = a.Zahl("antwort-ms", kAntwortStandardMs, &gut);
   const bool baudGut = baud == 0 || baud == 9600 || baud == 19200 || baud == 38400 || baud == 57600 || baud == 115200;
   if (!gut || !BusEinrichten(a) || !baudGut || zeichenMs < 1 || quittungMs < 1 || antwortMs < 1) {
     std::cerr << "usage: zantro_pcadapter --port P [--baud 0] [--adresse 2] [--adresse2 A --port2 P2] "
                  "[--stationen 5,9]"
-                 " [--passive \"\"] [--pdu 240] [--busrate 2] [--zeichen-ms 500] [--quittung-ms 2000]"
-                 " [--antwort-ms 4000]\n";
+                 " [--passive \"\"] [--pdu 240] [--busrate 2] [--zeichen-ms 500] [--quittung-ms 6000]"
+                 " [--antwort-ms 16000]\n";
     return 2;
   }
   SignaleEinrichten();

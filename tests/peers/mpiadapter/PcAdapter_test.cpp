@@ -263,8 +263,8 @@ TEST_F(PcAdapterTest, LostDleAndLostAcknowledgement) {
   ASSERT_NO_FATAL_FAILURE(BusStarten());
   const std::uint8_t nn = Verbinden();
   Austausch(nn, 0, PduAufbau(), PduAufbauAntwort());
-  // The DLE for the first STX is lost; the client waits for it as libnodave does (a read of 1 s)
-  // and asks again, and gets one DLE, then the frame's. The adapter, which waits longer for the
+  // The DLE for the first STX is lost; the client waits for it as the program's client does (a
+  // read of 1 s) and asks again, and gets one DLE, then the frame's. The adapter, which waits longer for the
   // frame than the client for the DLE, counts no error meanwhile.
   EXPECT_EQ(adapter_.Befehl("DLE-VERLIEREN"), "OK DLE-VERLIEREN");
   l_.Senden(B("02"));
@@ -284,6 +284,56 @@ TEST_F(PcAdapterTest, LostDleAndLostAcknowledgement) {
   l_.Senden(B("10"));
   l_.Schicken(B("04 82 80 0C") + Bytes({nn, 0x14, 0xB0, 0x01, roh[7]}));
   Austausch(nn, 2, PduLesen(), PduLesenAntwort());
+  EXPECT_EQ(adapter_.Fehler(), 0);
+}
+
+TEST_F(PcAdapterTest, LibnodavesUploadsKeepToThePduSizeItAgreed) {
+  bausteine_ = UploadBausteine();
+  ASSERT_NO_FATAL_FAILURE(StartenMit({}));
+  ASSERT_NO_FATAL_FAILURE(BusStarten());
+  const std::uint8_t nn = Verbinden();
+  std::uint8_t nr = 0;
+  HochladenWieLibnodave(
+      [&](const Bytes& pdu) {
+        l_.Schicken(B("04 82 80 0C") + Bytes({nn, 0x14, 0xF1, nr}) + pdu);
+        EXPECT_EQ(l_.Holen(), B("04 82 80 0C 14") + Bytes({nn, 0xB0, 0x01, nr}));
+        nr = static_cast<std::uint8_t>(nr + 1);
+        const Bytes a = l_.Holen();
+        if (a.size() < 8) return Bytes{};
+        l_.Schicken(B("04 82 80 0C") + Bytes({nn, 0x14, 0xB0, 0x01, a[7]}));
+        return Bytes(a.begin() + 8, a.end());
+      },
+      adapter_);
+}
+
+TEST_F(PcAdapterTest, EinZweiterKlientDerSteuerungHaeltDieSitzungNichtAuf) {
+  ASSERT_NO_FATAL_FAILURE(StartenMit({}));
+  ASSERT_NO_FATAL_FAILURE(BusStarten());
+  const std::uint8_t nn = Verbinden();
+  ZweiterKlientNebenNummern(
+      steuerung_.Port(), [&](std::uint8_t nr, const Bytes& p, const Bytes& a) { Austausch(nn, nr, p, a); }, adapter_);
+}
+
+// A client whose DLE was lost waits for it as long as it waits for any byte, then asks again with
+// a new STX: the adapter waits longer than the slowest reference client, libnodave's testMPI
+// (5 s a byte), and counts no error.
+TEST_F(PcAdapterTest, EinKundeDerWieLibnodavesTestMpiWartetIstNichtImFehler) {
+  ASSERT_NO_FATAL_FAILURE(StartenMit({}));
+  ASSERT_NO_FATAL_FAILURE(BusStarten());
+  const std::uint8_t nn = Verbinden();
+  EXPECT_EQ(adapter_.Befehl("DLE-VERLIEREN"), "OK DLE-VERLIEREN");
+  l_.Senden(B("02"));
+  EXPECT_EQ(l_.Lesen(1, 5000), Bytes({}));
+  l_.Senden(B("02"));
+  ASSERT_EQ(l_.Lesen(1), B("10"));
+  l_.Senden(Leitung::Rahmen(B("04 82 80 0C") + Bytes({nn, 0x14, 0xF1, 0x00}) + PduAufbau()));
+  ASSERT_EQ(l_.Lesen(1), B("10"));
+  EXPECT_EQ(l_.Holen(), B("04 82 80 0C 14") + Bytes({nn, 0xB0, 0x01, 0x00}));
+  const Bytes a = l_.Holen();
+  ASSERT_GE(a.size(), 8u);
+  EXPECT_EQ(a, B("04 82 80 0C 14") + Bytes({nn, 0xF1, a[7]}) + PduAufbauAntwort());
+  l_.Schicken(B("04 82 80 0C") + Bytes({nn, 0x14, 0xB0, 0x01, a[7]}));
+  EXPECT_EQ(Liste().size(), 6u + 126u + 1u);
   EXPECT_EQ(adapter_.Fehler(), 0);
 }
 
