@@ -595,7 +595,17 @@ bool TDlgTriggerSeiten::EreignisEingabenPruefen() {
     if (typ == EreignisSnapShot && OhneBlanksLeer(z.text->text())) nr = 1831;
     if (typ == EreignisSMS) {
       std::string nummer, nachricht;
-      if (!SMSAuftragAuswerten(S(z.text->text()), nummer, nachricht)) nr = 1278;
+      if (!SMSAuftragAuswerten(S(z.text->text()), nummer, nachricht)) {
+        nr = 1278;
+      } else {
+        // A message the project's modem cannot take in one command would never be sent.
+        const SmsEinstellungen e = SmsEinstellungenLesen();
+        const std::size_t platz = SmsNachrichtPlatz(e.modem, e.dienst, nummer);
+        if (SmsNachrichtLaenge(nachricht) > platz) {
+          core::FehlerMeldungNr(9431, zeile, static_cast<int>(platz));
+          return false;
+        }
+      }
     }
     if (nr == 0 && typ != EreignisKeins && z.bedingung->currentIndex() <= 0) nr = 1277;
     if (nr != 0) {

@@ -179,6 +179,25 @@ TEST_F(TriggerSeitenTest, EventRowChecksKeepTheEventsPage) {
   }
 }
 
+// An SMS whose message cannot fit the modem's command would never be sent: the page refuses it and
+// names the room there is (the project has no SMS settings: modem 10, which sends the message as a
+// command of its own of at most 79 characters).
+TEST_F(TriggerSeitenTest, AnSmsMessageTooLongForTheModemIsRefusedWithItsLimit) {
+  auto d = Oeffnen();
+  d->ereignisse[3].typ->setCurrentIndex(EreignisSMS);
+  d->ereignisse[3].bedingung->setCurrentIndex(1);
+  d->ereignisse[3].text->setText(QString::fromStdString("Target=0171;Message=" + std::string(80, 'a')));
+  d->seiten->setCurrentWidget(d->tsEvents);
+  d->seiten->setCurrentWidget(d->tsTrigger);
+  EXPECT_EQ(d->seiten->currentWidget(), d->tsEvents);
+  ASSERT_EQ(seam.Nummern(), std::vector<int>{9431});
+  EXPECT_EQ(seam.meldungen[0].text, core::SprachTextF(9431, 3, 79));
+  d->ereignisse[3].text->setText(QString::fromStdString("Target=0171;Message=" + std::string(79, 'a')));
+  d->seiten->setCurrentWidget(d->tsTrigger);
+  EXPECT_EQ(d->seiten->currentWidget(), d->tsTrigger);
+  EXPECT_EQ(seam.Nummern().size(), 1u);
+}
+
 // The events page draws its table: a grey line in the gap under the headings and under each of the
 // ten rows, and in the gaps between the columns number, type, condition and text.
 TEST_F(TriggerSeitenTest, TheEventsPageDrawsItsGridLines) {
