@@ -529,7 +529,7 @@ const std::vector<TextNummer>& TextNummern() {
       {1561, ""},
       {1562, ""},
       {1563, "ddd"},
-      {1564, "dddd"},
+      {1564, "dsdd"},
       {1565, ""},
       {1566, ""},
       {1567, "dss"},

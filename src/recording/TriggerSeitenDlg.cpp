@@ -478,11 +478,7 @@ void TDlgTriggerSeiten::bAktuelleUhrzeitStopClick() {
 
 // ---- Condition page ------------------------------------------------------------------------------
 
-std::string TDlgTriggerSeiten::BedingungsName(int index) const {
-  if (index == 10) return core::SprachText(1219);
-  if (index == 11) return core::SprachText(1220);
-  return core::SprachTextF(1271, index + 1);
-}
+std::string TDlgTriggerSeiten::BedingungsName(int index) const { return aufzeichnung::BedingungsName(index); }
 
 void TDlgTriggerSeiten::BedingungLaden(int index) {
   reAWL->clear();
@@ -570,6 +566,9 @@ void TDlgTriggerSeiten::EreignisTypGeaendert(int zeile) {
   const int liste = TextListe(typ);
   if (liste < 0) return;
   std::string& text = typTexte_[static_cast<std::size_t>(liste)][static_cast<std::size_t>(zeile)];
+  // A type without a text of its own in this row takes the text the row shows: changing the type
+  // never wipes what was typed.
+  if (text.empty()) text = S(z.text->text());
   if (typ == EreignisSMS && text.find("Target=") == std::string::npos) text = core::SprachText(1275);
   z.text->setText(Q(text));
 }

@@ -198,6 +198,29 @@ TEST_F(TriggerSeitenTest, AnSmsMessageTooLongForTheModemIsRefusedWithItsLimit) {
   EXPECT_EQ(seam.Nummern().size(), 1u);
 }
 
+// Changing a row's type keeps the text typed when the new type has none of its own in this row;
+// a text typed for a type comes back when the row returns to that type.
+TEST_F(TriggerSeitenTest, ChangingTheTypeKeepsTheText) {
+  auto d = Oeffnen();
+  auto& z = d->ereignisse[0];
+  auto tippen = [&](const char* text) {  // as the user types: the row remembers it for its type
+    z.text->clear();
+    QTest::keyClicks(z.text, text);
+  };
+  z.typ->setCurrentIndex(EreignisMeldung);
+  tippen("Pump down");
+  z.typ->setCurrentIndex(EreignisSnapShot);
+  EXPECT_EQ(z.text->text(), "Pump down");
+  tippen("Before the pump stops");
+  z.typ->setCurrentIndex(EreignisMeldung);
+  EXPECT_EQ(z.text->text(), "Pump down");
+  z.typ->setCurrentIndex(EreignisSnapShot);
+  EXPECT_EQ(z.text->text(), "Before the pump stops");
+  // An SMS needs its pattern: a text without "Target=" gives way to it.
+  z.typ->setCurrentIndex(EreignisSMS);
+  EXPECT_EQ(z.text->text().toStdString(), core::SprachText(1275));
+}
+
 // The events page draws its table: a grey line in the gap under the headings and under each of the
 // ten rows, and in the gaps between the columns number, type, condition and text.
 TEST_F(TriggerSeitenTest, TheEventsPageDrawsItsGridLines) {
