@@ -79,6 +79,7 @@ class KomuModemTest : public testhilfe::ProgrammOrdnerTest {
       {
         std::lock_guard<std::mutex> l(sperre);
         berichte.push_back(b);
+        zeiten.push_back(uhr->JetztMs());
       }
       cv.notify_all();
     };
@@ -106,6 +107,7 @@ class KomuModemTest : public testhilfe::ProgrammOrdnerTest {
   std::mutex sperre;
   std::condition_variable cv;
   std::vector<SmsBericht> berichte;
+  std::vector<std::uint32_t> zeiten;  // the test clock at each report
   std::vector<int> hinweise;
 };
 
@@ -137,8 +139,12 @@ TEST_F(KomuModemTest, AFailedSmsIsTriedAgainAfterAMinuteAndGivenUpAfterFiveFailu
   Starten(&peer);
   // The fifth failure says the give-up at once: no "next try in one minute" that never comes.
   ASSERT_TRUE(BerichteAbwarten(6)) << ::testing::PrintToString(Nummern());
-  EXPECT_LT(uhr->JetztMs(), 5u * kSmsPauseMs) << "no fifth pause before the give-up";
   EXPECT_EQ(Nummern(), (std::vector<int>{1570, 1570, 1570, 1570, 9153, 9153}));
+  {
+    // One pause between the fourth failure and the give-up: the fifth try's.
+    std::lock_guard<std::mutex> l(sperre);
+    EXPECT_LT(zeiten[4] - zeiten[3], 2 * kSmsPauseMs);
+  }
   {
     std::lock_guard<std::mutex> l(sperre);
     EXPECT_EQ(berichte[0].prioritaet, 1);
