@@ -96,6 +96,10 @@ TDlgAsciiExportForm::TDlgAsciiExportForm(QWidget* owner, signale::TMDI_GraphForm
   layout->addLayout(knoepfe);
 
   connect(cbAlleMarkieren, &QCheckBox::clicked, this, [this] { cbAlleMarkierenClick(); });
+  // The box says whether all signals are chosen: one chosen or left out by hand ticks or clears it.
+  connect(LB, &QListWidget::itemSelectionChanged, this, [this] {
+    cbAlleMarkieren->setChecked(LB->count() > 0 && LB->selectedItems().size() == LB->count());
+  });
   connect(bExportieren, &QPushButton::clicked, this, [this] { bExportierenClick(); });
   connect(bAbbuch, &QPushButton::clicked, this, &QDialog::reject);
   connect(bHilfe, &QPushButton::clicked, this, [] { core::HilfeAnzeigen("AsciiExport.htm"); });

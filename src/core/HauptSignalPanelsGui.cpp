@@ -216,7 +216,7 @@ void THauptForm::SignalPanelsAnlegen() {
 
 void THauptForm::ZeitachseSkalaZeigen(double skala) {
   if (!panels_) return;
-  panels_->eZeitachseSkalierung->setText(Q(platform::U_FloatToStr(static_cast<float>(skala))));
+  panels_->eZeitachseSkalierung->setText(Q(SkalaFeldText(skala)));
   const int position = SchieberAusSkala(skala);
   if (position <= panels_->TrackBarZeitachse->maximum()) {
     const bool vorher = schieberFokus;
@@ -250,7 +250,7 @@ void THauptForm::SignalPanelsSchritt() {
     Kurvenfenster* aktiv = AktivesKurvenfenster();
     KurvenfensterSignalInfo info;
     if (aktiv && aktiv->SignalInfoLesen(info)) {
-      panels_->eZeitachseSkalierung->setText(Q(platform::U_FloatToStr(static_cast<float>(ausstehendeSkala))));
+      panels_->eZeitachseSkalierung->setText(Q(SkalaFeldText(ausstehendeSkala)));
       aktiv->SkalierungAnwenden(aktiv->ZeitAmLinkenRand(), ausstehendeSkala);
     }
     ausstehendeSkala = 0.0;

@@ -34,6 +34,19 @@ std::optional<double> SkalaAusFeld(const std::string& text) {
   return v;
 }
 
+std::string SkalaFeldText(double skala) {
+  char puffer[64];
+  std::snprintf(puffer, sizeof puffer, "%.2f", skala);
+  std::string t = puffer;
+  // snprintf follows the process locale's decimal mark; the field reads either.
+  std::replace(t.begin(), t.end(), ',', '.');
+  if (t.find('.') != std::string::npos) {
+    while (t.back() == '0') t.pop_back();
+    if (t.back() == '.') t.pop_back();
+  }
+  return t;
+}
+
 bool SchieberAenderungZaehlt(bool fensterAktiv, bool fokus, std::uint32_t jetzt, std::uint32_t gezeigtTick) {
   return fensterAktiv && fokus && jetzt - gezeigtTick >= 1000;
 }

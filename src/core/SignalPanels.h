@@ -18,6 +18,10 @@ int SchieberAusSkala(double skala);
 // The scale field's text: nullopt when empty or no number; 0 becomes the smallest scale, 50000 or
 // more becomes 50000; a negative value is passed on unchanged.
 std::optional<double> SkalaAusFeld(const std::string& text);
+// The scale as the scale field shows it: two decimals as the signal-info box shows the scale,
+// trailing zeros dropped, a point as decimal mark ("14.48", "3.4", "50000"), so that reading the
+// field back gives what the box shows.
+std::string SkalaFeldText(double skala);
 // A track-bar change counts only with an active window, the focus on the bar and at least
 // 1000 ms after the window was shown.
 bool SchieberAenderungZaehlt(bool fensterAktiv, bool fokus, std::uint32_t jetzt, std::uint32_t gezeigtTick);

@@ -288,6 +288,12 @@ std::optional<Verweigerung> AnweisungenPruefen(const std::vector<std::string>& d
 
 }  // namespace
 
+std::string BedingungsName(int index) {
+  if (index == 10) return core::SprachText(1219);
+  if (index == 11) return core::SprachText(1220);
+  return core::SprachTextF(1271, index + 1);
+}
+
 std::string BedingungsdateiPfad(const std::string& ordner, int index) {
   return platform::PfadFinden(MitSchraegstrich(ordner) + "FC" + std::to_string(index + 1) + ".AWL");
 }

@@ -35,6 +35,10 @@ inline constexpr int kAnzahlBedingungsDateien = 12;
 // "<folder>FC<index + 1>.AWL" (index 0..11); an existing file is found without regard to case.
 std::string BedingungsdateiPfad(const std::string& ordner, int index);
 
+// The name of condition index + 1 (index 0..11) as the condition editor lists it: text 1271 with
+// the number, text 1219 for the statement-list trigger FC11, text 1220 for the controller's FC12.
+std::string BedingungsName(int index);
+
 // Splits one statement line: false for an empty line, a comment ("//..."), "NETWORK" and "TITLE"
 // lines. A label ("M001:") is skipped; `operand` loses every blank and ends before '/' or ';'.
 bool AWLZeileZerlegen(const std::string& zeile, std::string& operation, std::string& operand);

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "AufzeichnungsFenster.h"
+#include "Oberflaeche.h"
 #include "Protokoll.h"
 #include "Seriell.h"
 #include "Sprachen.h"
@@ -133,6 +134,21 @@ ModemSchnittstelle& ModemPort() {
 void ModemSetzen(TKomuModem* modem) { g_modem.store(modem); }
 TKomuModem* Modem() { return g_modem.load(); }
 
+// ---- Boxes of the dialogue -----------------------------------------------------------------------
+
+void ModemHinweisZeigen(int textNr, bool ruhig) {
+  // Only the GUI thread comes here, so a plain flag knows whether a box is open; a box's nested
+  // event loop may deliver the next hint while it is.
+  static bool offen = false;
+  if (ruhig || offen) {
+    core::FehlerProtokoll(core::SprachText(textNr));
+    return;
+  }
+  offen = true;
+  core::InfoMeldungNr(textNr);
+  offen = false;
+}
+
 // ---- Thread ------------------------------------------------------------------------------------
 
 TKomuModem::TKomuModem() : TKomuModem(Umgebung{}) {}
@@ -228,8 +244,20 @@ void TKomuModem::AuftragSenden(const SmsAuftrag& a) {
     Melden(a.fenster, 1567, 0, core::SprachTextF(1567, a.laufendeNummer, a.nummer, a.nachricht));
     return;
   }
+  if (ergebnis == kSmsZuLang) {
+    // No try can send it: reported as such and left, the modem is not to blame.
+    schlange_->VordersterErledigt();
+    const std::size_t platz = SmsNachrichtPlatz(e.modem, e.dienst, a.nummer);
+    Melden(a.fenster, 9430, 1, core::SprachTextF(9430, a.laufendeNummer, a.nummer, static_cast<int>(platz)));
+    return;
+  }
   const int textNr = ergebnis == kSmsPortFehler ? 1568 : ergebnis == kSmsLeer ? 1569 : 1570;
   schlange_->FehlschlagZaehlen(u_.uhr->JetztMs());
+  if (schlange_->Fehlschlaege() >= kSmsMaxFehlschlaege) {
+    // The last try: the give-up is said now, not a minute later.
+    Aufgeben(9153);
+    return;
+  }
   Melden(a.fenster, textNr, 1, core::SprachTextF(textNr, a.laufendeNummer, a.nummer));
 }
 

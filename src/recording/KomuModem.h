@@ -3,7 +3,9 @@
 // modem thread sends them one after another, so that a slow modem never holds up a recording.
 //
 // Rules: at most 19 SMS per recording; a failed SMS is tried again after a minute's pause; after
-// five failures in a row the thread gives up until the next recording resets the queue. Nothing is
+// five failures in a row the thread gives up until the next recording resets the queue, and says
+// so with the fifth failure. A message too long for the modem's command is no failure of the
+// modem: it is reported as too long and never tried again. Nothing is
 // thrown away silently: an SMS that the thread gives up, or that is still waiting when the program
 // ends, is reported as not sent. Stopping a recording does not empty the queue: what is waiting
 // is still sent.
@@ -169,6 +171,11 @@ class TKomuModem {
   std::optional<SmsDirektAuftrag> direkt_;
   std::thread thread_;
 };
+
+// Shows a box the dialogue asks for (text number `textNr`), on the GUI thread: one at a time (a hint
+// that comes while such a box is open goes to the error protocol) and none in quiet mode, where the
+// error protocol keeps the text instead. A modem that fails every try thus never piles boxes up.
+void ModemHinweisZeigen(int textNr, bool ruhig);
 
 // The modem thread the events reach (the main window's; null when none).
 void ModemSetzen(TKomuModem* modem);

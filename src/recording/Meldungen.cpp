@@ -61,7 +61,9 @@ bool Meldungsliste::Hinzufuegen(int prioritaet, const std::string& text) {
 void Meldungsliste::MitMsHinzufuegen(std::uint32_t sekunden, std::uint16_t ms, const std::string& text,
                                      std::uint32_t link) {
   MeldungsZeile z;
-  z.zeit = ZeitText(sekunden) + "." + std::to_string(ms);
+  char tausendstel[8];
+  std::snprintf(tausendstel, sizeof tausendstel, ".%03u", static_cast<unsigned>(ms));
+  z.zeit = ZeitText(sekunden) + tausendstel;
   z.prioritaet = "0";
   z.text = OhneZeilenumbruch(text);
   z.link = std::to_string(link);

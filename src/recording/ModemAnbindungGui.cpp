@@ -25,7 +25,12 @@ class ModemThreadImHauptfenster : public core::ModemThreadPlatz {
   explicit ModemThreadImHauptfenster(TKomuModem::Umgebung u) {
     g_melder.store(&melder_);
     u.melden = [](const SmsBericht& b) { AufGuiThread([b] { SmsBerichtZustellen(b); }); };
-    u.hinweis = [](int nr) { AufGuiThread([nr] { core::InfoMeldungNr(nr); }); };
+    u.hinweis = [](int nr) {
+      AufGuiThread([nr] {
+        const core::THauptForm* h = core::HauptForm();
+        ModemHinweisZeigen(nr, h && h->unbeaufsichtigt);
+      });
+    };
     modem_ = std::make_unique<TKomuModem>(std::move(u));
     ModemSetzen(modem_.get());
   }

@@ -14,6 +14,8 @@
 #include "Oberflaeche.h"
 #include "Profil.h"
 #include "Protokoll.h"
+#include "Sprachen.h"
+#include "Brasko.h"
 #include "VerbindungClass.h"
 #include "Zyklusgenau.h"
 #include "ZyklusgenauVorbereitung.h"
@@ -24,6 +26,23 @@ namespace {
 constexpr const char* kInit = "INIT";
 constexpr const char* kAbholen = "OfflineAbholen";
 }  // namespace
+
+std::string OfflineZustandsText(bool laeuft, bool voll, bool gestoppt) {
+  std::string text;
+  auto anfuegen = [&text](int nr) {
+    std::string t = core::SprachText(nr);
+    platform::U_LeerzeichenAmAnfangUndEndeEntfernen(t);
+    if (!text.empty() && !t.empty()) text += ' ';
+    text += t;
+  };
+  if (voll) {
+    anfuegen(1906);
+  } else if (laeuft) {
+    anfuegen(1905);
+  }
+  if (gestoppt) anfuegen(1907);
+  return text;
+}
 
 OfflineStatus OfflineStatusAuswerten(std::uint8_t dbb40, std::uint8_t dbb60, std::uint16_t dbw116,
                                      std::uint16_t dbw118) {

@@ -45,6 +45,10 @@ OfflineStatus OfflineStatusAuswerten(std::uint8_t dbb40, std::uint8_t dbb60, std
 bool ZyklusgenauStatusLesen(plc::VerbindungClass& v, int varsDb, bool* laeuft, std::uint32_t* anzahl,
                             bool* gestoppt, bool* voll);
 
+// The panel's state line: text 1905 while the recording runs, text 1906 in its place when the
+// memory is full, then text 1907 when it is stopped; the texts joined by one blank.
+std::string OfflineZustandsText(bool laeuft, bool voll, bool gestoppt);
+
 // ---- The window's offline recording -----------------------------------------------------------
 
 // What Kurvenfenster.crv says of the pending offline recording: [INIT] OfflineAufzeichnungAktiv,

@@ -165,20 +165,12 @@ void TOfflinePanel::OfflineAufzeichnungStatusAnzeigen() {
   if (status) {
     fehler_ = false;
     lFehlerGetZustandOffline->hide();
-    std::string text;
     QPalette p = lInhaltAktuellerZustand->palette();
     p.setColor(QPalette::Window, palette().color(QPalette::Button));
-    if (laeuft) {
-      text += core::SprachText(1905);
-      p.setColor(QPalette::Window, QColor(0xFF, 0x00, 0x00));
-    }
-    if (voll) {
-      text = core::SprachText(1906);
-      p.setColor(QPalette::Window, QColor(0x00, 0x80, 0x00));
-    }
-    if (gestoppt) text += core::SprachText(1907);
+    if (laeuft) p.setColor(QPalette::Window, QColor(0xFF, 0x00, 0x00));
+    if (voll) p.setColor(QPalette::Window, QColor(0x00, 0x80, 0x00));
     lInhaltAktuellerZustand->setPalette(p);
-    lInhaltAktuellerZustand->setText(Q(text));
+    lInhaltAktuellerZustand->setText(Q(OfflineZustandsText(laeuft, voll, gestoppt)));
     ProgressBarAufzeichnungsVerlauf->setValue(
         static_cast<int>(std::min<std::uint32_t>(anzahl, static_cast<std::uint32_t>(ProgressBarAufzeichnungsVerlauf->maximum()))));
     voll_ = voll;

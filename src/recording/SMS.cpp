@@ -144,9 +144,30 @@ bool ListeAbarbeiten(SmsDialogUmgebung& u, int modem, const std::vector<Schritt>
   return true;
 }
 
+// The target as the device gets it: modem 20 drops a leading '0' unless the provider is D2.
+std::string ModemZiel(int modem, int dienst, std::string nummer) {
+  if (modem == kModemComtimeEco && !nummer.empty() && nummer[0] == '0' && dienst != 1) nummer.erase(0, 1);
+  return nummer;
+}
+
 }  // namespace
 
 void ZeilenendenEntfernen(std::string& text) { platform::U_NewLineEntfernen(text); }
+
+std::size_t SmsNachrichtLaenge(const std::string& nachricht) {
+  return platform::Utf8ZuCp1252(NachrichtBereinigen(Getrimmt(nachricht))).size();
+}
+
+std::size_t SmsNachrichtPlatz(int modem, int dienst, const std::string& ziel) {
+  const std::size_t nummer = platform::Utf8ZuCp1252(ModemZiel(modem, dienst, Getrimmt(ziel))).size();
+  std::size_t rahmen = 0;  // the characters of the command beside the message
+  switch (modem) {
+    case kModemComtime336: rahmen = nummer + 2; break;  // "<target>;<message>" Ctrl-Z
+    case kModemComtimeEco: rahmen = nummer + 5; break;  // "AT*A<target> <message>"
+    default: break;                                      // the message alone
+  }
+  return rahmen < kSmsBefehlMax ? kSmsBefehlMax - rahmen : 0;
+}
 
 bool RufnummerZeichenGueltig(const std::string& nummer) {
   for (char c : nummer) {
@@ -284,9 +305,15 @@ int SMSSenden(SmsDialogUmgebung& u, int modem, int dienst, const std::string& la
   }
   const std::string zentrale = SmsZentrale(dienst);
   if (nummer.empty() || (modem == kModemInsysTA && !RufnummerZeichenGueltig(zentrale))) return kSmsDialogFehler;
-  if (modem == kModemComtimeEco && !nummer.empty() && nummer[0] == '0' && dienst != 1) nummer.erase(0, 1);
+  // A message too long for the command that carries it never fits, however often it is tried.
+  if (SmsNachrichtLaenge(text) > SmsNachrichtPlatz(modem, dienst, nummer)) {
+    Protokoll(u, "?? " + std::to_string(SmsNachrichtLaenge(text)));
+    return kSmsZuLang;
+  }
+  nummer = ModemZiel(modem, dienst, nummer);
   const std::vector<Schritt> liste = Befehlsliste(modem, dienst, l, o, e, nummer, text);
-  // Every command fits the device's command buffer; a longer one is refused before anything is sent.
+  // Every other command fits the device's command buffer too (the numbers of the settings); a
+  // longer one is refused before anything is sent.
   for (const Schritt& s : liste) {
     if (platform::Utf8ZuCp1252(s.befehl).size() > kSmsBefehlMax) {
       if (u.hinweis) u.hinweis(9152);

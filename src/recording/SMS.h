@@ -25,6 +25,8 @@ inline constexpr int kSmsGesendet = 0;
 inline constexpr int kSmsPortFehler = 1;
 inline constexpr int kSmsLeer = 2;
 inline constexpr int kSmsDialogFehler = 3;
+// The message does not fit the device's command with this target: sending it again cannot help.
+inline constexpr int kSmsZuLang = 4;
 
 // A queue entry's field sizes (the target without its terminator).
 inline constexpr std::size_t kSmsNummerMax = 99;
@@ -109,7 +111,16 @@ struct SmsDialogUmgebung {
   std::function<bool()> abbrechen;
 };
 
-// The AT dialogue: 0 sent, 1 the port did not open, 2 the message is empty, 3 the dialogue failed.
+// How many characters of `nachricht` fit the device's command that carries it, with this target
+// (both taken as the dialogue takes them: trimmed, line ends removed, in Windows-1252): modem 10
+// sends the message as a command of its own, modem 20 as "AT*A<target> <message>", modem 21 as
+// "<target>;<message>" and Ctrl-Z. 0 when not even the target leaves room.
+std::size_t SmsNachrichtPlatz(int modem, int dienst, const std::string& ziel);
+// The message's length as it reaches the device (trimmed, line ends removed, in Windows-1252).
+std::size_t SmsNachrichtLaenge(const std::string& nachricht);
+
+// The AT dialogue: 0 sent, 1 the port did not open, 2 the message is empty, 3 the dialogue failed,
+// 4 the message does not fit the device's command (nothing was sent, the port was not opened).
 int SMSSenden(SmsDialogUmgebung& u, int modem, int dienst, const std::string& land, const std::string& ort,
               const std::string& eigeneNummer, const std::string& ziel, const std::string& nachricht);
 

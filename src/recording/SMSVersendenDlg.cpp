@@ -229,6 +229,11 @@ void TDlgSMSVersendenForm::bSendenClick() {
     }
     return;
   }
+  if (const std::size_t platz = SmsNachrichtPlatz(e.modem, e.dienst, ZielnummerBereinigen(e.zielrufnummer));
+      SmsNachrichtLaenge(e.nachricht) > platz) {
+    core::FehlerMeldungNr(9432, static_cast<int>(platz));
+    return;
+  }
   ModemPort().com.store(static_cast<std::uint32_t>(cbComNr->currentIndex() + 1));
   LB->clear();
   QPointer<TDlgSMSVersendenForm> ich(this);

@@ -478,11 +478,7 @@ void TDlgTriggerSeiten::bAktuelleUhrzeitStopClick() {
 
 // ---- Condition page ------------------------------------------------------------------------------
 
-std::string TDlgTriggerSeiten::BedingungsName(int index) const {
-  if (index == 10) return core::SprachText(1219);
-  if (index == 11) return core::SprachText(1220);
-  return core::SprachTextF(1271, index + 1);
-}
+std::string TDlgTriggerSeiten::BedingungsName(int index) const { return aufzeichnung::BedingungsName(index); }
 
 void TDlgTriggerSeiten::BedingungLaden(int index) {
   reAWL->clear();
@@ -570,6 +566,9 @@ void TDlgTriggerSeiten::EreignisTypGeaendert(int zeile) {
   const int liste = TextListe(typ);
   if (liste < 0) return;
   std::string& text = typTexte_[static_cast<std::size_t>(liste)][static_cast<std::size_t>(zeile)];
+  // A type without a text of its own in this row takes the text the row shows: changing the type
+  // never wipes what was typed.
+  if (text.empty()) text = S(z.text->text());
   if (typ == EreignisSMS && text.find("Target=") == std::string::npos) text = core::SprachText(1275);
   z.text->setText(Q(text));
 }
@@ -595,7 +594,17 @@ bool TDlgTriggerSeiten::EreignisEingabenPruefen() {
     if (typ == EreignisSnapShot && OhneBlanksLeer(z.text->text())) nr = 1831;
     if (typ == EreignisSMS) {
       std::string nummer, nachricht;
-      if (!SMSAuftragAuswerten(S(z.text->text()), nummer, nachricht)) nr = 1278;
+      if (!SMSAuftragAuswerten(S(z.text->text()), nummer, nachricht)) {
+        nr = 1278;
+      } else {
+        // A message the project's modem cannot take in one command would never be sent.
+        const SmsEinstellungen e = SmsEinstellungenLesen();
+        const std::size_t platz = SmsNachrichtPlatz(e.modem, e.dienst, nummer);
+        if (SmsNachrichtLaenge(nachricht) > platz) {
+          core::FehlerMeldungNr(9431, zeile, static_cast<int>(platz));
+          return false;
+        }
+      }
     }
     if (nr == 0 && typ != EreignisKeins && z.bedingung->currentIndex() <= 0) nr = 1277;
     if (nr != 0) {

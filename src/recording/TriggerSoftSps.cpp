@@ -212,8 +212,9 @@ bool KelvoS7AG_BausteineUebersetzen(const SoftSpsFenster& fenster) {
     std::string quelle = BedingungsQuelle(fenster, n);
     if (!Vorhanden(quelle)) continue;
     if (!Uebersetzen(platform::PfadFinden(quelle), &anzahl, &zeile, &spalte)) {
-      // The user knows the condition from its editor, which shows the statements without the frame.
-      core::FehlerMeldungNr(1564, anzahl, n, EditorZeile(quelle, zeile), spalte);
+      // The user knows the condition from its editor, which lists it by its name and shows the
+      // statements without the frame.
+      core::FehlerMeldungNr(1564, anzahl, BedingungsName(n - 1), EditorZeile(quelle, zeile), spalte);
       return false;
     }
   }

@@ -142,7 +142,12 @@ bool GraDateiKopfLesen(GraScanner& scanner, GraKopf& kopf) {
   }
   // Below 21 bytes (fewer than three records) the file counts as empty for its time span.
   if (n >= 3 && kopf.hatErsten && kopf.hatLetzten) {
-    kopf.spanneSekunden = kopf.letzter.sekunden - kopf.erster.sekunden;
+    // Whole seconds of the span in milliseconds, cut as the recording cuts its duration (the newest
+    // sample's milliseconds since the first, / 1000): a window shows the same duration after the
+    // stop and after loading.
+    const std::int64_t ms = static_cast<std::int64_t>(kopf.letzter.sekunden - kopf.erster.sekunden) * 1000 +
+                            kopf.letzter.millisekunden - kopf.erster.millisekunden;
+    kopf.spanneSekunden = ms > 0 ? static_cast<std::uint32_t>(ms / 1000) : 0;
   }
   return true;
 }

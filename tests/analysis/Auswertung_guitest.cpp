@@ -141,6 +141,10 @@ TEST_F(AuswertungGuiTest, ExportFromTheMainWindowCommand) {
   EXPECT_EQ(seam.Nummern(), std::vector<int>{1646});
 
   dlg->LB->item(0)->setSelected(true);
+  EXPECT_FALSE(dlg->cbAlleMarkieren->isChecked());
+  dlg->LB->item(1)->setSelected(true);
+  EXPECT_TRUE(dlg->cbAlleMarkieren->isChecked()) << "both chosen by hand: all are chosen";
+  dlg->LB->item(1)->setSelected(false);
   dlg->bExportierenClick();
   EXPECT_EQ(seam.Nummern().back(), 1651);
   EXPECT_TRUE(dlg->eExportFile->isVisible());
@@ -175,6 +179,7 @@ TEST_F(AuswertungGuiTest, ExportFromTheMainWindowCommand) {
 
   // Esc while the export runs stops it (or comes after its end); the dialog stays open.
   dlg->LB->item(1)->setSelected(false);
+  EXPECT_FALSE(dlg->cbAlleMarkieren->isChecked()) << "one signal left out: not all are chosen";
   bool waehrend = false;
   QTimer::singleShot(0, dlg, [&] {
     waehrend = !dlg->bExportieren->isEnabled();

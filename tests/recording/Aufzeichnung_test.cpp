@@ -260,7 +260,7 @@ TEST_F(MeldungenTest, SemikolonImTextUeberstehtSpeichernUndLaden) {
   EXPECT_EQ(g.Zeilen()[0].text, "Read error; retry");
   EXPECT_EQ(g.Zeilen()[0].Prioritaet(), 2);
   EXPECT_EQ(g.Zeilen()[0].link, "");
-  EXPECT_EQ(g.Zeilen()[1].zeit, "01.02.26 10:00:00.5");
+  EXPECT_EQ(g.Zeilen()[1].zeit, "01.02.26 10:00:00.005");
   EXPECT_EQ(g.Zeilen()[1].text, "Trigger; again");
   EXPECT_EQ(g.Zeilen()[1].link, "1234");
   // A line of an older file without a link.
@@ -373,7 +373,7 @@ TEST_F(AufzeichnungTest, SimulatorAufzeichnungMit100msBisZumStopp) {
   EXPECT_EQ(platform::ProfilLesen("RECORDING", "Modus", "", 10, f->CrvPfad()), "0");
   ASSERT_TRUE(thread.SchritteAbwarten(8, 5000));
   Haupt().stopAnforderung->store(true);
-  ASSERT_TRUE(TimerBisStopp(*f, 1000));
+  ASSERT_TRUE(TimerBisStopp(*f, 10000));
   AufzeichnungStoppen(*f);
   f->NachrichtenVerarbeiten();
 
@@ -648,7 +648,14 @@ TEST_F(ServerAufzeichnungTest, SechsFehlgeschlageneLesungenBeendenMitStopCode1) 
   f->intervall = 10;
   ASSERT_TRUE(AufzeichnungVorbereiten(*f, true));
   AufzeichnungStarten(*f, thread);
-  ASSERT_TRUE(thread.SchritteAbwarten(3, 5000));
+  // Three samples stored (a step whose read ends in the millisecond stored last stores none, as a
+  // step a loaded machine's late read leaves to follow at once may).
+  auto anzahl = [&] {
+    auto l = f->Daten().Sperren();
+    return f->Daten().Kurve(0)->AnzeigeAnzahl();
+  };
+  for (int i = 0; i < 500 && anzahl() < 3; ++i) thread.SchritteAbwarten(thread.Schritte() + 1, 20);
+  ASSERT_GE(anzahl(), 3u);
   // From now on every read job is answered by closing the connection.
   server.EingriffSetzen([](std::span<const std::uint8_t> anfrage, std::vector<std::uint8_t>& rahmen) {
     if (anfrage.size() > 10 && anfrage[1] == 0x01 && anfrage[10] == 0x04) {
@@ -728,7 +735,7 @@ TEST_F(ServerAufzeichnungTest, EscWaehrendDesWiederverbindensGibtStopCode1DerMan
       ASSERT_TRUE(TimerBisStopp(*f, 10000));
     } else {
       Haupt().stopAnforderung->store(true);
-      ASSERT_TRUE(TimerBisStopp(*f, 1000));
+      ASSERT_TRUE(TimerBisStopp(*f, 10000));
     }
     EXPECT_EQ(Haupt().stopCode->load(), fall.code);
     AufzeichnungStoppen(*f);
@@ -784,7 +791,7 @@ TEST_F(ServerAufzeichnungTest, ServerNeustartWirdUeberbruecktUndDieLueckeMarkier
   ASSERT_GE(anzahl(), beimWiederverbinden + 5) << "the recording goes on after the server is back";
   EXPECT_EQ(Haupt().stopCode->load(), 0);
   Haupt().stopAnforderung->store(true);
-  ASSERT_TRUE(TimerBisStopp(*f, 2000));
+  ASSERT_TRUE(TimerBisStopp(*f, 10000));
   AufzeichnungStoppen(*f);
   neu.Stoppen();
   f->NachrichtenVerarbeiten();

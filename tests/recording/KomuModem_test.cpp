@@ -16,6 +16,7 @@
 
 #include "ModemPeer.h"
 #include "Protokoll.h"
+#include "SkriptSeam.h"
 #include "Sprachen.h"
 #include "TestFenster.h"
 #include "TestUmgebung.h"
@@ -78,6 +79,7 @@ class KomuModemTest : public testhilfe::ProgrammOrdnerTest {
       {
         std::lock_guard<std::mutex> l(sperre);
         berichte.push_back(b);
+        zeiten.push_back(uhr->JetztMs());
       }
       cv.notify_all();
     };
@@ -105,6 +107,7 @@ class KomuModemTest : public testhilfe::ProgrammOrdnerTest {
   std::mutex sperre;
   std::condition_variable cv;
   std::vector<SmsBericht> berichte;
+  std::vector<std::uint32_t> zeiten;  // the test clock at each report
   std::vector<int> hinweise;
 };
 
@@ -134,13 +137,20 @@ TEST_F(KomuModemTest, AFailedSmsIsTriedAgainAfterAMinuteAndGivenUpAfterFiveFailu
   ASSERT_TRUE(q.Einreihen(&f, EreignisSMS, "Target=0171;Message=first"));
   ASSERT_TRUE(q.Einreihen(&f, EreignisSMS, "Target=0172;Message=second"));
   Starten(&peer);
-  ASSERT_TRUE(BerichteAbwarten(7)) << ::testing::PrintToString(Nummern());
-  EXPECT_EQ(Nummern(), (std::vector<int>{1570, 1570, 1570, 1570, 1570, 9153, 9153}));
+  // The fifth failure says the give-up at once: no "next try in one minute" that never comes.
+  ASSERT_TRUE(BerichteAbwarten(6)) << ::testing::PrintToString(Nummern());
+  EXPECT_EQ(Nummern(), (std::vector<int>{1570, 1570, 1570, 1570, 9153, 9153}));
+  {
+    // One pause between the fourth failure and the give-up: the fifth try's.
+    std::lock_guard<std::mutex> l(sperre);
+    EXPECT_LT(zeiten[4] - zeiten[3], 2 * kSmsPauseMs);
+  }
   {
     std::lock_guard<std::mutex> l(sperre);
     EXPECT_EQ(berichte[0].prioritaet, 1);
     EXPECT_EQ(berichte[0].text, core::SprachTextF(1570, 1, std::string("0171")));
-    EXPECT_EQ(berichte[6].text, core::SprachTextF(9153, 2, std::string("0172"), kSmsMaxFehlschlaege));
+    EXPECT_EQ(berichte[4].text, core::SprachTextF(9153, 1, std::string("0171"), kSmsMaxFehlschlaege));
+    EXPECT_EQ(berichte[5].text, core::SprachTextF(9153, 2, std::string("0172"), kSmsMaxFehlschlaege));
   }
   // Each try sent the same SMS again: five sends, each after the minute's pause.
   int sends = 0;
@@ -151,13 +161,64 @@ TEST_F(KomuModemTest, AFailedSmsIsTriedAgainAfterAMinuteAndGivenUpAfterFiveFailu
 
   // Given up: an SMS of the same recording is reported at once, not sent.
   ASSERT_TRUE(q.Einreihen(&f, EreignisSMS, "Target=0173;Message=third"));
-  ASSERT_TRUE(BerichteAbwarten(8));
+  ASSERT_TRUE(BerichteAbwarten(7));
   EXPECT_EQ(Nummern().back(), 9153);
   // The next recording sends again.
   q.Zuruecksetzen();
   ASSERT_TRUE(q.Einreihen(&f, EreignisSMS, "Target=0174;Message=fourth"));
-  ASSERT_TRUE(BerichteAbwarten(9));
+  ASSERT_TRUE(BerichteAbwarten(8));
   EXPECT_EQ(Nummern().back(), 1570);
+}
+
+// A message too long for the modem's command is no failure of the modem: it is reported once as
+// too long, with the room there is, never tried again, and the SMS after it goes out.
+TEST_F(KomuModemTest, AMessageTooLongForTheCommandIsReportedOnceAndNotTriedAgain) {
+  ModemPeer peer(ModemPeer::Immer());
+  aufzeichnungstest::TestFenster f(umgebung.Pfad("F/"));
+  const std::size_t platz = kSmsBefehlMax - std::string("AT*A0171 ").size();
+  ASSERT_TRUE(q.Einreihen(&f, EreignisSMS, "Target=0171;Message=" + std::string(platz + 1, 'x')));
+  ASSERT_TRUE(q.Einreihen(&f, EreignisSMS, "Target=0172;Message=Tank full"));
+  Starten(&peer);
+  ASSERT_TRUE(BerichteAbwarten(2)) << ::testing::PrintToString(Nummern());
+  EXPECT_EQ(Nummern(), (std::vector<int>{9430, 1567}));
+  {
+    std::lock_guard<std::mutex> l(sperre);
+    EXPECT_EQ(berichte[0].prioritaet, 1);
+    EXPECT_EQ(berichte[0].text, core::SprachTextF(9430, 1, std::string("0171"), static_cast<int>(platz)));
+    EXPECT_TRUE(hinweise.empty()) << "no box for it";
+  }
+  EXPECT_EQ(q.Fehlschlaege(), 0);
+  EXPECT_EQ(uhr->JetztMs() / kSmsPauseMs, 0u) << "no minute's pause for it";
+  for (const auto& b : peer.Befehle()) EXPECT_EQ(b.find("xxx"), std::string::npos) << b;
+}
+
+// The boxes the dialogue asks for (a modem that does not answer "ATE") come one at a time: while
+// one is open (its nested event loop runs), the next goes to the error protocol; in quiet mode
+// none opens and the error protocol keeps the text.
+TEST_F(KomuModemTest, DialogueBoxesComeOneAtATimeAndNoneInQuietMode) {
+  testhilfe::SkriptSeam seam;
+  int verschachtelt = 0;
+  seam.beimZeigen = [&](const core::Meldung&) {
+    if (verschachtelt++ < 3) ModemHinweisZeigen(1561, false);
+  };
+  ModemHinweisZeigen(1561, false);
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1561});
+  const std::string protokoll = testhilfe::DateiLesen(core::FehlerProtokollPfad());
+  std::size_t zaehler = 0;
+  for (std::size_t p = protokoll.find(core::SprachText(1561)); p != std::string::npos;
+       p = protokoll.find(core::SprachText(1561), p + 1)) {
+    ++zaehler;
+  }
+  EXPECT_EQ(zaehler, 1u) << "the hint that came while the box was open";
+  // Once it is closed, the next hint shows its box again.
+  verschachtelt = 3;
+  ModemHinweisZeigen(1561, false);
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{1561, 1561}));
+
+  ModemHinweisZeigen(1561, true);
+  EXPECT_EQ(seam.Nummern().size(), 2u) << "no box in quiet mode";
+  const std::string danach = testhilfe::DateiLesen(core::FehlerProtokollPfad());
+  EXPECT_NE(danach.rfind(core::SprachText(1561)), protokoll.rfind(core::SprachText(1561)));
 }
 
 TEST_F(KomuModemTest, ASuccessAfterAFailureStartsTheCountAgain) {
@@ -196,8 +257,8 @@ TEST_F(KomuModemTest, PortThatDoesNotOpenIsReportedAsSuch) {
   Starten(nullptr);
   // Kept for the next try after each failure (the test clock lets the minute's pauses pass at
   // once, so the tries follow each other at once), given up after the fifth.
-  ASSERT_TRUE(BerichteAbwarten(6)) << ::testing::PrintToString(Nummern());
-  EXPECT_EQ(Nummern(), (std::vector<int>{1568, 1568, 1568, 1568, 1568, 9153}));
+  ASSERT_TRUE(BerichteAbwarten(5)) << ::testing::PrintToString(Nummern());
+  EXPECT_EQ(Nummern(), (std::vector<int>{1568, 1568, 1568, 1568, 9153}));
   EXPECT_EQ(q.Wartend(), 0u);
 }
 

@@ -109,7 +109,7 @@ TEST_F(MeldungenDlgTest, ErsteMeldungFuelltZeileEinsWeitereHaengenAn) {
   neuesterLink = 4711;
   d->MeldungMitMsHinzufuegen(core::DatumZuSekunden(1, 2, 2026, 10, 0, 0), 5, "condition true again");
   ASSERT_EQ(d->sg->model()->rowCount(), 3);
-  EXPECT_EQ(Zelle(*d, 2, 1), "01.02.26 10:00:00.5");
+  EXPECT_EQ(Zelle(*d, 2, 1), "01.02.26 10:00:00.005");
   EXPECT_EQ(Zelle(*d, 2, 4), "4711");
   EXPECT_EQ(imAbschnitt, 0);
 
@@ -370,7 +370,7 @@ TEST_F(MeldungenDlgTest, EditorHilfeUndSchliessen) {
   const std::string datei = platform::ProgrammOrdner() + "OstraneTemp.TXT";
   ASSERT_EQ(geoeffnet, std::vector<std::string>{datei});
   const std::string text = testhilfe::DateiLesen(datei);
-  EXPECT_EQ(text.substr(text.find('\n') + 1), "1    01.02.26 10:00:00.5  0   event text\n");
+  EXPECT_EQ(text.substr(text.find('\n') + 1), "1    01.02.26 10:00:00.005  0   event text\n");
   EXPECT_EQ(text.rfind("No.", 0), 0u) << "the header line comes first";
   EXPECT_TRUE(seam.meldungen.empty());
   // Without a program that shows text files the dialog says where the list was written.

@@ -108,8 +108,23 @@ TEST(EditorText, SpaltenBreitenUndKopfzeile) {
   l.MitMsHinzufuegen(core::DatumZuSekunden(1, 2, 2026, 10, 0, 1), 0, "second", 1000);
   EXPECT_EQ(EditorText(l, "Kopf"),
             "Kopf\n"
-            "1    01.02.26 10:00:00.5  0   first\n"
-            "2    01.02.26 10:00:01.0  0   second\n");
+            "1    01.02.26 10:00:00.005  0   first\n"
+            "2    01.02.26 10:00:01.000  0   second\n");
+}
+
+// A trigger or event message's time carries its milliseconds in three digits: 21.035 s is never
+// shown as 21.35 s.
+TEST(Meldungsliste, MillisecondsOfATimeHaveThreeDigits) {
+  const struct {
+    std::uint16_t ms;
+    const char* zeit;
+  } faelle[] = {{35, "11:16:21.035"}, {350, "11:16:21.350"}, {7, "11:16:21.007"}, {999, "11:16:21.999"}};
+  for (const auto& f : faelle) {
+    Meldungsliste l('t', "/nirgends/Trigger_Messages.txt");
+    l.MitMsHinzufuegen(core::DatumZuSekunden(15, 12, 2026, 11, 16, 21), f.ms, "edge", 0);
+    ASSERT_EQ(l.Zeilen().size(), 1u);
+    EXPECT_EQ(l.Zeilen()[0].zeit, std::string("15.12.26 ") + f.zeit) << f.ms;
+  }
 }
 
 }  // namespace

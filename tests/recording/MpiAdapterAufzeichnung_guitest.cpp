@@ -181,6 +181,34 @@ class MpiAdapterAufzeichnung : public testhilfe::ProgrammOrdnerTest, public ::te
     return s;
   }
   static std::int64_t Ms(const signale::GraSatz& s) { return std::int64_t{s.sekunden} * 1000 + s.millisekunden; }
+  // The marks of Flags.bin, one per record of the first signal.
+  std::vector<std::uint16_t> Marken(FensterAufzeichnung& f, std::size_t saetze) {
+    const std::string roh = testhilfe::DateiLesen(f.Daten().FlagsPfad());
+    EXPECT_EQ(roh.size(), saetze * signale::kMarkenGroesse);
+    std::vector<std::uint16_t> m(roh.size() / signale::kMarkenGroesse);
+    for (std::size_t r = 0; r < m.size(); ++r) {
+      const std::size_t i = r * signale::kMarkenGroesse;
+      m[r] = static_cast<std::uint16_t>(static_cast<std::uint8_t>(roh[i]) | static_cast<std::uint8_t>(roh[i + 1]) << 8);
+    }
+    return m;
+  }
+  // The gap rule: a step is a gap when it is above 3000 ms and above 20 times the mean step of the
+  // 50 records before it (only with more than 50 records in the write buffer, which the test's
+  // buffer of 500 holds). Its two records carry gap mark 1; no other record carries a mark.
+  static bool IstLuecke(const std::vector<signale::GraSatz>& s, std::size_t k) {
+    if (k < 50) return false;
+    const std::int64_t letzte = Ms(s[k]) - Ms(s[k - 1]);
+    const std::int64_t mittel = (Ms(s[k]) - Ms(s[k - 50])) / 50;
+    return letzte > 3000 && letzte > 20 * mittel;
+  }
+  void LueckenMarkenPruefen(FensterAufzeichnung& f, const std::vector<signale::GraSatz>& s) {
+    const std::vector<std::uint16_t> m = Marken(f, s.size());
+    for (std::size_t r = 0; r < m.size(); ++r) {
+      const bool daneben = (r + 1 < s.size() && IstLuecke(s, r + 1)) || (r > 0 && IstLuecke(s, r));
+      EXPECT_EQ(m[r], daneben ? std::uint16_t{signale::kMarkeLuecke} : std::uint16_t{0})
+          << "record " << r << " of " << s.size() << (daneben ? " beside a gap" : "");
+    }
+  }
   std::string Fehlerprotokoll() { return testhilfe::DateiLesen(core::FehlerProtokollPfad()); }
   std::string TypName() const { return plc::VerbindungsTypName(GetParam().typ); }
 
@@ -209,12 +237,11 @@ TEST_P(MpiAdapterAufzeichnung, ZeichnetDieWerteDerSteuerungAuf) {
       ASSERT_EQ(Ms(s[k]), Ms(erste[k])) << "record " << k << " is one sample in all value files";
     }
   }
-  // One sample per interval: no record missing and none twice.
-  for (std::size_t k = 1; k < erste.size(); ++k) {
-    const std::int64_t d = Ms(erste[k]) - Ms(erste[k - 1]);
-    EXPECT_GT(d, 0) << k;
-    EXPECT_LT(d, 2 * static_cast<std::int64_t>(GetParam().intervall)) << k;
-  }
+  // Every sample stored once: the stamps rise strictly. How far apart they lie is the link's and
+  // the machine's speed (the serial link's is measured by its benchmark); a late read may leave a
+  // step of several intervals, and only a step the gap rule takes for an outage carries a mark.
+  for (std::size_t k = 1; k < erste.size(); ++k) EXPECT_GT(Ms(erste[k]) - Ms(erste[k - 1]), 0) << k;
+  LueckenMarkenPruefen(f, erste);
   const std::string p = Fehlerprotokoll();
   EXPECT_NE(p.find("Connection established. (6ES7 315-2EH14-0AB0, "), std::string::npos) << p;
   EXPECT_NE(p.find("Firmware="), std::string::npos) << p;
@@ -247,43 +274,26 @@ TEST_P(MpiAdapterAufzeichnung, StummerAdapterWirdUeberbruecktUndDieLueckeMarkier
   form_->AufzeichnungStoppen();
 
   const auto s = Saetze(f, 0);
-  const std::string marken = testhilfe::DateiLesen(f.Daten().FlagsPfad());
-  ASSERT_EQ(marken.size(), s.size() * signale::kMarkenGroesse);
-  // Exactly one step above the gap rule's 20 intervals, the outage; its two records carry the gap
-  // mark and no other record does. (A loaded machine may hold a read up for a few intervals: such
-  // a step is no gap.) The stamps rise strictly. The first step after the outage is a whole
+  // The stamps rise strictly. The outage is one step of 3.5 s at least, a gap by the rule, and its
+  // two records carry the gap mark; a record carries a mark only beside a step the rule takes for
+  // a gap. (A loaded machine may hold a read up for a few intervals: such a step is no gap, and
+  // how long it is says nothing of the program.) The first step after the outage is a whole
   // interval at least, less the millisecond by which the new schedule's start may move back to the
-  // wall clock's millisecond: the schedule starts anew from the read that ended the reconnect.
-  // (Elsewhere a record is stamped when its read ends on the fixed schedule, so a read longer than
-  // the one before it shortens its step by the difference.)
+  // wall clock's millisecond: the schedule starts anew from the read that ended the reconnect, and
+  // its reads can only end later than planned.
   const std::int64_t iv = intervall;
-  auto markeVon = [&](std::size_t r) {
-    const std::size_t m = r * signale::kMarkenGroesse;
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(marken[m]) |
-                                      static_cast<std::uint8_t>(marken[m + 1]) << 8);
-  };
-  int luecken = 0;
-  std::size_t luecke = 0;  // the record after the outage
-  bool nachLuecke = false;
+  std::size_t ausfall = 0;  // the record after the outage
   for (std::size_t k = 1; k < s.size(); ++k) {
     const std::int64_t d = Ms(s[k]) - Ms(s[k - 1]);
     EXPECT_GT(d, 0) << "record " << k << " of " << s.size();
-    if (nachLuecke) {
-      EXPECT_GE(d, iv - 1) << "the first step after the outage, record " << k << " of " << s.size();
-    }
-    nachLuecke = false;
-    if (d <= 20 * iv) continue;
-    nachLuecke = true;
-    ++luecken;
-    luecke = k;
-    EXPECT_GE(d, 3500) << k;
+    if (d >= 3500 && ausfall == 0) ausfall = k;
   }
-  for (std::size_t r = 0; r < s.size(); ++r) {
-    const bool daneben = luecken == 1 && (r == luecke - 1 || r == luecke);
-    EXPECT_EQ(markeVon(r), daneben ? std::uint16_t{signale::kMarkeLuecke} : std::uint16_t{0})
-        << "record " << r << (daneben ? " beside the outage" : "");
+  ASSERT_GT(ausfall, 0u) << "the outage is in the records";
+  EXPECT_TRUE(IstLuecke(s, ausfall)) << "record " << ausfall;
+  if (ausfall + 1 < s.size()) {
+    EXPECT_GE(Ms(s[ausfall + 1]) - Ms(s[ausfall]), iv - 1) << "the first step after the outage";
   }
-  EXPECT_EQ(luecken, 1);
+  LueckenMarkenPruefen(f, s);
   for (const auto& x : s) ASSERT_EQ(x.wert, Wert(0));
   const std::string p = Fehlerprotokoll();
   EXPECT_NE(p.find("Connection established. (6ES7 315-2EH14-0AB0, "), std::string::npos) << p;

@@ -61,6 +61,33 @@ TEST(OfflineStatus, BitsUndAnzahlAusDemVarsBaustein) {
   EXPECT_EQ(OfflineSaetzeGesamt(1000, 0, 3), 0u);
 }
 
+class OfflineZustand : public testhilfe::ProgrammOrdnerTest {};
+
+// The panel's state line joins its texts with one blank: "Memory full: the recording has ended."
+// and "Recording stopped." never run into each other.
+TEST_F(OfflineZustand, DieTexteDerZustandszeileSindDurchEinLeerzeichenGetrennt) {
+  auto text = [](int nr) {
+    std::string t = core::SprachText(nr);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+  };
+  struct Fall {
+    bool laeuft, voll, gestoppt;
+    std::string erwartet;
+  };
+  const Fall faelle[] = {
+      {true, false, false, text(1905)},
+      {false, true, true, text(1906) + " " + text(1907)},
+      {true, true, false, text(1906)},
+      {false, false, true, text(1907)},
+      {true, false, true, text(1905) + " " + text(1907)},
+      {false, false, false, ""},
+  };
+  for (const Fall& f : faelle) {
+    EXPECT_EQ(OfflineZustandsText(f.laeuft, f.voll, f.gestoppt), f.erwartet) << f.laeuft << f.voll << f.gestoppt;
+  }
+}
+
 // Two word signals: records of 10 + 4 bytes; a ring of 40 records (560 bytes); one read takes 10.
 using aufzeichnungstest::Datensatz;
 using aufzeichnungstest::kRingBytes;

@@ -213,11 +213,50 @@ TEST_F(SmsDialogTest, NothingIsSentForEmptyOrUnsafeInput) {
   EXPECT_EQ(Senden(peer, kModemInsysTA, 1, "0171\r\nATH", "x"), kSmsDialogFehler);
   EXPECT_EQ(Senden(peer, kModemComtimeEco, 1, "0171", "x", "49\rATD"), kSmsDialogFehler);
   EXPECT_EQ(Senden(peer, kModemComtimeEco, 1, "", "x"), kSmsDialogFehler);
-  // A command longer than the device takes is refused before anything goes out.
-  EXPECT_EQ(Senden(peer, kModemInsysTA, 1, "0171", std::string(80, 'a')), kSmsDialogFehler);
-  EXPECT_EQ(hinweise, std::vector<int>{9152});
   EXPECT_TRUE(peer.Befehle().empty());
 }
+
+// The room for the message in the one command that carries it (79 characters): modem 10 sends it
+// alone, modem 20 as "AT*A<target> <message>" (a leading 0 of the target dropped unless the
+// provider is D2), modem 21 as "<target>;<message>" and Ctrl-Z. A message that fills the room is
+// sent; one character more is refused as too long before the port opens, with no box: no try can
+// send it, so it is no failure of the modem.
+struct PlatzFall {
+  const char* name;
+  int modem;
+  int dienst;
+  const char* ziel;
+  std::size_t platz;
+};
+
+class SmsPlatzTest : public SmsDialogTest, public ::testing::WithParamInterface<PlatzFall> {};
+
+TEST_P(SmsPlatzTest, AMessageThatFillsTheCommandIsSentOneMoreCharacterIsTooLong) {
+  const PlatzFall& f = GetParam();
+  EXPECT_EQ(SmsNachrichtPlatz(f.modem, f.dienst, f.ziel), f.platz);
+  ModemPeer peer(ModemPeer::Immer({{"AT*V", {{0, "\r\nNEW ALARM TEXT: "}}},
+                                   {"AT*AS", {{0, "\r\nOK\r\n"}}},
+                                   {"0", {{0, "\r\nSEND SMS...\r\n"}, NachLeerenLesungen(1, "\r\nOK\r\n")}}}));
+  EXPECT_EQ(Senden(peer, f.modem, f.dienst, f.ziel, std::string(f.platz + 1, 'a')), kSmsZuLang);
+  EXPECT_TRUE(peer.Befehle().empty()) << "nothing goes out";
+  EXPECT_TRUE(hinweise.empty());
+  // Blanks around the message do not count: the dialogue trims them.
+  EXPECT_EQ(Senden(peer, f.modem, f.dienst, f.ziel, " " + std::string(f.platz, 'b') + " "), kSmsGesendet);
+  bool gesehen = false;
+  for (const std::string& b : peer.Befehle()) {
+    EXPECT_LE(b.size(), kSmsBefehlMax) << b;  // Ctrl-Z included
+    gesehen = gesehen || b.find(std::string(f.platz, 'b')) != std::string::npos;
+  }
+  EXPECT_TRUE(gesehen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modems, SmsPlatzTest,
+    ::testing::Values(PlatzFall{"Insys", kModemInsysTA, 1, "0171", 79},
+                      PlatzFall{"EcoD2", kModemComtimeEco, 1, "0171", 79 - 9},
+                      PlatzFall{"EcoD1DropsTheZero", kModemComtimeEco, 0, "0171", 79 - 8},
+                      PlatzFall{"Comtime336", kModemComtime336, 1, "0171", 79 - 6}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SmsDialogTest, ControlCharactersOfTheMessageBecomeBlanks) {
   ModemPeer peer(ModemPeer::Immer());

@@ -179,6 +179,48 @@ TEST_F(TriggerSeitenTest, EventRowChecksKeepTheEventsPage) {
   }
 }
 
+// An SMS whose message cannot fit the modem's command would never be sent: the page refuses it and
+// names the room there is (the project has no SMS settings: modem 10, which sends the message as a
+// command of its own of at most 79 characters).
+TEST_F(TriggerSeitenTest, AnSmsMessageTooLongForTheModemIsRefusedWithItsLimit) {
+  auto d = Oeffnen();
+  d->ereignisse[3].typ->setCurrentIndex(EreignisSMS);
+  d->ereignisse[3].bedingung->setCurrentIndex(1);
+  d->ereignisse[3].text->setText(QString::fromStdString("Target=0171;Message=" + std::string(80, 'a')));
+  d->seiten->setCurrentWidget(d->tsEvents);
+  d->seiten->setCurrentWidget(d->tsTrigger);
+  EXPECT_EQ(d->seiten->currentWidget(), d->tsEvents);
+  ASSERT_EQ(seam.Nummern(), std::vector<int>{9431});
+  EXPECT_EQ(seam.meldungen[0].text, core::SprachTextF(9431, 3, 79));
+  d->ereignisse[3].text->setText(QString::fromStdString("Target=0171;Message=" + std::string(79, 'a')));
+  d->seiten->setCurrentWidget(d->tsTrigger);
+  EXPECT_EQ(d->seiten->currentWidget(), d->tsTrigger);
+  EXPECT_EQ(seam.Nummern().size(), 1u);
+}
+
+// Changing a row's type keeps the text typed when the new type has none of its own in this row;
+// a text typed for a type comes back when the row returns to that type.
+TEST_F(TriggerSeitenTest, ChangingTheTypeKeepsTheText) {
+  auto d = Oeffnen();
+  auto& z = d->ereignisse[0];
+  auto tippen = [&](const char* text) {  // as the user types: the row remembers it for its type
+    z.text->clear();
+    QTest::keyClicks(z.text, text);
+  };
+  z.typ->setCurrentIndex(EreignisMeldung);
+  tippen("Pump down");
+  z.typ->setCurrentIndex(EreignisSnapShot);
+  EXPECT_EQ(z.text->text(), "Pump down");
+  tippen("Before the pump stops");
+  z.typ->setCurrentIndex(EreignisMeldung);
+  EXPECT_EQ(z.text->text(), "Pump down");
+  z.typ->setCurrentIndex(EreignisSnapShot);
+  EXPECT_EQ(z.text->text(), "Before the pump stops");
+  // An SMS needs its pattern: a text without "Target=" gives way to it.
+  z.typ->setCurrentIndex(EreignisSMS);
+  EXPECT_EQ(z.text->text().toStdString(), core::SprachText(1275));
+}
+
 // The events page draws its table: a grey line in the gap under the headings and under each of the
 // ten rows, and in the gaps between the columns number, type, condition and text.
 TEST_F(TriggerSeitenTest, TheEventsPageDrawsItsGridLines) {

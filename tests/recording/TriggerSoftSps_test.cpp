@@ -37,7 +37,7 @@ constexpr std::uint8_t kTypFC = 12;
 const char* kTexte =
     "1562=The file OB1.AWL for the conditions could not be written.\n"
     "1563=OB1 could not be compiled: %d error(s), the first in line %d, column %d.\n"
-    "1564=%d error(s) while compiling condition FC%d, the first in line %d, column %d.\n"
+    "1564=%d error(s) while compiling \"%s\", the first in line %d, column %d.\n"
     "1565=The condition blocks could not be loaded into the soft controller.\n"
     "1566=The soft controller is not running after its start.\n";
 
@@ -407,8 +407,8 @@ TEST_F(TriggerSoftSpsTest, ACompileErrorNamesCountConditionAndPosition) {
   testhilfe::SkriptSeam seam;
   EXPECT_FALSE(KelvoS7AG_BausteineUebersetzen(fenster_));
   ASSERT_EQ(seam.Nummern(), std::vector<int>{1564});
-  EXPECT_EQ(seam.meldungen[0].text.rfind("1 error(s) while compiling condition FC3, the first in line 2,", 0),
-            0u)
+  // Named as the condition editor lists it.
+  EXPECT_EQ(seam.meldungen[0].text.rfind("1 error(s) while compiling \"Condition 3\", the first in line 2,", 0), 0u)
       << seam.meldungen[0].text;
   EXPECT_FALSE(fs::exists(BedingungsBaustein(fenster_, 3)));
 }

@@ -102,6 +102,26 @@ TEST(Skala, SchieberUndFeld) {
   for (const auto& f : faelle) EXPECT_EQ(core::SkalaAusFeld(f.text), f.skala) << f.text;
 }
 
+// The scale field shows a scale as the signal-info box does ("%2.2f": 14.478765 is 14.48), and
+// reading the field back gives that scale.
+TEST(Skala, DasFeldZeigtDieSkalaWieDieSignalInfo) {
+  struct Fall {
+    double skala;
+    const char* text;
+  };
+  const Fall faelle[] = {{14.478765, "14.48"}, {3.4, "3.4"}, {0.02, "0.02"}, {50000.0, "50000"}, {2.0, "2"},
+                         {120.0, "120"}};
+  for (const auto& f : faelle) {
+    const std::string text = core::SkalaFeldText(f.skala);
+    EXPECT_EQ(text, f.text) << f.skala;
+    ASSERT_TRUE(core::SkalaAusFeld(text)) << text;
+    double info = 0.0;
+    const auto gut = core::SignalInfoPruefen(info, 1, 0, false, f.skala, "", "");
+    ASSERT_TRUE(gut);
+    EXPECT_DOUBLE_EQ(*core::SkalaAusFeld(text), *core::SkalaAusFeld(gut->skala)) << "as the box shows it";
+  }
+}
+
 TEST(Skala, SchieberZaehltErstEineSekundeNachDemZeigen) {
   EXPECT_FALSE(core::SchieberAenderungZaehlt(true, true, 10999, 10000));
   EXPECT_TRUE(core::SchieberAenderungZaehlt(true, true, 11000, 10000));

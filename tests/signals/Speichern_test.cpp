@@ -44,6 +44,25 @@ class Speichern : public FensterTest {
   }
 };
 
+// A recording of 30.65 s that begins half-way through a second: its duration reads the same right
+// after the stop and from the value file once loaded (the seconds of the stamps alone differ by 31).
+TEST_F(Speichern, DieDauerIstNachDemStoppUndNachDemLadenDieselbe) {
+  fenster->AufzeichnungsBufferSetzen(10);
+  GraphClass* k = Neu("MW10", 3);
+  k->WertHinzufuegen(1, kBasis, 500);
+  k->WertHinzufuegen(2, kBasis + 15, 0);
+  k->WertHinzufuegen(3, kBasis + 31, 150);
+  EXPECT_EQ(k->DauerText(), "30 s");
+  ASSERT_TRUE(k->PufferSchreiben());
+  std::uint32_t spanne = 0;
+  ASSERT_TRUE(k->GraDateiZeitspanne(k->GraPfad(), spanne));
+  EXPECT_EQ(spanne, 30u);
+  GraphClass* geladen = Neu("MW12", 3);
+  std::filesystem::copy_file(k->GraPfad(), geladen->GraPfad());
+  ASSERT_TRUE(geladen->BereichLaden(geladen->GraPfad(), 0, 3, true));
+  EXPECT_EQ(geladen->DauerText(), "30 s");
+}
+
 TEST_F(Speichern, PausenWerdenEinmalUndNichtAmAnfangGespeichert) {
   fenster->AufzeichnungsBufferSetzen(10);
   GraphClass* k = Neu("MW10", 3);
