@@ -276,7 +276,10 @@ bool FensterDaten::BereicheVorbereiten(GraphClass& kurve, const std::string& gra
   }
   double mn = 0, mx = 0;
   if (!quelle->BereicheErmitteln(pfad, kMaxLadeSaetze, 86400000u, mn, mx)) return false;
-  return BereicheSpeichern();
+  // The rebuilt table serves the window whether or not its file is written; a file that could not
+  // be written is told as the window's other saves are, and the next load rebuilds it again.
+  core::SpeichernOderMelden(BereichePfad(), [this] { return BereicheSpeichern(); });
+  return true;
 }
 
 void FensterDaten::WertDateienAngleichen() {

@@ -310,7 +310,7 @@ void TMDI_GraphForm::AufzeichnungStoppen() {
   d.AufzeichnungSetzen(false);
   d.BeobachtenSetzen(false);
   for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) d.Kurve(i)->PufferSchreiben();
-  d.BereicheSpeichern();
+  core::SpeichernOderMelden(d.BereichePfad(), [&d] { return d.BereicheSpeichern(); });
   EinstellungenSpeichernOderMelden();
   AktionenFreigeben();
 }

@@ -470,15 +470,17 @@ class OeffnungenZaehlen {
     if (fd_ >= 0) ::close(fd_);
   }
   bool Bereit() const { return fd_ >= 0; }
-  // Opens of `name` since the last call.
+  // Opens of `name` since the last call; a save counts by its new file beside it (".<name>.tmp...",
+  // which platform::DateiErsetzen renames over it).
   int Von(const std::string& name) {
+    const std::string neu = "." + name + ".tmp";
     int n = 0;
     alignas(inotify_event) char b[65536];
     ssize_t r;
     while ((r = ::read(fd_, b, sizeof b)) > 0) {
       for (char* p = b; p < b + r;) {
         const auto* e = reinterpret_cast<const inotify_event*>(p);
-        if (e->len > 0 && name == e->name) ++n;
+        if (e->len > 0 && (name == e->name || std::string(e->name).rfind(neu, 0) == 0)) ++n;
         p += sizeof(inotify_event) + e->len;
       }
     }
