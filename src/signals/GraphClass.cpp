@@ -428,6 +428,30 @@ bool GraphClass::MinMaxSpeichern() {
 }
 
 std::optional<platform::ProfilStapel> GraphClass::MinMaxAuftrag() {
+  // An unknown type has no minimum and maximum to write: no file is named for it.
+  switch (D) {
+    case kTypBool:
+    case kTypByte:
+    case kTypWord:
+    case kTypInt:
+    case kTypDint:
+    case kTypDword:
+    case kTypFloat:
+      break;
+    default:
+      return std::nullopt;
+  }
+  if (iniPfad_.empty()) {
+    std::string name;
+    EindeutigerName(name);
+    DateinamenSetzen(name);
+  }
+  platform::ProfilStapel stapel(iniPfad_);
+  if (!MinMaxDazu(stapel)) return std::nullopt;
+  return stapel;
+}
+
+bool GraphClass::MinMaxDazu(platform::ProfilStapel& stapel) {
   std::string min, max;
   {
     SperrGriff sperre;
@@ -451,18 +475,12 @@ std::optional<platform::ProfilStapel> GraphClass::MinMaxAuftrag() {
         max = FestkommaText(MaxWertF, 5);
         break;
       default:
-        return std::nullopt;
+        return false;
     }
   }
-  if (iniPfad_.empty()) {
-    std::string name;
-    EindeutigerName(name);
-    DateinamenSetzen(name);
-  }
-  platform::ProfilStapel stapel(iniPfad_);
   stapel.Schreiben("INIT", "Min", min.c_str());
   stapel.Schreiben("INIT", "Max", max.c_str());
-  return stapel;
+  return true;
 }
 
 bool GraphClass::MinMaxLesen() {

@@ -209,6 +209,7 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
   beschriftung_->installEventFilter(this);
 
   timer_ = new QTimer(this);
+  timer_->setObjectName("Timer");
   timer_->setInterval(100);
   connect(timer_, &QTimer::timeout, this, &TMDI_GraphForm::TimerTimer);
   timer_->start();
@@ -291,12 +292,12 @@ bool TMDI_GraphForm::Laden(const std::vector<core::KurvenEintrag>& kurven,
 
 void TMDI_GraphForm::EinstellungenSpeichern() { EinstellungenSpeichernOderMelden(); }
 
-bool TMDI_GraphForm::EinstellungenSpeichernOderMelden(bool nebenGui) {
+bool TMDI_GraphForm::EinstellungenSpeichernOderMelden(bool nebenGui, bool mitMinMax) {
   // One box for the whole save, naming the first file that was not written (the settings file or
   // a signal's description file).
   std::string datei = logik_->CrvPfad();
-  return core::SpeichernOderMelden(datei,
-                                   [&] { return logik_->KurvenfensterIniSpeichern(false, &datei, nebenGui); });
+  return core::SpeichernOderMelden(
+      datei, [&] { return logik_->KurvenfensterIniSpeichern(false, &datei, nebenGui, mitMinMax); });
 }
 
 void TMDI_GraphForm::AufzeichnungStoppen() {

@@ -173,6 +173,22 @@ class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
     return a.SatzAnzahl();
   }
 
+  // The minimum and maximum in signal `name`'s description file are those of its value file.
+  void ExtremePruefen(const std::string& fenster, const std::string& name) {
+    signale::GraLeser leser(fenster + name + ".GRA");
+    ASSERT_GT(leser.SatzAnzahl(), 0u) << name;
+    std::uint32_t mn = 0xFFFFFFFFu, mx = 0;
+    for (std::uint32_t i = 0; i < leser.SatzAnzahl(); ++i) {
+      signale::GraSatz satz{};
+      ASSERT_TRUE(leser.SatzLesen(i, satz));
+      mn = std::min(mn, satz.wert);
+      mx = std::max(mx, satz.wert);
+    }
+    const std::string ini = fenster + name + ".INI";
+    EXPECT_EQ(platform::ProfilLesen("INIT", "Min", "", 20, ini), std::to_string(mn)) << name;
+    EXPECT_EQ(platform::ProfilLesen("INIT", "Max", "", 20, ini), std::to_string(mx)) << name;
+  }
+
   std::string programm_;
   std::string projekt_;
   QProcess p_;
@@ -189,6 +205,9 @@ TEST_F(SkriptProgrammTest, ZeichnetUnbeaufsichtigtAufUndEndetSauberAufSigterm) {
       WartenBis([&] { return fs::exists(fenster + "MB0.GRA") && fs::file_size(fenster + "MB0.GRA") >= 100; }, 20000));
   BeendenUndPruefen();
   EXPECT_GE(GestopptPruefen(fenster), 10u);
+  // MW2 ramps up and MB0 counts: the last samples set new maxima, which the end kept.
+  ExtremePruefen(fenster, "MW2");
+  ExtremePruefen(fenster, "MB0");
   EXPECT_NE(Protokoll().find("+++ Start recording"), std::string::npos);
   // INIT itself kept no values.
   EXPECT_FALSE(fs::exists(projekt_ + "INIT/MW2.GRA") && fs::file_size(projekt_ + "INIT/MW2.GRA") > 0);
