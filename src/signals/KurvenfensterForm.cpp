@@ -573,7 +573,13 @@ void TMDI_GraphForm::showEvent(QShowEvent* e) {
 }
 
 void TMDI_GraphForm::TimerTimer() {
-  if (auto* h = core::HauptForm(); h && h->besetzt) return;
+  core::THauptForm* h = core::HauptForm();
+  if (h && h->besetzt) return;
+  // Qt fires this timer again only once the slot has returned: the boxes of failures found here
+  // (a description file, a value file on a full disk, the end of a stop) are shown after it, or in
+  // quiet mode only written to the error protocol, so that drawing, stop requests and the
+  // free-space check go on whatever box is open.
+  core::MeldungenNachreichen nachreichen(h && h->unbeaufsichtigt, Name());
   try {
     auto& d = logik_->Daten();
     if (d.Ladend()) return;

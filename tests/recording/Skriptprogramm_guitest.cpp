@@ -262,6 +262,34 @@ TEST_F(SkriptProgrammTest, VolleFestplatteStopptUndSigtermImStoppKastenEndetSaub
   }
 }
 
+// Unattended (quiet mode), the disk fills while MW2 still ramps up: its description file can take
+// no new maximum (a folder stands in its place), the value files nothing. No box waits for a click:
+// the failure goes to the error protocol, and the free-space check stops the recording.
+TEST_F(SkriptProgrammTest, VolleFestplatteStopptOhneAufEinenKastenZuWarten) {
+  testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[VARS]\r\niAufzeichnungsBuffer=10\r\n");
+  Naehte("");
+  Projekt(Verbindung(plc::WegS7Simulator));
+  Starten();
+  const std::string fenster = AufzeichnendesFenster();
+  ASSERT_FALSE(fenster.empty());
+  ASSERT_TRUE(WartenBis(
+      [&] { return fs::exists(fenster + "MB0.GRA") && fs::file_size(fenster + "MB0.GRA") >= 100; }, 10000));
+  // The program may replace the file at any moment: a folder in its place, once it holds.
+  ASSERT_TRUE(WartenBis(
+      [&] {
+        std::error_code ec;
+        fs::remove(fenster + "MW2.INI", ec);
+        return fs::create_directory(fenster + "MW2.INI", ec);
+      },
+      5000));
+  ASSERT_TRUE(ImProtokoll((fenster + "MW2.INI").c_str(), 12500)) << Protokoll();
+  Naehte("schreiben=0\nfrei=1000\n");
+  ASSERT_TRUE(ImProtokoll("stop code 4", 12500)) << Protokoll();
+  BeendenUndPruefen();
+  GestopptPruefen(fenster);
+  fs::remove(fenster + "MW2.INI");
+}
+
 // The first value file grows beyond 2000 MiB: stop code 5, SIGTERM while its box is open.
 TEST_F(SkriptProgrammTest, ZuGrosseWertdateiStopptUndSigtermImStoppKastenEndetSauber) {
   Naehte("");
