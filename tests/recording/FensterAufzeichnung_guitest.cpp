@@ -30,6 +30,7 @@
 #include "Aufzeichnung.h"
 #include "FensterAufzeichnungGui.h"
 #include "GraDatei.h"
+#include "GraExtreme.h"
 #include "GraphClass.h"
 #include "GraphPlattformWidget.h"
 #include "KleineDialogeDlg.h"
@@ -430,15 +431,8 @@ TEST_F(FensterAufzeichnungTest, StoppSchreibtDieLetztenExtremeInDieBeschreibungs
       const char* max;
     };
     for (const Erwartet& e : {Erwartet{"MW20", "4096", "12345"}, Erwartet{"MB10", "7", "50"}}) {
-      signale::GraLeser leser(ordner + e.datei + ".GRA");
-      ASSERT_GT(leser.SatzAnzahl(), 0u);
-      std::uint32_t mn = 0xFFFFFFFFu, mx = 0;
-      for (std::uint32_t i = 0; i < leser.SatzAnzahl(); ++i) {
-        signale::GraSatz satz{};
-        ASSERT_TRUE(leser.SatzLesen(i, satz));
-        mn = std::min(mn, satz.wert);
-        mx = std::max(mx, satz.wert);
-      }
+      std::uint32_t mn = 0, mx = 0;
+      ASSERT_TRUE(aufzeichnungstest::GraExtreme(ordner + e.datei + ".GRA", mn, mx)) << e.datei;
       EXPECT_EQ(std::to_string(mn), e.min) << e.datei << ": the value file";
       EXPECT_EQ(std::to_string(mx), e.max) << e.datei << ": the value file";
       const std::string ini = ordner + e.datei + ".INI";
