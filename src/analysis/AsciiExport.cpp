@@ -1,6 +1,7 @@
 #include "AsciiExport.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -135,24 +136,32 @@ char* WertSchreiben(char* p, int datenTyp, std::uint32_t roh) {
 // How every record line is built: the signals' types and the dialog's characters.
 struct ZeilenForm {
   std::vector<int> typen;
+  std::vector<std::uint8_t> leer;  // per signal: never recorded a sample, an empty column
+  int zeit = 0;                    // the records that give date and time; -1: none, empty fields
   bool mitD = false;
   char dz = '\0';  // the delimiter, with mitD
   char s = ';';
   bool deutsch = false;
   char pause[48] = {};  // a pause marker's date and time fields
   std::size_t pauseLaenge = 0;
+  char ohneZeit[8] = {};  // the two fields without a time source
+  std::size_t ohneZeitLaenge = 0;
 
   void PauseBilden() {
-    static constexpr char kPauseText[] = "Trigger=0";
+    pauseLaenge = FelderBilden("Trigger=0", pause);
+    ohneZeitLaenge = FelderBilden("", ohneZeit);
+  }
+  // The date and the time field both holding `text`; their length.
+  std::size_t FelderBilden(const char* text, char* ziel) const {
     std::string t;
     for (int feld = 0; feld < 2; ++feld) {
       if (feld > 0) t += s;
       if (mitD) t += dz;
-      t += kPauseText;
+      t += text;
       if (mitD) t += dz;
     }
-    pauseLaenge = t.size();
-    std::memcpy(pause, t.data(), t.size());
+    std::memcpy(ziel, t.data(), t.size());
+    return t.size();
   }
 };
 
@@ -210,7 +219,8 @@ constexpr std::array<char, 4000> kMillisekunden = [] {
 }();
 
 // Writes the lines of records [von, bis) of a block at `p` (room for a longest line each) and
-// returns their end. roh[i]: signal i's raw records of the block from its first record on.
+// returns their end. roh[i]: signal i's raw records of the block from its first record on (none
+// for an empty column); roh[f.zeit]: those that give date and time.
 char* ZeilenSchreiben(const ZeilenForm& f, const std::uint8_t* const* roh, std::size_t von, std::size_t bis,
                       ZeitTexte& zt, char* p) {
   const bool mitD = f.mitD;
@@ -221,8 +231,11 @@ char* ZeilenSchreiben(const ZeilenForm& f, const std::uint8_t* const* roh, std::
   const std::size_t signale = f.typen.size();
   for (std::size_t k = von; k < bis; ++k) {
     const std::size_t satzOffset = k * signale::kSatzGroesse;
-    const signale::GraSatz erster = signale::GraSatzDekodieren(roh[0] + satzOffset);
-    if (signale::IstPause(erster.sekunden)) {
+    if (f.zeit < 0) {
+      std::memcpy(p, f.ohneZeit, sizeof f.ohneZeit);
+      p += f.ohneZeitLaenge;
+    } else if (const signale::GraSatz erster = signale::GraSatzDekodieren(roh[f.zeit] + satzOffset);
+               signale::IstPause(erster.sekunden)) {
       std::memcpy(p, f.pause, sizeof f.pause);  // a line has room for far more
       p += f.pauseLaenge;
     } else {
@@ -243,10 +256,9 @@ char* ZeilenSchreiben(const ZeilenForm& f, const std::uint8_t* const* roh, std::
       if (mitD) *p++ = dz;
     }
     for (std::size_t i = 0; i < signale; ++i) {
-      const std::uint32_t wert = i == 0 ? erster.wert : signale::U32Lesen(roh[i] + satzOffset + 6);
       std::memcpy(p, vorWert, 2);
       p += vorWertLaenge;
-      p = WertSchreiben(p, f.typen[i], wert);
+      if (!f.leer[i]) p = WertSchreiben(p, f.typen[i], signale::U32Lesen(roh[i] + satzOffset + 6));
       if (mitD) *p++ = dz;
     }
     p[0] = '\r';
@@ -333,7 +345,7 @@ class ExportFormatierer {
   const ExportBlock& Warten(std::uint64_t j) {
     if (threads_.empty()) {
       ExportBlock& b = slots_.front();
-      if (!eigene_.roh) eigene_ = RohPuffer(form_.typen.size(), blockSaetze_);
+      if (!eigene_.roh) eigene_ = RohPuffer(scanner_.size(), blockSaetze_);
       Formatieren(j, b, eigene_.roh.get(), eigene_.zeiger.data());
       return b;
     }
@@ -416,7 +428,7 @@ class ExportFormatierer {
   };
 
   void Arbeiten() {
-    RohPuffer puffer(form_.typen.size(), blockSaetze_);
+    RohPuffer puffer(scanner_.size(), blockSaetze_);
     while (!stopp_.load()) {
       std::uint64_t j = naechster_.load();
       if (j >= bloecke_) return;
@@ -459,6 +471,7 @@ class ExportFormatierer {
     b.signal = -1;
     const std::size_t blockBytes = std::size_t{blockSaetze_} * signale::kSatzGroesse;
     for (std::size_t i = 0; i < scanner_.size(); ++i) {
+      if (i < form_.leer.size() && form_.leer[i]) continue;  // an empty column reads nothing
       const signale::GraScanner& sc = *scanner_[i];
       const std::uint32_t da = sc.Offen() ? sc.LesenNach(b.von, n, roh + i * blockBytes) : 0;
       if (b.von + da < b.ende) {
@@ -583,12 +596,28 @@ ExportBericht AsciiExportSchreiben(const ExportAuftrag& a, const std::function<b
   if (!aus.Offen()) return bericht;
   aus.Schreiben(kopfText.data(), kopfText.size(), kopfEnden);
 
-  std::vector<std::unique_ptr<signale::GraScanner>> scanner;
-  scanner.reserve(a.signale.size());
-  for (const ExportSignal& sig : a.signale) scanner.push_back(std::make_unique<signale::GraScanner>(sig.graPfad));
-
+  // A signal whose value file is missing or holds no record never recorded a sample: an empty
+  // column. A value file that is there but cannot be opened ends the export at its first record.
   ZeilenForm form;
-  for (const ExportSignal& sig : a.signale) form.typen.push_back(sig.datenTyp);
+  form.zeit = -1;
+  std::vector<std::unique_ptr<signale::GraScanner>> scanner;
+  scanner.reserve(a.signale.size() + 1);
+  for (const ExportSignal& sig : a.signale) {
+    auto sc = std::make_unique<signale::GraScanner>(sig.graPfad);
+    struct stat st {};
+    const bool leer = sc->Offen() ? sc->SatzAnzahl() == 0 : ::stat(sig.graPfad.c_str(), &st) != 0 && errno == ENOENT;
+    if (form.zeit < 0 && sc->Offen() && !leer) form.zeit = static_cast<int>(scanner.size());
+    form.typen.push_back(sig.datenTyp);
+    form.leer.push_back(leer ? 1 : 0);
+    scanner.push_back(std::move(sc));
+  }
+  if (form.zeit < 0 && !a.zeitGraPfad.empty()) {
+    auto sc = std::make_unique<signale::GraScanner>(a.zeitGraPfad);
+    if (sc->Offen() && sc->SatzAnzahl() > 0) {
+      form.zeit = static_cast<int>(scanner.size());
+      scanner.push_back(std::move(sc));
+    }
+  }
   form.mitD = !d.empty();
   form.dz = form.mitD ? d.front() : '\0';
   form.s = s;

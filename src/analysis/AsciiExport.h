@@ -49,7 +49,7 @@ enum class ExportErgebnis {
   Leer,               // the first signal has no records: the header only
   Abgebrochen,        // Esc
   DateiNichtAngelegt, // the export file cannot be created
-  NichtGeoeffnet,     // a value file cannot be opened
+  NichtGeoeffnet,     // a value file that exists cannot be opened
   ZuKurz,             // a value file ends before the first signal's record count
   Schreibfehler,      // the export file could not be written completely (disk full)
 };
@@ -58,9 +58,14 @@ enum class ExportErgebnis {
 // the write, as a full disk does (tests).
 using ExportSchreibGrenze = std::function<std::size_t(std::size_t bytes)>;
 
+// A chosen signal that never recorded a sample (its value file is missing or holds no record: a
+// window that went on without an operand the controller could not deliver) is exported as an
+// empty column. Date and time come from the first chosen signal that has records, else from
+// `zeitGraPfad` (the window's first signal); without either, the two fields stay empty.
 struct ExportAuftrag {
   std::string zielPfad;
-  std::vector<ExportSignal> signale;  // in list order; the first gives date and time
+  std::vector<ExportSignal> signale;  // in list order
+  std::string zeitGraPfad;
   ExportZeichen zeichen;
   bool deutsch = false;               // date form "dd.mm.yyyy", else "yyyy-mm-dd"
   std::string kopfDatum, kopfZeit;    // the header's two column titles (UTF-8)
@@ -73,7 +78,7 @@ struct ExportBericht {
   // Record lines whose every byte reached the file (the header not counted); lines formatted
   // but lost with a failed write do not count.
   std::uint64_t zeilen = 0;
-  int signal = -1;           // the signal a value file failure concerns
+  int signal = -1;           // the signal (index in ExportAuftrag::signale) a value file failure concerns
 };
 
 // The header's column titles (texts 1655 and 1249) and the date form of the language in force.

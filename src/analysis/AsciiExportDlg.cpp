@@ -167,6 +167,7 @@ void TDlgAsciiExportForm::bExportierenClick() {
   // R: the records of the window's first signal on disk when the export starts.
   if (const signale::GraphClass* erste = daten.ErsteKurve()) {
     a.satzAnzahl = signale::GraLeser(erste->GraPfad()).SatzAnzahl();
+    a.zeitGraPfad = erste->GraPfad();
   }
   a.zielPfad = daten.Ordner() + kExportDateiName;
   ExportSpracheUebernehmen(a);
@@ -220,11 +221,18 @@ void TDlgAsciiExportForm::bExportierenClick() {
       feld(core::SprachText(1647));
       core::FehlerMeldungNr(1647);
       break;
-    case ExportErgebnis::NichtGeoeffnet:
-      feld(core::SprachText(1648));
-      core::FehlerMeldungNr(1648);
+    case ExportErgebnis::NichtGeoeffnet: {
+      // The box names the signal whose value file is there but cannot be read.
+      std::string name, pfad = a.zeitGraPfad;
+      if (bericht.signal >= 0 && static_cast<std::size_t>(bericht.signal) < a.signale.size()) {
+        name = a.signale[static_cast<std::size_t>(bericht.signal)].name;
+        pfad = a.signale[static_cast<std::size_t>(bericht.signal)].graPfad;
+      }
+      feld(core::SprachTextF(9130, name, pfad));
+      core::FehlerMeldungNr(9130, name, pfad);
       core::InfoMeldungNr(1768);
       break;
+    }
     case ExportErgebnis::ZuKurz:
       feld(core::SprachText(1649));
       core::FehlerMeldungNr(1649);

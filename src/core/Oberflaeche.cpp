@@ -4,8 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <QCoreApplication>
 
 #include "Pfade.h"
+#include "Protokoll.h"
 
 namespace core {
 namespace {
@@ -40,6 +46,18 @@ struct SpeicherSammlung {
 };
 thread_local SpeicherSammlung t_speicherSammlung;
 
+// The open MeldungenNachreichen of this thread and the boxes they keep.
+struct Nachreichung {
+  int tiefe = 0;
+  std::vector<Meldung> meldungen;
+};
+thread_local Nachreichung t_nachreichung;
+
+// The boxes handed on by a MeldungenNachreichen that wait to be shown or are open (text number
+// and text): an equal one is left out meanwhile.
+std::mutex g_offeneSperre;
+std::set<std::pair<int, std::string>> g_offene;
+
 }  // namespace
 
 OberflaechenSeam& Seam() { return *g_seam.load(); }
@@ -47,11 +65,53 @@ void SeamSetzen(OberflaechenSeam* seam) { g_seam.store(seam != nullptr ? seam : 
 
 const char* ProgrammTitel() { return "Zantro-Analyzer"; }
 
-void FehlerMeldung(const std::string& text) { Seam().MeldungZeigen({MeldungsArt::Fehler, text, -1}); }
-void InfoMeldung(const std::string& text) { Seam().MeldungZeigen({MeldungsArt::Info, text, -1}); }
-int JaNeinFrage(const std::string& text) { return Seam().MeldungZeigen({MeldungsArt::JaNein, text, -1}); }
+int MeldungAusgeben(const Meldung& m) {
+  Nachreichung& n = t_nachreichung;
+  if (n.tiefe > 0 && (m.art == MeldungsArt::Fehler || m.art == MeldungsArt::Info)) {
+    n.meldungen.push_back(m);
+    return 1;
+  }
+  return Seam().MeldungZeigen(m);
+}
+
+MeldungenNachreichen::MeldungenNachreichen(bool ruhig, std::string ort) : ruhig_(ruhig), ort_(std::move(ort)) {
+  ++t_nachreichung.tiefe;
+}
+
+MeldungenNachreichen::~MeldungenNachreichen() {
+  Nachreichung& n = t_nachreichung;
+  if (--n.tiefe > 0 || n.meldungen.empty()) return;
+  std::vector<Meldung> meldungen;
+  meldungen.swap(n.meldungen);
+  for (Meldung& m : meldungen) {
+    // Nobody answers once the program ends, and the event loop may not come again.
+    if (ruhig_ || ProgrammEndeAngefordert()) {
+      FehlerProtokoll(m.text, ort_.empty() ? nullptr : ort_.c_str());
+      continue;
+    }
+    const std::pair<int, std::string> schluessel(m.textNummer, m.text);
+    {
+      std::lock_guard<std::mutex> l(g_offeneSperre);
+      if (!g_offene.insert(schluessel).second) continue;  // the same box waits or is open
+    }
+    auto zeigen = [m = std::move(m), schluessel] {
+      MeldungAusgeben(m);
+      std::lock_guard<std::mutex> l(g_offeneSperre);
+      g_offene.erase(schluessel);
+    };
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      QMetaObject::invokeMethod(app, std::move(zeigen), Qt::QueuedConnection);
+    } else {
+      zeigen();  // no event loop, no timer slot to hold
+    }
+  }
+}
+
+void FehlerMeldung(const std::string& text) { MeldungAusgeben({MeldungsArt::Fehler, text, -1}); }
+void InfoMeldung(const std::string& text) { MeldungAusgeben({MeldungsArt::Info, text, -1}); }
+int JaNeinFrage(const std::string& text) { return MeldungAusgeben({MeldungsArt::JaNein, text, -1}); }
 int JaNeinAbbrechenFrage(const std::string& text) {
-  return Seam().MeldungZeigen({MeldungsArt::JaNeinAbbrechen, text, -1});
+  return MeldungAusgeben({MeldungsArt::JaNeinAbbrechen, text, -1});
 }
 
 bool SpeichernOderMelden(const std::string& pfad, const std::function<bool()>& speichern) {

@@ -43,6 +43,30 @@ class OberflaechenSeam {
 OberflaechenSeam& Seam();
 void SeamSetzen(OberflaechenSeam* seam);
 
+// Shows `m` through the seam, or keeps an error or information box for the open
+// MeldungenNachreichen of this thread (see there). Every box of the helpers below goes through it.
+int MeldungAusgeben(const Meldung& m);
+
+// No box opens while a timer's slot runs: Qt fires no timer again while its slot runs, so a box
+// there would hold the signal window's drawing, its stop requests and its free-space check until
+// somebody clicks. While one of these is open on this thread, error and information boxes are
+// kept instead of shown; when the outermost one ends, each is shown after the slot has returned
+// (a call posted to the event loop), or in quiet mode (`ruhig`, an unattended recording) written
+// to the error protocol only, with `ort` as its context. A box whose text equals one already
+// waiting or open is left out, so a failure that comes back at every tick gives one box, not one
+// a tick. Questions are asked as ever.
+class MeldungenNachreichen {
+ public:
+  MeldungenNachreichen(bool ruhig, std::string ort);
+  ~MeldungenNachreichen();
+  MeldungenNachreichen(const MeldungenNachreichen&) = delete;
+  MeldungenNachreichen& operator=(const MeldungenNachreichen&) = delete;
+
+ private:
+  bool ruhig_;
+  std::string ort_;
+};
+
 const char* ProgrammTitel();  // "Zantro-Analyzer"
 
 void FehlerMeldung(const std::string& text);
@@ -53,19 +77,19 @@ int JaNeinAbbrechenFrage(const std::string& text);    // kIdYes, kIdNo or kIdCan
 // The same with a language text by number, formatted with the arguments.
 template <class... A>
 void FehlerMeldungNr(int nr, const A&... args) {
-  Seam().MeldungZeigen({MeldungsArt::Fehler, SprachTextF(nr, args...), nr});
+  MeldungAusgeben({MeldungsArt::Fehler, SprachTextF(nr, args...), nr});
 }
 template <class... A>
 void InfoMeldungNr(int nr, const A&... args) {
-  Seam().MeldungZeigen({MeldungsArt::Info, SprachTextF(nr, args...), nr});
+  MeldungAusgeben({MeldungsArt::Info, SprachTextF(nr, args...), nr});
 }
 template <class... A>
 int JaNeinFrageNr(int nr, const A&... args) {
-  return Seam().MeldungZeigen({MeldungsArt::JaNein, SprachTextF(nr, args...), nr});
+  return MeldungAusgeben({MeldungsArt::JaNein, SprachTextF(nr, args...), nr});
 }
 template <class... A>
 int JaNeinAbbrechenFrageNr(int nr, const A&... args) {
-  return Seam().MeldungZeigen({MeldungsArt::JaNeinAbbrechen, SprachTextF(nr, args...), nr});
+  return MeldungAusgeben({MeldungsArt::JaNeinAbbrechen, SprachTextF(nr, args...), nr});
 }
 
 // Runs `speichern` (a save that returns whether the file was written, with the system's reason in

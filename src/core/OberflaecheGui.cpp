@@ -130,8 +130,10 @@ int QtOberflaechenSeam::MeldungZeigen(const Meldung& m) {
   if (QThread::currentThread() != thread()) {
     // A worker thread never waits on a box: errors and notes are shown by the GUI thread later;
     // a question from a worker is answered there while the worker waits for its answer.
+    // A box of the GUI thread that arrives while a timer's slot runs waits for its end there
+    // (MeldungenNachreichen), as the slot's own boxes do.
     if (m.art == MeldungsArt::Fehler || m.art == MeldungsArt::Info) {
-      QMetaObject::invokeMethod(this, [this, m] { MeldungZeigen(m); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(this, [m] { MeldungAusgeben(m); }, Qt::QueuedConnection);
       return 1;
     }
     int antwort = OhneAntwort(m.art);

@@ -970,6 +970,7 @@ const std::vector<TextNummer>& TextNummern() {
       {9121, "s"},
       {9122, "ssd"},
       {9123, ""},
+      {9130, "ss"},
       {9150, "s"},
       {9151, ""},
       {9152, ""},

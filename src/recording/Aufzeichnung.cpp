@@ -577,7 +577,8 @@ void AufzeichnungStoppen(AufzeichnungsFenster& f) {
   for (auto& g : a.gruppen) plc::OPPufferFreigeben(g->op, &g->opAnzahl);
   a.gruppen.clear();
   Fortschritt(f, core::SprachText(9517));
-  f.EinstellungenSpeichern();
+  // The samples are all stored: the description files take the final minimum and maximum now.
+  f.StoppEinstellungenSpeichern();
   Fortschritt(f, core::SprachText(9518));
   // A ranges file that could not be written is told like any other file of the window; the
   // window rebuilds its ranges from the value files when it finds none.

@@ -97,6 +97,10 @@ class AufzeichnungsFenster {
   // Writes the window's settings file and the description files, the latter waited for while the
   // GUI thread serves its events; a file not written is told (box 9165).
   virtual void EinstellungenSpeichern() = 0;
+  // The stop's save: as EinstellungenSpeichern, with every signal's final minimum and maximum in
+  // its description file's write, so that they are on disk when the stop returns (the window's
+  // timer, which writes them while the window records, may not come again: the program ends).
+  virtual void StoppEinstellungenSpeichern() { EinstellungenSpeichern(); }
   // Start: actions and menu items disabled, observe mode on, information dialog shown, display
   // refreshed. Stop: the reverse, the recording indicator cleared, the redraw-all request set.
   virtual void AufzeichnungGestartet() {}

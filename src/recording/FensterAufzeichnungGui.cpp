@@ -205,6 +205,8 @@ void FensterAufzeichnung::EinstellungenSpeichern() {
   form_.EinstellungenSpeichernOderMelden(true);
 }
 
+void FensterAufzeichnung::StoppEinstellungenSpeichern() { form_.EinstellungenSpeichernOderMelden(true, true); }
+
 void FensterAufzeichnung::AufzeichnungGestartet() {
   if (auto* h = core::HauptForm()) h->aufzeichnungsFenster = &form_;
   form_.AufzeichnungsZustandZeigen(true);

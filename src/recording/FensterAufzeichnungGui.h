@@ -54,6 +54,7 @@ class FensterAufzeichnung : public QObject,
   FensterMeldungen& Meldungen() override { return meldungen_; }
   void KurveninhaltLoeschen() override;
   void EinstellungenSpeichern() override;
+  void StoppEinstellungenSpeichern() override;
   void AufzeichnungGestartet() override;
   void AufzeichnungBeendet() override;
   void StoppFortschritt(const std::string& text, bool letzterSchritt) override;

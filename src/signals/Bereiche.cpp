@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
+#include "DateiErsetzen.h"
 #include "GraDatei.h"
 #include "Messpunkt.h"
 
@@ -64,10 +66,8 @@ bool BereicheDateiSchreiben(const std::string& pfad, const BereichsTabelle& tabe
   for (std::uint32_t i = 0; i < tabelle.Anzahl(); ++i) {
     BereichKodieren(tabelle[i], b.data() + kBereicheKopfGroesse + std::size_t{i} * 12);
   }
-  Datei f(std::fopen(pfad.c_str(), "wb"));
-  if (!f) return false;
-  bool ok = std::fwrite(b.data(), 1, b.size(), f.get()) == b.size();
-  return std::fclose(f.release()) == 0 && ok;
+  // Replaced whole: a full disk or an end in the middle leaves the old table, never a part.
+  return platform::DateiErsetzen(pfad, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
 }
 
 BereicheLesen BereicheDateiLesen(const std::string& pfad, std::uint32_t satzAnzahl,

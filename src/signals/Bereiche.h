@@ -69,7 +69,8 @@ class BereichsTabelle {
 
 enum class BereicheLesen { Fehlt, Ok, Ungueltig };
 
-// Writes the table ("wb"). With no ranges nothing is written and the result is true.
+// Writes the table, replacing the file as a whole (platform::DateiErsetzen): on failure the file
+// stays as it was and errno tells why. With no ranges nothing is written and the result is true.
 bool BereicheDateiSchreiben(const std::string& pfad, const BereichsTabelle& tabelle);
 // Reads bereiche.dat into `eintraege`. Only a file whose header, size and chain of ranges are
 // sound is taken: record size 12, version 3, 1..100000 ranges, exactly 12 + 12 x n bytes, range 0

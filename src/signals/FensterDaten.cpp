@@ -276,7 +276,10 @@ bool FensterDaten::BereicheVorbereiten(GraphClass& kurve, const std::string& gra
   }
   double mn = 0, mx = 0;
   if (!quelle->BereicheErmitteln(pfad, kMaxLadeSaetze, 86400000u, mn, mx)) return false;
-  return BereicheSpeichern();
+  // The rebuilt table serves the window whether or not its file is written; a file that could not
+  // be written is told as the window's other saves are, and the next load rebuilds it again.
+  core::SpeichernOderMelden(BereichePfad(), [this] { return BereicheSpeichern(); });
+  return true;
 }
 
 void FensterDaten::WertDateienAngleichen() {
@@ -293,7 +296,15 @@ void FensterDaten::WertDateienAngleichen() {
     angleichen = angleichen || k->SchreibAnzahl() > 0;  // samples the disk did not take
     if (k->GraPfad().empty()) continue;
     const auto groesse = DateiGroesse(platform::PfadFinden(k->GraPfad()));
-    if (!groesse) continue;  // a file that could never be created holds nothing to cut
+    if (!groesse) {
+      // A signal left out of the read cycle never got a file and holds nothing to cut; one whose
+      // samples the disk never let into a file holds none of them, and the others keep as many.
+      if (k->DateiSatzAnzahl() > 0 || k->SchreibAnzahl() > 0) {
+        angleichen = true;
+        gemeinsam = 0;
+      }
+      continue;
+    }
     const std::uint64_t n = *groesse / kSatzGroesse;
     if (gemeinsam && *gemeinsam != n) angleichen = true;
     if (*groesse % kSatzGroesse != 0) angleichen = true;

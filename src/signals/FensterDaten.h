@@ -199,7 +199,8 @@ class FensterDaten {
   // (29999 records, 86,400,000 ms per range) and write bereiche.dat when that file is missing, of
   // another version, unsound (see BereicheDateiLesen), or `neuAufbauen` is set; else load it.
   // `kurve` is the signal being opened and `graPfad` its value file; once the first signal's
-  // value file is known, that one counts instead.
+  // value file is known, that one counts instead. A rebuilt table that cannot be written is told
+  // (box 9165) and still serves the window.
   bool BereicheVorbereiten(GraphClass& kurve, const std::string& graPfad, bool neuAufbauen);
   // The end of a recording: ends the writer (see HintergrundSchreibenStarten), then cuts every
   // value file of the window back to the number of whole records all of them hold (records the

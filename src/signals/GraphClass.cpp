@@ -427,42 +427,60 @@ bool GraphClass::MinMaxSpeichern() {
   return ok;
 }
 
-std::optional<platform::ProfilStapel> GraphClass::MinMaxAuftrag() {
-  std::string min, max;
-  {
-    SperrGriff sperre;
-    if (fenster_) sperre = fenster_->Sperren();
-    switch (D) {
-      case kTypBool:
-      case kTypByte:
-      case kTypWord:
-      case kTypInt:
-      case kTypDint:
-        min = std::to_string(MinWert);
-        max = std::to_string(MaxWert);
-        break;
-      case kTypDword:
-        // "%d" of the unsigned pair, as the file has always held it; the reader takes both forms.
-        min = std::to_string(static_cast<std::int32_t>(MinWertU));
-        max = std::to_string(static_cast<std::int32_t>(MaxWertU));
-        break;
-      case kTypFloat:
-        min = FestkommaText(MinWertF, 5);
-        max = FestkommaText(MaxWertF, 5);
-        break;
-      default:
-        return std::nullopt;
-    }
+namespace {
+
+// Whether the description file of a signal of data type `d` holds a minimum and maximum.
+bool MinMaxTyp(std::uint32_t d) {
+  switch (d) {
+    case kTypBool:
+    case kTypByte:
+    case kTypWord:
+    case kTypInt:
+    case kTypDint:
+    case kTypDword:
+    case kTypFloat:
+      return true;
+    default:
+      return false;
   }
+}
+
+}  // namespace
+
+std::optional<platform::ProfilStapel> GraphClass::MinMaxAuftrag() {
+  // An unknown type has no minimum and maximum to write: no file is named for it.
+  if (!MinMaxTyp(D)) return std::nullopt;
   if (iniPfad_.empty()) {
     std::string name;
     EindeutigerName(name);
     DateinamenSetzen(name);
   }
   platform::ProfilStapel stapel(iniPfad_);
+  MinMaxDazu(stapel);
+  return stapel;
+}
+
+bool GraphClass::MinMaxDazu(platform::ProfilStapel& stapel) {
+  if (!MinMaxTyp(D)) return false;
+  std::string min, max;
+  {
+    SperrGriff sperre;
+    if (fenster_) sperre = fenster_->Sperren();
+    if (D == kTypDword) {
+      // "%d" of the unsigned pair, as the file has always held it; the reader takes both forms.
+      min = std::to_string(static_cast<std::int32_t>(MinWertU));
+      max = std::to_string(static_cast<std::int32_t>(MaxWertU));
+    } else if (D == kTypFloat) {
+      min = FestkommaText(MinWertF, 5);
+      max = FestkommaText(MaxWertF, 5);
+    } else {
+      min = std::to_string(MinWert);
+      max = std::to_string(MaxWert);
+    }
+  }
   stapel.Schreiben("INIT", "Min", min.c_str());
   stapel.Schreiben("INIT", "Max", max.c_str());
-  return stapel;
+  return true;
 }
 
 bool GraphClass::MinMaxLesen() {

@@ -151,6 +151,9 @@ class GraphClass {
   // That write, made ready but not made; nothing for an unknown type. MinMaxGespeichert tells the
   // signal how it went once it has been made.
   std::optional<platform::ProfilStapel> MinMaxAuftrag();
+  // Adds Min and Max to a write of the description file (IniAuftrag); false, nothing added, for
+  // an unknown type.
+  bool MinMaxDazu(platform::ProfilStapel& stapel);
   void MinMaxGespeichert(bool ok) { minMaxNichtGespeichert_ = !ok; }
   // Whether the last write of this signal's minimum and maximum failed.
   bool MinMaxNichtGespeichert() const { return minMaxNichtGespeichert_; }

@@ -231,7 +231,11 @@ class KurvenfensterLogik {
   // The description files are written by the window's writer thread, after what it was handed
   // before (see MinMaxSichern), and waited for: with `nebenGui` through core::ImHintergrund, so
   // that the GUI thread serves its events meanwhile (a recording's stop), otherwise in place.
-  bool KurvenfensterIniSpeichern(bool nurKurven, std::string* fehlerDatei = nullptr, bool nebenGui = false);
+  // `mitMinMax` (the stop of a recording): each description file takes the signal's minimum and
+  // maximum in the same write, so they are on disk when the save returns, whether or not the
+  // window's timer comes again.
+  bool KurvenfensterIniSpeichern(bool nurKurven, std::string* fehlerDatei = nullptr, bool nebenGui = false,
+                                 bool mitMinMax = false);
   // The labels saved on the way (before a range load or a scale change; HinweiseSpeichern of the
   // display): when the settings file is not written, box 9165 tells it once, and again only after
   // a save of the labels (this one or KurvenfensterIniSpeichern) succeeded in between.

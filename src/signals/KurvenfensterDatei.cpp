@@ -260,7 +260,8 @@ bool KurvenfensterLogik::KurvenfensterIniLaden() {
   return true;
 }
 
-bool KurvenfensterLogik::KurvenfensterIniSpeichern(bool nurKurven, std::string* fehlerDatei, bool nebenGui) {
+bool KurvenfensterLogik::KurvenfensterIniSpeichern(bool nurKurven, std::string* fehlerDatei, bool nebenGui,
+                                                   bool mitMinMax) {
   // Every file is tried, whatever failed before; the first failure is the one reported.
   bool ok = true;
   int fehler = 0;
@@ -292,8 +293,12 @@ bool KurvenfensterLogik::KurvenfensterIniSpeichern(bool nurKurven, std::string* 
   // The description files, one sync each, go to the writer thread in signal order; their content
   // and names are settled here, on the GUI thread.
   using Art = BeschreibungsSchreiber::Art;
+  std::vector<GraphClass*> mitExtremen;
   for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) {
-    schreiber_->Einreihen(daten_->Kurve(i)->IniAuftrag(), Art::Ganz);
+    GraphClass* k = daten_->Kurve(i);
+    platform::ProfilStapel stapel = k->IniAuftrag();
+    if (mitMinMax && k->MinMaxDazu(stapel)) mitExtremen.push_back(k);
+    schreiber_->Einreihen(std::move(stapel), Art::Ganz);
   }
   if (nebenGui) {
     core::ImHintergrund([this] { schreiber_->Abwarten(); }, core::HintergrundArt::Vollenden);
@@ -301,6 +306,9 @@ bool KurvenfensterLogik::KurvenfensterIniSpeichern(bool nurKurven, std::string* 
     schreiber_->Abwarten();
   }
   for (const BeschreibungsSchreiber::Ergebnis& e : schreiber_->Abholen(Art::Ganz)) {
+    for (GraphClass* k : mitExtremen) {
+      if (k->IniPfad() == e.pfad) k->MinMaxGespeichert(e.ok);
+    }
     if (e.ok) continue;
     errno = e.fehler;
     gescheitert(e.pfad);

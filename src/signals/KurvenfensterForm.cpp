@@ -221,6 +221,7 @@ TMDI_GraphForm::TMDI_GraphForm(QMdiArea* bereich, const std::string& crvPfad)
     w->setFocusPolicy(Qt::NoFocus);
 
   timer_ = new QTimer(this);
+  timer_->setObjectName("Timer");
   timer_->setInterval(100);
   connect(timer_, &QTimer::timeout, this, &TMDI_GraphForm::TimerTimer);
   timer_->start();
@@ -304,12 +305,12 @@ bool TMDI_GraphForm::Laden(const std::vector<core::KurvenEintrag>& kurven,
 
 void TMDI_GraphForm::EinstellungenSpeichern() { EinstellungenSpeichernOderMelden(); }
 
-bool TMDI_GraphForm::EinstellungenSpeichernOderMelden(bool nebenGui) {
+bool TMDI_GraphForm::EinstellungenSpeichernOderMelden(bool nebenGui, bool mitMinMax) {
   // One box for the whole save, naming the first file that was not written (the settings file or
   // a signal's description file).
   std::string datei = logik_->CrvPfad();
-  return core::SpeichernOderMelden(datei,
-                                   [&] { return logik_->KurvenfensterIniSpeichern(false, &datei, nebenGui); });
+  return core::SpeichernOderMelden(
+      datei, [&] { return logik_->KurvenfensterIniSpeichern(false, &datei, nebenGui, mitMinMax); });
 }
 
 void TMDI_GraphForm::AufzeichnungStoppen() {
@@ -323,7 +324,7 @@ void TMDI_GraphForm::AufzeichnungStoppen() {
   d.AufzeichnungSetzen(false);
   d.BeobachtenSetzen(false);
   for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) d.Kurve(i)->PufferSchreiben();
-  d.BereicheSpeichern();
+  core::SpeichernOderMelden(d.BereichePfad(), [&d] { return d.BereicheSpeichern(); });
   EinstellungenSpeichernOderMelden();
   AktionenFreigeben();
 }
@@ -602,7 +603,13 @@ void TMDI_GraphForm::showEvent(QShowEvent* e) {
 }
 
 void TMDI_GraphForm::TimerTimer() {
-  if (auto* h = core::HauptForm(); h && h->besetzt) return;
+  core::THauptForm* h = core::HauptForm();
+  if (h && h->besetzt) return;
+  // Qt fires this timer again only once the slot has returned: the boxes of failures found here
+  // (a description file, a value file on a full disk, the end of a stop) are shown after it, or in
+  // quiet mode only written to the error protocol, so that drawing, stop requests and the
+  // free-space check go on whatever box is open.
+  core::MeldungenNachreichen nachreichen(h && h->unbeaufsichtigt, Name());
   try {
     auto& d = logik_->Daten();
     if (d.Ladend()) return;

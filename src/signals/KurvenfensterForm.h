@@ -87,9 +87,10 @@ class TMDI_GraphForm : public QWidget,
   // Saves the window's settings, the order, the labels and every description file; a file that
   // could not be written is told in one box (through the message seam).
   void EinstellungenSpeichern() override;
-  // `nebenGui`: the description files are waited for while the GUI thread serves its events (see
+  // `nebenGui`: the description files are waited for while the GUI thread serves its events;
+  // `mitMinMax`: they take every signal's minimum and maximum in the same write (see
   // KurvenfensterLogik::KurvenfensterIniSpeichern).
-  bool EinstellungenSpeichernOderMelden(bool nebenGui = false);
+  bool EinstellungenSpeichernOderMelden(bool nebenGui = false, bool mitMinMax = false);
   bool Aufzeichnend() const override { return logik_->Aufzeichnend(); }
   void AufzeichnungStoppen() override;
   std::uint32_t AbtastIntervallMs() const override { return logik_->Einstellungen().Interval; }

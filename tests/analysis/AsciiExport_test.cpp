@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -164,11 +165,15 @@ TEST_F(AsciiExportTest, FailuresAreReportedAndKeepWhatWasWritten) {
     SetUp();
   }
   {
+    // A value file that is there but cannot be read (a folder by its name, whoever runs the
+    // test) ends the export before its first record, naming it.
     ExportAuftrag a = Auftrag();
-    a.signale[2].graPfad = ordner_ + "fehlt.GRA";
+    a.signale[2].graPfad = ordner_ + "Ordner.GRA";
+    std::filesystem::create_directory(a.signale[2].graPfad);
     auto b = AsciiExportSchreiben(a, {});
     EXPECT_EQ(b.ergebnis, ExportErgebnis::NichtGeoeffnet);
     EXPECT_EQ(b.signal, 2);
+    EXPECT_EQ(b.zeilen, 0u);
   }
   {
     ExportAuftrag a = Auftrag();
@@ -193,6 +198,53 @@ TEST_F(AsciiExportTest, FailuresAreReportedAndKeepWhatWasWritten) {
     EXPECT_EQ(AsciiExportSchreiben(a, {}).ergebnis, ExportErgebnis::Leer);
     EXPECT_EQ(testhilfe::DateiLesen(a.zielPfad), "\"Date\";\"Time\";\"MW10\";\"MW12\";\"DB5.DBD4 'Z\xe4hler'\";\"MD20\"\r\n");
   }
+}
+
+// A window that went on without an operand the controller could not deliver: that signal has no
+// value file (or one without records). Exported with the recorded signal, every record of that one
+// is a line and the other's cells are empty, wherever it stands in the list; chosen alone, the
+// window's first signal gives date and time.
+TEST_F(AsciiExportTest, SignalsThatNeverRecordedAreEmptyColumns) {
+  const std::string mw10 = ordner_ + "MW10.GRA", dbw0 = ordner_ + "DB10_DBW0.GRA";
+  const ExportSignal recorded{mw10, 3, "MW10"}, never{dbw0, 3, "DB10.DBW0"};
+  const std::string datum[4] = {"\"2001-02-29\";\"13:45:30.005\"", "\"Trigger=0\";\"Trigger=0\"",
+                                "\"2001-02-29\";\"13:45:31.250\"", "\"2001-03-01\";\"00:00:00.999\""};
+  const std::string wert[4] = {"\"65535\"", "\"7\"", "\"0\"", "\"12\""};
+  struct Fall {
+    const char* name;
+    bool leereDatei;                    // DB10_DBW0.GRA exists with 0 bytes, else it is missing
+    std::vector<ExportSignal> signale;
+    std::string zeitPfad;
+    std::function<std::string(int)> zeile;  // the cells after date and time of record k
+  };
+  const Fall faelle[] = {
+      {"missing, after", false, {recorded, never}, mw10, [&](int k) { return wert[k] + ";\"\""; }},
+      {"missing, before", false, {never, recorded}, mw10, [&](int k) { return "\"\";" + wert[k]; }},
+      {"empty file, before", true, {never, recorded}, mw10, [&](int k) { return "\"\";" + wert[k]; }},
+      {"alone", false, {never}, mw10, [](int) { return std::string("\"\""); }},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    std::filesystem::remove(dbw0);
+    if (f.leereDatei) testhilfe::DateiSchreiben(dbw0, "");
+    ExportAuftrag a = Auftrag();
+    a.signale = f.signale;
+    a.zeitGraPfad = f.zeitPfad;
+    const auto b = AsciiExportSchreiben(a, {});
+    EXPECT_EQ(b.ergebnis, ExportErgebnis::Fertig);
+    EXPECT_EQ(b.zeilen, 4u);
+    std::string erwartet = "\"Date\";\"Time\"";
+    for (const ExportSignal& sig : f.signale) erwartet += ";\"" + sig.name + "\"";
+    erwartet += "\r\n";
+    for (int k = 0; k < 4; ++k) erwartet += datum[k] + ";" + f.zeile(k) + "\r\n";
+    EXPECT_EQ(testhilfe::DateiLesen(a.zielPfad), erwartet);
+  }
+  // Without any records to take date and time from, the lines keep their fields, empty.
+  ExportAuftrag a = Auftrag();
+  a.signale = {never};
+  a.satzAnzahl = 2;
+  ASSERT_EQ(AsciiExportSchreiben(a, {}).ergebnis, ExportErgebnis::Fertig);
+  EXPECT_EQ(testhilfe::DateiLesen(a.zielPfad), "\"Date\";\"Time\";\"DB10.DBW0\"\r\n\"\";\"\";\"\"\r\n\"\";\"\";\"\"\r\n");
 }
 
 // A disk that takes `bytes` bytes of the export and then no more.

@@ -194,6 +194,57 @@ TEST_F(AuswertungGuiTest, ExportFromTheMainWindowCommand) {
   dlg->close();
 }
 
+// A window that went on without a data block: DB10.DBW0 has its description file and no value
+// file. Select all exports every record of MW10 with an empty cell for DB10.DBW0; a value file
+// that is there but cannot be read stops the export, and the box names its signal.
+class OhneBausteinGuiTest : public AuswertungGuiTest {
+ protected:
+  void KurvenSchreiben(const std::string& crv) override {
+    signaltest::WortKurveSchreiben(ordner, "MW10", 120);
+    testhilfe::DateiSchreiben(ordner + "DB10_DBW0.INI", "[INIT]\r\nD=3\r\nOperand=DBW0\r\nDBNr=10\r\nColor=255\r\n");
+    platform::ProfilSchreiben("ORDER", "0", "MW10", crv);
+    platform::ProfilSchreiben("ORDER", "1", "DB10_DBW0", crv);
+  }
+};
+
+TEST_F(OhneBausteinGuiTest, SelectAllExportsTheSignalWithoutValuesAsEmptyCells) {
+  haupt->findChild<QAction*>("aAsciiExport")->trigger();
+  auto* dlg = Dialog<analyse::TDlgAsciiExportForm>();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_EQ(dlg->LB->count(), 2);
+  dlg->cbAlleMarkieren->setChecked(true);
+  dlg->cbAlleMarkierenClick();
+  dlg->bExportierenClick();
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1651});
+  const std::string inhalt = testhilfe::DateiLesen(ordner + analyse::kExportDateiName);
+  std::vector<std::string> zeilen;
+  for (std::size_t a = 0, e; (e = inhalt.find("\r\n", a)) != std::string::npos; a = e + 2) {
+    zeilen.push_back(inhalt.substr(a, e - a));
+  }
+  ASSERT_EQ(zeilen.size(), 121u) << inhalt.substr(0, 300);
+  EXPECT_EQ(zeilen[0], "\"Date\";\"Time\";\"MW10\";\"DB10.DBW0\"");
+  for (std::uint32_t k = 0; k < 120; ++k) {
+    // Record k of MW10 holds k % 50, 100 ms after the one before: its milliseconds end the time.
+    const std::string ende = "." + std::string(k % 10 == 0 ? "000" : "") + (k % 10 ? std::to_string(k % 10 * 100) : "") +
+                             "\";\"" + std::to_string(k % 50) + "\";\"\"";
+    ASSERT_GE(zeilen[k + 1].size(), ende.size());
+    EXPECT_EQ(zeilen[k + 1].substr(zeilen[k + 1].size() - ende.size()), ende) << zeilen[k + 1];
+    EXPECT_EQ(zeilen[k + 1].find("Trigger"), std::string::npos);
+  }
+
+  // The value file is there, but cannot be read (a folder by its name, whoever runs the test).
+  const std::string gra = ordner + "DB10_DBW0.GRA";
+  ASSERT_TRUE(fs::create_directory(gra));
+  seam.meldungen.clear();
+  dlg->bExportierenClick();
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{9130, 1768}));
+  ASSERT_FALSE(seam.meldungen.empty());
+  EXPECT_EQ(seam.meldungen[0].text, core::SprachTextF(9130, std::string("DB10.DBW0"), gra));
+  EXPECT_EQ(dlg->eExportFile->text().toStdString(), seam.meldungen[0].text);
+  fs::remove(gra);
+  dlg->close();
+}
+
 // A delimiter or separator beyond ASCII goes into the file as its Windows-1252 byte; one the file
 // cannot hold is refused before anything is written.
 TEST_F(AuswertungGuiTest, ExportDelimitersBeyondAsciiAsTheFileHoldsThem) {

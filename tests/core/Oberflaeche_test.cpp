@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "Oberflaeche.h"
+#include "Protokoll.h"
 #include "SkriptSeam.h"
 #include "TestUmgebung.h"
 
@@ -108,6 +111,54 @@ TEST_F(OberflaecheTest, CommandTellsItsFirstFailedSaveOnceWhenItEnds) {
             SprachTextF(9165, std::string("/p/E.INI"), std::string(std::strerror(EIO))));
   EXPECT_EQ(seam.meldungen[1].text,
             SprachTextF(9165, std::string("/p/F.INI"), std::string(std::strerror(EACCES))));
+}
+
+// A timer's slot keeps its boxes until it has returned: the event loop shows them after it, one
+// per text while an equal one waits or is open, however often the slot met the failure; questions
+// are asked at once. In quiet mode the texts go to the error protocol and no box is shown.
+TEST_F(OberflaecheTest, BoxesOfATimerSlotComeAfterItOncePerText) {
+  const std::string voll = std::strerror(ENOSPC);
+  {
+    MeldungenNachreichen schritt(false, "Fenster 1");
+    FehlerMeldungNr(9165, std::string("/p/MW2.INI"), voll);
+    FehlerMeldungNr(9165, std::string("/p/MW2.INI"), voll);  // met again in the same slot
+    {
+      MeldungenNachreichen innen(false, "");  // another window's slot within this one
+      FehlerMeldungNr(1559);
+    }
+    EXPECT_EQ(JaNeinFrageNr(1547), kIdNo);
+    EXPECT_EQ(seam.Nummern(), std::vector<int>{1547});
+  }
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{1547}) << "not inside the slot";
+  // While the box is open, the next step meets the same failure: it is not told twice.
+  int offen = 0;
+  seam.beimZeigen = [&](const Meldung& m) {
+    if (m.textNummer != 9165 || offen++ > 0) return;
+    MeldungenNachreichen naechster(false, "Fenster 1");
+    FehlerMeldungNr(9165, std::string("/p/MW2.INI"), voll);
+  };
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{1547, 9165, 1559}));
+  EXPECT_EQ(seam.meldungen[1].text, SprachTextF(9165, std::string("/p/MW2.INI"), voll));
+  // Once it is closed, the failure met again is told again.
+  {
+    MeldungenNachreichen schritt(false, "Fenster 1");
+    FehlerMeldungNr(9165, std::string("/p/MW2.INI"), voll);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{1547, 9165, 1559, 9165}));
+
+  // Quiet mode: the error protocol only, with the window's name.
+  {
+    MeldungenNachreichen schritt(true, "Fenster 1");
+    FehlerMeldungNr(9165, std::string("/p/MB0.INI"), voll);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(seam.Nummern().size(), 4u);
+  const std::string protokoll = testhilfe::DateiLesen(FehlerProtokollPfad());
+  EXPECT_NE(protokoll.find(SprachTextF(9165, std::string("/p/MB0.INI"), voll)), std::string::npos) << protokoll;
+  EXPECT_NE(protokoll.find("Fenster 1"), std::string::npos) << protokoll;
 }
 
 TEST_F(OberflaecheTest, InputDialogUsesTheProgramTitleWhenNoCaption) {

@@ -15,11 +15,14 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QTest>
+#include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -27,6 +30,7 @@
 #include "Aufzeichnung.h"
 #include "FensterAufzeichnungGui.h"
 #include "GraDatei.h"
+#include "GraExtreme.h"
 #include "GraphClass.h"
 #include "GraphPlattformWidget.h"
 #include "KleineDialogeDlg.h"
@@ -39,6 +43,7 @@
 #include "NeueKurveDlg.h"
 #include "Profil.h"
 #include "S7AGSimulator.h"
+#include "Schreibgrenze.h"
 #include "SkriptSeam.h"
 #include "SyncBeobachter.h"
 #include "Sprachen.h"
@@ -269,6 +274,8 @@ TEST_F(FensterAufzeichnungTest, StopCodesDesTimersBeendenMitIhrerMeldung) {
     const bool gestoppt = Laufen(1500, [&] { return !f.Daten().Aufzeichnung(); });
     if (fall.text != 0) {
       ASSERT_TRUE(gestoppt);
+      // The stop ran in the window's timer: its box comes once the timer's step has returned.
+      ASSERT_TRUE(Laufen(2000, [&] { return !seam.meldungen.empty(); }));
       EXPECT_EQ(seam.Nummern(), std::vector<int>{fall.text});
       EXPECT_EQ(Haupt().stopCode->load(), 0);
       EXPECT_GE(Saetze(0), 1u) << "what was recorded is on disk";
@@ -280,6 +287,160 @@ TEST_F(FensterAufzeichnungTest, StopCodesDesTimersBeendenMitIhrerMeldung) {
     form.reset();
     plc::VerbindungsTabelleLeeren();
     std::filesystem::remove_all(ordner);
+  }
+}
+
+// The program's seam shows a box asked for on another thread (the storing thread's "lost some of
+// the samples") on the GUI thread later; so does this one, recording what the GUI thread shows.
+class GuiThreadSeam : public testhilfe::SkriptSeam {
+ public:
+  int MeldungZeigen(const core::Meldung& m) override {
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) return SkriptSeam::MeldungZeigen(m);
+    if (m.art == core::MeldungsArt::Fehler || m.art == core::MeldungsArt::Info) {
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [m] { core::MeldungAusgeben(m); }, Qt::QueuedConnection);
+      return 1;
+    }
+    return m.art == core::MeldungsArt::JaNeinAbbrechen ? core::kIdCancel : core::kIdNo;
+  }
+};
+
+// The disk fills while the window records at 20 ms: every write past 20 bytes fails (the value
+// files, the description files' minimum and maximum, the ranges file). The first failure box is
+// held open, as a user who is away leaves it: the window's timer goes on meanwhile, the free-space
+// check stops the recording with code 4 and the stop's box follows; each failure is told once.
+// Once the disk is freed the window opens again with every sample the value files took before
+// the stop, the value files in step.
+TEST_F(FensterAufzeichnungTest, VollePlatteStopptAuchMitOffenemFehlerkasten) {
+  GuiThreadSeam gui;
+  Verbindung(plc::WegS7Simulator, 4711);
+  std::atomic<std::uint64_t> frei = 1ull << 40;
+  Haken().speicherPruefungMs = 100;
+  Haken().freierSpeicher = [&](const std::string&) { return std::optional<std::uint64_t>(frei.load()); };
+  FensterAufzeichnung& f = Fenster({"MW20", "MB10"}, 4711);
+  form->Logik().Einstellungen().Interval = 20;
+  f.Daten().AufzeichnungsBufferSetzen(10);
+  f.Daten().SchreibWiederholPauseSetzen(std::chrono::milliseconds(20));
+  ASSERT_TRUE(f.Vorbereiten(true));
+  ASSERT_TRUE(f.Starten());
+  // Both value files hold records before the disk fills.
+  ASSERT_TRUE(Laufen(10000, [&] { return Saetze(0) >= 10 && Saetze(1) >= 10; }));
+  const std::string bereiche = ordner + "bereiche.dat";
+  std::filesystem::remove(bereiche);
+
+  bool imKasten = false, gestopptImKasten = false;
+  gui.beimZeigen = [&](const core::Meldung& m) {
+    if (imKasten || m.textNummer != 9165) return;
+    imKasten = true;
+    frei = 0;  // the free-space check sees the full disk from now on
+    gestopptImKasten = testhilfe::WartenBis([&] { return !f.Daten().Aufzeichnung(); }, 10000);
+  };
+  std::uint32_t vorVoll = 0;
+  {
+    testhilfe::Schreibgrenze grenze(20);
+    ASSERT_TRUE(grenze.Gesetzt());
+    vorVoll = std::min(Saetze(0), Saetze(1));
+    // A new extreme of MW20 (it held one value so far): the timer hands it to the writer, which
+    // cannot write it.
+    platform::simulator::SimulatorBearbeiten([](platform::simulator::SteuerungsKern& k) { k.MerkerZeiger()[21] ^= 1; });
+    ASSERT_TRUE(Laufen(10000, [&] { return imKasten; })) << "no failure box";
+    EXPECT_TRUE(gestopptImKasten) << "the recording did not stop while the failure box was open";
+    ASSERT_TRUE(Laufen(5000, [&] { return !f.Daten().Aufzeichnung(); }));
+    ASSERT_TRUE(Laufen(5000, [&] {
+      const auto n = gui.Nummern();
+      return std::find(n.begin(), n.end(), 1175) != n.end();
+    })) << "no box of the free-space stop";
+    // Each file that was not saved is told once, however often the timer met it.
+    std::map<std::string, int> kaesten;
+    for (const auto& m : gui.meldungen) {
+      if (m.textNummer == 9165) ++kaesten[m.text];
+    }
+    for (const auto& [text, anzahl] : kaesten) EXPECT_EQ(anzahl, 1) << text;
+    bool bereicheGemeldet = false;
+    for (const auto& m : gui.meldungen) {
+      bereicheGemeldet = bereicheGemeldet || (m.textNummer == 9165 && m.text.find(bereiche) != std::string::npos);
+    }
+    EXPECT_TRUE(bereicheGemeldet) << "the ranges file that was not written is told";
+    // Replaced whole or not at all: never a part of a ranges file.
+    EXPECT_FALSE(std::filesystem::exists(bereiche)) << std::filesystem::file_size(bereiche);
+  }
+  // The disk is free again: the window opens with every record of its value files.
+  const std::uint32_t n = Saetze(0);
+  EXPECT_GE(n, vorVoll) << "records on disk before it filled are gone";
+  EXPECT_EQ(Saetze(1), n);
+  {
+    signale::GraLeser a(ordner + "MW20.GRA"), b(ordner + "MB10.GRA");
+    for (std::uint32_t i = 0; i < n; ++i) {
+      signale::GraSatz x{}, y{};
+      ASSERT_TRUE(a.SatzLesen(i, x) && b.SatzLesen(i, y));
+      ASSERT_TRUE(x.sekunden == y.sekunden && x.millisekunden == y.millisekunden) << i;
+    }
+  }
+  form.reset();
+  form = std::make_unique<signale::TMDI_GraphForm>(nullptr, ordner + "Kurvenfenster.crv");
+  form->Laden({{ordner + "MW20.INI", true}, {ordner + "MB10.INI", true}}, {});
+  signale::FensterDaten& d = form->Logik().Daten();
+  ASSERT_EQ(d.KurvenAnzahl(), 2u);
+  auto l = d.Sperren();
+  EXPECT_EQ(d.Kurve(0)->AnzeigeAnzahl(), n);
+  EXPECT_EQ(d.Kurve(1)->AnzeigeAnzahl(), n);
+}
+
+// The minimum and maximum of a recording whose last samples set new extremes, ended by the stop
+// and by the stop of the program's end: the description files hold those of the value files when
+// the stop returns, with no step of the window's timer after the last sample.
+TEST_F(FensterAufzeichnungTest, StoppSchreibtDieLetztenExtremeInDieBeschreibungsdateien) {
+  for (const bool programmEnde : {false, true}) {
+    SCOPED_TRACE(programmEnde ? "the program's end" : "the stop");
+    std::filesystem::remove_all(ordner);
+    Verbindung(plc::WegS7Simulator, 4711);
+    platform::simulator::SimulatorBearbeiten([](platform::simulator::SteuerungsKern& k) {
+      k.MerkerZeiger()[20] = 0x10;
+      k.MerkerZeiger()[21] = 0x00;
+      k.MerkerZeiger()[10] = 50;
+    });
+    FensterAufzeichnung& f = Fenster({"MW20", "MB10"}, 4711);
+    form->Logik().Einstellungen().Interval = 20;
+    ASSERT_TRUE(f.Vorbereiten(true));
+    ASSERT_TRUE(f.Starten());
+    ASSERT_TRUE(Zeigt(f, 3, 5000));
+    ASSERT_TRUE(Laufen(3000, [&] { return platform::ProfilLesen("INIT", "Max", "", 20, ordner + "MW20.INI") == "4096"; }));
+    // From here no step of the window's timer comes; the last samples raise MW20's maximum and
+    // lower MB10's minimum.
+    QTimer* timer = form->findChild<QTimer*>("Timer");
+    ASSERT_NE(timer, nullptr);
+    timer->stop();
+    platform::simulator::SimulatorBearbeiten([](platform::simulator::SteuerungsKern& k) {
+      k.MerkerZeiger()[20] = 0x30;
+      k.MerkerZeiger()[21] = 0x39;
+      k.MerkerZeiger()[10] = 7;
+    });
+    auto gespeichert = [&](std::uint32_t kurve, std::uint32_t wert) {
+      auto l = f.Daten().Sperren();
+      const signale::GraphClass* k = f.Daten().Kurve(kurve);
+      return k->AnzeigeAnzahl() > 0 && k->Anzeigepuffer()[k->AnzeigeAnzahl() - 1].Wert == wert;
+    };
+    ASSERT_TRUE(Laufen(3000, [&] { return gespeichert(0, 0x3039) && gespeichert(1, 7); }));
+    if (programmEnde) core::ProgrammEndeAnfordern();
+    form->AufzeichnungStoppen();
+    core::ProgrammEndeZuruecksetzen();
+    ASSERT_FALSE(f.Daten().Aufzeichnung());
+    // Worked out from what the simulator held: MW20 from 4096 to 12345, MB10 from 50 down to 7.
+    struct Erwartet {
+      const char* datei;
+      const char* min;
+      const char* max;
+    };
+    for (const Erwartet& e : {Erwartet{"MW20", "4096", "12345"}, Erwartet{"MB10", "7", "50"}}) {
+      std::uint32_t mn = 0, mx = 0;
+      ASSERT_TRUE(aufzeichnungstest::GraExtreme(ordner + e.datei + ".GRA", mn, mx)) << e.datei;
+      EXPECT_EQ(std::to_string(mn), e.min) << e.datei << ": the value file";
+      EXPECT_EQ(std::to_string(mx), e.max) << e.datei << ": the value file";
+      const std::string ini = ordner + e.datei + ".INI";
+      EXPECT_EQ(platform::ProfilLesen("INIT", "Min", "", 20, ini), e.min) << e.datei;
+      EXPECT_EQ(platform::ProfilLesen("INIT", "Max", "", 20, ini), e.max) << e.datei;
+    }
+    form.reset();
+    plc::VerbindungsTabelleLeeren();
   }
 }
 

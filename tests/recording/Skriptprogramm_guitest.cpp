@@ -18,6 +18,7 @@
 #include "../peers/mpiadapter/MpiAdapterTest.h"
 #include "../platform/Snap7Peer.h"
 #include "GraDatei.h"
+#include "GraExtreme.h"
 #include "GraphClass.h"
 #include "Kurvenfenster.h"
 #include "Profil.h"
@@ -119,6 +120,21 @@ class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
     return WartenBis([&] { return Protokoll().find(text) != std::string::npos; }, ms);
   }
 
+  // A project whose values go to the files every 10 samples, started; the folder of the window that
+  // records, once its value files hold their first records (empty when it never did).
+  std::string MitErstenWertenStarten() {
+    testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[VARS]\r\niAufzeichnungsBuffer=10\r\n");
+    Naehte("");
+    Projekt(Verbindung(plc::WegS7Simulator));
+    Starten();
+    const std::string fenster = AufzeichnendesFenster();
+    if (fenster.empty()) return fenster;
+    const bool werte = WartenBis(
+        [&] { return fs::exists(fenster + "MB0.GRA") && fs::file_size(fenster + "MB0.GRA") >= 100; }, 10000);
+    EXPECT_TRUE(werte);
+    return werte ? fenster : std::string();
+  }
+
   // Waits (countdown included) until the copy of INIT records; its folder.
   std::string AufzeichnendesFenster() {
     std::string fenster;
@@ -173,6 +189,15 @@ class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
     return a.SatzAnzahl();
   }
 
+  // The minimum and maximum in signal `name`'s description file are those of its value file.
+  void ExtremePruefen(const std::string& fenster, const std::string& name) {
+    std::uint32_t mn = 0, mx = 0;
+    ASSERT_TRUE(aufzeichnungstest::GraExtreme(fenster + name + ".GRA", mn, mx)) << name;
+    const std::string ini = fenster + name + ".INI";
+    EXPECT_EQ(platform::ProfilLesen("INIT", "Min", "", 20, ini), std::to_string(mn)) << name;
+    EXPECT_EQ(platform::ProfilLesen("INIT", "Max", "", 20, ini), std::to_string(mx)) << name;
+  }
+
   std::string programm_;
   std::string projekt_;
   QProcess p_;
@@ -189,6 +214,9 @@ TEST_F(SkriptProgrammTest, ZeichnetUnbeaufsichtigtAufUndEndetSauberAufSigterm) {
       WartenBis([&] { return fs::exists(fenster + "MB0.GRA") && fs::file_size(fenster + "MB0.GRA") >= 100; }, 20000));
   BeendenUndPruefen();
   EXPECT_GE(GestopptPruefen(fenster), 10u);
+  // MW2 ramps up and MB0 counts: the last samples set new maxima, which the end kept.
+  ExtremePruefen(fenster, "MW2");
+  ExtremePruefen(fenster, "MB0");
   EXPECT_NE(Protokoll().find("+++ Start recording"), std::string::npos);
   // INIT itself kept no values.
   EXPECT_FALSE(fs::exists(projekt_ + "INIT/MW2.GRA") && fs::file_size(projekt_ + "INIT/MW2.GRA") > 0);
@@ -201,17 +229,11 @@ TEST_F(SkriptProgrammTest, ZeichnetUnbeaufsichtigtAufUndEndetSauberAufSigterm) {
 TEST_F(SkriptProgrammTest, VolleFestplatteStopptUndSigtermImStoppKastenEndetSauber) {
   for (const bool wiederFrei : {false, true}) {
     SCOPED_TRACE(wiederFrei ? "writing works again before the stop" : "the disk stays full");
-    testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[VARS]\r\niAufzeichnungsBuffer=10\r\n");
     fs::remove_all(umgebung.Pfad("Projects"));
     fs::remove(umgebung.Pfad("Error-protocol.txt"));
     fs::remove(BerichtPfad());
-    Naehte("");
-    Projekt(Verbindung(plc::WegS7Simulator));
-    Starten();
-    const std::string fenster = AufzeichnendesFenster();
+    const std::string fenster = MitErstenWertenStarten();
     ASSERT_FALSE(fenster.empty());
-    ASSERT_TRUE(WartenBis(
-        [&] { return fs::exists(fenster + "MB0.GRA") && fs::file_size(fenster + "MB0.GRA") >= 100; }, 10000));
     Naehte("schreiben=15\n");  // one record and half of the next per write
     const auto vorher = fs::file_size(fenster + "MW2.GRA");
     ASSERT_TRUE(WartenBis([&] { return fs::file_size(fenster + "MW2.GRA") > vorher; }, 5000));
@@ -241,6 +263,28 @@ TEST_F(SkriptProgrammTest, VolleFestplatteStopptUndSigtermImStoppKastenEndetSaub
       EXPECT_LT(luecke, 1000u);
     }
   }
+}
+
+// Unattended (quiet mode), the disk fills while MW2 still ramps up: its description file can take
+// no new maximum (a folder stands in its place), the value files nothing. No box waits for a click:
+// the failure goes to the error protocol, and the free-space check stops the recording.
+TEST_F(SkriptProgrammTest, VolleFestplatteStopptOhneAufEinenKastenZuWarten) {
+  const std::string fenster = MitErstenWertenStarten();
+  ASSERT_FALSE(fenster.empty());
+  // The program may replace the file at any moment: a folder in its place, once it holds.
+  ASSERT_TRUE(WartenBis(
+      [&] {
+        std::error_code ec;
+        fs::remove(fenster + "MW2.INI", ec);
+        return fs::create_directory(fenster + "MW2.INI", ec);
+      },
+      5000));
+  ASSERT_TRUE(ImProtokoll((fenster + "MW2.INI").c_str(), 12500)) << Protokoll();
+  Naehte("schreiben=0\nfrei=1000\n");
+  ASSERT_TRUE(ImProtokoll("stop code 4", 12500)) << Protokoll();
+  BeendenUndPruefen();
+  GestopptPruefen(fenster);
+  fs::remove(fenster + "MW2.INI");
 }
 
 // The first value file grows beyond 2000 MiB: stop code 5, SIGTERM while its box is open.

@@ -221,6 +221,8 @@ TEST_F(KurvenfensterGuiTest, MinMaxAufVollerPlatteWirdEinmalGemeldetBisWiederGes
       f->Logik().BeschreibungenAbwarten();
     }
     f->TimerTimer();
+    // A box of the step comes once the step has returned.
+    QCoreApplication::processEvents();
   };
   auto maxImIni = [](const std::string& ini) { return platform::ProfilLesen("INIT", "Max", "", 50, ini); };
   auto meldung = [](const std::string& ini) {

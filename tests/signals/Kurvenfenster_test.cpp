@@ -9,11 +9,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <thread>
 
+#include "DateiErsetzen.h"
 #include "GraphClass.h"
 #include "Profil.h"
 #include "Schreibgrenze.h"
@@ -504,15 +509,17 @@ class OeffnungenZaehlen {
     if (fd_ >= 0) ::close(fd_);
   }
   bool Bereit() const { return fd_ >= 0; }
-  // Opens of `name` since the last call.
+  // Opens of `name` since the last call; a save counts by its new file beside it (".<name>.tmp...",
+  // which platform::DateiErsetzen renames over it).
   int Von(const std::string& name) {
+    const std::string neu = "." + name + ".tmp";
     int n = 0;
     alignas(inotify_event) char b[65536];
     ssize_t r;
     while ((r = ::read(fd_, b, sizeof b)) > 0) {
       for (char* p = b; p < b + r;) {
         const auto* e = reinterpret_cast<const inotify_event*>(p);
-        if (e->len > 0 && name == e->name) ++n;
+        if (e->len > 0 && (name == e->name || std::string(e->name).rfind(neu, 0) == 0)) ++n;
         p += sizeof(inotify_event) + e->len;
       }
     }
@@ -741,6 +748,91 @@ TEST_F(KurvenfensterTest, AdresseAendernPrueftUndBenenntUm) {
   EXPECT_TRUE(std::filesystem::exists(ordner + "M12.7.INI"));
   EXPECT_TRUE(std::filesystem::exists(ordner + "M12.7.GRA"));
   EXPECT_FALSE(std::filesystem::exists(ordner + "M10.0.GRA"));
+}
+
+// A description write of the window's writer still under way when a signal's files are deleted or
+// renamed: the command waits for it. Held in its sync while the command runs, the write would
+// otherwise bring the deleted description file back, or put its minimum and maximum into the old
+// name after the rename.
+TEST_F(KurvenfensterTest, LoeschenUndUmbenennenWartenAufDieLaufendeBeschreibung) {
+  struct Fall {
+    const char* name;
+    std::function<bool(KurvenfensterLogik&)> befehl;
+    const char* umbenannt;  // the description file that must hold the write afterwards, if any
+  };
+  const Fall faelle[] = {
+      {"delete the signal", [](KurvenfensterLogik& f) { return f.KurveLoeschen(0); }, nullptr},
+      {"delete every signal",
+       [](KurvenfensterLogik& f) {
+         f.KurvenKomplettLoeschen();
+         return true;
+       },
+       nullptr},
+      {"remove every signal with its files",
+       [](KurvenfensterLogik& f) {
+         f.AlleKurvenEntfernen(true);
+         return true;
+       },
+       nullptr},
+      {"rename", [](KurvenfensterLogik& f) { return f.AdresseAendern(f.Daten().Kurve(0)); }, "MW14.INI"},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    std::filesystem::remove_all(ordner);
+    std::filesystem::create_directories(ordner);
+    Signal("MW10", 3, 10);
+    Signal("MW12", 3, 10);
+    auto f = Oeffnen({"MW10", "MW12"});
+    GraphClass* k = f->Daten().Kurve(0);
+    seam.eingaben.push_back(std::string("14"));
+    // The writer is held in the sync of MW10.INI until the test lets it go.
+    std::mutex sperre;
+    std::condition_variable cv;
+    bool gehalten = false, frei = false, fertig = false;
+    platform::SyncHakenSetzen([&](const std::string& pfad) {
+      if (std::filesystem::path(pfad).filename() != "MW10.INI") return;
+      std::unique_lock<std::mutex> l(sperre);
+      gehalten = true;
+      cv.notify_all();
+      cv.wait(l, [&] { return frei; });
+    });
+    {
+      auto l = f->Daten().Sperren();
+      k->MinWert = 3;
+      k->MaxWert = 4711;
+    }
+    f->MinMaxSichern({k});
+    {
+      std::unique_lock<std::mutex> l(sperre);
+      ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return gehalten; }));
+    }
+    bool ok = false;
+    std::thread befehl([&] {
+      ok = fall.befehl(*f);
+      std::lock_guard<std::mutex> l(sperre);
+      fertig = true;
+      cv.notify_all();
+    });
+    bool vorDerFreigabe = false;
+    {
+      // The command cannot be through while the write it waits for is held. (A command that does
+      // not wait is through at once; on a loaded machine it may only seem to wait.)
+      std::unique_lock<std::mutex> l(sperre);
+      vorDerFreigabe = cv.wait_for(l, std::chrono::seconds(1), [&] { return fertig; });
+      frei = true;
+      cv.notify_all();
+    }
+    befehl.join();
+    f.reset();
+    platform::SyncHakenSetzen({});
+    EXPECT_FALSE(vorDerFreigabe);
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(std::filesystem::exists(ordner + "MW10.INI")) << "the held write brought it back";
+    if (fall.umbenannt) {
+      EXPECT_EQ(platform::ProfilLesen("INIT", "Max", "", 20, ordner + fall.umbenannt), "4711");
+      EXPECT_EQ(platform::ProfilLesen("INIT", "Operand", "", 20, ordner + fall.umbenannt), "MW14");
+    }
+  }
 }
 
 // The signal commands save description files. On a full disk each command tells the user once,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -13,7 +14,9 @@
 #include <optional>
 
 #include "Oberflaeche.h"
+#include "Schreibgrenze.h"
 #include "SignalTesthilfe.h"
+#include "SkriptSeam.h"
 
 namespace {
 
@@ -756,6 +759,39 @@ TEST_F(Lesen, BereicheDateiSchreibenUndLesen) {
   fenster->Bereiche().Zuruecksetzen();
   EXPECT_TRUE(fenster->BereicheLaden());
   EXPECT_EQ(Tabelle().size(), 3u);
+}
+
+// A disk that fills under the save: the ranges file keeps its old table whole, the failure says
+// why, and a rebuilt table that cannot be written is told (9165) and still serves the window.
+TEST_F(Lesen, BereicheDateiBleibtBeiVollerPlatteGanz) {
+  testhilfe::SkriptSeam seam;
+  GraphClass* k = MitDatei(Saetze(70, 100));
+  double mn, mx;
+  ASSERT_TRUE(k->BereicheErmitteln(k->GraPfad(), 30, 86400000, mn, mx));
+  ASSERT_TRUE(fenster->BereicheSpeichern());
+  const std::string vorher = testhilfe::DateiLesen(fenster->BereichePfad());
+  ASSERT_EQ(vorher.size(), 48u);
+  fenster->Bereiche().Zuruecksetzen();  // one range: 24 bytes, more than the disk takes
+  {
+    testhilfe::Schreibgrenze grenze(20);
+    ASSERT_TRUE(grenze.Gesetzt());
+    errno = 0;
+    EXPECT_FALSE(fenster->BereicheSpeichern());
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_EQ(testhilfe::DateiLesen(fenster->BereichePfad()), vorher);
+    // The rebuild of a window opened on that disk: the table is there, its file was not written.
+    testhilfe::DateiSchreiben(fenster->BereichePfad(), "");
+    EXPECT_TRUE(fenster->BereicheVorbereiten(*k, k->GraPfad(), true));
+  }
+  EXPECT_EQ(Tabelle().size(), 1u);
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{9165});
+  ASSERT_EQ(seam.meldungen.size(), 1u);
+  EXPECT_NE(seam.meldungen[0].text.find(fenster->BereichePfad()), std::string::npos) << seam.meldungen[0].text;
+  EXPECT_TRUE(testhilfe::DateiLesen(fenster->BereichePfad()).empty());
+  // No hidden copy is left beside it.
+  for (const auto& e : std::filesystem::directory_iterator(ordner)) {
+    EXPECT_EQ(e.path().filename().string().find(".bereiche.dat"), std::string::npos) << e.path();
+  }
 }
 
 struct BereicheDateiFall {

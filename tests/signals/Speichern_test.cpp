@@ -626,6 +626,39 @@ TEST_F(ImSchritt, AngleichenSchneidetAufDieGemeinsameSatzzahl) {
   EXPECT_EQ(Groesse(fenster->Kurve(0)->GraPfad()), vorher);
 }
 
+// The disk let the second signal's file never come into being: it holds none of its samples, so
+// the first one's file is cut to none as well, and the window's value files stay in step. A signal
+// that never got a sample (left out of the read cycle) has no file either and cuts nothing.
+TEST_F(ImSchritt, AngleichenZaehltEineNieAngelegteDateiMitIhrenWertenAlsLeer) {
+  testhilfe::SkriptSeam seam;
+  fenster->AufzeichnungsBufferSetzen(5000);
+  Neu("MW10", 3);
+  Neu("MB0", 2);
+  Neu("MW12", 3);
+  for (std::uint32_t i = 0; i < 10; ++i) {
+    // MW12 is not read: its cycle holds MW10 and MB0 only.
+    fenster->Kurve(0)->WertHinzufuegen(i, kBasis + i / 10, static_cast<std::uint16_t>(i % 10 * 100));
+    fenster->Kurve(1)->WertHinzufuegen(i, kBasis + i / 10, static_cast<std::uint16_t>(i % 10 * 100));
+  }
+  ASSERT_TRUE(fenster->Kurve(0)->PufferSchreiben());
+  ASSERT_EQ(GraLesen(fenster->Kurve(0)->GraPfad()).size(), 10u);
+  ASSERT_FALSE(std::filesystem::exists(fenster->Kurve(1)->GraPfad()));
+  fenster->WertDateienAngleichen();
+  EXPECT_EQ(GraLesen(fenster->Kurve(0)->GraPfad()).size(), 0u);
+  EXPECT_EQ(FlagsLesenAlle(fenster->FlagsPfad()).size(), 0u);
+  for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(fenster->Kurve(i)->DateiSatzAnzahl(), 0u) << i;
+
+  // Without the second signal's samples only the signal that was never read lacks a file.
+  fenster->WerteLoeschen({fenster->Kurve(0)->GraPfad()});
+  for (std::uint32_t i = 0; i < 10; ++i) {
+    fenster->Kurve(0)->WertHinzufuegen(i, kBasis + i / 10, static_cast<std::uint16_t>(i % 10 * 100));
+  }
+  ASSERT_TRUE(fenster->Kurve(0)->PufferSchreiben());
+  fenster->Kurve(1)->Zuruecksetzen();
+  fenster->WertDateienAngleichen();
+  EXPECT_EQ(GraLesen(fenster->Kurve(0)->GraPfad()).size(), 10u);
+}
+
 // Marks set between samples without one reach Flags.bin at their own records, also when a flush
 // falls short and the samples it left move to the front of the write buffer: record 7's mark moves
 // with it, and the places it and the written samples leave hold no mark for the samples after.
