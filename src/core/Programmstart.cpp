@@ -200,12 +200,15 @@ FensterPlatz FensterPlatzLesen() {
 }
 
 void FensterPlatzSchreiben(bool maximiert, int links, int oben, int breite, int hoehe) {
-  platform::RegistrySchreibenInt("AppMaximized", maximiert ? 1 : 0);
-  if (maximiert) return;
-  platform::RegistrySchreibenInt("AppLeft", links);
-  platform::RegistrySchreibenInt("AppTop", oben);
-  platform::RegistrySchreibenInt("AppWidth", breite);
-  platform::RegistrySchreibenInt("AppHeight", hoehe);
+  // One save of the registry file for the whole placement.
+  std::vector<std::pair<std::string, std::string>> werte = {{"AppMaximized", maximiert ? "1" : "0"}};
+  if (!maximiert) {
+    werte.insert(werte.end(), {{"AppLeft", std::to_string(links)},
+                               {"AppTop", std::to_string(oben)},
+                               {"AppWidth", std::to_string(breite)},
+                               {"AppHeight", std::to_string(hoehe)}});
+  }
+  platform::RegistryMehrereSchreiben(werte);
 }
 
 Flaeche FensterAufBildschirme(Flaeche f, const std::vector<Flaeche>& bildschirme) {

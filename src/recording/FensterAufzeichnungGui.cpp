@@ -195,9 +195,9 @@ void FensterAufzeichnung::SystemMeldungPosten(int prioritaet, const std::string&
 
 void FensterAufzeichnung::KurveninhaltLoeschen() { form_.Logik().KurveninhaltLoeschen(false); }
 
-void FensterAufzeichnung::EinstellungenSpeichern() {
+void FensterAufzeichnung::EinstellungenSpeichernMit(platform::ProfilStapel vorweg) {
   // The description files are synced away from the GUI thread, which keeps drawing meanwhile.
-  form_.EinstellungenSpeichernOderMelden(true);
+  form_.EinstellungenSpeichernOderMelden(true, std::move(vorweg));
 }
 
 void FensterAufzeichnung::AufzeichnungGestartet() {

@@ -53,7 +53,7 @@ class FensterAufzeichnung : public QObject,
   void NachrichtPosten(FensterNachricht n) override;
   FensterMeldungen& Meldungen() override { return meldungen_; }
   void KurveninhaltLoeschen() override;
-  void EinstellungenSpeichern() override;
+  void EinstellungenSpeichernMit(platform::ProfilStapel vorweg) override;
   void AufzeichnungGestartet() override;
   void AufzeichnungBeendet() override;
   void StoppFortschritt(const std::string& text, bool letzterSchritt) override;

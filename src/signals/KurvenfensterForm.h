@@ -84,7 +84,8 @@ class TMDI_GraphForm : public QWidget,
   void EinstellungenSpeichern() override;
   // `nebenGui`: the description files are waited for while the GUI thread serves its events (see
   // KurvenfensterLogik::KurvenfensterIniSpeichern).
-  bool EinstellungenSpeichernOderMelden(bool nebenGui = false);
+  bool EinstellungenSpeichernOderMelden(bool nebenGui = false,
+                                        std::optional<platform::ProfilStapel> vorweg = std::nullopt);
   bool Aufzeichnend() const override { return logik_->Aufzeichnend(); }
   void AufzeichnungStoppen() override;
   std::uint32_t AbtastIntervallMs() const override { return logik_->Einstellungen().Interval; }
@@ -177,6 +178,7 @@ class TMDI_GraphForm : public QWidget,
   void Signalton() override;
   void HinweisePositionieren() override;
   bool HinweiseSpeichern() override;
+  std::optional<std::vector<HinweisEintrag>> Hinweise() override;
   void KurvenGeaendert() override;
   void AlleHinweiseLoeschen() override;
 
