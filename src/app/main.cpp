@@ -122,8 +122,18 @@ int main(int argc, char** argv) {
 
   try {
     // A new program folder gets the system folder shipped with the program before any text is read.
-    core::SystemOrdnerEinrichten();
+    // Without one nothing can start: the user is told which folder failed and why, in a box and on
+    // standard error, in the language the start would have taken.
     core::SprachPoolAnlegen();
+    if (core::EinrichtFehler fehler; !core::SystemOrdnerEinrichten(&fehler)) {
+      const std::string text = core::EinrichtFehlerText(fehler, core::SprachWunsch());
+      std::fprintf(stderr, "%s: %s\n", core::ProgrammTitel(), text.c_str());
+      std::fflush(stderr);
+      QMessageBox box(QMessageBox::Critical, core::ProgrammTitel(), QString::fromStdString(text), QMessageBox::Ok);
+      box.exec();
+      core::SprachPoolFreigeben();
+      return 4;
+    }
 
     // The one-shot language choice of the registry; it is blanked only once this process is the
     // running instance, so a second start never uses it up.

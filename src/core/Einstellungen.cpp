@@ -66,8 +66,9 @@ void LeseFarbe(const char* schluessel, std::uint32_t& ziel) {
   if (gefunden) ziel = HellsteFarbeErsetzen(Zahl32(text));
 }
 
-void Schreibe(const char* sektion, const char* schluessel, std::uint32_t wert) {
-  IniSchreiben(sektion, schluessel, std::to_string(wert), EinstellungsDateiPfad());
+// Collects a number into the save of the settings file.
+void Schreibe(platform::ProfilStapel& stapel, const char* sektion, const char* schluessel, std::uint32_t wert) {
+  stapel.Schreiben(sektion, schluessel, std::to_string(wert).c_str());
 }
 
 }  // namespace
@@ -196,25 +197,28 @@ int GlobaleEinstellungenLesen(bool spracheAusRegistry) {
 
 void GlobaleEinstellungenSchreiben() {
   const GlobaleEinstellungen& g = Globals();
-  Schreibe(kInit, "LastConnection", g.LastConnection);
-  Schreibe(kInit, "LastColor", g.LastColor);
-  Schreibe(kInit, "bBevorzugteEinstellungKlein", g.bBevorzugteEinstellungKlein ? 1 : 0);
-  Schreibe(kInit, "tcBevorzugteSignalfarbe", g.tcBevorzugteSignalfarbe);
-  Schreibe(kInit, "iBevorzugteLinienStaerke", static_cast<std::uint32_t>(g.iBevorzugteLinienStaerke));
-  Schreibe(kInit, "bBevorzugtMesspunkteAnzeigen", g.bBevorzugtMesspunkteAnzeigen ? 1 : 0);
-  Schreibe(kVars, "iAufzeichnungsBuffer", static_cast<std::uint32_t>(g.iAufzeichnungsBuffer.load()));
-  Schreibe(kColors, "ZeitCursor", g.ZeitCursor);
-  Schreibe(kColors, "DiffCursor", g.DiffCursor);
-  Schreibe(kColors, "SignalHintergrund", g.SignalHintergrund);
-  Schreibe(kColors, "Raster", g.Raster);
-  Schreibe(kColors, "VergleichsSignal", g.VergleichsSignal);
-  Schreibe(kColors, "Fenster", g.Fenster);
-  Schreibe(kColors, "BeschriftungT", g.BeschriftungT);
-  Schreibe(kColors, "BeschriftungH", g.BeschriftungH);
-  Schreibe(kInit, "SortierungSignalFenster", static_cast<std::uint32_t>(g.SortierungSignalFenster));
-  IniSchreiben(kInit, "LetztesProjekt", g.LetztesProjekt, EinstellungsDateiPfad());
-  Schreibe(kInit, "HilfeWizardSichtbar", g.HilfeWizardSichtbar ? 1 : 0);
-  Schreibe(kInit, "Sprache", static_cast<std::uint32_t>(AktuelleSprache()));
+  // All keys in one save: the file is replaced (and synced) once, not once per key.
+  platform::ProfilStapel stapel(EinstellungsDateiPfad());
+  Schreibe(stapel, kInit, "LastConnection", g.LastConnection);
+  Schreibe(stapel, kInit, "LastColor", g.LastColor);
+  Schreibe(stapel, kInit, "bBevorzugteEinstellungKlein", g.bBevorzugteEinstellungKlein ? 1 : 0);
+  Schreibe(stapel, kInit, "tcBevorzugteSignalfarbe", g.tcBevorzugteSignalfarbe);
+  Schreibe(stapel, kInit, "iBevorzugteLinienStaerke", static_cast<std::uint32_t>(g.iBevorzugteLinienStaerke));
+  Schreibe(stapel, kInit, "bBevorzugtMesspunkteAnzeigen", g.bBevorzugtMesspunkteAnzeigen ? 1 : 0);
+  Schreibe(stapel, kVars, "iAufzeichnungsBuffer", static_cast<std::uint32_t>(g.iAufzeichnungsBuffer.load()));
+  Schreibe(stapel, kColors, "ZeitCursor", g.ZeitCursor);
+  Schreibe(stapel, kColors, "DiffCursor", g.DiffCursor);
+  Schreibe(stapel, kColors, "SignalHintergrund", g.SignalHintergrund);
+  Schreibe(stapel, kColors, "Raster", g.Raster);
+  Schreibe(stapel, kColors, "VergleichsSignal", g.VergleichsSignal);
+  Schreibe(stapel, kColors, "Fenster", g.Fenster);
+  Schreibe(stapel, kColors, "BeschriftungT", g.BeschriftungT);
+  Schreibe(stapel, kColors, "BeschriftungH", g.BeschriftungH);
+  Schreibe(stapel, kInit, "SortierungSignalFenster", static_cast<std::uint32_t>(g.SortierungSignalFenster));
+  stapel.Schreiben(kInit, "LetztesProjekt", g.LetztesProjekt.c_str());
+  Schreibe(stapel, kInit, "HilfeWizardSichtbar", g.HilfeWizardSichtbar ? 1 : 0);
+  Schreibe(stapel, kInit, "Sprache", static_cast<std::uint32_t>(AktuelleSprache()));
+  stapel.Ausfuehren();
 }
 
 std::optional<std::string> OfflineAnzeigeText(const std::string& projekt, const std::string& fenster,

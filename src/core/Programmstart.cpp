@@ -1,13 +1,17 @@
 #include "Programmstart.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "Brasko.h"
@@ -20,31 +24,90 @@ namespace core {
 
 // ---- Program folder --------------------------------------------------------------------------
 
-bool SystemOrdnerEinrichten() {
+namespace {
+
+constexpr std::string_view kKopieVorsilbe = ".__SYSTEM.neu";
+
+// Removes the hidden copies ".__SYSTEM.neu<pid>" in `ordner` whose start is no longer running.
+void VerwaisteKopienEntfernen(const std::string& ordner) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const std::string ordner = platform::ProgrammOrdner();
-  const std::string ziel = platform::SystemOrdner();
-  if (fs::is_directory(ziel, ec)) return true;
-  const std::string quelle = platform::PfadFinden(platform::ProgrammDateiOrdner() + "__SYSTEM");
-  if (!fs::is_directory(quelle, ec)) return false;
-  fs::create_directories(ordner, ec);
-  if (fs::equivalent(ordner, platform::ProgrammDateiOrdner(), ec)) return false;
+  for (fs::directory_iterator it(ordner, ec), ende; !ec && it != ende; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, kKopieVorsilbe.size(), kKopieVorsilbe) != 0) continue;
+    const std::string nummer = name.substr(kKopieVorsilbe.size());
+    if (nummer.empty() || nummer.size() > 9 || nummer.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(nummer));
+    // A process that exists (or that we may not signal) may be a start copying now.
+    if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
+    std::error_code weg;
+    fs::remove_all(it->path(), weg);
+  }
+}
 
-  const std::string neu = ordner + ".__SYSTEM.neu" + std::to_string(::getpid());
+}  // namespace
+
+bool SystemOrdnerEinrichten(EinrichtFehler* fehler) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  auto gescheitert = [fehler](const std::string& ordner, int fehlerNr) {
+    if (fehler != nullptr) *fehler = EinrichtFehler{ordner, fehlerNr != 0 ? fehlerNr : EIO};
+    return false;
+  };
+  const std::string ordner = platform::ProgrammOrdner();
+  VerwaisteKopienEntfernen(ordner);
+  if (fs::is_directory(platform::SystemOrdner(), ec)) return true;
+  const std::string systemName = ordner + "__SYSTEM";
+  // A file (or anything else) in the system folder's place is nothing the program may remove.
+  if (const std::string da = platform::PfadFinden(systemName); fs::exists(fs::symlink_status(da, ec))) {
+    return gescheitert(da, ENOTDIR);
+  }
+  const std::string quelle = platform::PfadFinden(platform::ProgrammDateiOrdner() + "__SYSTEM");
+  if (!fs::is_directory(quelle, ec)) return gescheitert(quelle, ENOENT);
+  fs::create_directories(ordner, ec);
+  if (ec) return gescheitert(ordner, ec.value());
+  if (fs::equivalent(ordner, platform::ProgrammDateiOrdner(), ec)) return gescheitert(systemName, ENOENT);
+
+  const std::string neu = ordner + std::string(kKopieVorsilbe) + std::to_string(::getpid());
   fs::remove_all(neu, ec);
-  bool ok = fs::create_directory(neu, ec);
-  for (fs::directory_iterator it(quelle, ec), ende; ok && !ec && it != ende; it.increment(ec)) {
+  if (!fs::create_directory(neu, ec)) return gescheitert(ordner, ec ? ec.value() : EEXIST);
+  int fehlerNr = 0;
+  std::string fehlerOrt = ordner;
+  for (fs::directory_iterator it(quelle, ec), ende; !ec && it != ende; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     // The connections are what a user made in the other folder, not what the program ships.
     if (platform::U_StringVergleichrossKlein(name, "CONNECTIONS")) continue;
     fs::copy(it->path(), fs::path(neu) / name, fs::copy_options::recursive, ec);
-    ok = !ec;
+    if (ec) break;
   }
-  ok = ok && !ec;
-  // A folder that another start renamed into place meanwhile is kept: this copy goes.
-  if (!ok || ::rename(neu.c_str(), (ordner + "__SYSTEM").c_str()) != 0) fs::remove_all(neu, ec);
-  return fs::is_directory(platform::SystemOrdner(), ec);
+  if (ec) {
+    fehlerNr = ec.value();
+  } else if (::rename(neu.c_str(), systemName.c_str()) != 0) {
+    // A folder that another start renamed into place meanwhile is kept: this copy goes.
+    fehlerNr = errno;
+    fehlerOrt = systemName;
+  }
+  if (fehlerNr != 0) fs::remove_all(neu, ec);
+  if (fs::is_directory(platform::SystemOrdner(), ec)) return true;
+  return gescheitert(fehlerOrt, fehlerNr);
+}
+
+int SprachWunsch() {
+  std::string wert;
+  if (platform::RegistryLesen("Language", wert)) {
+    if (const int id = SprachIdAusRegistryWert(wert); id != 0) return id;
+  }
+  const long long id = DezimalZahlLesen(IniLesen("INIT", "Sprache", EinstellungsDateiPfad()));
+  return id >= kDeutsch && id <= kEspanol ? static_cast<int>(id) : 0;
+}
+
+std::string EinrichtFehlerText(const EinrichtFehler& fehler, int sprachId) {
+  const std::string grund = std::strerror(fehler.fehlerNr);
+  const std::string shipped = platform::ProgrammDateiOrdner() + "__SYSTEM/Sprachen/";
+  const bool gelesen = SprachDateiLesen(shipped + SprachDateiName(sprachId != 0 ? sprachId : kEnglish) + ".dat") ||
+                       SprachDateiLesen(shipped + SprachDateiName(kEnglish) + ".dat");
+  if (gelesen && SprachText(9210) != kUnbekannterText) return SprachTextF(9210, fehler.ordner, grund);
+  return TextFormatieren(kEinrichtFehlerEnglisch, {fehler.ordner, grund});
 }
 
 // ---- Language --------------------------------------------------------------------------------
@@ -137,12 +200,15 @@ FensterPlatz FensterPlatzLesen() {
 }
 
 void FensterPlatzSchreiben(bool maximiert, int links, int oben, int breite, int hoehe) {
-  platform::RegistrySchreibenInt("AppMaximized", maximiert ? 1 : 0);
-  if (maximiert) return;
-  platform::RegistrySchreibenInt("AppLeft", links);
-  platform::RegistrySchreibenInt("AppTop", oben);
-  platform::RegistrySchreibenInt("AppWidth", breite);
-  platform::RegistrySchreibenInt("AppHeight", hoehe);
+  // One save of the registry file for the whole placement.
+  std::vector<std::pair<std::string, std::string>> werte = {{"AppMaximized", maximiert ? "1" : "0"}};
+  if (!maximiert) {
+    werte.insert(werte.end(), {{"AppLeft", std::to_string(links)},
+                               {"AppTop", std::to_string(oben)},
+                               {"AppWidth", std::to_string(breite)},
+                               {"AppHeight", std::to_string(hoehe)}});
+  }
+  platform::RegistryMehrereSchreiben(werte);
 }
 
 Flaeche FensterAufBildschirme(Flaeche f, const std::vector<Flaeche>& bildschirme) {

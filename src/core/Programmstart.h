@@ -23,8 +23,23 @@ namespace core {
 // from are not taken). The copy is made under a hidden name and renamed into place once complete,
 // so that a start broken off, or two starts at once, never leave half a system folder. Nothing
 // happens when the program folder has a system folder or is the program file's own folder. True
-// when the program folder has a system folder afterwards.
-bool SystemOrdnerEinrichten();
+// when the program folder has a system folder afterwards; otherwise `fehler` (when given) tells
+// which folder could not be set up and why.
+// Every start first removes the hidden copies that starts no longer running left behind (a start
+// killed during its copy); the copy of a start still running is left to it.
+struct EinrichtFehler {
+  std::string ordner;  // the folder that could not be made or filled
+  int fehlerNr = 0;    // why (errno)
+};
+bool SystemOrdnerEinrichten(EinrichtFehler* fehler = nullptr);
+// What a start whose program folder could not be set up shows in its box and on standard error:
+// language text 9210 with the folder and the reason. The program folder has no language file then,
+// so the texts of language `sprachId` (0: English) are read from the system folder shipped beside
+// the program file; when none can be read the text is given in English.
+std::string EinrichtFehlerText(const EinrichtFehler& fehler, int sprachId);
+// The language a start is to take, before any language file is read: the registry's one-shot
+// choice (left as it is), else the settings file's (INIT Sprache), else 0.
+int SprachWunsch();
 
 // ---- Language --------------------------------------------------------------------------------
 

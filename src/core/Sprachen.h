@@ -25,6 +25,9 @@ inline constexpr int kSprachTexte = 10000;
 inline constexpr std::size_t kSprachPoolGroesse = 512000;
 inline constexpr const char* kUnbekannterText = "Unbekannter String/Unknown String";
 inline constexpr const char* kSprachDateiFehler = "Error when loading the language file!";
+// Text 9210 as the program ships it in English, for when no language file can be read at all.
+inline constexpr const char* kEinrichtFehlerEnglisch =
+    "The program folder cannot be prepared: %s (%s). The program does not start.";
 
 // The id of the current language; 0 before the first successful load.
 int AktuelleSprache();

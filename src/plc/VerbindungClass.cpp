@@ -250,20 +250,11 @@ void VerbindungClass::InstanzAnlegen(VerbindungsDaten* satz) {
       }
     }
   }
-  int art = 0;
-  switch (satz->typ) {
-    case WegS7RS232: art = kMpiArtRS232; break;
-    case WegS7NetLink: art = kMpiArtNetLink; break;
-    case WegS7Ethernet: art = kMpiArtRFC1006; break;
-    case WegS7NetLinkPro: art = kMpiArtNetLinkPro; break;
-    case WegS7SimaticNet:
-      if (SimaticNetVorhanden) {
-        art = kMpiArtSimaticNet;
-      } else {
-        core::InfoMeldungNr(kTextSimaticNet);
-      }
-      break;
-    default: break;
+  const MpiArtEintrag* eintrag = MpiArtZumVerbindungsTyp(satz->typ);
+  int art = eintrag != nullptr ? eintrag->art : 0;
+  if (art == kMpiArtSimaticNet && !SimaticNetVorhanden) {
+    core::InfoMeldungNr(kTextSimaticNet);
+    art = 0;
   }
   handle_ = -1;
   if (art != 0) {

@@ -259,14 +259,8 @@ bool VerbindungClass::BausteinEmpfangen(std::uint8_t typ, std::uint16_t nummer, 
   if (!IstS7() || !verbunden_) return false;
   if (!PasswortPruefen('R', satz_, false)) return false;
   const std::string name = U_GetBausteinStrTypNr(typ, nummer, false);
-  std::uint32_t kopf = 0;
-  switch (Typ()) {
-    case WegS7NetLink: kopf = 4; break;
-    case WegS7NetLinkPro: kopf = 3; break;
-    case WegS7Ethernet:
-    case WegS7SimaticNet: kopf = 6; break;
-    default: break;
-  }
+  const MpiArtEintrag* art = MpiArtZumVerbindungsTyp(Typ());
+  const std::uint32_t kopf = art != nullptr ? static_cast<std::uint32_t>(MpiUploadLinkKopf(art->art)) : 0;
   constexpr std::uint32_t kWeg = kMpiUploadVorspann;  // the header bytes and the library's transfer header
   Sanduhr sanduhr;
   char kennung[8] = {};

@@ -221,9 +221,14 @@ std::string StopCodeGrund(int stopCode) {
 }
 
 void AufzeichnungsSektionSchreiben(const std::string& crvPfad, std::uint32_t modus, bool aktiv) {
-  const std::string pfad = platform::PfadFinden(crvPfad);
-  platform::ProfilSchreiben("RECORDING", "Modus", std::to_string(modus).c_str(), pfad);
-  platform::ProfilSchreiben("RECORDING", "Aktiv", aktiv ? "1" : "0", pfad);
+  platform::ProfilStapel stapel(platform::PfadFinden(crvPfad));
+  AufzeichnungsSektionSammeln(stapel, modus, aktiv);
+  stapel.Ausfuehren();
+}
+
+void AufzeichnungsSektionSammeln(platform::ProfilStapel& stapel, std::uint32_t modus, bool aktiv) {
+  stapel.Schreiben("RECORDING", "Modus", std::to_string(modus).c_str());
+  stapel.Schreiben("RECORDING", "Aktiv", aktiv ? "1" : "0");
 }
 
 void AnfragenSchneiden(Verbindungsgruppe& g, const std::function<int(int erster, int rest)>& passen) {
@@ -572,13 +577,15 @@ void AufzeichnungStoppen(AufzeichnungsFenster& f) {
   f.AufzeichnungBeendet();
   platform::S7AGZugriff_DLLFreigeben();
   core::SanduhrAus();
-  AufzeichnungsSektionSchreiben(f.CrvPfad(), f.Modus(), false);
   Fortschritt(f, core::SprachText(9516));
   for (auto& g : a.gruppen) plc::OPPufferFreigeben(g->op, &g->opAnzahl);
   a.gruppen.clear();
   Fortschritt(f, core::SprachText(9517));
-  // The samples are all stored: the description files take the final minimum and maximum now.
-  f.StoppEinstellungenSpeichern();
+  // The samples are all stored: [RECORDING] Aktiv 0 goes with the window's settings, in one save
+  // of its settings file, and the description files take the final minimum and maximum now.
+  platform::ProfilStapel aufnahme(platform::PfadFinden(f.CrvPfad()));
+  AufzeichnungsSektionSammeln(aufnahme, f.Modus(), false);
+  f.StoppEinstellungenSpeichern(std::move(aufnahme));
   Fortschritt(f, core::SprachText(9518));
   // A ranges file that could not be written is told like any other file of the window; the
   // window rebuilds its ranges from the value files when it finds none.

@@ -311,7 +311,8 @@ int SpeicherPruefen(std::optional<std::uint64_t> freiBytes, std::optional<std::u
 // Free space of the drive that holds `pfad` (nullopt when it cannot be read).
 std::optional<std::uint64_t> FreierSpeicher(const std::string& pfad);
 
-// [RECORDING] of the window's settings file.
+// [RECORDING] of the window's settings file; Sammeln collects it into a save the caller makes.
 void AufzeichnungsSektionSchreiben(const std::string& crvPfad, std::uint32_t modus, bool aktiv);
+void AufzeichnungsSektionSammeln(platform::ProfilStapel& stapel, std::uint32_t modus, bool aktiv);
 
 }  // namespace aufzeichnung

@@ -12,6 +12,7 @@
 
 #include "FensterDaten.h"
 #include "Meldungen.h"
+#include "Profil.h"
 #include "TriggerEinstellungen.h"
 #include "Zeitstempel.h"
 
@@ -95,12 +96,17 @@ class AufzeichnungsFenster {
   // Deletes the recorded values without a question.
   virtual void KurveninhaltLoeschen() = 0;
   // Writes the window's settings file and the description files, the latter waited for while the
-  // GUI thread serves its events; a file not written is told (box 9165).
-  virtual void EinstellungenSpeichern() = 0;
-  // The stop's save: as EinstellungenSpeichern, with every signal's final minimum and maximum in
-  // its description file's write, so that they are on disk when the stop returns (the window's
+  // GUI thread serves its events; a file not written is told (box 9165). The writes collected in
+  // `vorweg` (for the settings file: a section the caller changes at the same moment) go into the
+  // same replacement of the settings file, so that a stop syncs it once.
+  virtual void EinstellungenSpeichernMit(platform::ProfilStapel vorweg) = 0;
+  void EinstellungenSpeichern() { EinstellungenSpeichernMit(platform::ProfilStapel(CrvPfad())); }
+  // The stop's save: as EinstellungenSpeichernMit, with every signal's final minimum and maximum
+  // in its description file's write, so that they are on disk when the stop returns (the window's
   // timer, which writes them while the window records, may not come again: the program ends).
-  virtual void StoppEinstellungenSpeichern() { EinstellungenSpeichern(); }
+  virtual void StoppEinstellungenSpeichern(platform::ProfilStapel vorweg) {
+    EinstellungenSpeichernMit(std::move(vorweg));
+  }
   // Start: actions and menu items disabled, observe mode on, information dialog shown, display
   // refreshed. Stop: the reverse, the recording indicator cleared, the redraw-all request set.
   virtual void AufzeichnungGestartet() {}

@@ -200,12 +200,14 @@ void FensterAufzeichnung::SystemMeldungPosten(int prioritaet, const std::string&
 
 void FensterAufzeichnung::KurveninhaltLoeschen() { form_.Logik().KurveninhaltLoeschen(false); }
 
-void FensterAufzeichnung::EinstellungenSpeichern() {
+void FensterAufzeichnung::EinstellungenSpeichernMit(platform::ProfilStapel vorweg) {
   // The description files are synced away from the GUI thread, which keeps drawing meanwhile.
-  form_.EinstellungenSpeichernOderMelden(true);
+  form_.EinstellungenSpeichernOderMelden(true, std::move(vorweg));
 }
 
-void FensterAufzeichnung::StoppEinstellungenSpeichern() { form_.EinstellungenSpeichernOderMelden(true, true); }
+void FensterAufzeichnung::StoppEinstellungenSpeichern(platform::ProfilStapel vorweg) {
+  form_.EinstellungenSpeichernOderMelden(true, std::move(vorweg), true);
+}
 
 void FensterAufzeichnung::AufzeichnungGestartet() {
   if (auto* h = core::HauptForm()) h->aufzeichnungsFenster = &form_;

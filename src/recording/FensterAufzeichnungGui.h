@@ -53,8 +53,8 @@ class FensterAufzeichnung : public QObject,
   void NachrichtPosten(FensterNachricht n) override;
   FensterMeldungen& Meldungen() override { return meldungen_; }
   void KurveninhaltLoeschen() override;
-  void EinstellungenSpeichern() override;
-  void StoppEinstellungenSpeichern() override;
+  void EinstellungenSpeichernMit(platform::ProfilStapel vorweg) override;
+  void StoppEinstellungenSpeichern(platform::ProfilStapel vorweg) override;
   void AufzeichnungGestartet() override;
   void AufzeichnungBeendet() override;
   void StoppFortschritt(const std::string& text, bool letzterSchritt) override;

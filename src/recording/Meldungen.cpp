@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 
@@ -189,6 +190,12 @@ bool Meldungsliste::Speichern() const {
   }
   std::string bytes;
   for (const MeldungsZeile& z : zeilen_) bytes += platform::Utf8ZuCp1252(MeldungsZeileKodieren(z)) + '\n';
+  // A list saved as it stands (the stop saved it, the window's close saves it again) leaves the
+  // file alone: no replacement, no sync.
+  if (std::ifstream alt{ziel, std::ios::binary}) {
+    std::string stand((std::istreambuf_iterator<char>(alt)), std::istreambuf_iterator<char>());
+    if (stand == bytes) return true;
+  }
   return platform::DateiErsetzen(ziel, bytes);
 }
 

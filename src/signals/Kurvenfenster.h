@@ -82,9 +82,13 @@ void EinstellungenLesen(const std::string& crvPfad, KurvenfensterEinstellungen& 
 // replacement of the file. False (errno telling why) leaves the file as it was.
 bool EinstellungenSchreiben(const std::string& crvPfad, const KurvenfensterEinstellungen& e,
                             const KurvenfensterAnsichtsWerte& a);
+// The same keys collected into a save of the settings file that the caller makes.
+void EinstellungenSammeln(platform::ProfilStapel& stapel, const KurvenfensterEinstellungen& e,
+                          const KurvenfensterAnsichtsWerte& a);
 // Deletes [ORDER] and writes one key per base name; writes CreateTicks once. One replacement of
 // the file: false (errno telling why) leaves the old order.
 bool ReihenfolgeSchreiben(const std::string& crvPfad, const std::vector<std::string>& basisNamen);
+void ReihenfolgeSammeln(platform::ProfilStapel& stapel, const std::vector<std::string>& basisNamen);
 
 // ---- Comment labels in [HINTS] -------------------------------------------------------------------
 struct HinweisEintrag {
@@ -100,6 +104,7 @@ std::vector<HinweisEintrag> HinweiseLesen(const std::string& crvPfad);
 // Deletes the section and writes every entry, in one replacement of the file: false (errno telling
 // why) leaves the old entries.
 bool HinweiseSchreiben(const std::string& crvPfad, const std::vector<HinweisEintrag>& hinweise);
+void HinweiseSammeln(platform::ProfilStapel& stapel, const std::vector<HinweisEintrag>& hinweise);
 // [INIT] BeschriftungsOffsetMS as an integer (0 when empty).
 std::int32_t BeschriftungsOffset(const std::string& crvPfad);
 
@@ -192,6 +197,10 @@ class KurvenfensterAnzeige {
   // The labels are to be written to the settings file (before a range load or scale change).
   // False when the file could not be written (errno telling why).
   virtual bool HinweiseSpeichern() { return true; }
+  // The labels as HinweiseSpeichern would write them, for a save of the whole settings file that
+  // takes them along; nothing when the display saves them itself (HinweiseSpeichern) or there is
+  // nothing to save now.
+  virtual std::optional<std::vector<HinweisEintrag>> Hinweise() { return std::nullopt; }
   // The project tree lost or gained a signal.
   virtual void KurvenGeaendert() {}
   // All comment labels and snapshot markers are dropped.
@@ -225,16 +234,19 @@ class KurvenfensterLogik {
   KurvenfensterEinstellungen& Einstellungen() { return einst_; }
   const KurvenfensterEinstellungen& Einstellungen() const { return einst_; }
   bool KurvenfensterIniLaden();
-  // Writes [INIT] (unless `nurKurven`), [ORDER], CreateTicks once, then every description file.
-  // [HINTS] is the window's (HinweiseSpeichern of the display). Every file is tried; false when
+  // Writes [INIT] (unless `nurKurven`), [ORDER], CreateTicks once and [HINTS] (the display's
+  // labels) in one replacement of the settings file, with the writes `vorweg` collected for it
+  // first (another section the caller changes at the same moment), then every description file. Every file is tried; false when
   // one of them could not be written, with errno and `fehlerDatei` (when given) telling the first.
   // The description files are written by the window's writer thread, after what it was handed
   // before (see MinMaxSichern), and waited for: with `nebenGui` through core::ImHintergrund, so
   // that the GUI thread serves its events meanwhile (a recording's stop), otherwise in place.
+  // `vorweg`: writes of the settings file's other sections that go into the same replacement.
   // `mitMinMax` (the stop of a recording): each description file takes the signal's minimum and
   // maximum in the same write, so they are on disk when the save returns, whether or not the
   // window's timer comes again.
   bool KurvenfensterIniSpeichern(bool nurKurven, std::string* fehlerDatei = nullptr, bool nebenGui = false,
+                                 std::optional<platform::ProfilStapel> vorweg = std::nullopt,
                                  bool mitMinMax = false);
   // The labels saved on the way (before a range load or a scale change; HinweiseSpeichern of the
   // display): when the settings file is not written, box 9165 tells it once, and again only after

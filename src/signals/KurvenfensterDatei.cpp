@@ -121,6 +121,12 @@ bool EinstellungenSchreiben(const std::string& crv, const KurvenfensterEinstellu
   std::error_code ec;
   std::filesystem::create_directories(platform::U_FilenameVonPfadEntfernen(crv), ec);
   platform::ProfilStapel stapel(crv);
+  EinstellungenSammeln(stapel, e, a);
+  return stapel.Ausfuehren();
+}
+
+void EinstellungenSammeln(platform::ProfilStapel& stapel, const KurvenfensterEinstellungen& e,
+                          const KurvenfensterAnsichtsWerte& a) {
   auto s = [&](const char* k, const std::string& w) { stapel.Schreiben(kInit, k, w.c_str()); };
   auto u = [&](const char* k, std::uint32_t w) { s(k, std::to_string(w)); };
   auto b = [&](const char* k, bool w) { s(k, w ? "1" : "0"); };
@@ -159,20 +165,23 @@ bool EinstellungenSchreiben(const std::string& crv, const KurvenfensterEinstellu
   std::snprintf(uhr, sizeof uhr, "%02d:%02d", dauer.stunde, dauer.minute);
   s("cUhrzeitDaueraufzeichnung", uhr);
   s("BeschriftungsOffsetMS", "0");
-  return stapel.Ausfuehren();
 }
 
 bool ReihenfolgeSchreiben(const std::string& crv, const std::vector<std::string>& basisNamen) {
   platform::ProfilStapel stapel(crv);
+  ReihenfolgeSammeln(stapel, basisNamen);
+  return stapel.Ausfuehren();
+}
+
+void ReihenfolgeSammeln(platform::ProfilStapel& stapel, const std::vector<std::string>& basisNamen) {
   stapel.Schreiben("ORDER", nullptr, nullptr);
   for (std::size_t i = 0; i < basisNamen.size(); ++i) {
     stapel.Schreiben("ORDER", std::to_string(i).c_str(), basisNamen[i].c_str());
   }
-  if (!Wert(crv, "CreateTicksNeu")) {
+  if (!Wert(stapel.Datei(), "CreateTicksNeu")) {
     stapel.Schreiben(kInit, "CreateTicks", std::to_string(core::JetztInSekunden()).c_str());
     stapel.Schreiben(kInit, "CreateTicksNeu", "1");
   }
-  return stapel.Ausfuehren();
 }
 
 std::int32_t BeschriftungsOffset(const std::string& crv) {
@@ -212,6 +221,11 @@ std::vector<HinweisEintrag> HinweiseLesen(const std::string& crv) {
 
 bool HinweiseSchreiben(const std::string& crv, const std::vector<HinweisEintrag>& hinweise) {
   platform::ProfilStapel stapel(crv);
+  HinweiseSammeln(stapel, hinweise);
+  return stapel.Ausfuehren();
+}
+
+void HinweiseSammeln(platform::ProfilStapel& stapel, const std::vector<HinweisEintrag>& hinweise) {
   stapel.Schreiben("HINTS", nullptr, nullptr);
   for (std::size_t i = 0; i < hinweise.size(); ++i) {
     const auto& h = hinweise[i];
@@ -221,7 +235,6 @@ bool HinweiseSchreiben(const std::string& crv, const std::vector<HinweisEintrag>
                           h.text;
     stapel.Schreiben("HINTS", k.c_str(), w.c_str());
   }
-  return stapel.Ausfuehren();
 }
 
 int KurvenIniDatentypLesen(const std::string& p) { return IniZeileLesen(p, "D="); }
@@ -261,6 +274,7 @@ bool KurvenfensterLogik::KurvenfensterIniLaden() {
 }
 
 bool KurvenfensterLogik::KurvenfensterIniSpeichern(bool nurKurven, std::string* fehlerDatei, bool nebenGui,
+                                                   std::optional<platform::ProfilStapel> vorweg,
                                                    bool mitMinMax) {
   // Every file is tried, whatever failed before; the first failure is the one reported.
   bool ok = true;
@@ -273,22 +287,33 @@ bool KurvenfensterLogik::KurvenfensterIniSpeichern(bool nurKurven, std::string* 
   };
   std::error_code ec;
   std::filesystem::create_directories(Ordner(), ec);
+  // The settings file in one save: one replacement and one sync, however many sections change.
+  platform::ProfilStapel stapel = vorweg ? std::move(*vorweg) : platform::ProfilStapel(crvPfad_);
+  std::optional<std::vector<HinweisEintrag>> hinweise;
   if (!nurKurven) {
     einst_.Scaling = Skala();
     KurvenfensterAnsichtsWerte a{zeitCursorLinks, HorzScroll(), vertScroll};
-    errno = 0;
-    if (!EinstellungenSchreiben(crvPfad_, einst_, a)) gescheitert(crvPfad_);
+    EinstellungenSammeln(stapel, einst_, a);
     std::vector<std::string> namen;
     for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i)
       namen.push_back(KurvenBasisName(*daten_->Kurve(i)));
-    errno = 0;
-    if (!ReihenfolgeSchreiben(crvPfad_, namen)) gescheitert(crvPfad_);
+    ReihenfolgeSammeln(stapel, namen);
+    hinweise = anzeige_->Hinweise();
+    if (hinweise) HinweiseSammeln(stapel, *hinweise);
+  }
+  errno = 0;
+  const bool crvGeschrieben = stapel.Ausfuehren();
+  if (!crvGeschrieben) gescheitert(crvPfad_);
+  if (!nurKurven && !hinweise) {
+    // A display that saves its labels itself.
     errno = 0;
     if (anzeige_->HinweiseSpeichern()) {
       hinweisFehlerGemeldet_ = false;
     } else {
       gescheitert(crvPfad_);
     }
+  } else if (!nurKurven && crvGeschrieben) {
+    hinweisFehlerGemeldet_ = false;
   }
   // The description files, one sync each, go to the writer thread in signal order; their content
   // and names are settled here, on the GUI thread.

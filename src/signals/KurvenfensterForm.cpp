@@ -305,12 +305,14 @@ bool TMDI_GraphForm::Laden(const std::vector<core::KurvenEintrag>& kurven,
 
 void TMDI_GraphForm::EinstellungenSpeichern() { EinstellungenSpeichernOderMelden(); }
 
-bool TMDI_GraphForm::EinstellungenSpeichernOderMelden(bool nebenGui, bool mitMinMax) {
+bool TMDI_GraphForm::EinstellungenSpeichernOderMelden(bool nebenGui, std::optional<platform::ProfilStapel> vorweg,
+                                                      bool mitMinMax) {
   // One box for the whole save, naming the first file that was not written (the settings file or
   // a signal's description file).
   std::string datei = logik_->CrvPfad();
-  return core::SpeichernOderMelden(
-      datei, [&] { return logik_->KurvenfensterIniSpeichern(false, &datei, nebenGui, mitMinMax); });
+  return core::SpeichernOderMelden(datei, [&] {
+    return logik_->KurvenfensterIniSpeichern(false, &datei, nebenGui, std::move(vorweg), mitMinMax);
+  });
 }
 
 void TMDI_GraphForm::AufzeichnungStoppen() {
@@ -351,14 +353,19 @@ void TMDI_GraphForm::SnapShotsLaden() {
   plattform_->BeschriftungenPositionieren();
 }
 
-bool TMDI_GraphForm::HinweiseSpeichern() {
+std::optional<std::vector<HinweisEintrag>> TMDI_GraphForm::Hinweise() {
   const auto& d = logik_->Daten();
-  if (d.Ladend() || logik_->skalaAenderungLaeuft || d.KurvenAnzahl() == 0) return true;
+  if (d.Ladend() || logik_->skalaAenderungLaeuft || d.KurvenAnzahl() == 0) return std::nullopt;
   std::vector<HinweisEintrag> liste;
   for (TMyLabel* l : plattform_->Beschriftungen()) {
     liste.push_back({l->ZeitMs, l->y() + plattform_->VertScroll(), l->TextFarbe(), l->Farbe(), l->Text()});
   }
-  return HinweiseSchreiben(logik_->CrvPfad(), liste);
+  return liste;
+}
+
+bool TMDI_GraphForm::HinweiseSpeichern() {
+  const auto liste = Hinweise();
+  return !liste || HinweiseSchreiben(logik_->CrvPfad(), *liste);
 }
 
 void TMDI_GraphForm::HinweisePositionieren() {

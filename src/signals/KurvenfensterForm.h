@@ -90,7 +90,9 @@ class TMDI_GraphForm : public QWidget,
   // `nebenGui`: the description files are waited for while the GUI thread serves its events;
   // `mitMinMax`: they take every signal's minimum and maximum in the same write (see
   // KurvenfensterLogik::KurvenfensterIniSpeichern).
-  bool EinstellungenSpeichernOderMelden(bool nebenGui = false, bool mitMinMax = false);
+  bool EinstellungenSpeichernOderMelden(bool nebenGui = false,
+                                        std::optional<platform::ProfilStapel> vorweg = std::nullopt,
+                                        bool mitMinMax = false);
   bool Aufzeichnend() const override { return logik_->Aufzeichnend(); }
   void AufzeichnungStoppen() override;
   std::uint32_t AbtastIntervallMs() const override { return logik_->Einstellungen().Interval; }
@@ -183,6 +185,7 @@ class TMDI_GraphForm : public QWidget,
   void Signalton() override;
   void HinweisePositionieren() override;
   bool HinweiseSpeichern() override;
+  std::optional<std::vector<HinweisEintrag>> Hinweise() override;
   void KurvenGeaendert() override;
   void AlleHinweiseLoeschen() override;
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DateiErsetzen.h"
 #include "Pfade.h"
 #include "Sprachen.h"
 #include "TestUmgebung.h"
@@ -159,7 +160,12 @@ TEST_F(EinstellungenTest, SchreibenInFesterReihenfolge) {
   g.SortierungSignalFenster = 1;
   g.LetztesProjekt = "/prj/Anlage Ä/Anlage.ZA7";
   g.HilfeWizardSichtbar = false;
+  // The whole file in one save: one replacement, one sync (a slow disk's end waits for each).
+  std::vector<std::string> syncs;
+  platform::SyncHakenSetzen([&](const std::string& pfad) { syncs.push_back(pfad); });
   core::GlobaleEinstellungenSchreiben();
+  platform::SyncHakenSetzen({});
+  EXPECT_EQ(syncs, std::vector<std::string>{Ini()});
   const std::string erwartet =
       "[INIT]\r\n"
       "LastConnection=4000000000\r\n"

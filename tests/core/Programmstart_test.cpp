@@ -1,8 +1,11 @@
 #include "Programmstart.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include "KleineDialoge.h"
 #include "Pfade.h"
 #include "Registry.h"
+#include "Sprachen.h"
 #include "TestUmgebung.h"
 
 using namespace core;
@@ -84,6 +88,90 @@ TEST(SystemOrdner, AFirstStartCopiesTheShippedSystemFolderWithoutItsConnections)
   platform::ProgrammOrdnerSetzen(umgebung.Pfad("ohne/"));
   EXPECT_FALSE(SystemOrdnerEinrichten());
   EXPECT_FALSE(fs::exists(umgebung.Pfad("ohne/__SYSTEM")));
+}
+
+// A program folder that cannot get its system folder: the setup says which folder and why, and
+// leaves nothing of its copy behind.
+TEST(SystemOrdner, ASetupThatFailsNamesTheFolderAndWhy) {
+  namespace fs = std::filesystem;
+  testhilfe::TestUmgebung umgebung(false);
+  const std::string programm = umgebung.Pfad("programm/");
+  fs::create_directories(programm + "__SYSTEM/Sprachen");
+  platform::ProgrammDateiOrdnerSetzen(programm);
+  testhilfe::DateiSchreiben(umgebung.Pfad("datei"), "");
+
+  struct Fall {
+    const char* fall;
+    const char* heim;          // the program folder, below the test's folder
+    const char* datei;         // a file made in it first (none: nothing)
+    const char* fehlerOrdner;  // the folder named, below the test's folder
+    int fehlerNr;
+  } faelle[] = {
+      {"a file named __SYSTEM", "heim/", "__SYSTEM", "heim/__SYSTEM", ENOTDIR},
+      {"the same of another case", "klein/", "__system", "klein/__system", ENOTDIR},
+      {"a file where the folder should be", "datei/heim/", nullptr, "datei/heim/", ENOTDIR},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.fall);
+    const std::string heim = umgebung.Pfad(f.heim);
+    if (f.datei != nullptr) {
+      fs::create_directories(heim);
+      testhilfe::DateiSchreiben(heim + f.datei, "kept");
+    }
+    platform::ProgrammOrdnerSetzen(heim);
+    EinrichtFehler fehler;
+    EXPECT_FALSE(SystemOrdnerEinrichten(&fehler));
+    EXPECT_EQ(fehler.ordner, umgebung.Pfad(f.fehlerOrdner));
+    EXPECT_EQ(fehler.fehlerNr, f.fehlerNr);
+    if (f.datei == nullptr) continue;
+    EXPECT_EQ(testhilfe::DateiLesen(heim + f.datei), "kept");
+    int eintraege = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(heim)) ++eintraege;
+    EXPECT_EQ(eintraege, 1);  // nothing of a copy beside it
+  }
+
+  // The text names both in the language asked for, read from beside the program file; with no
+  // language file there it is English.
+  const EinrichtFehler fehler{"/home/anlage/", EACCES};
+  testhilfe::DateiSchreiben(programm + "__SYSTEM/Sprachen/Deutsch.dat", "9210=Ordner %s geht nicht (%s)\r\n");
+  EXPECT_EQ(EinrichtFehlerText(fehler, kDeutsch), "Ordner /home/anlage/ geht nicht (Permission denied)");
+  // A language without a file of its own falls back to English; none at all to the built-in text.
+  EXPECT_EQ(EinrichtFehlerText(fehler, kItaliano),
+            "The program folder cannot be prepared: /home/anlage/ (Permission denied). The program does not start.");
+  SprachDateiLesen(testhilfe::QuellSystemOrdner() + "/Sprachen/English.dat");  // for the tests after this one
+}
+
+// A start killed during its copy leaves its hidden copy; the next start removes it, whether it sets
+// up the system folder or finds one, but leaves the copy of a start that still runs.
+TEST(SystemOrdner, TheNextStartRemovesTheCopyOfAKilledStart) {
+  namespace fs = std::filesystem;
+  testhilfe::TestUmgebung umgebung(false);
+  const std::string programm = umgebung.Pfad("programm/");
+  fs::create_directories(programm + "__SYSTEM/Sprachen");
+  testhilfe::DateiSchreiben(programm + "__SYSTEM/Sprachen/English.dat", "9512=<Ready>\r\n");
+  platform::ProgrammDateiOrdnerSetzen(programm);
+  // The number of a process that has ended, and one that runs.
+  const pid_t tot = ::fork();
+  if (tot == 0) ::_exit(0);
+  ASSERT_GT(tot, 0);
+  ASSERT_EQ(::waitpid(tot, nullptr, 0), tot);
+  const pid_t lebt = ::getppid();
+
+  for (const bool systemDa : {false, true}) {
+    SCOPED_TRACE(systemDa ? "with a system folder" : "without a system folder");
+    const std::string heim = umgebung.Pfad(systemDa ? "da/" : "neu/");
+    if (systemDa) fs::create_directories(heim + "__SYSTEM");
+    const std::string verwaist = heim + ".__SYSTEM.neu" + std::to_string(tot);
+    const std::string laufend = heim + ".__SYSTEM.neu" + std::to_string(lebt);
+    fs::create_directories(verwaist + "/Sprachen");
+    testhilfe::DateiSchreiben(verwaist + "/Sprachen/English.dat", "half");
+    fs::create_directories(laufend);
+    platform::ProgrammOrdnerSetzen(heim);
+    EXPECT_TRUE(SystemOrdnerEinrichten());
+    EXPECT_FALSE(fs::exists(verwaist));
+    EXPECT_TRUE(fs::exists(laufend));
+    EXPECT_TRUE(fs::is_directory(heim + "__SYSTEM"));
+  }
 }
 
 TEST(Intervall, TextUsesSecondsAndMinutesOnlyAboveTheirUnit) {

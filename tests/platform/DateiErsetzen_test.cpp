@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -176,4 +177,26 @@ TEST(DateiKopierenErsetzendTest, TargetHoldsAllOfTheSourceOrItsOldContent) {
   EXPECT_FALSE(platform::DateiKopierenErsetzend(ordner + "Fehlt.GRA", ziel));
   EXPECT_FALSE(platform::DateiKopierenErsetzend(ordner, ziel)) << "a folder is no file to copy";
   EXPECT_EQ(testhilfe::DateiLesen(ziel), inhalt);
+}
+
+// A save cut short by the end of its process (killed, or ended the hard way on a slow disk) leaves
+// its new file ".<name>.tmp<pid>_<n>"; the next save of that file removes it. The new file of a
+// process that still runs, and those of other files, stay.
+TEST(DateiErsetzenVerwaist, TheNextSaveRemovesTheNewFileOfAnEndedProcess) {
+  testhilfe::TestUmgebung umgebung{false};
+  const std::string ordner = umgebung.Pfad("r/");
+  fs::create_directories(ordner);
+  const pid_t tot = ::fork();
+  if (tot == 0) ::_exit(0);
+  ASSERT_GT(tot, 0);
+  ASSERT_EQ(::waitpid(tot, nullptr, 0), tot);
+  const std::string t = std::to_string(tot), l = std::to_string(::getppid());
+  const std::set<std::string> bleiben = {".x.ini.tmp" + l + "_0", ".y.ini.tmp" + t + "_0", ".x.ini.tmpA_0"};
+  for (const std::string& n : bleiben) testhilfe::DateiSchreiben(ordner + n, "keep");
+  testhilfe::DateiSchreiben(ordner + ".x.ini.tmp" + t + "_0", "half");
+  testhilfe::DateiSchreiben(ordner + ".x.ini.tmp" + t + "_17", "half");
+  ASSERT_TRUE(platform::DateiErsetzen(ordner + "x.ini", "[A]\r\n"));
+  std::set<std::string> erwartet = bleiben;
+  erwartet.insert("x.ini");
+  EXPECT_EQ(Namen(ordner), erwartet);
 }

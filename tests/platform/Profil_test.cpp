@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <ostream>
 #include <cerrno>
 #include <filesystem>
 #include <future>
@@ -615,5 +616,73 @@ TEST_F(ProfilTest, LangsameSchreibendeHaeltNurDieSchreiberIhrerDatei) {
   EXPECT_EQ(platform::ProfilLesen("S", "Erster", "", 20, langsam), "1");
   EXPECT_EQ(platform::ProfilLesen("S", "Zweiter", "", 20, langsam), "2");
 }
+
+// Two writers of one file by two spellings of its path: the first is held in its sync (a slow
+// disk) while the second writes. The second waits for the first and writes on top of its content,
+// so that one file comes out holding both keys, however the path was spelled.
+struct SchreibweisenFall {
+  const char* name;
+  bool vorhanden;       // the file exists before the writes
+  const char* erster;   // the first writer's path, below the test's folder
+  const char* zweiter;  // the second's
+};
+
+void PrintTo(const SchreibweisenFall& f, std::ostream* os) { *os << f.name; }
+
+class ProfilSchreibweisenTest : public ProfilTest, public ::testing::WithParamInterface<SchreibweisenFall> {};
+
+TEST_P(ProfilSchreibweisenTest, SchreiberEinerDateiVerlierenNichts) {
+  const SchreibweisenFall& f = GetParam();
+  namespace fs = std::filesystem;
+  fs::create_directory(Pfad("ordner"));
+  fs::create_directory_symlink(Pfad("ordner"), Pfad("verweis"));
+  if (f.vorhanden) DateiSchreiben(Pfad("ordner/X.INI"), "[S]\r\nAlt=1\r\n");
+  std::mutex m;
+  std::condition_variable cv;
+  int syncs = 0;
+  bool frei = false;
+  platform::SyncHakenSetzen([&](const std::string&) {
+    std::unique_lock<std::mutex> l(m);
+    ++syncs;
+    cv.notify_all();
+    if (syncs == 1) cv.wait(l, [&] { return frei; });  // only the first write waits
+  });
+  std::thread erster([&] { EXPECT_TRUE(platform::ProfilSchreiben("S", "Erster", "1", Pfad(f.erster))); });
+  std::unique_lock<std::mutex> l(m);
+  ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return syncs == 1; }));
+  l.unlock();
+  std::thread zweiter([&] { EXPECT_TRUE(platform::ProfilSchreiben("S", "Zweiter", "2", Pfad(f.zweiter))); });
+  // The second writer must wait for the first; one that went ahead reaches its own sync. Given no
+  // sync within 2 s, it waits, as it should: the first is let go either way.
+  l.lock();
+  cv.wait_for(l, std::chrono::seconds(2), [&] { return syncs >= 2; });
+  frei = true;
+  cv.notify_all();
+  l.unlock();
+  erster.join();
+  zweiter.join();
+  platform::SyncHakenSetzen({});
+
+  std::vector<std::string> dateien;
+  for (const auto& e : fs::directory_iterator(Pfad("ordner"))) dateien.push_back(e.path().filename().string());
+  ASSERT_EQ(dateien.size(), 1u) << "files: " << ::testing::PrintToString(dateien);
+  const std::string datei = Pfad("ordner/" + dateien[0]);
+  EXPECT_EQ(platform::ProfilLesen("S", "Erster", "", 20, datei), "1");
+  EXPECT_EQ(platform::ProfilLesen("S", "Zweiter", "", 20, datei), "2");
+  if (f.vorhanden) {
+    EXPECT_EQ(platform::ProfilLesen("S", "Alt", "", 20, datei), "1");
+  }
+  // Read back through either spelling, from the cache and from the disk alike.
+  EXPECT_EQ(platform::ProfilLesen("S", "Erster", "", 20, Pfad(f.zweiter)), "1");
+  EXPECT_EQ(platform::ProfilLesen("S", "Zweiter", "", 20, Pfad(f.erster)), "2");
+  EXPECT_NE(DateiLesen(datei).find("Zweiter=2\r\n"), std::string::npos) << DateiLesen(datei);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profil, ProfilSchreibweisenTest,
+    ::testing::Values(SchreibweisenFall{"DoppelterSchraegstrich", true, "ordner/X.INI", "ordner//X.INI"},
+                      SchreibweisenFall{"OrdnerUeberVerweis", true, "ordner/X.INI", "verweis/X.INI"},
+                      SchreibweisenFall{"NeueDateiAndereSchreibung", false, "ordner/NEU.INI", "verweis//neu.ini"}),
+    [](const ::testing::TestParamInfo<SchreibweisenFall>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -68,17 +69,17 @@ class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
     return id;
   }
 
-  // A project whose INIT window has MW2 and MB0 of connection `id`, sampled every 100 ms, in
-  // `modus`; Startup.ini names it.
-  void Projekt(std::uint32_t id, std::uint32_t modus = 0) {
+  // A project whose INIT window has `signale` (MW2 and MB0) of connection `id`, sampled every
+  // 100 ms, in `modus`; Startup.ini names it.
+  void Projekt(std::uint32_t id, std::uint32_t modus = 0, const std::vector<std::string>& signale = {"MW2", "MB0"}) {
     const std::string ablage = umgebung.Pfad("Projects/");
     fs::create_directories(ablage);
     std::string projektDatei;
     ASSERT_EQ(core::ProjektAnlegen(ablage, "Anlage", projektDatei), core::AnlegeErgebnis::Ok);
     projekt_ = platform::U_FilenameVonPfadEntfernen(projektDatei);
     const std::string crv = projekt_ + "INIT/Kurvenfenster.crv";
-    aufzeichnungstest::FensterMitSignalen(projekt_ + "INIT/", {"MW2", "MB0"}, id).reset();
-    signale::ReihenfolgeSchreiben(crv, {"MW2", "MB0"});
+    aufzeichnungstest::FensterMitSignalen(projekt_ + "INIT/", signale, id).reset();
+    signale::ReihenfolgeSchreiben(crv, signale);
     platform::ProfilSchreiben("INIT", "Interval", "100", crv);
     platform::ProfilSchreiben("INIT", "LastRecordingType", std::to_string(modus).c_str(), crv);
     testhilfe::DateiSchreiben(umgebung.Pfad("Startup.ini"),
@@ -220,6 +221,47 @@ TEST_F(SkriptProgrammTest, ZeichnetUnbeaufsichtigtAufUndEndetSauberAufSigterm) {
   EXPECT_NE(Protokoll().find("+++ Start recording"), std::string::npos);
   // INIT itself kept no values.
   EXPECT_FALSE(fs::exists(projekt_ + "INIT/MW2.GRA") && fs::file_size(projekt_ + "INIT/MW2.GRA") > 0);
+}
+
+// A slow disk (each sync 300 ms longer) does not turn the end into the emergency exit: the end
+// after a recording of three signals saves each file it changes once, with one sync, and leaves no
+// temporary file behind.
+TEST_F(SkriptProgrammTest, LangsamePlatteEndetMitEinemSyncJeDatei) {
+  testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[VARS]\r\niAufzeichnungsBuffer=10\r\n");
+  Projekt(Verbindung(plc::WegS7Simulator), 0, {"MW2", "MB0", "MW4"});
+  const std::string syncs = umgebung.Pfad("Syncs.txt");
+  Naehte("syncs=" + syncs + "\n");
+  Starten();
+  const std::string fenster = AufzeichnendesFenster();
+  ASSERT_FALSE(fenster.empty());
+  ASSERT_TRUE(
+      WartenBis([&] { return fs::exists(fenster + "MW4.GRA") && fs::file_size(fenster + "MW4.GRA") >= 100; }, 20000));
+  // From here on every sync is slow, and only the end's are counted.
+  Naehte("syncs=" + syncs + "\nsyncdauer=300\n");
+  fs::remove(syncs);
+  // Exit 0 with "PRG BEENDET-NORMAL" is the end within the program's own limit (else exit 3).
+  BeendenUndPruefen(30000);
+  EXPECT_GE(GestopptPruefen(fenster), 10u);
+  std::map<std::string, int> jeDatei;
+  std::istringstream liste(testhilfe::DateiLesen(syncs));
+  for (std::string pfad; std::getline(liste, pfad);) ++jeDatei[fs::weakly_canonical(pfad).string()];
+  for (const char* datei : {"Zantro-Analyzer.ini", "Kurvenfenster.crv"}) {
+    EXPECT_TRUE(std::any_of(jeDatei.begin(), jeDatei.end(), [&](const auto& e) {
+      return fs::path(e.first).filename() == datei;
+    })) << datei << " was not saved";
+  }
+  for (const auto& [pfad, n] : jeDatei) {
+    // A signal's description file also takes the minimum and maximum that the window's writer
+    // still has in hand from the last samples, beside the stop's one save of its other keys.
+    const fs::path ordner = fs::weakly_canonical(fenster + "Kurvenfenster.crv").parent_path();
+    const bool beschreibung = fs::path(pfad).parent_path() == ordner && fs::path(pfad).extension() == ".INI";
+    if (!beschreibung) {
+      EXPECT_EQ(n, 1) << pfad << " was synced " << n << " times";
+    }
+  }
+  for (const auto& e : fs::recursive_directory_iterator(umgebung.Ordner())) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  }
 }
 
 // The disk fills while the recording runs: value-file writes take only part of a record, then none

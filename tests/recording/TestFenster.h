@@ -74,7 +74,10 @@ class TestFenster : public aufzeichnung::AufzeichnungsFenster {
     for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) pfade.push_back(daten_->Kurve(i)->GraPfad());
     daten_->WerteLoeschen(pfade);
   }
-  void EinstellungenSpeichern() override { ++gespeichert; }
+  void EinstellungenSpeichernMit(platform::ProfilStapel vorweg) override {
+    ++gespeichert;
+    vorweg.Ausfuehren();
+  }
   // What the window's message handler does (GUI thread).
   void NachrichtenVerarbeiten() {
     std::vector<aufzeichnung::FensterNachricht> n;

@@ -409,6 +409,18 @@ TEST_P(TeststeuerungZugang, BausteineKommenUnveraendertZurueck) {
 INSTANTIATE_TEST_SUITE_P(Zugaenge, TeststeuerungZugang, ::testing::ValuesIn(aufzeichnungstest::kZugaenge),
                          aufzeichnungstest::ZugangName);
 
+// The uploads above run over every kind of the library's table that has a link here (SIMATIC NET
+// has none: its connections answer "not available"), so that a kind added to the table, with its
+// link header, has its blocks compared byte for byte.
+TEST(TeststeuerungZugaenge, JedeArtMitVerbindungWirdHochgeladen) {
+  for (const platform::MpiArtEintrag& art : platform::kMpiArten) {
+    if (art.art == platform::kMpiArtSimaticNet) continue;
+    const bool geprueft = std::any_of(std::begin(aufzeichnungstest::kZugaenge), std::end(aufzeichnungstest::kZugaenge),
+                                      [&](const aufzeichnungstest::Zugang& z) { return z.typ == art.verbindungsTyp; });
+    EXPECT_TRUE(geprueft) << "kind " << art.art << " (connection type " << art.verbindungsTyp << ")";
+  }
+}
+
 TEST_F(TeststeuerungTest, Snap7ClientSiehtDieselbenBausteineUndListen) {
   if (!s7test::PeersInstalliert()) UEBERSPRINGEN_ODER_SCHEITERN("tests/peers/node_modules is not installed");
   plc::VerbindungClass& v = Verbindung();

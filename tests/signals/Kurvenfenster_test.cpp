@@ -93,7 +93,12 @@ class KurvenfensterTest : public testhilfe::ProgrammOrdnerTest {
 TEST_F(KurvenfensterTest, NeuesFensterSchreibtAlleSchluesselMitStandardwertenUndCreateTicksEinmal) {
   core::UhrSetzen([] { return core::LokaleZeit{{4, 3, 2026, 5, 6, 7}, 0}; });
   auto f = Oeffnen({});
+  // [INIT] and CreateTicks in one save of the settings file: one replacement, one sync.
+  std::vector<std::string> syncs;
+  platform::SyncHakenSetzen([&](const std::string& pfad) { syncs.push_back(pfad); });
   f->KurvenfensterIniSpeichern(false);
+  platform::SyncHakenSetzen({});
+  EXPECT_EQ(syncs, std::vector<std::string>{crv});
   EXPECT_EQ(Lies(crv, "INIT", "ca"), "1");
   EXPECT_EQ(Lies(crv, "INIT", "BeschriftungsOffsetMS"), "0");
   EXPECT_EQ(Lies(crv, "INIT", "Scaling"), "30");

@@ -1,6 +1,8 @@
 #include "DateiErsetzen.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "Abbruch.h"
@@ -99,6 +102,33 @@ void OrdnerSyncen(const std::string& datei) {
 
 namespace {
 
+// Removes the new files that a replacement of `name` in `ordner` left there when its process ended
+// before the rename (killed, or ended the hard way on a slow disk): ".<name>.tmp<pid>_<n>" of a
+// process that no longer runs. The new files of a process still running are its own.
+void VerwaisteNeueEntfernen(const std::string& ordner, const std::string& name) {
+  DIR* d = ::opendir(ordner.empty() ? "." : ordner.c_str());
+  if (d == nullptr) return;
+  const int fehlerNr = errno;
+  const std::string vorsilbe = "." + name + ".tmp";
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view n = e->d_name;
+    if (n.size() <= vorsilbe.size() || n.substr(0, vorsilbe.size()) != vorsilbe) continue;
+    const std::string_view rest = n.substr(vorsilbe.size());
+    const std::size_t strich = rest.find('_');
+    auto ziffern = [](std::string_view z) {
+      return !z.empty() && z.size() <= 9 && z.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (strich == std::string_view::npos || !ziffern(rest.substr(0, strich)) || !ziffern(rest.substr(strich + 1))) {
+      continue;
+    }
+    const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, strich))));
+    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    ::unlink((ordner + std::string(n)).c_str());
+  }
+  ::closedir(d);
+  errno = fehlerNr;
+}
+
 // Replaces `pfad` (a link: the file it points to) by a new file that `schreiben` fills, made
 // beside it under a hidden name, synced and renamed over it. The new file takes `modus` when it is
 // given, else the target's permission bits (a new one: 0666 less the umask).
@@ -121,6 +151,7 @@ bool Ersetzen(const std::string& pfad, const std::function<bool(int)>& schreiben
   const std::string ordner = schraeg == std::string::npos ? std::string() : ziel.substr(0, schraeg + 1);
   const std::string name = schraeg == std::string::npos ? ziel : ziel.substr(schraeg + 1);
 
+  VerwaisteNeueEntfernen(ordner, name);
   // A hidden name of our own beside the target: the rename stays within one file system.
   static std::atomic<unsigned> zaehler{0};
   std::string temp;

@@ -18,6 +18,8 @@ enum class ErsetzenFehler {
 // never a part of it. A symbolic link is kept and the file it points to replaced; an existing
 // file keeps its permission bits, a new one gets 0666 less the umask. On failure the new file is
 // removed, `pfad` is as it was, errno tells why and `fehler` (when given) tells where it stopped.
+// The new files of earlier replacements of `pfad` whose process ended before its rename (killed,
+// or ended the hard way) are removed first; those of a process still running are left to it.
 bool DateiErsetzen(const std::string& pfad, std::string_view bytes, ErsetzenFehler* fehler = nullptr);
 
 // Copies the regular file `quelle` over `ziel` the same way: `ziel` holds its old content or all of

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -265,11 +266,34 @@ struct Eintrag {
 // Serialises every profile call of the process and guards g_dateien, g_zugriffe and
 // g_schreibSperren. It is not held while a file is written and synced: a slow disk then holds only
 // the writers of that file, not every reader of the process.
+// Both maps are keyed on the file's identity (see Identitaet), not on its path as the caller spells
+// it: "dir//X.INI", a folder reached through a link and another case of the name are one file, so
+// its writers take one lock and its readers share one cached content.
 std::mutex g_profilLock;
-std::unordered_map<std::string, Eintrag> g_dateien;  // resolved path -> cached content
+std::unordered_map<std::string, Eintrag> g_dateien;  // identity -> cached content
 std::uint64_t g_zugriffe = 0;
-// Resolved path -> the lock its writers take in turn, from loading the content to the cached result.
+// Identity -> the lock its writers take in turn, from loading the content to the cached result.
 std::unordered_map<std::string, std::weak_ptr<std::mutex>> g_schreibSperren;
+
+// The identity of an existing file: its device and inode. A replacement gives the file a new inode,
+// so a writer that waited for another one loads the file again and finds its new identity.
+std::string Identitaet(dev_t dev, ino_t ino) { return std::to_string(dev) + ":" + std::to_string(ino); }
+
+// The identity of a file not yet there: its folder as it is on disk (found without regard to case,
+// links and "." or ".." resolved) and its name folded for case, as existing files are found, so that
+// two writers creating "NEU.INI" and "neu.ini" in one folder by any spelling create one file.
+std::string NeueIdentitaet(const std::string& pfad) {
+  const std::size_t schraeg = pfad.rfind('/');
+  std::string ordner = schraeg == std::string::npos ? std::string(".") : pfad.substr(0, schraeg + 1);
+  std::string name = schraeg == std::string::npos ? pfad : pfad.substr(schraeg + 1);
+  ordner = PfadFinden(ordner);
+  if (char* echt = ::realpath(ordner.c_str(), nullptr)) {
+    ordner = echt;
+    std::free(echt);
+  }
+  for (char& c : name) c = static_cast<char>(kAsciiFaltung[static_cast<unsigned char>(c)]);
+  return "neu:" + ordner + "/" + name;
+}
 
 long long JetztNs() {
   timespec ts{};
@@ -337,15 +361,17 @@ void Verdraengen() {
   }
 }
 
-// The current content of `datei` (g_profilLock held). `pfad` receives the resolved path.
-Ladung Laden(const std::string& datei, std::string& pfad, const Inhalt** inhalt) {
+// The current content of `datei` (g_profilLock held). `pfad` receives the resolved path and
+// `identitaet` the identity of the content loaded (empty when the file is missing or unreadable).
+Ladung Laden(const std::string& datei, std::string& pfad, std::string& identitaet, const Inhalt** inhalt) {
   struct stat st {};
   if (Ladung l = Aufloesen(datei, pfad, st); l != Ladung::Ok) {
-    g_dateien.erase(pfad);
+    identitaet.clear();
     return l;
   }
   Kennung jetzt = Kennung::Aus(st);
-  auto it = g_dateien.find(pfad);
+  identitaet = Identitaet(jetzt.dev, jetzt.ino);
+  auto it = g_dateien.find(identitaet);
   if (it != g_dateien.end() && it->second.kennung == jetzt && it->second.sicher) {
     it->second.benutzt = ++g_zugriffe;
     *inhalt = &it->second.inhalt;
@@ -355,11 +381,17 @@ Ladung Laden(const std::string& datei, std::string& pfad, const Inhalt** inhalt)
   Kennung kennung;
   std::string bytes;
   if (!DateiLesen(pfad, kennung, bytes)) {
-    g_dateien.erase(pfad);
+    if (it != g_dateien.end()) g_dateien.erase(it);
+    identitaet.clear();
     return errno == ENOENT ? Ladung::Fehlt : Ladung::Fehler;
   }
+  // Replaced between stat() and open(): the content read is that of the new file.
+  if (kennung.dev != jetzt.dev || kennung.ino != jetzt.ino) {
+    identitaet = Identitaet(kennung.dev, kennung.ino);
+    it = g_dateien.find(identitaet);
+  }
   if (it == g_dateien.end()) {
-    it = g_dateien.emplace(pfad, Eintrag{}).first;
+    it = g_dateien.emplace(identitaet, Eintrag{}).first;
   }
   Eintrag& e = it->second;
   if (e.inhalt.bytes != bytes) {
@@ -375,14 +407,13 @@ Ladung Laden(const std::string& datei, std::string& pfad, const Inhalt** inhalt)
   return Ladung::Ok;
 }
 
-// Takes what we just wrote as the cached content of `pfad`.
-void NachSchreiben(const std::string& pfad, std::string bytes) {
+// Takes what we just wrote as the cached content of `pfad`; the content of its identity before the
+// write (`alt`) is dropped.
+void NachSchreiben(const std::string& pfad, const std::string& alt, std::string bytes) {
+  g_dateien.erase(alt);
   struct stat st {};
-  if (::stat(pfad.c_str(), &st) != 0) {
-    g_dateien.erase(pfad);
-    return;
-  }
-  Eintrag& e = g_dateien[pfad];
+  if (::stat(pfad.c_str(), &st) != 0) return;
+  Eintrag& e = g_dateien[Identitaet(st.st_dev, st.st_ino)];
   e.kennung = Kennung::Aus(st);
   e.sicher = false;  // just written: within the racy window by definition
   e.benutzt = ++g_zugriffe;
@@ -391,23 +422,24 @@ void NachSchreiben(const std::string& pfad, std::string bytes) {
   Verdraengen();
 }
 
-// The write lock of the resolved path `pfad` (g_profilLock held).
-std::shared_ptr<std::mutex> SchreibSperre(const std::string& pfad) {
-  std::shared_ptr<std::mutex> sperre = g_schreibSperren[pfad].lock();
+// The write lock of the file of identity `identitaet` (g_profilLock held).
+std::shared_ptr<std::mutex> SchreibSperre(const std::string& identitaet) {
+  std::shared_ptr<std::mutex> sperre = g_schreibSperren[identitaet].lock();
   if (!sperre) {
     if (g_schreibSperren.size() > 64) {
       std::erase_if(g_schreibSperren, [](const auto& e) { return e.second.expired(); });
     }
     sperre = std::make_shared<std::mutex>();
-    g_schreibSperren[pfad] = sperre;
+    g_schreibSperren[identitaet] = sperre;
   }
   return sperre;
 }
 
 // Replaces `datei` with the content `aendern(inhalt, vorhanden, neu)` makes of it (false: nothing
-// changes, which counts as written). The lock of the file is taken first and the content loaded
-// under it, so writers of one file never lose each other's keys; the file is then written and
-// synced without g_profilLock. True when the file holds the change; false with errno otherwise.
+// changes, which counts as written). The lock of the file's identity is taken first and the content
+// loaded under it, so writers of one file, however they spell its path, never lose each other's
+// keys; the file is then written and synced without g_profilLock. True when the file holds the
+// change; false with errno otherwise.
 template <class F>
 bool Umschreiben(const std::string& datei, F&& aendern) {
   std::unique_lock lock(g_profilLock);
@@ -416,16 +448,20 @@ bool Umschreiben(const std::string& datei, F&& aendern) {
   std::unique_lock<std::mutex> dateiLock;
   for (;;) {
     std::string pfad;
+    std::string identitaet;
     const Inhalt* in = nullptr;
-    const Ladung l = Laden(datei, pfad, &in);
+    const Ladung l = Laden(datei, pfad, identitaet, &in);
     if (l == Ladung::Fehler) return false;
-    if (l == Ladung::Fehlt) pfad = datei;
-    if (!sperre || pfad != gesperrt) {
+    if (l == Ladung::Fehlt) {
+      pfad = datei;
+      identitaet = NeueIdentitaet(datei);
+    }
+    if (!sperre || identitaet != gesperrt) {
       // Waiting for another writer of the file without g_profilLock, then loading again: that
-      // writer may have changed the file, or it may have been renamed meanwhile.
+      // writer may have changed (so replaced) the file, or it may have been renamed meanwhile.
       if (dateiLock.owns_lock()) dateiLock.unlock();
-      sperre = SchreibSperre(pfad);
-      gesperrt = pfad;
+      sperre = SchreibSperre(identitaet);
+      gesperrt = identitaet;
       lock.unlock();
       dateiLock = std::unique_lock<std::mutex>(*sperre);
       lock.lock();
@@ -439,11 +475,11 @@ bool Umschreiben(const std::string& datei, F&& aendern) {
     const int fehler = errno;
     lock.lock();
     if (!ok) {
-      g_dateien.erase(pfad);
+      g_dateien.erase(identitaet);
       errno = fehler;
       return false;
     }
-    NachSchreiben(pfad, std::move(neu));
+    NachSchreiben(pfad, identitaet, std::move(neu));
     return true;
   }
 }
@@ -576,9 +612,9 @@ std::string ProfilLesen(const char* sektion, const char* schluessel, const char*
   if (sektion == nullptr || schluessel == nullptr) return standard();
 
   std::lock_guard lock(g_profilLock);
-  std::string pfad;
+  std::string pfad, identitaet;
   const Inhalt* in = nullptr;
-  if (Laden(datei, pfad, &in) != Ladung::Ok) return standard();
+  if (Laden(datei, pfad, identitaet, &in) != Ladung::Ok) return standard();
   const Sektion* s = in->SektionFinden(sektion);
   const Zeile* z = s != nullptr ? in->SchluesselFinden(*s, schluessel) : nullptr;
   if (z == nullptr) return standard();
@@ -654,9 +690,9 @@ bool ProfilStapel::Ausfuehren() {
 std::vector<std::string> ProfilSektionen(const std::string& datei) {
   std::vector<std::string> namen;
   std::lock_guard lock(g_profilLock);
-  std::string pfad;
+  std::string pfad, identitaet;
   const Inhalt* in = nullptr;
-  if (Laden(datei, pfad, &in) != Ladung::Ok) return namen;
+  if (Laden(datei, pfad, identitaet, &in) != Ladung::Ok) return namen;
   for (std::size_t i = 0; i < in->sektionen.size(); ++i) {
     const Sektion& s = in->sektionen[i];
     if (in->sektionIndex.at(s.gefaltet) == i) {
@@ -670,9 +706,9 @@ std::vector<std::string> ProfilSchluessel(const char* sektion, const std::string
   std::vector<std::string> namen;
   if (sektion == nullptr) return namen;
   std::lock_guard lock(g_profilLock);
-  std::string pfad;
+  std::string pfad, identitaet;
   const Inhalt* in = nullptr;
-  if (Laden(datei, pfad, &in) != Ladung::Ok) return namen;
+  if (Laden(datei, pfad, identitaet, &in) != Ladung::Ok) return namen;
   const Sektion* s = in->SektionFinden(sektion);
   if (s == nullptr) return namen;
   in->Indizieren(*s);
@@ -683,9 +719,9 @@ std::vector<std::string> ProfilSchluessel(const char* sektion, const std::string
 bool ProfilSektionVorhanden(const char* sektion, const std::string& datei) {
   if (sektion == nullptr) return false;
   std::lock_guard lock(g_profilLock);
-  std::string pfad;
+  std::string pfad, identitaet;
   const Inhalt* in = nullptr;
-  if (Laden(datei, pfad, &in) != Ladung::Ok) return false;
+  if (Laden(datei, pfad, identitaet, &in) != Ladung::Ok) return false;
   return in->SektionFinden(sektion) != nullptr;
 }
 

@@ -44,10 +44,7 @@ void SpurSchreiben(const Instanz& i, const char* aufruf, int ergebnis, std::uint
   std::fclose(f);
 }
 
-bool GueltigeArt(int art) {
-  return art == kMpiArtRS232 || art == kMpiArtNetLink || art == kMpiArtRFC1006 || art == kMpiArtNetLinkPro ||
-         art == kMpiArtSimaticNet;
-}
+bool GueltigeArt(int art) { return MpiArtSuchen(art) != nullptr; }
 
 }  // namespace
 

@@ -31,6 +31,36 @@ inline constexpr int kMpiArtRFC1006 = 104;
 inline constexpr int kMpiArtNetLinkPro = 106;
 inline constexpr int kMpiArtSimaticNet = 107;
 
+// The kinds, one row each, and what differs between them outside their links: the type of the
+// connection record that opens the kind (1 serial adapter, 2 NetLink, 5 Ethernet, 7 NetLink PRO,
+// 8 SIMATIC NET) and the link header that the kind keeps in front of an uploaded block (see
+// MPI_V2_MPI_BausteinEmpfangen). A new kind is one row here and its link.
+struct MpiArtEintrag {
+  int art;
+  int verbindungsTyp;
+  int uploadLinkKopf;
+};
+inline constexpr std::array<MpiArtEintrag, 5> kMpiArten = {{
+    {kMpiArtRS232, 1, 0},
+    {kMpiArtNetLink, 2, 4},
+    {kMpiArtRFC1006, 5, 6},
+    {kMpiArtNetLinkPro, 7, 3},
+    {kMpiArtSimaticNet, 8, 6},
+}};
+// The row of a kind, or of a connection record's type; null when there is none.
+constexpr const MpiArtEintrag* MpiArtSuchen(int art) {
+  for (const MpiArtEintrag& e : kMpiArten) {
+    if (e.art == art) return &e;
+  }
+  return nullptr;
+}
+constexpr const MpiArtEintrag* MpiArtZumVerbindungsTyp(int typ) {
+  for (const MpiArtEintrag& e : kMpiArten) {
+    if (e.verbindungsTyp == typ) return &e;
+  }
+  return nullptr;
+}
+
 // ---- Results -------------------------------------------------------------------------------
 inline constexpr int kMpiOk = 0;
 inline constexpr int kMpiFehlerHandle = -1;             // no instance with this handle
@@ -346,22 +376,12 @@ int MPI_V2_MPI_BausteinDatenImAGAbfragen(int handle, const std::uint8_t kennung[
 // Reads a block out of the controller. The buffer receives a transfer header of ours (zeros
 // except the seven-character identifier at 0 and the block length, u32 big-endian, at 8) and then
 // the block as the controller keeps it; *empfangen counts both. Callers drop 24 bytes ahead of the
-// block: the link header of the kind, which they keep in front of `puffer` (4 bytes NetLink,
-// 3 NetLink PRO, 6 ISO-on-TCP and SIMATIC NET, none for the serial adapter), and this transfer
-// header, which therefore takes the rest of the 24 for the instance's kind.
+// block: the link header of the kind (kMpiArten), which they keep in front of `puffer`, and this
+// transfer header, which therefore takes the rest of the 24 for the instance's kind.
 inline constexpr int kMpiUploadVorspann = 24;
 constexpr int MpiUploadLinkKopf(int art) {
-  switch (art) {
-    case kMpiArtNetLink:
-      return 4;
-    case kMpiArtNetLinkPro:
-      return 3;
-    case kMpiArtRFC1006:
-    case kMpiArtSimaticNet:
-      return 6;
-    default:
-      return 0;
-  }
+  const MpiArtEintrag* e = MpiArtSuchen(art);
+  return e != nullptr ? e->uploadLinkKopf : 0;
 }
 constexpr int MpiUploadKopf(int art) { return kMpiUploadVorspann - MpiUploadLinkKopf(art); }
 int MPI_V2_MPI_BausteinEmpfangen(int handle, const char kennung[8], std::uint8_t* puffer,

@@ -50,14 +50,32 @@ bool RegistryWertLesen(const std::string& schluessel, const std::string& name, s
   return true;
 }
 
-bool RegistryWertSchreiben(const std::string& schluessel, const std::string& name, const std::string& wert) {
+namespace {
+
+// The registry file in one save of `werte` (name, text) of the key `schluessel`, its folder made
+// when missing.
+bool WerteSchreiben(const std::string& schluessel, const std::vector<std::pair<std::string, std::string>>& werte) {
   const std::string datei = RegistryDatei();
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(datei).parent_path(), ec);
   if (ec) return false;
-  // In quotes, so that blanks at either end survive (the profile read removes one pair of quotes).
-  const std::string inQuotes = "\"" + wert + "\"";
-  return ProfilSchreiben(schluessel.c_str(), name.c_str(), inQuotes.c_str(), datei);
+  ProfilStapel stapel(datei);
+  for (const auto& [name, wert] : werte) {
+    // In quotes, so that blanks at either end survive (the profile read removes one pair of quotes).
+    const std::string inQuotes = "\"" + wert + "\"";
+    if (!stapel.Schreiben(schluessel.c_str(), name.c_str(), inQuotes.c_str())) return false;
+  }
+  return stapel.Ausfuehren();
+}
+
+}  // namespace
+
+bool RegistryWertSchreiben(const std::string& schluessel, const std::string& name, const std::string& wert) {
+  return WerteSchreiben(schluessel, {{name, wert}});
+}
+
+bool RegistryMehrereSchreiben(const std::vector<std::pair<std::string, std::string>>& werte) {
+  return WerteSchreiben(kProgrammSchluessel, werte);
 }
 
 bool RegistryLesen(const std::string& name, std::string& puffer) {

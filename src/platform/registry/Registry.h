@@ -6,6 +6,8 @@
 // text. A value keeps its exact text (blanks at either end included); line breaks in a value
 // become blanks.
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -32,5 +34,8 @@ bool RegistrySchreiben(const std::string& name, const std::string& wert);
 // `wert` becomes the decimal number at the start of the text (0 when it starts with none).
 bool RegistryLesenInt(const std::string& name, int& wert);
 bool RegistrySchreibenInt(const std::string& name, int wert);
+// Several values of the program's key (name, text) in one save of the file: one replacement and
+// one sync, not one each.
+bool RegistryMehrereSchreiben(const std::vector<std::pair<std::string, std::string>>& werte);
 
 }  // namespace platform

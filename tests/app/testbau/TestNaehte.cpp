@@ -2,14 +2,17 @@
 
 #include <QCoreApplication>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "Aufzeichnung.h"
 #include "Bedingungen.h"
+#include "DateiErsetzen.h"
 #include "GraDatei.h"
 #include "SkriptDlg.h"
 
@@ -66,6 +69,12 @@ void TestNaehteInstallieren() {
       }
     }
     return static_cast<std::size_t>(*n);
+  });
+  platform::SyncHakenSetzen([datei](const std::string& pfad) {
+    if (const auto liste = Text(datei, "syncs")) std::ofstream(*liste, std::ios::app) << pfad << '\n';
+    if (const auto ms = Wert(datei, "syncdauer"); ms && *ms > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(*ms));
+    }
   });
   if (const auto ms = Wert(datei, "pruefung"); ms && *ms > 0) {
     h.speicherPruefungMs = static_cast<std::uint32_t>(*ms);
