@@ -166,6 +166,18 @@ std::vector<std::uint32_t> NachVorziehen(const std::vector<std::uint32_t>& ohne,
   return r;
 }
 
+std::vector<std::uint32_t> AufgezeichneteSignale(std::uint32_t anzahl, const std::vector<std::uint32_t>& ohne) {
+  std::vector<std::uint32_t> r;
+  for (std::uint32_t i = 0; i < anzahl; ++i) {
+    if (std::find(ohne.begin(), ohne.end(), i) == ohne.end()) r.push_back(i);
+  }
+  return r;
+}
+
+std::vector<std::uint32_t> ZyklusgenauSignale(const signale::FensterDaten& d) {
+  return AufgezeichneteSignale(d.KurvenAnzahl(), Aufzeichnung::Instanz().laufzeit.ohneWerte);
+}
+
 void VerbindungenFreigeben() {
   Aufzeichnung& a = Aufzeichnung::Instanz();
   // Closing waits on the adapters beside the GUI thread, which serves its events meanwhile: the
@@ -249,6 +261,7 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen,
   z.gleicheMillisekunde.store(0);
   z.plaetze.clear();
   z.letzteWerte.clear();
+  z.ohneWerte.clear();
   z.ringDb = 0;
   z.varsDb = 0;
   z.datenDbs.clear();
@@ -305,6 +318,7 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen,
     // Operands the controller refuses would fail every read of their connection: they stay out
     // of the read cycle.
     gr = OhneSignale(gr, nichtLesen);
+    z.ohneWerte = nichtLesen;
     std::string namen;
     for (std::uint32_t i : nichtLesen) {
       if (i >= d.KurvenAnzahl()) continue;
