@@ -319,16 +319,24 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen,
     // of the read cycle.
     gr = OhneSignale(gr, nichtLesen);
     z.ohneWerte = nichtLesen;
-    std::string namen;
+    // Each is named once. The cycle-exact modes name the ones of a missing data block as recorded
+    // without samples (their recording code is built without them).
+    const bool zyklusgenau = f.Modus() != ModusAbtastgenau;
+    std::string namen, ohneDb;
     for (std::uint32_t i : nichtLesen) {
       if (i >= d.KurvenAnzahl()) continue;
       const signale::GraphClass& k = *d.Kurve(i);
-      const std::string db = (k.Kennung >> 12) == 7 ? "DB" + std::to_string(k.DBNr) + "." : "";
-      namen += (namen.empty() ? "" : ", ") + db + k.Operand;
+      const bool imDb = (k.Kennung >> 12) == 7;
+      const std::string name = (imDb ? "DB" + std::to_string(k.DBNr) + "." : "") + k.Operand;
+      std::string& liste = zyklusgenau && imDb ? ohneDb : namen;
+      liste += (liste.empty() ? "" : ", ") + name;
     }
-    core::FehlerProtokoll(
-        "Operands left out of the read cycle (the controller cannot deliver them): " + namen,
-        f.Name().c_str());
+    if (!namen.empty()) {
+      core::FehlerProtokoll(
+          "Operands left out of the read cycle (the controller cannot deliver them): " + namen,
+          f.Name().c_str());
+    }
+    if (!ohneDb.empty()) core::FehlerProtokoll(core::SprachTextF(9073, ohneDb), f.Name().c_str());
   }
   a.reihenfolge = gr.reihenfolge;
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -139,11 +140,12 @@ class ZyklusgenauLauf : public aufzeichnungstest::SteuerungsTest {
     ProgrammWieVorher();
     EXPECT_FALSE(fs::exists(MC7SicherungsPfad(Projekt())));
   }
-  // The three files: MW0 counts on by one from sample to sample, MB2 and M3.0 follow it.
-  void WerteFolgenDemZaehler(std::size_t mindestens) {
+  // The three files: MW0 counts on by one from sample to sample, MB2 and M3.0 follow it. `plaetze`:
+  // the three signals' window indexes.
+  void WerteFolgenDemZaehler(std::size_t mindestens, std::array<std::uint32_t, 3> plaetze = {0, 1, 2}) {
     std::vector<signale::GraSatz> mw, mb, m;
     for (std::uint32_t k = 0; k < 3; ++k) {
-      signale::GraLeser l(fenster_->Daten().Kurve(k)->GraPfad());
+      signale::GraLeser l(fenster_->Daten().Kurve(plaetze[k])->GraPfad());
       auto& ziel = k == 0 ? mw : k == 1 ? mb : m;
       for (std::uint64_t i = 0; i < l.SatzAnzahl(); ++i) {
         signale::GraSatz s;
@@ -547,8 +549,11 @@ TEST_P(ZyklusgenauLeitungWeg, SteuerungBleibtBeimStoppWegUndDerNaechsteStartStel
 // one gets no samples instead of made-up zeros, and the controller's program is as before at the end.
 class ZyklusgenauOhneBaustein : public ZyklusgenauLauf, public ::testing::WithParamInterface<std::uint32_t> {
  protected:
+  static constexpr std::uint32_t kDb99 = 1;  // the left-out signal's window index
+  static constexpr std::array<std::uint32_t, 3> kAndere = {0, 2, 3};  // MW0, MB2, M3.0
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(Einrichten(aufzeichnungstest::kZugaenge[0])); }
-  // MW0, MB2, M3.0 and DB99.DBW0, the last left out by the start.
+  // MW0, DB99.DBW0, MB2 and M3.0, the second left out by the start: the signals behind it move up
+  // one place in the records.
   void FensterOhneDb99Vorbereiten() {
     const std::string fo = Projekt() + "Fenster 1/";
     auto vorlage = aufzeichnungstest::FensterMitSignalen(fo, {"MW0", "MB2", "M3.0"}, 77);
@@ -565,19 +570,19 @@ class ZyklusgenauOhneBaustein : public ZyklusgenauLauf, public ::testing::WithPa
     for (std::uint32_t i = 0; i < vorlage->Daten().KurvenAnzahl(); ++i) {
       kurven.emplace_back(vorlage->Daten().Kurve(i)->Operand, vorlage->Daten().Kurve(i)->IniPfad());
     }
-    kurven.emplace_back("DBW0", dbIni);
+    kurven.insert(kurven.begin() + 1, {"DBW0", dbIni});
     for (const auto& [operand, ini] : kurven) {
       auto k = std::make_unique<signale::GraphClass>(true, &fenster_->Daten(), false, false, false, false, 15, operand,
                                                      0, 0, 0, 0);
       ASSERT_TRUE(k->IniLaden(ini)) << ini;
       fenster_->Daten().KurveHinzufuegen(std::move(k));
     }
-    ASSERT_EQ(fenster_->Daten().Kurve(3)->DBNr, 99u);
+    ASSERT_EQ(fenster_->Daten().Kurve(kDb99)->DBNr, 99u);
     for (std::uint32_t i = 0; i < 4; ++i) {
-      ASSERT_EQ(signale::KennungBitBreite(fenster_->Daten().Kurve(i)->Kennung), i == 0 || i == 3 ? 16 : i == 1 ? 8 : 1)
+      ASSERT_EQ(signale::KennungBitBreite(fenster_->Daten().Kurve(i)->Kennung), i <= 1 ? 16 : i == 2 ? 8 : 1)
           << fenster_->Daten().Kurve(i)->Operand;
     }
-    ASSERT_TRUE(AufzeichnungVorbereiten(*fenster_, true, {3})) << testing::PrintToString(seam_.Nummern());
+    ASSERT_TRUE(AufzeichnungVorbereiten(*fenster_, true, {kDb99})) << testing::PrintToString(seam_.Nummern());
   }
   // Every code block the preparation loaded, besides OB1: none opens DB99.
   void KeinZugriffAufDb99() {
@@ -627,9 +632,9 @@ class ZyklusgenauOhneBaustein : public ZyklusgenauLauf, public ::testing::WithPa
   std::uint64_t Db99Saetze() {
     {
       auto l = fenster_->Daten().Sperren();
-      EXPECT_EQ(fenster_->Daten().Kurve(3)->AnzeigeAnzahl(), 0u);
+      EXPECT_EQ(fenster_->Daten().Kurve(kDb99)->AnzeigeAnzahl(), 0u);
     }
-    signale::GraLeser l(fenster_->Daten().Kurve(3)->GraPfad());
+    signale::GraLeser l(fenster_->Daten().Kurve(kDb99)->GraPfad());
     return l.SatzAnzahl();
   }
 };
@@ -660,7 +665,7 @@ TEST_P(ZyklusgenauOhneBaustein, LaesstDenOperandenAusUndNimmtDieAnderenAuf) {
     abholen.ringDbs = p->Nummern().ringDbs;
     abholen.ringBytes = 140;
     ASSERT_EQ(OfflineDatenAbholen(abholen).ergebnis, OfflineAbholErgebnis::Vollstaendig);
-    WerteFolgenDemZaehler(15);
+    WerteFolgenDemZaehler(15, kAndere);
     ASSERT_TRUE(OriginalProgrammWiederherstellen(v, Projekt(), true, false, false));
     v.VerbindungAbbauen();
     ProgrammWieVorher();
@@ -681,13 +686,16 @@ TEST_P(ZyklusgenauOhneBaustein, LaesstDenOperandenAusUndNimmtDieAnderenAuf) {
       ASSERT_TRUE(WartenBis(vorher + 10));
     }
     StoppenUndVergleichen();
-    WerteFolgenDemZaehler(modus == ModusZyklusgenauPermanent ? 44 : 11);
+    WerteFolgenDemZaehler(modus == ModusZyklusgenauPermanent ? 44 : 11, kAndere);
   }
   EXPECT_EQ(Db99Saetze(), 0u);
   const std::string protokoll = testhilfe::DateiLesen(core::FehlerProtokollPfad());
-  EXPECT_NE(protokoll.find("Operands left out of the read cycle (the controller cannot deliver them): DB99.DBW0"),
-            std::string::npos)
-      << protokoll;
+  // The error protocol names the left-out operand once, as recorded without samples.
+  const std::string zeile = core::SprachTextF(9073, std::string("DB99.DBW0"));
+  const std::size_t stelle = protokoll.find(zeile);
+  EXPECT_NE(stelle, std::string::npos) << protokoll;
+  EXPECT_EQ(protokoll.find(zeile, stelle + 1), std::string::npos) << protokoll;
+  EXPECT_EQ(protokoll.find("Operands left out of the read cycle"), std::string::npos) << protokoll;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modi, ZyklusgenauOhneBaustein,
