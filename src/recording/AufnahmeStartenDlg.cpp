@@ -497,10 +497,10 @@ bool TDlgAufnahmeStarten::AufnahmeStarten(int modusZahl) {
   QCoreApplication::sendPostedEvents(lAktuelleMeldung, QEvent::MetaCall);
   TriggerInfoAnzeigen();
   if (!geprueft) return false;
-  // Mode and preparation. The scan-exact read cycle leaves out the operands the start went on
-  // without (the controller's own recording code in the other modes reads what it was built for).
+  // Mode and preparation. Every mode leaves out the operands the start went on without: the
+  // scan-exact read cycle does not read them, and the controller's recording code of the other
+  // modes is built without them (a real controller would stop at the access to a missing block).
   fenster_.ModusSetzen(modus);
-  if (modus != ModusAbtastgenau) nichtLesen.clear();
   if (!fenster_.Vorbereiten(true, nichtLesen)) {
     VerbindungenFreigeben();
     return false;

@@ -166,6 +166,18 @@ std::vector<std::uint32_t> NachVorziehen(const std::vector<std::uint32_t>& ohne,
   return r;
 }
 
+std::vector<std::uint32_t> AufgezeichneteSignale(std::uint32_t anzahl, const std::vector<std::uint32_t>& ohne) {
+  std::vector<std::uint32_t> r;
+  for (std::uint32_t i = 0; i < anzahl; ++i) {
+    if (std::find(ohne.begin(), ohne.end(), i) == ohne.end()) r.push_back(i);
+  }
+  return r;
+}
+
+std::vector<std::uint32_t> ZyklusgenauSignale(const signale::FensterDaten& d) {
+  return AufgezeichneteSignale(d.KurvenAnzahl(), Aufzeichnung::Instanz().laufzeit.ohneWerte);
+}
+
 void VerbindungenFreigeben() {
   Aufzeichnung& a = Aufzeichnung::Instanz();
   // Closing waits on the adapters beside the GUI thread, which serves its events meanwhile: the
@@ -254,6 +266,7 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen,
   z.gleicheMillisekunde.store(0);
   z.plaetze.clear();
   z.letzteWerte.clear();
+  z.ohneWerte.clear();
   z.ringDb = 0;
   z.varsDb = 0;
   z.datenDbs.clear();
@@ -310,16 +323,25 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen,
     // Operands the controller refuses would fail every read of their connection: they stay out
     // of the read cycle.
     gr = OhneSignale(gr, nichtLesen);
-    std::string namen;
+    z.ohneWerte = nichtLesen;
+    // Each is named once. The cycle-exact modes name the ones of a missing data block as recorded
+    // without samples (their recording code is built without them).
+    const bool zyklusgenau = f.Modus() != ModusAbtastgenau;
+    std::string namen, ohneDb;
     for (std::uint32_t i : nichtLesen) {
       if (i >= d.KurvenAnzahl()) continue;
       const signale::GraphClass& k = *d.Kurve(i);
-      const std::string db = (k.Kennung >> 12) == 7 ? "DB" + std::to_string(k.DBNr) + "." : "";
-      namen += (namen.empty() ? "" : ", ") + db + k.Operand;
+      const bool imDb = (k.Kennung >> 12) == 7;
+      const std::string name = (imDb ? "DB" + std::to_string(k.DBNr) + "." : "") + k.Operand;
+      std::string& liste = zyklusgenau && imDb ? ohneDb : namen;
+      liste += (liste.empty() ? "" : ", ") + name;
     }
-    core::FehlerProtokoll(
-        "Operands left out of the read cycle (the controller cannot deliver them): " + namen,
-        f.Name().c_str());
+    if (!namen.empty()) {
+      core::FehlerProtokoll(
+          "Operands left out of the read cycle (the controller cannot deliver them): " + namen,
+          f.Name().c_str());
+    }
+    if (!ohneDb.empty()) core::FehlerProtokoll(core::SprachTextF(9073, ohneDb), f.Name().c_str());
   }
   a.reihenfolge = gr.reihenfolge;
 

@@ -99,6 +99,9 @@ std::optional<std::uint32_t> VorzuziehendeKurve(std::uint32_t anzahl, const std:
 // `ohne` after the signal at `quelle` moved to the window's first place (the ones before it move
 // one place down). Pure.
 std::vector<std::uint32_t> NachVorziehen(const std::vector<std::uint32_t>& ohne, std::uint32_t quelle);
+// The window indexes among `anzahl` signals that are recorded, in window order: all but those in
+// `ohne` (operands the controller cannot deliver, left out of the recording). Pure.
+std::vector<std::uint32_t> AufgezeichneteSignale(std::uint32_t anzahl, const std::vector<std::uint32_t>& ohne);
 
 // Numbers the group's requests by `passen` (PDU model or connection, see plc::AnfragenNummerieren)
 // and builds its request frames from them.
@@ -107,13 +110,17 @@ void AnfragenSchneiden(Verbindungsgruppe& g, const std::function<int(int erster,
 // The run-time state of the recording window that the read cycle keeps (reset by the preparation).
 struct AufzeichnungsLaufzeit {
   RingZustand ring;
-  std::vector<SignalPlatz> plaetze;  // cycle-exact: where each signal lies in a record
+  std::vector<SignalPlatz> plaetze;  // cycle-exact: where each recorded signal lies in a record
+  // Window indexes of the signals the recording leaves out (the controller cannot deliver them):
+  // the read cycle does not read them and the controller's recording code does not record them.
+  std::vector<std::uint32_t> ohneWerte;
   std::vector<std::uint32_t> letzteWerte;
   std::uint32_t ringGroesse = 1000;
   int ringDb = 0;
   int varsDb = 0;  // the VARS data block of the recording blocks (start bits, control byte)
   // The permanent mode: the data blocks in the order the controller fills them, the next one to
-  // read, the samples per block, the signals in packing order and the byte-align flag.
+  // read, the samples per block, the recorded signals in packing order (indexes into
+  // ZyklusgenauSignale) and the byte-align flag.
   std::vector<std::uint16_t> datenDbs;
   std::size_t datenDbIndex = 0;
   std::uint32_t saetzeProBlock = 0;
@@ -276,12 +283,16 @@ bool BetriebszustandAllerVerbindungen(bool* run);
 // ---- Preparation, start and stop (GUI thread)
 // `nichtLesen`: window indexes of signals the read cycle leaves out (operands the controller
 // refuses, which the start let go on without); they get no samples, the others record. The error
-// protocol names them.
+// protocol names them. The cycle-exact modes' recording code leaves them out too.
 bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen,
                              const std::vector<std::uint32_t>& nichtLesen = {});
 // Whether any signal of the window holds samples, shown or in its value file (the first one may be
 // a signal the last recording left out). Takes the window's lock.
 bool FensterHatWerte(signale::FensterDaten& d);
+// The window indexes of the signals the cycle-exact recording code records, in window order: the
+// window's signals but those the preparation left out (AufzeichnungsLaufzeit::ohneWerte). The
+// generated blocks, the records' layout and the readers all follow this one list.
+std::vector<std::uint32_t> ZyklusgenauSignale(const signale::FensterDaten& d);
 // The start after the start dialog's checks. `thread` is the communication thread.
 void AufzeichnungStarten(AufzeichnungsFenster& f, TKomuThread& thread);
 // The ordered stop; nothing unless `f` records.

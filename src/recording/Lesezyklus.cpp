@@ -341,6 +341,25 @@ bool AbtastgenauLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, std::vec
   return true;
 }
 
+// The widths of the window's signals at `indexe`.
+std::vector<std::uint16_t> SignalBreiten(const signale::FensterDaten& d, const std::vector<std::uint32_t>& indexe) {
+  std::vector<std::uint16_t> b;
+  for (std::uint32_t i : indexe) b.push_back(signale::KennungBitBreite(d.Kurve(i)->Kennung));
+  return b;
+}
+
+// One record's samples: werte[k] to the window's signal indexe[k], as far as both go, under one
+// hold of the window's lock; the signals left out get none.
+void ZyklusgenauWerteHinzufuegen(signale::FensterDaten& d, const std::vector<std::uint32_t>& indexe,
+                                 const std::vector<std::uint32_t>& werte, std::uint32_t sekunden, std::uint16_t ms) {
+  std::vector<signale::GraphClass::KurvenWert> kw;
+  for (std::size_t k = 0; k < indexe.size() && k < werte.size(); ++k) {
+    if (signale::GraphClass* g = d.Kurve(indexe[k])) kw.push_back({g, werte[k]});
+  }
+  signale::GraphClass::WerteHinzufuegen(d, std::span<const signale::GraphClass::KurvenWert>(kw), sekunden, ms);
+  for (const auto& w : kw) w.kurve->WertWeitergeben(w.wert);
+}
+
 // Cycle-exact ring reads (modes 2 and 3).
 void RingLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, int dbNummer, bool offline) {
   Aufzeichnung& a = Aufzeichnung::Instanz();
@@ -360,11 +379,10 @@ void RingLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, int dbNummer, b
     }
   }
   if (!offline && !z.triggerAktiv.load()) return;
-  const std::uint32_t satz = kSatzKopf + [&] {
-    std::vector<std::uint16_t> breiten;
-    for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) breiten.push_back(signale::KennungBitBreite(d.Kurve(i)->Kennung));
-    return PackGroesse(breiten);
-  }();
+  // A record holds the signals the controller's code records, in window order.
+  const std::vector<std::uint32_t> signalIndexe = ZyklusgenauSignale(d);
+  const std::vector<std::uint16_t> breiten = SignalBreiten(d, signalIndexe);
+  const std::uint32_t satz = kSatzKopf + PackGroesse(breiten);
   const RingLesung l = RingLeseplan(static_cast<std::uint32_t>(z.ring.position), z.ringGroesse, satz);
   z.ring.position = static_cast<std::int32_t>(l.position);
   if (l.anzahl == 0) return;
@@ -379,11 +397,7 @@ void RingLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, int dbNummer, b
   }
   v.kommunikationsFehler = 0;
   ++z.ring.lesungen;
-  if (z.plaetze.size() != d.KurvenAnzahl()) {
-    std::vector<std::uint16_t> breiten;
-    for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) breiten.push_back(signale::KennungBitBreite(d.Kurve(i)->Kennung));
-    z.plaetze = SatzPlaetze(breiten);
-  }
+  if (z.plaetze.size() != signalIndexe.size()) z.plaetze = SatzPlaetze(breiten);
   const RingAuswertung aus = RingDatenAuswerten(z.ring, puffer, l.anzahl, satz, z.plaetze, z.letzteWerte);
   z.ueberlaeufe.store(z.ring.ueberlauf);
   if (aus.bcdFehler) StopCodeSetzen(StopAuswertung);
@@ -397,11 +411,8 @@ void RingLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, int dbNummer, b
         if (erste) erste->MarkeSetzen(signale::kMarkeUeberlauf);
         break;
       case RingAuswertung::Art::Werte:
-        // The step's samples of all signals under one hold of the window's lock.
-        signale::GraphClass::WerteHinzufuegen(d, std::span<const std::uint32_t>(s.werte), s.sekunden, s.ms);
-        for (std::uint32_t i = 0; i < d.KurvenAnzahl() && i < s.werte.size(); ++i) {
-          d.Kurve(i)->WertWeitergeben(s.werte[i]);
-        }
+        // The step's samples of the recorded signals under one hold of the window's lock.
+        ZyklusgenauWerteHinzufuegen(d, signalIndexe, s.werte, s.sekunden, s.ms);
         KelvoS7AG_Zyklus();
         if (!a.AbbruchAngefordert()) {
           try {
@@ -477,11 +488,16 @@ void PermanentLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f) {
     basisSek = core::JetztInSekunden(basisMs);
     core::GecachtesDatumSetzen(core::LokaleZeitLesen().datum);
   }
+  // The packing order counts among the recorded signals; their window indexes in that order.
+  const std::vector<std::uint32_t> signalIndexe = ZyklusgenauSignale(d);
+  std::vector<std::uint32_t> packIndexe;
+  for (int k : z.packReihenfolge) {
+    const auto p = static_cast<std::size_t>(k);
+    packIndexe.push_back(p < signalIndexe.size() ? signalIndexe[p] : d.KurvenAnzahl());
+  }
   std::vector<std::uint16_t> breiten;
-  for (int i : z.packReihenfolge) {
-    breiten.push_back(static_cast<std::uint32_t>(i) < d.KurvenAnzahl()
-                          ? signale::KennungBitBreite(d.Kurve(static_cast<std::uint32_t>(i))->Kennung)
-                          : std::uint16_t{8});
+  for (std::uint32_t i : packIndexe) {
+    breiten.push_back(i < d.KurvenAnzahl() ? signale::KennungBitBreite(d.Kurve(i)->Kennung) : std::uint16_t{8});
   }
   const PermanentBlock b = PermanentBlockAuswerten(puffer, breiten, z.saetzeProBlock, z.byteAusrichten, basisSek,
                                                    basisMs, msProSatz);
@@ -491,14 +507,8 @@ void PermanentLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f) {
     z.ueberlaeufe.store(z.ring.ueberlauf);
     if (erste) erste->MarkeSetzen(signale::kMarkeUeberlauf);
   }
-  std::vector<std::uint32_t> werte(d.KurvenAnzahl(), 0);
   for (const PermanentBlock::Satz& s : b.saetze) {
-    for (std::size_t k = 0; k < s.werte.size() && k < z.packReihenfolge.size(); ++k) {
-      const auto i = static_cast<std::size_t>(z.packReihenfolge[k]);
-      if (i < werte.size()) werte[i] = s.werte[k];
-    }
-    signale::GraphClass::WerteHinzufuegen(d, std::span<const std::uint32_t>(werte), s.sekunden, s.ms);
-    for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) d.Kurve(i)->WertWeitergeben(werte[i]);
+    ZyklusgenauWerteHinzufuegen(d, packIndexe, s.werte, s.sekunden, s.ms);
     z.letzteSekunden = s.sekunden;
     z.letzteMs = s.ms;
     z.permanentGespeichert = true;

@@ -383,13 +383,19 @@ std::vector<std::uint8_t> Mc7Code::BigEndian() const {
   return b;
 }
 
-std::vector<Mc7Signal> Mc7SignaleAusFenster(const signale::FensterDaten& d) {
+std::vector<Mc7Signal> Mc7SignaleAusFenster(const signale::FensterDaten& d, const std::vector<std::uint32_t>& indexe) {
   std::vector<Mc7Signal> s;
-  for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) {
-    const signale::GraphClass* g = d.Kurve(i);
-    s.push_back({g->Operand, signale::KennungBitBreite(g->Kennung), g->ByteAdresse, g->BitAdresse, g->DBNr});
+  for (std::uint32_t i : indexe) {
+    const signale::GraphClass* g = i < d.KurvenAnzahl() ? d.Kurve(i) : nullptr;
+    if (g) s.push_back({g->Operand, signale::KennungBitBreite(g->Kennung), g->ByteAdresse, g->BitAdresse, g->DBNr});
   }
   return s;
+}
+
+std::vector<Mc7Signal> Mc7SignaleAusFenster(const signale::FensterDaten& d) {
+  std::vector<std::uint32_t> alle(d.KurvenAnzahl());
+  for (std::uint32_t i = 0; i < alle.size(); ++i) alle[i] = i;
+  return Mc7SignaleAusFenster(d, alle);
 }
 
 std::vector<std::uint16_t> Mc7Breiten(std::span<const Mc7Signal> signale) {

@@ -155,6 +155,8 @@ struct Mc7Signal {
 
 // The signals of a window in window order.
 std::vector<Mc7Signal> Mc7SignaleAusFenster(const signale::FensterDaten& d);
+// The same for the window's signals at the indexes `indexe`, in that order.
+std::vector<Mc7Signal> Mc7SignaleAusFenster(const signale::FensterDaten& d, const std::vector<std::uint32_t>& indexe);
 // The signals' widths, for the record order and places of Zyklusgenau.h.
 std::vector<std::uint16_t> Mc7Breiten(std::span<const Mc7Signal> signale);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <sstream>
 
 #include "Aufzeichnung.h"
 #include "AufzeichnungsFenster.h"
@@ -87,6 +89,12 @@ OfflineAufzeichnungsDaten OfflineAufzeichnungLesen(const std::string& crvPfad) {
   for (int i = 0; i < n; ++i) {
     const int db = platform::ProfilLesenInt(kInit, ("RingSpeicherDB" + std::to_string(i)).c_str(), 0, crvPfad);
     if (db > 0 && db <= 0xFFFF) d.ringDbs.push_back(static_cast<std::uint16_t>(db));
+  }
+  std::stringstream ohne(platform::ProfilLesen(kInit, "OfflineOhneWerte", "", 4000, crvPfad));
+  for (std::string teil; std::getline(ohne, teil, ',');) {
+    char* ende = nullptr;
+    const unsigned long i = std::strtoul(teil.c_str(), &ende, 10);
+    if (ende != teil.c_str() && *ende == '\0' && i < 0xFFFFFFFFul) d.ohneWerte.push_back(static_cast<std::uint32_t>(i));
   }
   return d;
 }
@@ -186,6 +194,8 @@ OfflineAbholung OfflineDatenAbholen(const OfflineAbholAuftrag& auftrag) {
   z.plaetze.clear();
   z.letzteWerte.clear();
   z.ringGroesse = auftrag.ringBytes;
+  // The records hold the signals the controller's code was built for.
+  z.ohneWerte = OfflineAufzeichnungLesen(crv).ohneWerte;
   d.AufzeichnungsModusSetzen(ModusOfflineAufzeichnung);
   d.WerteAnnehmen(true);
   a.FensterSetzen(&f);

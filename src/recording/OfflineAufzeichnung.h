@@ -53,12 +53,14 @@ std::string OfflineZustandsText(bool laeuft, bool voll, bool gestoppt);
 
 // What Kurvenfenster.crv says of the pending offline recording: [INIT] OfflineAufzeichnungAktiv,
 // OfflineAufzeichnungVarDB, OfflineAufzeichnungSizeDB (ring bytes per data block) and the ring
-// data blocks "RingSpeicherDB%d" (count iAnzahlRingSpeicherOfflineAufzeichnung).
+// data blocks "RingSpeicherDB%d" (count iAnzahlRingSpeicherOfflineAufzeichnung), and the window
+// indexes the controller's code leaves out, "OfflineOhneWerte" (comma-separated, none when absent).
 struct OfflineAufzeichnungsDaten {
   bool aktiv = false;
   int varsDb = 0;
   std::uint32_t ringBytes = 0;
   std::vector<std::uint16_t> ringDbs;
+  std::vector<std::uint32_t> ohneWerte;
 };
 OfflineAufzeichnungsDaten OfflineAufzeichnungLesen(const std::string& crvPfad);
 

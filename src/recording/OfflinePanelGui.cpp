@@ -106,9 +106,12 @@ TOfflinePanel::TOfflinePanel(FensterAufzeichnung& fenster) : fenster_(fenster) {
 }
 
 std::uint32_t TOfflinePanel::SatzGroesse() {
+  // A record holds the signals the controller's code records.
   signale::FensterDaten& d = fenster_.Daten();
   std::vector<std::uint16_t> breiten;
-  for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) breiten.push_back(signale::KennungBitBreite(d.Kurve(i)->Kennung));
+  for (std::uint32_t i : AufgezeichneteSignale(d.KurvenAnzahl(), OfflineAufzeichnungLesen(fenster_.CrvPfad()).ohneWerte)) {
+    breiten.push_back(signale::KennungBitBreite(d.Kurve(i)->Kennung));
+  }
   return kSatzKopf + PackGroesse(breiten);
 }
 

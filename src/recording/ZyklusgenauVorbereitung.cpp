@@ -768,6 +768,9 @@ bool OfflineAufzeichnungStarten(plc::VerbindungClass& v, const ZyklusgenauVorber
   // The ring blocks go with the marks at once: the PC may be switched off before the window
   // saves its settings, and the fetch needs them.
   const auto& ringe = p.Nummern().ringDbs;
+  std::string ohne;
+  for (std::uint32_t i : Aufzeichnung::Instanz().laufzeit.ohneWerte) ohne += (ohne.empty() ? "" : ",") + std::to_string(i);
+  platform::ProfilSchreiben("INIT", "OfflineOhneWerte", ohne.c_str(), crv);
   platform::ProfilSchreiben("INIT", "iAnzahlRingSpeicherOfflineAufzeichnung", std::to_string(ringe.size()).c_str(), crv);
   for (std::size_t i = 0; i < ringe.size(); ++i) {
     platform::ProfilSchreiben("INIT", ("RingSpeicherDB" + std::to_string(i)).c_str(), std::to_string(ringe[i]).c_str(), crv);

@@ -223,7 +223,8 @@ bool TDlgZyklusGenaueAufzeichnungForm::Vorbereiten() {
   auftrag.ruhig = core::HauptForm() && core::HauptForm()->unbeaufsichtigt;
   auftrag.einstellungen = e;
   auftrag.trigger = a.trigger;
-  auftrag.signale = Mc7SignaleAusFenster(d);
+  // The operands the start went on without stay out of the generated code.
+  auftrag.signale = Mc7SignaleAusFenster(d, ZyklusgenauSignale(d));
   // Progress lines come from the worker; the list is the GUI thread's.
   auftrag.fortschritt = [this](const std::string& text) {
     QMetaObject::invokeMethod(this, [this, text] { Zeile(text); }, Qt::QueuedConnection);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "GraDatei.h"
 #include "Messpunkt.h"
 #include "GraphClass.h"
+#include "../platform/Mc7Decoder.h"
 #include "KomuThread.h"
 #include "MpiV2.h"
 #include "OfflineAufzeichnung.h"
@@ -139,11 +141,12 @@ class ZyklusgenauLauf : public aufzeichnungstest::SteuerungsTest {
     ProgrammWieVorher();
     EXPECT_FALSE(fs::exists(MC7SicherungsPfad(Projekt())));
   }
-  // The three files: MW0 counts on by one from sample to sample, MB2 and M3.0 follow it.
-  void WerteFolgenDemZaehler(std::size_t mindestens) {
+  // The three files: MW0 counts on by one from sample to sample, MB2 and M3.0 follow it. `plaetze`:
+  // the three signals' window indexes.
+  void WerteFolgenDemZaehler(std::size_t mindestens, std::array<std::uint32_t, 3> plaetze = {0, 1, 2}) {
     std::vector<signale::GraSatz> mw, mb, m;
     for (std::uint32_t k = 0; k < 3; ++k) {
-      signale::GraLeser l(fenster_->Daten().Kurve(k)->GraPfad());
+      signale::GraLeser l(fenster_->Daten().Kurve(plaetze[k])->GraPfad());
       auto& ziel = k == 0 ? mw : k == 1 ? mb : m;
       for (std::uint64_t i = 0; i < l.SatzAnzahl(); ++i) {
         signale::GraSatz s;
@@ -541,6 +544,170 @@ TEST_P(ZyklusgenauLeitungWeg, SteuerungBleibtBeimStoppWegUndDerNaechsteStartStel
   StoppenUndVergleichen();
   EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
 }
+
+// The start went on without DB99.DBW0, as the controller lacks DB99 (Yes to 9121): the recording
+// leaves it out in every cycle-exact mode. The generated code opens no DB99 (a real controller
+// would stop at it unless its program has OB121), the other signals record every cycle, the left-out
+// one gets no samples instead of made-up zeros, and the controller's program is as before at the end.
+class ZyklusgenauOhneBaustein : public ZyklusgenauLauf, public ::testing::WithParamInterface<std::uint32_t> {
+ protected:
+  static constexpr std::uint32_t kDb99 = 1;  // the left-out signal's window index
+  static constexpr std::array<std::uint32_t, 3> kAndere = {0, 2, 3};  // MW0, MB2, M3.0
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(Einrichten(aufzeichnungstest::kZugaenge[0])); }
+  // MW0, DB99.DBW0, MB2 and M3.0, the second left out by the start: the signals behind it move up
+  // one place in the records.
+  void FensterOhneDb99Vorbereiten() {
+    const std::string fo = Projekt() + "Fenster 1/";
+    auto vorlage = aufzeichnungstest::FensterMitSignalen(fo, {"MW0", "MB2", "M3.0"}, 77);
+    std::string dbIni;
+    {
+      signale::FensterDaten schreiber(fo);
+      signale::GraphClass k(false, &schreiber, false, false, false, false, 15, "DBW0", 99, 3u, 255, 77);
+      k.DBNr = 99;
+      k.IniSpeichern();
+      dbIni = k.IniPfad();
+    }
+    fenster_ = std::make_unique<ModusFenster>(fo, GetParam());
+    std::vector<std::pair<std::string, std::string>> kurven;
+    for (std::uint32_t i = 0; i < vorlage->Daten().KurvenAnzahl(); ++i) {
+      kurven.emplace_back(vorlage->Daten().Kurve(i)->Operand, vorlage->Daten().Kurve(i)->IniPfad());
+    }
+    kurven.insert(kurven.begin() + 1, {"DBW0", dbIni});
+    for (const auto& [operand, ini] : kurven) {
+      auto k = std::make_unique<signale::GraphClass>(true, &fenster_->Daten(), false, false, false, false, 15, operand,
+                                                     0, 0, 0, 0);
+      ASSERT_TRUE(k->IniLaden(ini)) << ini;
+      fenster_->Daten().KurveHinzufuegen(std::move(k));
+    }
+    ASSERT_EQ(fenster_->Daten().Kurve(kDb99)->DBNr, 99u);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      ASSERT_EQ(signale::KennungBitBreite(fenster_->Daten().Kurve(i)->Kennung), i <= 1 ? 16 : i == 2 ? 8 : 1)
+          << fenster_->Daten().Kurve(i)->Operand;
+    }
+    ASSERT_TRUE(AufzeichnungVorbereiten(*fenster_, true, {kDb99})) << testing::PrintToString(seam_.Nummern());
+  }
+  // Every code block the preparation loaded, besides OB1: none opens DB99.
+  void KeinZugriffAufDb99() {
+    plc::VerbindungClass& v = Direkt();
+    std::vector<std::pair<std::uint8_t, std::uint16_t>> code;
+    for (const auto& b : Bausteine(v)) {
+      if (b.first != 0x0A && std::find(vorherListe_.begin(), vorherListe_.end(), b) == vorherListe_.end()) code.push_back(b);
+    }
+    code.push_back({0x08, 1});
+    ASSERT_GT(code.size(), 1u) << "the preparation loaded code blocks";
+    for (const auto& [typ, nr] : code) {
+      Mc7Block b(aufzeichnung::kOB1UploadMax);
+      std::uint32_t laenge = 0;
+      ASSERT_TRUE(v.BausteinEmpfangen(typ, nr, b.data(), static_cast<std::uint32_t>(b.size()), &laenge));
+      b.resize(laenge);
+      ASSERT_GE(b.size(), kMc7Kopf + Mc7Codelaenge(b));
+      const std::uint8_t* c = b.data() + kMc7Kopf;
+      for (const testhilfe::Mc7Anweisung& a : testhilfe::Mc7Disassemblieren(c, Mc7Codelaenge(b), false)) {
+        const auto wort = [&](std::size_t i) { return static_cast<std::uint16_t>(c[2 * i] << 8 | c[2 * i + 1]); };
+        const std::uint16_t w = wort(a.wort);
+        const bool auf99 = w == 0x2063 || (w == 0xFB78 && a.wort + 1 < Mc7Codelaenge(b) / 2u && wort(a.wort + 1) == 99);
+        EXPECT_FALSE(auf99) << "block type " << int{typ} << " number " << nr << " word " << a.wort << ": " << a.text;
+      }
+    }
+    v.VerbindungAbbauen();  // the controller serves one client at a time
+  }
+  std::unique_ptr<ZyklusgenauVorbereitung> OhneDb99Vorbereiten(const signale::KurvenfensterEinstellungen& e) {
+    Aufzeichnung& a = Aufzeichnung::Instanz();
+    VorbereitungsAuftrag auftrag;
+    auftrag.modus = GetParam();
+    auftrag.verbindung = a.verbindungen.front().get();
+    auftrag.projektOrdner = Projekt();
+    auftrag.fensterOrdner = fenster_->Daten().Ordner();
+    auftrag.vorlagenOrdner = testhilfe::QuellSystemOrdner() + "/" +
+                             (GetParam() == 1 ? "MC7_2" : GetParam() == 3 ? "mc7_off" : "MC7") + "/";
+    auftrag.schnellStart = true;
+    auftrag.einstellungen = e;
+    auftrag.trigger = a.trigger;
+    // As the preparation dialog builds it.
+    auftrag.signale = Mc7SignaleAusFenster(fenster_->Daten(), ZyklusgenauSignale(fenster_->Daten()));
+    auftrag.warten = [](std::uint32_t) {};
+    auftrag.bedingungenPruefen = [this](TriggerEinstellungen& t) { return BedingungenLadenUndPruefen(*fenster_, t); };
+    auto p = std::make_unique<ZyklusgenauVorbereitung>(std::move(auftrag));
+    EXPECT_TRUE(p->Ausfuehren(nullptr)) << testing::PrintToString(seam_.Nummern());
+    return p;
+  }
+  std::uint64_t Db99Saetze() {
+    {
+      auto l = fenster_->Daten().Sperren();
+      EXPECT_EQ(fenster_->Daten().Kurve(kDb99)->AnzeigeAnzahl(), 0u);
+    }
+    signale::GraLeser l(fenster_->Daten().Kurve(kDb99)->GraPfad());
+    return l.SatzAnzahl();
+  }
+};
+
+TEST_P(ZyklusgenauOhneBaustein, LaesstDenOperandenAusUndNimmtDieAnderenAuf) {
+  const std::uint32_t modus = GetParam();
+  ASSERT_NO_FATAL_FAILURE(FensterOhneDb99Vorbereiten());
+  signale::KurvenfensterEinstellungen e;
+  e.Interval = 0;
+  e.iFCSuchStart = 10;
+  e.iDBSuchStart = 10;
+  e.iSizeRingSpeicherDBMode2 = 100;
+  e.iAnzahlRingSpeicher = 2;
+  e.iSizeRingSpeicherOffline = 140;  // 10 records of MW0, MB2 and M3.0 (14 bytes)
+  e.RingSpeicherDB.assign(2, 0);
+  auto p = OhneDb99Vorbereiten(e);
+  ASSERT_TRUE(p);
+  plc::VerbindungClass& v = *Aufzeichnung::Instanz().verbindungen.front();
+  v.VerbindungAbbauen();
+  ASSERT_NO_FATAL_FAILURE(KeinZugriffAufDb99());
+  ASSERT_TRUE(v.VerbindungAufbauen(true, true, 1));
+  if (modus == ModusOfflineAufzeichnung) {
+    ASSERT_TRUE(OfflineAufzeichnungStarten(v, *p, fenster_->CrvPfad(), Projekt() + "Projekt.prj"));
+    ASSERT_GT(prozess_.Zyklen(15), 0u);
+    OfflineAbholAuftrag abholen;
+    abholen.verbindung = &v;
+    abholen.fenster = fenster_.get();
+    abholen.ringDbs = p->Nummern().ringDbs;
+    abholen.ringBytes = 140;
+    ASSERT_EQ(OfflineDatenAbholen(abholen).ergebnis, OfflineAbholErgebnis::Vollstaendig);
+    WerteFolgenDemZaehler(15, kAndere);
+    ASSERT_TRUE(OriginalProgrammWiederherstellen(v, Projekt(), true, false, false));
+    v.VerbindungAbbauen();
+    ProgrammWieVorher();
+  } else {
+    ZyklusgenauLaufzeitUebernehmen(*p, modus, Projekt());
+    AufzeichnungStarten(*fenster_, thread_);
+    if (modus == ModusZyklusgenauPermanent) {
+      // 16 + 8 + 1 bits, padded to 32: (800 - 80) / 32 = 22 samples per data block.
+      ASSERT_EQ(p->MesswerteProDB(), 22u);
+      for (int block = 1; block <= 2; ++block) {
+        ASSERT_GT(prozess_.Zyklen(22), 0u);
+        ASSERT_TRUE(WartenBis(22u * block)) << "block " << block;
+      }
+    } else {
+      ASSERT_NO_FATAL_FAILURE(ErstenSatzAbwarten());
+      const std::size_t vorher = Gespeichert();
+      ASSERT_GT(prozess_.Zyklen(10), 0u);
+      ASSERT_TRUE(WartenBis(vorher + 10));
+    }
+    StoppenUndVergleichen();
+    WerteFolgenDemZaehler(modus == ModusZyklusgenauPermanent ? 44 : 11, kAndere);
+  }
+  EXPECT_EQ(Db99Saetze(), 0u);
+  const std::string protokoll = testhilfe::DateiLesen(core::FehlerProtokollPfad());
+  // The error protocol names the left-out operand once, as recorded without samples.
+  const std::string zeile = core::SprachTextF(9073, std::string("DB99.DBW0"));
+  const std::size_t stelle = protokoll.find(zeile);
+  EXPECT_NE(stelle, std::string::npos) << protokoll;
+  EXPECT_EQ(protokoll.find(zeile, stelle + 1), std::string::npos) << protokoll;
+  EXPECT_EQ(protokoll.find("Operands left out of the read cycle"), std::string::npos) << protokoll;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modi, ZyklusgenauOhneBaustein,
+                         ::testing::Values(ModusZyklusgenauPermanent, ModusZyklusgenauDynamisch,
+                                           ModusOfflineAufzeichnung),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& i) {
+                           return i.param == ModusZyklusgenauPermanent  ? std::string("Permanent")
+                                  : i.param == ModusZyklusgenauDynamisch ? std::string("Dynamisch")
+                                                                         : std::string("Offline");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(
     Zugaenge, ZyklusgenauLeitungWeg,
