@@ -130,15 +130,10 @@ RingAuswertung RingDatenAuswerten(RingZustand& z, std::span<const std::uint8_t> 
     const std::uint8_t* s = daten.data() + r * satzGroesse;
     const std::uint16_t zaehler = static_cast<std::uint16_t>(s[0] << 8 | s[1]);
     z.zaehler = zaehler;
-    if (zaehler == kZaehlerUngueltig || zaehler == 0) {
-      a.status = StatusText("Invalid value!", z);
-      a.statusAnzeigen = false;
-      return a;
-    }
-    if (z.suchen) {
-      // A trigger-false or time-only record lies where the controller writes next: the oldest
-      // record it still holds follows.
-      if (zaehler == kZaehlerTriggerFalsch || zaehler == kZaehlerNurZeit) {
+    if (z.suchen && zaehler != 0) {
+      // The invalid, trigger-false or time-only record that the controller keeps where it writes
+      // next: the oldest record it still holds follows.
+      if (zaehler == kZaehlerUngueltig || zaehler == kZaehlerTriggerFalsch || zaehler == kZaehlerNurZeit) {
         weiter();
         continue;
       }
@@ -158,6 +153,11 @@ RingAuswertung RingDatenAuswerten(RingZustand& z, std::span<const std::uint8_t> 
       // Stored from here on as the next in sequence.
       z.letzterZaehler = zaehler == 1 ? kZaehlerMax : static_cast<std::uint16_t>(zaehler - 1);
       z.vorigerZaehler = zaehler == 1 ? 0 : z.letzterZaehler;
+    }
+    if (zaehler == kZaehlerUngueltig || zaehler == 0) {
+      a.status = StatusText("Invalid value!", z);
+      a.statusAnzeigen = false;
+      return a;
     }
     if (zaehler == kZaehlerTriggerFalsch) {
       RingAuswertung::Schritt p;

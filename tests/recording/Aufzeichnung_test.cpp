@@ -139,7 +139,8 @@ TEST_F(RingAuswertungTest, ZaehlerUeberlaufNurZeitUndTriggerFalsch) {
 
 // A ring of 6 records of 12 bytes, written as the controller writes it: record n (from 1) into
 // place (n - 1) mod 6, counter running on from `ersterZaehler` (after 0x7FFE comes 1), time
-// n x 100 ms, value n. The reader reads 4 records, the line goes while the controller writes
+// n x 100 ms, value n, and the invalid record 0xFFFA into the place after it (where the next one
+// goes), so that the ring holds the 5 newest records. The reader reads 4 records, the line goes while the controller writes
 // `weg` more, then it reads again, the controller writes 2 more, and the reader reads on long
 // after it has caught up with the controller.
 struct Ueberrundung {
@@ -159,6 +160,8 @@ class RingUeberrundet : public ::testing::TestWithParam<Ueberrundung> {
     const Bytes satz = Datensatz(zaehler, 0x24, static_cast<std::uint8_t>(n / 10), static_cast<std::uint16_t>(n % 10 * 100),
                                  static_cast<std::uint16_t>(n));
     std::copy(satz.begin(), satz.end(), ring_.begin() + (n - 1) % kSaetze * kSatz);
+    const Bytes marke = Datensatz(kZaehlerUngueltig, 0x24, 0, 0, 0);
+    std::copy(marke.begin(), marke.end(), ring_.begin() + n % kSaetze * kSatz);
   }
   // `lesungen` reads as the read cycle makes them; what they store: values, and -1 for a gap mark,
   // -2 for an overflow mark, -3 for a pause.
@@ -213,14 +216,18 @@ TEST_P(RingUeberrundet, SpeichertJedenSatzEinmalInZeitfolgeUndZaehltDieUeberschr
   for (std::size_t i = 1; i < zeiten_.size(); ++i) EXPECT_LT(zeiten_[i - 1], zeiten_[i]) << "sample " << i;
   // The records after the gap follow the controller's counter.
   const std::uint16_t letzter = static_cast<std::uint16_t>((u.ersterZaehler - 1 + n - 2) % kZaehlerMax + 1);
-  EXPECT_EQ(z_.letzterZaehler, letzter);
+  EXPECT_EQ(z_.vorigerZaehler, letzter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ausfaelle, RingUeberrundet,
-    ::testing::Values(Ueberrundung{"ImRing", 1, 5, 0}, Ueberrundung{"GenauEinRing", 1, 6, 0},
-                      Ueberrundung{"EinSatzMehrAlsDerRing", 1, 7, 1}, Ueberrundung{"AnderthalbRinge", 1, 9, 3},
-                      Ueberrundung{"UeberZweiRinge", 1, 14, 8}, Ueberrundung{"UeberZaehlerende", 0x7FFB, 9, 3}),
+    ::testing::Values(
+        Ueberrundung{"ImRing", 1, 4, 0}, Ueberrundung{"RingVoll", 1, 5, 0},
+        // The invalid record on the reader's place (5 written over); the reader waits on it until
+        // 11 and 12 come, and 6 and 7 are written over meanwhile.
+        Ueberrundung{"MarkeAufDemLeseplatz", 1, 6, 3}, Ueberrundung{"EinSatzMehrAlsDerRing", 1, 7, 2},
+        Ueberrundung{"AnderthalbRinge", 1, 9, 4}, Ueberrundung{"UeberZweiRinge", 1, 14, 9},
+        Ueberrundung{"UeberZaehlerende", 0x7FFB, 9, 4}),
     [](const ::testing::TestParamInfo<Ueberrundung>& i) { return std::string(i.param.name); });
 
 TEST(PermanentBlock, BitstromZeitenUndBlockende) {
