@@ -138,18 +138,23 @@ class ZyklusgenauLauf : public aufzeichnungstest::SteuerungsTest {
     ProgrammWieVorher();
     EXPECT_FALSE(fs::exists(MC7SicherungsPfad(Projekt())));
   }
-  // The three files: MW0 counts on by one from sample to sample, MB2 and M3.0 follow it.
-  void WerteFolgenDemZaehler(std::size_t mindestens) {
-    std::vector<signale::GraSatz> mw, mb, m;
+  // The records of the three value files (MW0, MB2, M3.0).
+  std::vector<std::vector<signale::GraSatz>> Saetze() {
+    std::vector<std::vector<signale::GraSatz>> saetze(3);
     for (std::uint32_t k = 0; k < 3; ++k) {
       signale::GraLeser l(fenster_->Daten().Kurve(k)->GraPfad());
-      auto& ziel = k == 0 ? mw : k == 1 ? mb : m;
       for (std::uint64_t i = 0; i < l.SatzAnzahl(); ++i) {
         signale::GraSatz s;
-        l.SatzLesen(i, s);
-        ziel.push_back(s);
+        EXPECT_TRUE(l.SatzLesen(i, s)) << "record " << i << " of signal " << k;
+        saetze[k].push_back(s);
       }
     }
+    return saetze;
+  }
+  // The three files: MW0 counts on by one from sample to sample, MB2 and M3.0 follow it.
+  void WerteFolgenDemZaehler(std::size_t mindestens) {
+    const std::vector<std::vector<signale::GraSatz>> saetze = Saetze();
+    const std::vector<signale::GraSatz>&mw = saetze[0], &mb = saetze[1], &m = saetze[2];
     ASSERT_GE(mw.size(), mindestens);
     ASSERT_EQ(mb.size(), mw.size());
     ASSERT_EQ(m.size(), mw.size());
@@ -571,16 +576,8 @@ TEST_P(ZyklusgenauRingUeberrundet, NimmtDieSaetzeDesRingsInZeitfolgeAufUndZaehlt
   // MW0 counts the cycles: one more from sample to sample, but 31 more over the break; no sample
   // earlier than the one before it (the single-stepped controller runs several cycles in one
   // millisecond); MB2 and M3.0 follow MW0.
-  std::vector<signale::GraSatz> mw, mb, m;
-  for (std::uint32_t k = 0; k < 3; ++k) {
-    signale::GraLeser l(fenster_->Daten().Kurve(k)->GraPfad());
-    auto& ziel = k == 0 ? mw : k == 1 ? mb : m;
-    for (std::uint64_t i = 0; i < l.SatzAnzahl(); ++i) {
-      signale::GraSatz satz;
-      ASSERT_TRUE(l.SatzLesen(i, satz));
-      ziel.push_back(satz);
-    }
-  }
+  const std::vector<std::vector<signale::GraSatz>> saetze = Saetze();
+  const std::vector<signale::GraSatz>&mw = saetze[0], &mb = saetze[1], &m = saetze[2];
   ASSERT_EQ(mw.size(), gesamt);
   ASSERT_EQ(mb.size(), gesamt);
   ASSERT_EQ(m.size(), gesamt);
