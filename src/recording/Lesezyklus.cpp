@@ -398,6 +398,8 @@ void RingLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, int dbNummer, b
   v.kommunikationsFehler = 0;
   ++z.ring.lesungen;
   if (z.plaetze.size() != signalIndexe.size()) z.plaetze = SatzPlaetze(breiten);
+  // The dynamic ring is written over round after round; the offline fetch's rings never are.
+  z.ring.ringSaetze = offline ? 0 : z.ringGroesse / satz;
   const RingAuswertung aus = RingDatenAuswerten(z.ring, puffer, l.anzahl, satz, z.plaetze, z.letzteWerte);
   z.ueberlaeufe.store(z.ring.ueberlauf);
   if (aus.bcdFehler) StopCodeSetzen(StopAuswertung);
@@ -409,6 +411,10 @@ void RingLesen(plc::VerbindungClass& v, AufzeichnungsFenster* f, int dbNummer, b
         break;
       case RingAuswertung::Art::UeberlaufMarke:
         if (erste) erste->MarkeSetzen(signale::kMarkeUeberlauf);
+        break;
+      case RingAuswertung::Art::LueckenMarke:
+        // Records written over before they were read: a gap, marked as after a lost line.
+        if (erste) erste->MarkeSetzen(signale::kMarkeLuecke);
         break;
       case RingAuswertung::Art::Werte:
         // The step's samples of the recorded signals under one hold of the window's lock.

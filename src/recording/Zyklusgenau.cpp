@@ -1,5 +1,6 @@
 #include "Zyklusgenau.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Zeitstempel.h"
@@ -21,6 +22,13 @@ std::string StatusText(const char* vorne, const RingZustand& z) {
                 z.position);
   return b;
 }
+
+// How far counter `nach` lies after counter `von` in the sequence 1..0x7FFE (0: the same).
+std::uint32_t ZaehlerAbstand(std::uint16_t von, std::uint16_t nach) {
+  return (static_cast<std::uint32_t>(nach) + kZaehlerMax - von % kZaehlerMax) % kZaehlerMax;
+}
+// Ahead, not behind (a distance of more than half the sequence is a counter behind).
+bool Voraus(std::uint32_t abstand) { return abstand != 0 && abstand < kZaehlerMax / 2; }
 
 }  // namespace
 
@@ -74,7 +82,7 @@ RingLesung RingLeseplan(std::uint32_t position, std::uint32_t ringGroesse, std::
     l.anzahl = position < ringGroesse ? (ringGroesse - position) / satzGroesse : 0;
     if (l.anzahl == 0) {
       l.position = 0;
-      l.anzahl = voll;
+      l.anzahl = std::min(voll, ringGroesse / satzGroesse);  // a ring below 150 bytes is read whole
     }
   }
   return l;
@@ -117,10 +125,40 @@ RingAuswertung RingDatenAuswerten(RingZustand& z, std::span<const std::uint8_t> 
                                   std::vector<std::uint32_t>& letzteWerte) {
   RingAuswertung a;
   letzteWerte.resize(plaetze.size(), 0);
+  const auto weiter = [&z, satzGroesse] { z.position += static_cast<std::int32_t>(satzGroesse); };
   for (std::uint32_t r = 0; r < anzahl && (r + 1) * satzGroesse <= daten.size(); ++r) {
     const std::uint8_t* s = daten.data() + r * satzGroesse;
     const std::uint16_t zaehler = static_cast<std::uint16_t>(s[0] << 8 | s[1]);
     z.zaehler = zaehler;
+    if (z.suchen && zaehler != 0) {
+      // The invalid, trigger-false or time-only record that the controller keeps where it writes
+      // next: the oldest record it still holds follows.
+      if (zaehler == kZaehlerUngueltig || zaehler == kZaehlerTriggerFalsch || zaehler == kZaehlerNurZeit) {
+        weiter();
+        continue;
+      }
+      const std::uint32_t nachGesuchtem = ZaehlerAbstand(z.gesuchterZaehler, zaehler);
+      if (Voraus(nachGesuchtem)) {  // newer still: passed over, read again once its turn comes
+        z.gesuchterZaehler = zaehler;
+        weiter();
+        continue;
+      }
+      // Older than the records passed over: the oldest one the ring holds, unless it is not newer
+      // than the last one stored (then nothing is written here yet).
+      const std::uint32_t nachLetztem = ZaehlerAbstand(z.letzterZaehler, zaehler);
+      if (!Voraus(nachLetztem)) return a;
+      z.suchen = false;
+      z.ueberlauf += static_cast<std::int32_t>(nachLetztem - 1);
+      if (nachLetztem > 1) a.schritte.push_back(RingAuswertung::Schritt{RingAuswertung::Art::LueckenMarke, 0, 0, {}});
+      // Stored from here on as the next in sequence.
+      z.letzterZaehler = zaehler == 1 ? kZaehlerMax : static_cast<std::uint16_t>(zaehler - 1);
+      z.vorigerZaehler = zaehler == 1 ? 0 : z.letzterZaehler;
+    }
+    if (zaehler == kZaehlerUngueltig || zaehler == 0) {
+      a.status = StatusText("Invalid value!", z);
+      a.statusAnzeigen = false;
+      return a;
+    }
     if (zaehler == kZaehlerTriggerFalsch) {
       RingAuswertung::Schritt p;
       p.art = RingAuswertung::Art::Pause;
@@ -129,20 +167,31 @@ RingAuswertung RingDatenAuswerten(RingZustand& z, std::span<const std::uint8_t> 
       a.statusAnzeigen = true;
       return a;
     }
-    if (zaehler == kZaehlerUngueltig || zaehler == 0) {
-      a.status = StatusText("Invalid value!", z);
-      a.statusAnzeigen = false;
-      return a;
-    }
     std::uint32_t sek = 0;
     std::uint16_t ms = 0;
-    bool schlecht = false;
-    if (!BcdZeitDekodieren(s + 2, sek, ms)) {
-      a.bcdFehler = true;
-      schlecht = true;
-    }
+    const bool zeitGueltig = BcdZeitDekodieren(s + 2, sek, ms);
+    if (!zeitGueltig) a.bcdFehler = true;
     const std::uint32_t zeit = sek * 1000u + ms;
-    if (!schlecht && zeit < z.vorigeZeitMs) schlecht = true;
+    const bool frueher = zeitGueltig && zeit < z.vorigeZeitMs;
+    const bool bekannt = z.letzterZaehler != 0;
+    const std::uint32_t abstand = bekannt ? ZaehlerAbstand(z.letzterZaehler, zaehler) : 1;
+    if (zaehler != kZaehlerNurZeit) {
+      // Older than the last record stored and not the next one: the controller has not written
+      // here yet in this round of the ring. Read again until it has; never skipped, so that no
+      // record of an older round is stored after newer ones.
+      if (frueher && abstand != 1) return a;
+      // Ahead by whole rings: the controller wrote over records before they were read. Passed
+      // over up to where it writes next, and stored from the oldest record it still holds.
+      if (zeitGueltig && !frueher && bekannt && z.ringSaetze > 0 && Voraus(abstand) && abstand > z.ringSaetze &&
+          (abstand - 1) % z.ringSaetze == 0) {
+        z.suchen = true;
+        z.gesuchterZaehler = zaehler;
+        z.schlechteSaetze = 0;
+        weiter();
+        continue;
+      }
+    }
+    bool schlecht = !zeitGueltig || frueher;
     if (!schlecht && zaehler != kZaehlerNurZeit && z.vorigerZaehler != 0 &&
         zaehler != static_cast<std::uint16_t>(z.vorigerZaehler + 1)) {
       schlecht = true;
@@ -155,12 +204,10 @@ RingAuswertung RingDatenAuswerten(RingZustand& z, std::span<const std::uint8_t> 
     } else {
       z.schlechteSaetze = 0;
     }
-    if (zaehler != kZaehlerNurZeit) {
-      z.position += static_cast<std::int32_t>(satzGroesse);
-      z.vorigeZeitMs = zeit;
-    } else if (!schlecht) {
-      z.vorigeZeitMs = zeit;
-    }
+    // The time of the records taken never goes back, so that no later record is stored before
+    // one already stored.
+    if (zeitGueltig && !frueher && (zaehler != kZaehlerNurZeit || !schlecht)) z.vorigeZeitMs = zeit;
+    if (zaehler != kZaehlerNurZeit) weiter();
     if (!schlecht) {
       RingAuswertung::Schritt w;
       w.sekunden = sek;
@@ -172,8 +219,10 @@ RingAuswertung RingDatenAuswerten(RingZustand& z, std::span<const std::uint8_t> 
       }
       a.schritte.push_back(std::move(w));
     }
-    if (zaehler != kZaehlerNurZeit) {
+    // A skipped record without a valid time that does not follow on is no base to go on from.
+    if (zaehler != kZaehlerNurZeit && (zeitGueltig || abstand == 1)) {
       z.vorigerZaehler = zaehler == kZaehlerMax ? 0 : zaehler;
+      z.letzterZaehler = zaehler;
     }
     a.status = StatusText("Value read", z);
     a.statusAnzeigen = true;

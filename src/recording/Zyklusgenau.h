@@ -65,11 +65,22 @@ struct RingZustand {
   std::int32_t lesungen = 0;
   std::uint32_t vorigeZeitMs = 0;
   std::int32_t schlechteSaetze = 0;
+  // Records the ring holds (0: unknown, as in the offline fetch, whose rings are never written
+  // over). Set by the read cycle; it tells a controller that lapped the reader.
+  std::uint32_t ringSaetze = 0;
+  // The counter of the last record taken (not set back to 0 after 0x7FFE; 0: none yet).
+  std::uint16_t letzterZaehler = 0;
+  // The controller lapped the reader: its records are passed over, not stored, up to the place
+  // where it writes next; there lies the oldest record it still holds, and storing goes on from it.
+  bool suchen = false;
+  std::uint16_t gesuchterZaehler = 0;  // the last record passed over while searching
 };
 
 // What the evaluation of one read asks the read cycle to do, in order.
 struct RingAuswertung {
-  enum class Art { Werte, Pause, UeberlaufMarke };
+  // LueckenMarke: records the controller wrote over before they were read are lost; the last
+  // sample stored before them is marked as a gap.
+  enum class Art { Werte, Pause, UeberlaufMarke, LueckenMarke };
   struct Schritt {
     Art art = Art::Werte;
     std::uint32_t sekunden = 0;
@@ -85,6 +96,11 @@ struct RingAuswertung {
 // Evaluates the records of one read (`daten`, `anzahl` records of `satzGroesse` bytes, read at
 // z.position) and advances the state. `letzteWerte` holds each signal's last value (for a
 // time-only record) and is updated.
+// Stored samples never go back in time, and no record is stored twice: a record older than the
+// last one stored lies where the controller has not written yet, and is read again until it has.
+// A controller that lapped the reader (its counter ahead by whole rings) wrote over records not
+// yet read: they are counted in the overflow counter, the last sample before them is marked as a
+// gap, and storing goes on from the oldest record the ring still holds.
 RingAuswertung RingDatenAuswerten(RingZustand& z, std::span<const std::uint8_t> daten, std::uint32_t anzahl,
                                   std::uint32_t satzGroesse, std::span<const SignalPlatz> plaetze,
                                   std::vector<std::uint32_t>& letzteWerte);

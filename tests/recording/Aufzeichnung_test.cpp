@@ -52,6 +52,7 @@ TEST(Ringlesen, LeseplanBleibtImRingUndBeginntVorne) {
       {996, 1000, 12, 0, 12},  // nothing fits before the end: from 0 again
       {900, 1000, 12, 900, 8}, // only what fits before the end
       {0, 1000, 151, 0, 0},    // a record above 150 bytes gives nothing
+      {98, 98, 14, 0, 7},      // a ring below 150 bytes: from 0 again, never past its end
   };
   for (const Fall& f : faelle) {
     const RingLesung l = RingLeseplan(f.pos, f.ring, f.satz);
@@ -135,6 +136,99 @@ TEST_F(RingAuswertungTest, ZaehlerUeberlaufNurZeitUndTriggerFalsch) {
   EXPECT_EQ(a.schritte[0].art, RingAuswertung::Art::Pause);
   EXPECT_EQ(a.status.rfind("Trigger==false....", 0), 0u);
 }
+
+// A ring of 6 records of 12 bytes, written as the controller writes it: record n (from 1) into
+// place (n - 1) mod 6, counter running on from `ersterZaehler` (after 0x7FFE comes 1), time
+// n x 100 ms, value n, and the invalid record 0xFFFA into the place after it (where the next one
+// goes), so that the ring holds the 5 newest records. The reader reads 4 records, the line goes while the controller writes
+// `weg` more, then it reads again, the controller writes 2 more, and the reader reads on long
+// after it has caught up with the controller.
+struct Ueberrundung {
+  const char* name;
+  std::uint16_t ersterZaehler;
+  std::uint32_t weg;
+  std::uint32_t verloren;  // records written over before they were read
+};
+void PrintTo(const Ueberrundung& u, std::ostream* os) { *os << u.name; }
+
+class RingUeberrundet : public ::testing::TestWithParam<Ueberrundung> {
+ protected:
+  static constexpr std::uint32_t kSaetze = 6, kSatz = 12;
+  void Schreiben(std::uint32_t n) {
+    const std::uint16_t zaehler =
+        static_cast<std::uint16_t>((GetParam().ersterZaehler - 1 + n - 1) % kZaehlerMax + 1);
+    const Bytes satz = Datensatz(zaehler, 0x24, static_cast<std::uint8_t>(n / 10), static_cast<std::uint16_t>(n % 10 * 100),
+                                 static_cast<std::uint16_t>(n));
+    std::copy(satz.begin(), satz.end(), ring_.begin() + (n - 1) % kSaetze * kSatz);
+    const Bytes marke = Datensatz(kZaehlerUngueltig, 0x24, 0, 0, 0);
+    std::copy(marke.begin(), marke.end(), ring_.begin() + n % kSaetze * kSatz);
+  }
+  // `lesungen` reads as the read cycle makes them; what they store: values, and -1 for a gap mark,
+  // -2 for an overflow mark, -3 for a pause.
+  void Lesen(int lesungen) {
+    for (int i = 0; i < lesungen; ++i) {
+      const RingLesung l = RingLeseplan(static_cast<std::uint32_t>(z_.position), kSaetze * kSatz, kSatz);
+      z_.position = static_cast<std::int32_t>(l.position);
+      z_.ringSaetze = kSaetze;
+      const RingAuswertung a = RingDatenAuswerten(
+          z_, std::span<const std::uint8_t>(ring_.data() + l.position, l.anzahl * kSatz), l.anzahl, kSatz, plaetze_,
+          letzte_);
+      EXPECT_FALSE(a.bcdFehler);
+      for (const RingAuswertung::Schritt& s : a.schritte) {
+        switch (s.art) {
+          case RingAuswertung::Art::Werte:
+            gelesen_.push_back(static_cast<long>(s.werte.at(0)));
+            zeiten_.push_back(s.sekunden * 1000ull + s.ms);
+            break;
+          case RingAuswertung::Art::LueckenMarke: gelesen_.push_back(-1); break;
+          case RingAuswertung::Art::UeberlaufMarke: gelesen_.push_back(-2); break;
+          case RingAuswertung::Art::Pause: gelesen_.push_back(-3); break;
+        }
+      }
+    }
+  }
+  Bytes ring_ = Bytes(kSaetze * kSatz, 0);
+  RingZustand z_;
+  std::vector<SignalPlatz> plaetze_{SignalPlatz{0, 0, 16}};
+  std::vector<std::uint32_t> letzte_;
+  std::vector<long> gelesen_;
+  std::vector<std::uint64_t> zeiten_;
+};
+
+TEST_P(RingUeberrundet, SpeichertJedenSatzEinmalInZeitfolgeUndZaehltDieUeberschriebenen) {
+  const Ueberrundung& u = GetParam();
+  std::uint32_t n = 1;
+  for (; n <= 4; ++n) Schreiben(n);
+  Lesen(3);
+  ASSERT_EQ(gelesen_, (std::vector<long>{1, 2, 3, 4}));
+  for (std::uint32_t i = 0; i < u.weg; ++i, ++n) Schreiben(n);
+  Lesen(12);
+  Schreiben(n++);
+  Schreiben(n++);
+  Lesen(20);  // long after the reader has caught up: the older round is never taken
+  // 1..4, the gap's mark when records were written over, the records the ring still held, and
+  // the two written afterwards.
+  std::vector<long> soll = {1, 2, 3, 4};
+  if (u.verloren > 0) soll.push_back(-1);
+  for (std::uint32_t k = 5 + u.verloren; k < n; ++k) soll.push_back(static_cast<long>(k));
+  EXPECT_EQ(gelesen_, soll);
+  EXPECT_EQ(z_.ueberlauf, static_cast<std::int32_t>(u.verloren));
+  for (std::size_t i = 1; i < zeiten_.size(); ++i) EXPECT_LT(zeiten_[i - 1], zeiten_[i]) << "sample " << i;
+  // The records after the gap follow the controller's counter.
+  const std::uint16_t letzter = static_cast<std::uint16_t>((u.ersterZaehler - 1 + n - 2) % kZaehlerMax + 1);
+  EXPECT_EQ(z_.vorigerZaehler, letzter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ausfaelle, RingUeberrundet,
+    ::testing::Values(
+        Ueberrundung{"ImRing", 1, 4, 0}, Ueberrundung{"RingVoll", 1, 5, 0},
+        // The invalid record on the reader's place (5 written over); the reader waits on it until
+        // 11 and 12 come, and 6 and 7 are written over meanwhile.
+        Ueberrundung{"MarkeAufDemLeseplatz", 1, 6, 3}, Ueberrundung{"EinSatzMehrAlsDerRing", 1, 7, 2},
+        Ueberrundung{"AnderthalbRinge", 1, 9, 4}, Ueberrundung{"UeberZweiRinge", 1, 14, 9},
+        Ueberrundung{"UeberZaehlerende", 0x7FFB, 9, 4}),
+    [](const ::testing::TestParamInfo<Ueberrundung>& i) { return std::string(i.param.name); });
 
 TEST(PermanentBlock, BitstromZeitenUndBlockende) {
   // Signals: bit, bit, word, bit, byte. Record 0: bits 1,0, word 0x1234, bit 1, byte 0x56.

@@ -141,19 +141,25 @@ class ZyklusgenauLauf : public aufzeichnungstest::SteuerungsTest {
     ProgrammWieVorher();
     EXPECT_FALSE(fs::exists(MC7SicherungsPfad(Projekt())));
   }
+  // The records of the three value files (MW0, MB2, M3.0); `plaetze`: the three signals' window
+  // indexes.
+  std::vector<std::vector<signale::GraSatz>> Saetze(std::array<std::uint32_t, 3> plaetze = {0, 1, 2}) {
+    std::vector<std::vector<signale::GraSatz>> saetze(3);
+    for (std::uint32_t k = 0; k < 3; ++k) {
+      signale::GraLeser l(fenster_->Daten().Kurve(plaetze[k])->GraPfad());
+      for (std::uint64_t i = 0; i < l.SatzAnzahl(); ++i) {
+        signale::GraSatz s;
+        EXPECT_TRUE(l.SatzLesen(i, s)) << "record " << i << " of signal " << k;
+        saetze[k].push_back(s);
+      }
+    }
+    return saetze;
+  }
   // The three files: MW0 counts on by one from sample to sample, MB2 and M3.0 follow it. `plaetze`:
   // the three signals' window indexes.
   void WerteFolgenDemZaehler(std::size_t mindestens, std::array<std::uint32_t, 3> plaetze = {0, 1, 2}) {
-    std::vector<signale::GraSatz> mw, mb, m;
-    for (std::uint32_t k = 0; k < 3; ++k) {
-      signale::GraLeser l(fenster_->Daten().Kurve(plaetze[k])->GraPfad());
-      auto& ziel = k == 0 ? mw : k == 1 ? mb : m;
-      for (std::uint64_t i = 0; i < l.SatzAnzahl(); ++i) {
-        signale::GraSatz s;
-        l.SatzLesen(i, s);
-        ziel.push_back(s);
-      }
-    }
+    const std::vector<std::vector<signale::GraSatz>> saetze = Saetze(plaetze);
+    const std::vector<signale::GraSatz>&mw = saetze[0], &mb = saetze[1], &m = saetze[2];
     ASSERT_GE(mw.size(), mindestens);
     ASSERT_EQ(mb.size(), mw.size());
     ASSERT_EQ(m.size(), mw.size());
@@ -708,6 +714,65 @@ INSTANTIATE_TEST_SUITE_P(Modi, ZyklusgenauOhneBaustein,
                                   : i.param == ModusZyklusgenauDynamisch ? std::string("Dynamisch")
                                                                          : std::string("Offline");
                          });
+
+// The line stays away longer than the ring holds (mode 2): the controller writes 100 records into
+// its ring of 71 places, one of which always holds the invalid record where the next one goes, and
+// so writes over the first 30 of them. Once the line is back the reader takes the 70 the ring
+// still holds, oldest first, and records on; the 30 written over count as overflow, and the last
+// sample before the break carries the gap's mark once.
+class ZyklusgenauRingUeberrundet : public ZyklusgenauLeitungWeg {};
+
+TEST_P(ZyklusgenauRingUeberrundet, NimmtDieSaetzeDesRingsInZeitfolgeAufUndZaehltDieUeberschriebenen) {
+  ASSERT_NO_FATAL_FAILURE(Starten());
+  ASSERT_NO_FATAL_FAILURE(ErsteSaetzeAbwarten());
+  const std::size_t erste = Gespeichert();
+  ASSERT_GT(prozess_.Zyklen(10), 0u);
+  ASSERT_TRUE(WartenBis(erste + 10));
+  const std::size_t vorher = Gespeichert();
+  ASSERT_TRUE(LeitungSetzen(false));
+  ASSERT_GT(prozess_.Zyklen(100), 0u);
+  ASSERT_TRUE(VersucheAbwarten(3));
+  EXPECT_EQ(Gespeichert(), vorher);
+  ASSERT_TRUE(LeitungSetzen(true));
+  ASSERT_TRUE(WartenBis(vorher + 70)) << Gespeichert() - vorher << " stored after the break, overflow "
+                                      << Aufzeichnung::Instanz().laufzeit.ueberlaeufe.load();
+  ASSERT_GT(prozess_.Zyklen(5), 0u);
+  const std::size_t gesamt = vorher + 75;
+  ASSERT_TRUE(WartenBis(gesamt));
+  EXPECT_EQ(Haupt().stopCode->load(), StopKeiner);
+  EXPECT_EQ(Aufzeichnung::Instanz().laufzeit.ueberlaeufe.load(), 30);
+  StoppenUndVergleichen();
+  EXPECT_EQ(Gespeichert(), gesamt);
+  // MW0 counts the cycles: one more from sample to sample, but 31 more over the break; no sample
+  // earlier than the one before it (the single-stepped controller runs several cycles in one
+  // millisecond); MB2 and M3.0 follow MW0.
+  const std::vector<std::vector<signale::GraSatz>> saetze = Saetze();
+  const std::vector<signale::GraSatz>&mw = saetze[0], &mb = saetze[1], &m = saetze[2];
+  ASSERT_EQ(mw.size(), gesamt);
+  ASSERT_EQ(mb.size(), gesamt);
+  ASSERT_EQ(m.size(), gesamt);
+  for (std::size_t i = 0; i < gesamt; ++i) {
+    if (i > 0) {
+      EXPECT_EQ(mw[i].wert, (mw[i - 1].wert + (i == vorher ? 31 : 1)) & 0xFFFF) << "sample " << i;
+      EXPECT_LE(std::uint64_t{mw[i - 1].sekunden} * 1000 + mw[i - 1].millisekunden,
+                std::uint64_t{mw[i].sekunden} * 1000 + mw[i].millisekunden)
+          << "sample " << i;
+    }
+    EXPECT_EQ(mb[i].wert, mw[i].wert & 0xFF) << "sample " << i;
+    EXPECT_EQ(m[i].wert, mw[i].wert & 1) << "sample " << i;
+  }
+  const std::vector<std::uint16_t> marken = Marken(gesamt);
+  for (std::size_t i = 0; i < gesamt; ++i) {
+    EXPECT_EQ(marken[i], i + 1 == vorher ? signale::kMarkeLuecke : signale::kMarkeKeine) << "sample " << i;
+  }
+  EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Zugaenge, ZyklusgenauRingUeberrundet,
+                         ::testing::Values(Unterbrechung{aufzeichnungstest::kZugaenge[0], ModusZyklusgenauDynamisch},
+                                           Unterbrechung{aufzeichnungstest::kZugaenge[1], ModusZyklusgenauDynamisch},
+                                           Unterbrechung{aufzeichnungstest::kZugaenge[2], ModusZyklusgenauDynamisch}),
+                         UnterbrechungName);
 
 INSTANTIATE_TEST_SUITE_P(
     Zugaenge, ZyklusgenauLeitungWeg,
