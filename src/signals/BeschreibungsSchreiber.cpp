@@ -1,5 +1,6 @@
 #include "BeschreibungsSchreiber.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -14,9 +15,14 @@ BeschreibungsSchreiber::~BeschreibungsSchreiber() {
   if (thread_.joinable()) thread_.join();
 }
 
-void BeschreibungsSchreiber::Einreihen(platform::ProfilStapel stapel, Art art) {
+void BeschreibungsSchreiber::Einreihen(platform::ProfilStapel stapel, Art art, bool mitMinMax) {
   {
     std::lock_guard<std::mutex> l(sperre_);
+    if (art == Art::Ganz && mitMinMax) {
+      std::erase_if(warteschlange_, [&](const Auftrag& a) {
+        return a.art == Art::MinMax && a.stapel.Datei() == stapel.Datei();
+      });
+    }
     bool ersetzt = false;
     if (art == Art::MinMax) {
       for (Auftrag& a : warteschlange_) {
@@ -34,7 +40,18 @@ void BeschreibungsSchreiber::Einreihen(platform::ProfilStapel stapel, Art art) {
 
 void BeschreibungsSchreiber::Abwarten() {
   std::unique_lock<std::mutex> l(sperre_);
+  ++abwartende_;
+  arbeit_.notify_one();  // a held minimum and maximum are written now
   fertig_.wait(l, [this] { return warteschlange_.empty() && !schreibt_; });
+  --abwartende_;
+}
+
+std::deque<BeschreibungsSchreiber::Auftrag>::iterator BeschreibungsSchreiber::Naechster() {
+  const bool halten = !ende_ && abwartende_ == 0 && minMaxZurueckhalten_ && minMaxZurueckhalten_();
+  if (!halten) return warteschlange_.begin();
+  // A whole file's write may pass a held minimum and maximum of its file: it writes other keys.
+  return std::find_if(warteschlange_.begin(), warteschlange_.end(),
+                      [](const Auftrag& a) { return a.art != Art::MinMax; });
 }
 
 std::vector<BeschreibungsSchreiber::Ergebnis> BeschreibungsSchreiber::Abholen(Art art) {
@@ -47,10 +64,11 @@ std::vector<BeschreibungsSchreiber::Ergebnis> BeschreibungsSchreiber::Abholen(Ar
 void BeschreibungsSchreiber::Laufen() {
   std::unique_lock<std::mutex> l(sperre_);
   for (;;) {
-    arbeit_.wait(l, [this] { return ende_ || !warteschlange_.empty(); });
+    arbeit_.wait(l, [this] { return ende_ || Naechster() != warteschlange_.end(); });
     if (warteschlange_.empty()) return;  // the end, with everything written
-    Auftrag a = std::move(warteschlange_.front());
-    warteschlange_.pop_front();
+    const auto naechster = Naechster();
+    Auftrag a = std::move(*naechster);
+    warteschlange_.erase(naechster);
     schreibt_ = true;
     l.unlock();
     Ergebnis e;

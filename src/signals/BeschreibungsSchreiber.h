@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,7 +29,12 @@ class BeschreibungsSchreiber {
     int fehler = 0;  // errno when not ok (never 0 then)
   };
 
-  BeschreibungsSchreiber() = default;
+  // While `minMaxZurueckhalten` says so (the program's end was asked for), a minimum and maximum
+  // that wait are not written on their own: the stop's save of the whole file takes them with its
+  // other keys, so the end costs one sync per file. They are written when someone waits for the
+  // writes (Abwarten) and at the end of the writer, so none is lost.
+  explicit BeschreibungsSchreiber(std::function<bool()> minMaxZurueckhalten = {})
+      : minMaxZurueckhalten_(std::move(minMaxZurueckhalten)) {}
   // Writes what is still queued, then ends the thread: nothing handed in is lost.
   ~BeschreibungsSchreiber();
   BeschreibungsSchreiber(const BeschreibungsSchreiber&) = delete;
@@ -37,7 +43,10 @@ class BeschreibungsSchreiber {
   // Queues `stapel`. A minimum and maximum replace those of the same file that wait still unwritten
   // (in their place in the queue): the file ends as the two writes in a row would leave it, and
   // figures that move at every step never pile up behind a slow disk.
-  void Einreihen(platform::ProfilStapel stapel, Art art);
+  // A whole file's write that carries the minimum and maximum too (`mitMinMax`) drops those of the
+  // same file that wait still unwritten: it holds newer figures, and one write and sync stand for
+  // both.
+  void Einreihen(platform::ProfilStapel stapel, Art art, bool mitMinMax = false);
   // Waits until every write handed in so far has been made.
   void Abwarten();
   // The results of the writes made since the last call of the same kind, in their order.
@@ -49,6 +58,8 @@ class BeschreibungsSchreiber {
     Art art;
   };
   void Laufen();
+  // The next write to make, or end(): in the order handed in, a held minimum and maximum passed by.
+  std::deque<Auftrag>::iterator Naechster();  // lock held
 
   std::mutex sperre_;  // guards everything below
   std::condition_variable arbeit_;  // a write was queued or the end was asked for
@@ -56,6 +67,8 @@ class BeschreibungsSchreiber {
   std::deque<Auftrag> warteschlange_;
   bool schreibt_ = false;  // a write taken from the queue is being made
   bool ende_ = false;
+  int abwartende_ = 0;  // callers in Abwarten: nothing is held back for them
+  const std::function<bool()> minMaxZurueckhalten_;
   std::vector<Ergebnis> minMax_, ganz_;
   std::thread thread_;  // started with the first write
 };

@@ -44,7 +44,8 @@ KurvenfensterLogik::KurvenfensterLogik(const std::string& crvPfad, FensterRueckm
       anzeige_(anzeige ? anzeige : &standardAnzeige_),
       crvPfad_(crvPfad),
       daten_(std::make_unique<FensterDaten>(platform::U_FilenameVonPfadEntfernen(crvPfad), rueck)),
-      tick_([] { return platform::TickMs(); }) {
+      tick_([] { return platform::TickMs(); }),
+      schreiber_(std::make_unique<BeschreibungsSchreiber>([] { return core::ProgrammEndeAngefordert(); })) {
   daten_->ansicht.msProPixel = einst_.Scaling;
 }
 

@@ -431,7 +431,8 @@ class KurvenfensterLogik {
   bool hinweisFehlerGemeldet_ = false;
   // Writes the description files away from the GUI thread. Its jobs hold no pointer into the
   // window; destroyed first, it writes what is queued before the window's data go.
-  std::unique_ptr<BeschreibungsSchreiber> schreiber_ = std::make_unique<BeschreibungsSchreiber>();
+  // Once the end is asked for, the minimum and maximum wait for the stop's save of each file.
+  std::unique_ptr<BeschreibungsSchreiber> schreiber_;
 };
 
 }  // namespace signale

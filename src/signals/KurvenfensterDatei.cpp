@@ -322,8 +322,9 @@ bool KurvenfensterLogik::KurvenfensterIniSpeichern(bool nurKurven, std::string* 
   for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) {
     GraphClass* k = daten_->Kurve(i);
     platform::ProfilStapel stapel = k->IniAuftrag();
-    if (mitMinMax && k->MinMaxDazu(stapel)) mitExtremen.push_back(k);
-    schreiber_->Einreihen(std::move(stapel), Art::Ganz);
+    const bool extreme = mitMinMax && k->MinMaxDazu(stapel);
+    if (extreme) mitExtremen.push_back(k);
+    schreiber_->Einreihen(std::move(stapel), Art::Ganz, extreme);
   }
   if (nebenGui) {
     core::ImHintergrund([this] { schreiber_->Abwarten(); }, core::HintergrundArt::Vollenden);

@@ -250,15 +250,10 @@ TEST_F(SkriptProgrammTest, LangsamePlatteEndetMitEinemSyncJeDatei) {
       return fs::path(e.first).filename() == datei;
     })) << datei << " was not saved";
   }
-  for (const auto& [pfad, n] : jeDatei) {
-    // A signal's description file also takes the minimum and maximum that the window's writer
-    // still has in hand from the last samples, beside the stop's one save of its other keys.
-    const fs::path ordner = fs::weakly_canonical(fenster + "Kurvenfenster.crv").parent_path();
-    const bool beschreibung = fs::path(pfad).parent_path() == ordner && fs::path(pfad).extension() == ".INI";
-    if (!beschreibung) {
-      EXPECT_EQ(n, 1) << pfad << " was synced " << n << " times";
-    }
-  }
+  // Every file, the signals' description files too: the minimum and maximum that the window's
+  // writer still had in hand from the last samples go with the stop's one save of the other keys.
+  for (const auto& [pfad, n] : jeDatei) EXPECT_EQ(n, 1) << pfad << " was synced " << n << " times";
+  for (const char* name : {"MW2", "MB0", "MW4"}) ExtremePruefen(fenster, name);
   for (const auto& e : fs::recursive_directory_iterator(umgebung.Ordner())) {
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
   }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -126,6 +128,36 @@ TEST_F(BeschreibungsSchreiberTest, EndeSchreibtWasNochWartet) {
   ende.join();
   EXPECT_EQ(Lesen(a, "Max"), "1");
   EXPECT_EQ(Lesen(b, "Description"), "Pumpe");
+}
+
+// The end was asked for: a minimum and maximum that wait are not written on their own, and the
+// stop's write of the whole file, carrying newer ones, drops them; so the end syncs each file once.
+// A held one whose file no whole write covers is written when someone waits, not lost.
+TEST_F(BeschreibungsSchreiberTest, AmEndeNimmtDieGanzeDateiDieWartendenMinMaxMit) {
+  const std::string a = Pfad("A.INI"), b = Pfad("B.INI"), c = Pfad("C.INI");
+  std::atomic<bool> ende{false};
+  BeschreibungsSchreiber schreiber([&] { return ende.load(); });
+  HaltendePlatte platte;
+  schreiber.Einreihen(Stapel(c, "Max", "1"), Art::MinMax);
+  ASSERT_TRUE(platte.ErsterGehalten());
+  // Handed in while C waits for the disk.
+  schreiber.Einreihen(Stapel(a, "Max", "2"), Art::MinMax);
+  schreiber.Einreihen(Stapel(b, "Max", "3"), Art::MinMax);
+  ende = true;
+  platform::ProfilStapel ganz(a);
+  ganz.Schreiben("INIT", "Description", "Pumpe");
+  ganz.Schreiben("INIT", "Max", "4");
+  schreiber.Einreihen(std::move(ganz), Art::Ganz, true);
+  platte.Freigeben();
+  schreiber.Abwarten();
+  // B's may go before or after A's whole write, as the wait began.
+  std::vector<std::string> syncs = platte.Syncs();
+  std::sort(syncs.begin(), syncs.end());
+  EXPECT_EQ(syncs, (std::vector<std::string>{a, b, c}));
+  EXPECT_EQ(Lesen(a, "Max"), "4");
+  EXPECT_EQ(Lesen(a, "Description"), "Pumpe");
+  EXPECT_EQ(Lesen(b, "Max"), "3");
+  EXPECT_EQ(Lesen(c, "Max"), "1");
 }
 
 }  // namespace
