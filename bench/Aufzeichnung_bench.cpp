@@ -61,7 +61,7 @@ class MessFenster : public AufzeichnungsFenster {
     for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) pfade.push_back(daten_->Kurve(i)->GraPfad());
     daten_->WerteLoeschen(pfade);
   }
-  void EinstellungenSpeichern() override {}
+  void EinstellungenSpeichernMit(platform::ProfilStapel) override {}
 
   // Waits for the end of poll step number `n` (counted from 0) and returns its time.
   Uhr::time_point SchrittEnde(std::size_t n) {

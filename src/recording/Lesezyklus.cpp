@@ -660,6 +660,10 @@ bool WerteLesen(plc::VerbindungClass& v, int dbNummer, bool offlineLesen) {
 
   // Reconnect.
   if (v.wiederverbinden || !v.Verbunden()) {
+    // Once the stop has asked the read cycle to end, the connection is the stop's: it clears the
+    // start bits and puts the program back over it, connecting anew itself where the line is gone.
+    // A close or connect from here at the same time would cut its dialogue with an adapter.
+    if (a.AbbruchAngefordert()) return false;
     // A failed service leaves its reconnect request on an object that may still count as
     // connected while its line is gone (a pulled plug, an adapter switched off): in a recording
     // of any mode it is disconnected here and connected anew, so that a lost line never ends in

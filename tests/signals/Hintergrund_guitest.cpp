@@ -209,7 +209,9 @@ TEST_F(HauptSignalPanelsTest, ZoomRechteckStelltSkalaFeldUndSchieberNach) {
   maus(QEvent::MouseButtonRelease, QPoint(breite / 2, 60), Qt::LeftButton, Qt::NoButton);
   const double skala = a->Skalierung();
   ASSERT_LT(skala, vorher) << "the rectangle zooms in";
-  EXPECT_EQ(feld->text().toStdString(), platform::U_FloatToStr(static_cast<float>(skala)));
+  // The field shows the scale to the two decimals the signal information shows.
+  EXPECT_DOUBLE_EQ(feld->text().toDouble(), QString::asprintf("%.2f", skala).toDouble()) << feld->text().toStdString();
+  EXPECT_LE(feld->text().size(), QString::asprintf("%.2f", skala).size());
   EXPECT_EQ(schieber->value(), core::SchieberAusSkala(skala));
   haupt->TimerTimer();
   EXPECT_EQ(Text("lAktuelleScallierungInhalt"), QString::asprintf("%2.2f", skala));
