@@ -575,9 +575,9 @@ TEST_P(SkriptVorbereitungTest, SigtermInJedemSchrittLaesstDieSteuerungWieSieWar)
   const std::uint32_t id = plc::VerbindungsTabelle[i].connectionId;
   plc::VerbindungsTabelleLeeren();
   Projekt(id, aufzeichnung::ModusZyklusgenauPermanent);
-  // On the serial line every answer comes late, so each step lasts long enough to be met.
+  // On the serial line every answer comes a little late, so each step lasts long enough to be met.
   if (fall.seriell) {
-    ASSERT_EQ(weg.Befehl("LANGSAM 200"), "OK LANGSAM 200");
+    ASSERT_EQ(weg.Befehl("LANGSAM 50"), "OK LANGSAM 50");
   }
   // The test's own connection wrote its lines into the same error protocol: the program's come after.
   const std::size_t eigeneZeilen = Protokoll().size();
