@@ -18,6 +18,8 @@
 
 #include "../peers/mpiadapter/MpiAdapterTest.h"
 #include "../platform/Snap7Peer.h"
+#include "Mc7Bausteine.h"
+#include "TeststeuerungProzess.h"
 #include "GraDatei.h"
 #include "GraExtreme.h"
 #include "GraphClass.h"
@@ -507,5 +509,120 @@ const AdapterFall kAdapterFaelle[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Adapter, SkriptProgrammAdapterTest, ::testing::ValuesIn(kAdapterFaelle),
                          [](const ::testing::TestParamInfo<AdapterFall>& i) { return std::string(i.param.name); });
+
+// SIGTERM while the unattended start prepares a cycle-exact recording (mode 1) of the test
+// controller, over Ethernet and over the serial adapter at 19200 baud: while it checks the
+// controller, once the controller holds the first generated block, and once OB1 is patched. The
+// controller runs its cycle only when asked and is never asked, so the start cannot get beyond
+// OB1 patched: the case's step is where the program stands when the signal comes. The program
+// ends normally, the controller's OB1 is its own byte for byte, no generated block is left, and
+// no half-written ".new" file stays in the backup folder.
+enum class VorbereitungsSchritt { Pruefen, ErsterBaustein, OB1Gepatcht };
+struct VorbereitungsFall {
+  const char* name;
+  bool seriell;
+  VorbereitungsSchritt schritt;
+};
+class SkriptVorbereitungTest : public SkriptProgrammTest, public ::testing::WithParamInterface<VorbereitungsFall> {};
+
+TEST_P(SkriptVorbereitungTest, SigtermInJedemSchrittLaesstDieSteuerungWieSieWar) {
+  const VorbereitungsFall& fall = GetParam();
+  if (!mpitest::ProgrammDa(ZANTRO_TESTSTEUERUNG) || (fall.seriell && !mpitest::ProgrammDa(ZANTRO_PCADAPTER))) {
+    UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
+  }
+  // Over Ethernet the program reaches the controller on port 102 of an address of its own.
+  const std::string ip = fall.seriell ? std::string("127.0.0.1") : s7test::EigeneAdresse();
+  if (!fall.seriell && !s7test::Port102Offen(ip)) {
+    UEBERSPRINGEN_ODER_SCHEITERN("port 102 on " + ip + " cannot be opened (" + s7test::kPort102Hinweis + ")");
+  }
+  const fs::path peers = umgebung.Pfad("peers");
+  fs::create_directories(peers);
+  mpitest::Peer steuerung;
+  ASSERT_TRUE(steuerung.Starten({ZANTRO_TESTSTEUERUNG, "--ordner", peers.string(), "--ip", ip, "--port",
+                                 fall.seriell ? "0" : "102", "--zyklus-ms", "2", "--schritte", "1"}));
+  // The test's own connection beside the program's: the controller gets its OB1, and the test
+  // looks at its program while the program prepares.
+  plc::VerbindungsDaten eigenSatz = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
+  eigenSatz.ipAdresse = ip;
+  eigenSatz.slot = 2;
+  auto eigen = std::make_unique<plc::VerbindungClass>();
+  eigen->InstanzAnlegen(&eigenSatz);
+  platform::MPI_V2_RFC1006PortSetzen(eigen->Handle(), steuerung.Port());
+  const std::string ob1Datei = umgebung.Pfad("OB1.MC7");
+  ASSERT_TRUE(aufzeichnung::Mc7DateiSchreiben(
+      ob1Datei, aufzeichnungstest::Uebersetzen("ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 2\nL 1\n+I\nT MW 2\n"
+                                                "END_ORGANIZATION_BLOCK\n")));
+  ASSERT_TRUE(eigen->VerbindungAufbauen(true, true, 1));
+  ASSERT_TRUE(eigen->BausteinInAGUebertragen(ob1Datei));
+  const aufzeichnung::Mc7Block vorherOB1 = aufzeichnungstest::OB1Hochladen(*eigen);
+  const aufzeichnungstest::BausteinListe vorherListe = aufzeichnungstest::BausteineAuflisten(*eigen);
+  ASSERT_FALSE(vorherOB1.empty());
+
+  testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[VARS]\r\niAufzeichnungsBuffer=10\r\n");
+  plc::VerbindungsTabelleLeeren();
+  fs::create_directories(plc::VerbindungsOrdner());
+  const int i = plc::NeueVerbindungAnlegen("Controller", fall.seriell ? plc::WegS7RS232 : plc::WegS7Ethernet);
+  aufzeichnungstest::Zugangsweg weg;
+  ASSERT_TRUE(weg.Einrichten(aufzeichnungstest::kZugaenge[fall.seriell ? 3 : 0], steuerung.Port(),
+                             plc::VerbindungsTabelle[i], umgebung.Ordner(), 19200));
+  plc::VerbindungsTabelle[i].ipAdresse = ip;
+  ASSERT_TRUE(plc::NeueVerbindungSpeichern(plc::VerbindungsTabelle[i]));
+  const std::uint32_t id = plc::VerbindungsTabelle[i].connectionId;
+  plc::VerbindungsTabelleLeeren();
+  Projekt(id, aufzeichnung::ModusZyklusgenauPermanent);
+  // On the serial line every answer comes a little late, so each step lasts long enough to be met.
+  if (fall.seriell) {
+    ASSERT_EQ(weg.Befehl("LANGSAM 50"), "OK LANGSAM 50");
+  }
+  // The test's own connection wrote its lines into the same error protocol: the program's come after.
+  const std::size_t eigeneZeilen = Protokoll().size();
+  Starten();
+
+  auto bausteine = [&] {
+    return eigen->VerbindungAufbauen(true, true, 1) ? aufzeichnungstest::BausteineAuflisten(*eigen) : vorherListe;
+  };
+  switch (fall.schritt) {
+    case VorbereitungsSchritt::Pruefen:
+      // The program is connected and checks: nothing is loaded yet.
+      ASSERT_TRUE(WartenBis([&] { return Protokoll().find("Connection established.", eigeneZeilen) != std::string::npos; },
+                            40000))
+          << Protokoll();
+      break;
+    case VorbereitungsSchritt::ErsterBaustein:
+      ASSERT_TRUE(WartenBis([&] { return bausteine().size() > vorherListe.size(); }, 60000)) << Protokoll();
+      break;
+    case VorbereitungsSchritt::OB1Gepatcht:
+      ASSERT_TRUE(WartenBis(
+          [&] {
+            return eigen->VerbindungAufbauen(true, true, 1) && aufzeichnungstest::OB1Hochladen(*eigen) != vorherOB1;
+          },
+          60000))
+          << Protokoll();
+      break;
+  }
+  BeendenUndPruefen();
+  EXPECT_EQ(Protokoll().find("+++ Start recording"), std::string::npos) << Protokoll();
+  ASSERT_TRUE(eigen->VerbindungAufbauen(true, true, 1));
+  EXPECT_EQ(aufzeichnungstest::OB1Hochladen(*eigen), vorherOB1);
+  EXPECT_EQ(aufzeichnungstest::BausteineAuflisten(*eigen), vorherListe);
+  eigen->VerbindungAbbauen();
+  for (const auto& e : fs::recursive_directory_iterator(umgebung.Ordner())) {
+    EXPECT_NE(e.path().extension(), ".new") << e.path();
+  }
+  EXPECT_EQ(weg.Fehler(), 0);
+  weg.Beenden();
+  steuerung.Beenden();
+}
+
+const VorbereitungsFall kVorbereitungsFaelle[] = {
+    {"EthernetPruefen", false, VorbereitungsSchritt::Pruefen},
+    {"EthernetErsterBaustein", false, VorbereitungsSchritt::ErsterBaustein},
+    {"EthernetOB1Gepatcht", false, VorbereitungsSchritt::OB1Gepatcht},
+    {"Seriell19200Pruefen", true, VorbereitungsSchritt::Pruefen},
+    {"Seriell19200ErsterBaustein", true, VorbereitungsSchritt::ErsterBaustein},
+    {"Seriell19200OB1Gepatcht", true, VorbereitungsSchritt::OB1Gepatcht},
+};
+INSTANTIATE_TEST_SUITE_P(Vorbereitung, SkriptVorbereitungTest, ::testing::ValuesIn(kVorbereitungsFaelle),
+                         [](const ::testing::TestParamInfo<VorbereitungsFall>& i) { return std::string(i.param.name); });
 
 }  // namespace
