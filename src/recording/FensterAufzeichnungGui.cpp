@@ -57,7 +57,8 @@ void DialogeAktualisieren(QPointer<TDlgMeldungenForm> (&dialoge)[3]) {
 
 // The progress window of the stop has this many steps.
 constexpr int kStoppSchritte = 10;
-constexpr int kNachrichtNochmalMs = 100;  // a held-back command is looked at again after this
+constexpr int kNachrichtNochmalMs = 100;
+constexpr int kFeldAbfrageMs = 50;  // how often the GUI thread redraws a communication field asked for  // a held-back command is looked at again after this
 
 }  // namespace
 
@@ -85,6 +86,16 @@ FensterAufzeichnung::FensterAufzeichnung(signale::TMDI_GraphForm& form)
                    ? form.Logik().Einstellungen().LastRecordingType
                    : ModusAbtastgenau);
   new TOfflinePanel(*this);
+  // The sampling thread asks for a redraw of the communication field every step and only sets a
+  // flag: posting an event would take the GUI thread's event-queue lock, and a GUI thread put off
+  // behind other processes while holding it stalls the sampling thread for milliseconds. The
+  // GUI thread looks at the flag a few times a second.
+  auto* feld = new QTimer(this);
+  feld->setInterval(kFeldAbfrageMs);
+  connect(feld, &QTimer::timeout, this, [this] {
+    if (feldAnstehend_.exchange(false, std::memory_order_acq_rel)) form_.FensterBefehl(BefehlKommunikationsFeld, 0);
+  });
+  feld->start();
 }
 
 void FensterAufzeichnung::FensterGeladen() {
@@ -141,10 +152,11 @@ void FensterAufzeichnung::SnapShotGespeichert(const std::string& datei) {
 }
 
 void FensterAufzeichnung::NachrichtPosten(FensterNachricht n) {
-  // At a 1 ms interval the request comes a thousand times a second; posting each would allocate
-  // an event and take the event queue's lock, which the GUI thread holds at times, every step.
-  if (n.nummer == WM_KURVENFENSTER_BEFEHL && n.wParam == BefehlKommunikationsFeld &&
-      feldAnstehend_.exchange(true, std::memory_order_acq_rel)) {
+  // At a 1 ms interval the redraw of the communication field is asked for a thousand times a
+  // second: it only sets the flag that the GUI thread's timer looks at, and never takes the event
+  // queue's lock, which the GUI thread holds at times.
+  if (n.nummer == WM_KURVENFENSTER_BEFEHL && n.wParam == BefehlKommunikationsFeld) {
+    feldAnstehend_.store(true, std::memory_order_release);
     return;
   }
   QCoreApplication::postEvent(this, new NachrichtEreignis(std::move(n)));
@@ -161,7 +173,6 @@ bool FensterAufzeichnung::event(QEvent* e) {
 void FensterAufzeichnung::NachrichtVerarbeiten(const FensterNachricht& n) {
   switch (n.nummer) {
     case WM_KURVENFENSTER_BEFEHL:
-      if (n.wParam == BefehlKommunikationsFeld) feldAnstehend_.store(false, std::memory_order_release);
       if (n.wParam == BefehlDauerAufzeichnung) {
         // The roll-over stops and starts recordings: while the GUI thread waits on background work
         // the command waits too and is looked at again shortly.

@@ -106,8 +106,8 @@ class FensterAufzeichnung : public QObject,
   signale::TMDI_GraphForm& form_;
   FensterMeldungen meldungen_;
   std::atomic<std::uint32_t> modus_{ModusAbtastgenau};
-  // A redraw of the communication field is posted and not yet done: the sampling thread asks for
-  // one every step, and one waiting in the queue shows the newest state as well.
+  // The sampling thread asked for a redraw of the communication field (every step); the GUI
+  // thread's timer does it and clears the flag.
   std::atomic<bool> feldAnstehend_{false};
   FensterTimerZustand timerZustand_;
   std::unique_ptr<core::TDlgFortschrittForm> fortschritt_;
