@@ -106,7 +106,8 @@ class ZyklusgenauLauf : public aufzeichnungstest::SteuerungsTest {
     auftrag.schnellStart = true;
     auftrag.einstellungen = e;
     auftrag.trigger = a.trigger;
-    auftrag.signale = Mc7SignaleAusFenster(fenster_->Daten());
+    // As the preparation dialog builds it: the signals the start did not leave out.
+    auftrag.signale = Mc7SignaleAusFenster(fenster_->Daten(), ZyklusgenauSignale(fenster_->Daten()));
     auftrag.warten = [](std::uint32_t) {};
     auftrag.bedingungenPruefen = [this](TriggerEinstellungen& t) { return BedingungenLadenUndPruefen(*fenster_, t); };
     auto p = std::make_unique<ZyklusgenauVorbereitung>(std::move(auftrag));
@@ -617,26 +618,6 @@ class ZyklusgenauOhneBaustein : public ZyklusgenauLauf, public ::testing::WithPa
     }
     v.VerbindungAbbauen();  // the controller serves one client at a time
   }
-  std::unique_ptr<ZyklusgenauVorbereitung> OhneDb99Vorbereiten(const signale::KurvenfensterEinstellungen& e) {
-    Aufzeichnung& a = Aufzeichnung::Instanz();
-    VorbereitungsAuftrag auftrag;
-    auftrag.modus = GetParam();
-    auftrag.verbindung = a.verbindungen.front().get();
-    auftrag.projektOrdner = Projekt();
-    auftrag.fensterOrdner = fenster_->Daten().Ordner();
-    auftrag.vorlagenOrdner = testhilfe::QuellSystemOrdner() + "/" +
-                             (GetParam() == 1 ? "MC7_2" : GetParam() == 3 ? "mc7_off" : "MC7") + "/";
-    auftrag.schnellStart = true;
-    auftrag.einstellungen = e;
-    auftrag.trigger = a.trigger;
-    // As the preparation dialog builds it.
-    auftrag.signale = Mc7SignaleAusFenster(fenster_->Daten(), ZyklusgenauSignale(fenster_->Daten()));
-    auftrag.warten = [](std::uint32_t) {};
-    auftrag.bedingungenPruefen = [this](TriggerEinstellungen& t) { return BedingungenLadenUndPruefen(*fenster_, t); };
-    auto p = std::make_unique<ZyklusgenauVorbereitung>(std::move(auftrag));
-    EXPECT_TRUE(p->Ausfuehren(nullptr)) << testing::PrintToString(seam_.Nummern());
-    return p;
-  }
   std::uint64_t Db99Saetze() {
     {
       auto l = fenster_->Daten().Sperren();
@@ -658,7 +639,7 @@ TEST_P(ZyklusgenauOhneBaustein, LaesstDenOperandenAusUndNimmtDieAnderenAuf) {
   e.iAnzahlRingSpeicher = 2;
   e.iSizeRingSpeicherOffline = 140;  // 10 records of MW0, MB2 and M3.0 (14 bytes)
   e.RingSpeicherDB.assign(2, 0);
-  auto p = OhneDb99Vorbereiten(e);
+  auto p = Vorbereiten(GetParam(), e);
   ASSERT_TRUE(p);
   plc::VerbindungClass& v = *Aufzeichnung::Instanz().verbindungen.front();
   v.VerbindungAbbauen();
