@@ -30,6 +30,7 @@
 #include "Mc7Bausteine.h"
 #include "MpiV2.h"
 #include "OfflineRingSatz.h"
+#include "OfflineSteuerung.h"
 #include "OfflineAufzeichnung.h"
 #include "OfflinePanelGui.h"
 #include "Profil.h"
@@ -73,42 +74,11 @@ class OfflinePanelTest : public testhilfe::ProgrammOrdnerTest {
     aufzeichnungstest::VerbindungenAufraeumen();
     prozess.Beenden();
   }
-  // The blocks the offline start leaves in the controller: VARS DB100 and the ring blocks, filled
-  // as the controller's program would have: records 1..40 in DB101, 41..52 in DB102; the state
-  // says "running" with 52 records.
-  void SteuerungFuellen() {
-    OB1Laden();
-    platform::s7::S7Client c;
-    ASSERT_TRUE(c.Verbinden("127.0.0.1", 0, 2, 3000, prozess.Port()).Ok());
-    for (auto [db, groesse] : {std::pair<std::uint16_t, std::uint16_t>{100, 120}, {101, kRingBytes}, {102, kRingBytes}}) {
-      Bytes b = aufzeichnungstest::DatenbausteinDatei(db, groesse);
-      std::fill(b.begin() + 36, b.begin() + 36 + groesse, 0);
-      Mc7PruefsummeSetzen(b, true);
-      ASSERT_TRUE(c.BausteinLaden(0x0A, db, b).Ok());
-    }
-    // The controller takes a loaded block into its memory with its next cycle.
-    ASSERT_TRUE(aufzeichnungstest::Laufen(5000, [&] {
-      std::uint8_t x[1];
-      return c.DBBytesLesen(102, kRingBytes - 1, x).Ok();
-    }));
-    auto schreiben = [&](std::uint16_t db, std::uint32_t start, const Bytes& d) {
-      ASSERT_TRUE(c.BereichSchreiben(platform::s7::kBereichDB, db, start, d).Ok());
-    };
-    Bytes r1, r2;
-    for (std::uint16_t n = 1; n <= 40; ++n) { const Bytes s = Datensatz(n); r1.insert(r1.end(), s.begin(), s.end()); }
-    for (std::uint16_t n = 41; n <= 52; ++n) { const Bytes s = Datensatz(n); r2.insert(r2.end(), s.begin(), s.end()); }
-    schreiben(101, 0, r1);
-    schreiben(102, 0, r2);
-    schreiben(100, 40, Bytes{0x04});
-    schreiben(100, 60, Bytes{0x01});
-    schreiben(100, 116, Bytes{0, 0, 0, 52});
-  }
-  // The controller's own program.
+  void SteuerungFuellen() { ASSERT_NO_FATAL_FAILURE(aufzeichnungstest::OfflineRingFuellen(prozess.Port())); }
   void OB1Laden() {
     platform::s7::S7Client c;
     ASSERT_TRUE(c.Verbinden("127.0.0.1", 0, 2, 3000, prozess.Port()).Ok());
-    const Bytes ob1 = aufzeichnungstest::Uebersetzen("ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nEND_ORGANIZATION_BLOCK\n");
-    ASSERT_TRUE(c.BausteinLaden(0x08, 1, ob1).Ok());
+    aufzeichnungstest::OfflineOB1Laden(c);
   }
   void FensterEinstellungen() {
     fs::create_directories(ordner);
@@ -121,23 +91,9 @@ class OfflinePanelTest : public testhilfe::ProgrammOrdnerTest {
     core::LetzteEinstellungSchreiben("OfflineAufzeichnungFenster", crv);
   }
 
-  // The controller as the offline start leaves it: its own OB1 and the ring block DB101 named in
-  // the project's backup folder, and an OB1 that calls the recording's FC20.
   void AufzeichnungsProgrammLaden() {
-    const std::string sicherung = MC7SicherungsPfad(umgebung.Pfad("Projekt/"));
-    const std::string patch = umgebung.Pfad("patch/");
-    fs::create_directories(sicherung);
-    fs::create_directories(patch);
-    platform::s7::S7Client c;
-    ASSERT_TRUE(c.Verbinden("127.0.0.1", 0, 2, 3000, prozess.Port()).Ok());
-    Bytes ob1;
-    ASSERT_TRUE(c.BausteinHochladen(0x08, 1, ob1).Ok());
-    ASSERT_TRUE(Mc7DateiSchreiben(sicherung + "OB1.MC7", ob1));
-    ASSERT_TRUE(Mc7DateiSchreiben(sicherung + "DB101.MC7", aufzeichnungstest::DatenbausteinDatei(101, kRingBytes)));
-    ASSERT_TRUE(Mc7DateiSchreiben(patch + "OB1.MC7", ob1));
-    ASSERT_TRUE(OB1Patchen(patch + "OB1.MC7", 20));
-    const std::string neu = testhilfe::DateiLesen(patch + "OB1.MC7.new");
-    ASSERT_TRUE(c.BausteinLaden(0x08, 1, Bytes(neu.begin(), neu.end())).Ok());
+    ASSERT_NO_FATAL_FAILURE(
+        aufzeichnungstest::OfflineProgrammLaden(prozess.Port(), umgebung.Pfad("Projekt/"), umgebung.Pfad("patch/")));
   }
   // The values of signal `k` in its value file.
   std::vector<std::uint32_t> Werte(std::uint32_t k) {

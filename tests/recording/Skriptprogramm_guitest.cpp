@@ -19,6 +19,9 @@
 #include "../peers/mpiadapter/MpiAdapterTest.h"
 #include "../platform/Snap7Peer.h"
 #include "Mc7Bausteine.h"
+#include "OfflineSteuerung.h"
+#include "Einstellungen.h"
+#include "GraScanner.h"
 #include "TeststeuerungProzess.h"
 #include "GraDatei.h"
 #include "GraExtreme.h"
@@ -71,6 +74,15 @@ class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
     return id;
   }
 
+  // The serial PC adapter on COM3 at 38400 baud before the controller at MPI address 2.
+  static void SeriellerAdapter(plc::VerbindungsDaten& s) {
+    s.com = 3;
+    s.baudrate = 38400;
+    s.mpiPlcAdresse = 2;
+    s.mpiPcAdresse = 0;
+    s.mpiHoechsteAdresse = 31;
+  }
+
   // A project whose INIT window has `signale` (MW2 and MB0) of connection `id`, sampled every
   // 100 ms, in `modus`; Startup.ini names it.
   void Projekt(std::uint32_t id, std::uint32_t modus = 0, const std::vector<std::string>& signale = {"MW2", "MB0"}) {
@@ -78,6 +90,7 @@ class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
     fs::create_directories(ablage);
     std::string projektDatei;
     ASSERT_EQ(core::ProjektAnlegen(ablage, "Anlage", projektDatei), core::AnlegeErgebnis::Ok);
+    projektDatei_ = projektDatei;
     projekt_ = platform::U_FilenameVonPfadEntfernen(projektDatei);
     const std::string crv = projekt_ + "INIT/Kurvenfenster.crv";
     aufzeichnungstest::FensterMitSignalen(projekt_ + "INIT/", signale, id).reset();
@@ -88,16 +101,16 @@ class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
                               "[Startup]\r\nprj=" + projektDatei + "\r\nsignalwindow=INIT\r\n");
   }
 
-  // The test build with "/SCRIPT"; its seams read the file that Naehte writes (the periods
-  // alone unless the test wrote more before).
-  void Starten() {
+  // The test build with `argumente` ("/SCRIPT"); its seams read the file that Naehte writes (the
+  // periods alone unless the test wrote more before).
+  void Starten(const QStringList& argumente = {"/SCRIPT"}) {
     if (!fs::exists(NaehtePfad())) Naehte("");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZANTRO_HOME", QString::fromStdString(umgebung.Ordner()));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("ZANTRO_TESTNAEHTE", QString::fromStdString(NaehtePfad()));
     p_.setProcessEnvironment(env);
-    p_.start(QString::fromStdString(programm_), {"/SCRIPT"});
+    p_.start(QString::fromStdString(programm_), argumente);
     ASSERT_TRUE(p_.waitForStarted());
   }
 
@@ -202,6 +215,7 @@ class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
   }
 
   std::string programm_;
+  std::string projektDatei_;
   std::string projekt_;
   QProcess p_;
 };
@@ -446,11 +460,7 @@ TEST_P(SkriptProgrammAdapterTest, SigtermEndetSauberInnerhalbZweierSekunden) {
   s.netLinkProCpuAdresse = 2;
   s.netLinkProPgAdresse = 0;
   s.netLinkProHsa = 31;
-  s.com = 3;
-  s.baudrate = 38400;
-  s.mpiPlcAdresse = 2;
-  s.mpiPcAdresse = 0;
-  s.mpiHoechsteAdresse = 31;
+  SeriellerAdapter(s);
   ASSERT_TRUE(plc::NeueVerbindungSpeichern(s));
   const std::uint32_t id = s.connectionId;
   plc::VerbindungsTabelleLeeren();
@@ -624,5 +634,79 @@ const VorbereitungsFall kVorbereitungsFaelle[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Vorbereitung, SkriptVorbereitungTest, ::testing::ValuesIn(kVorbereitungsFaelle),
                          [](const ::testing::TestParamInfo<VorbereitungsFall>& i) { return std::string(i.param.name); });
+
+// A pending offline recording fetched by the program over the serial PC adapter at 38400 baud,
+// whose answers come late enough for the fetch to last several seconds: SIGTERM once the first
+// records are stored ends the program normally within 2 s, the fetch given up between two ring
+// reads. The next start fetches the rest: every record once, times rising, the values the
+// controller's program recorded.
+TEST_F(SkriptProgrammTest, SigtermWaehrendDesAbholensUndDerNaechsteStartHoltDenRest) {
+  if (!mpitest::ProgrammDa(ZANTRO_TESTSTEUERUNG) || !mpitest::ProgrammDa(ZANTRO_PCADAPTER)) {
+    UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
+  }
+  aufzeichnungstest::Steuerungsprozess steuerung;
+  fs::create_directories(umgebung.Pfad("steuerung/"));
+  ASSERT_TRUE(steuerung.Starten(umgebung.Pfad("steuerung/")));
+  ASSERT_NO_FATAL_FAILURE(aufzeichnungstest::OfflineRingFuellen(steuerung.Port()));
+  mpitest::Peer adapter;
+  ASSERT_TRUE(adapter.Starten({ZANTRO_PCADAPTER, "--port", std::to_string(steuerung.Port()), "--baud", "38400"}));
+
+  plc::VerbindungsTabelleLeeren();
+  fs::create_directories(plc::VerbindungsOrdner());
+  const int i = plc::NeueVerbindungAnlegen("Controller", plc::WegS7RS232);
+  plc::VerbindungsDaten& s = plc::VerbindungsTabelle[i];
+  SeriellerAdapter(s);
+  ASSERT_TRUE(plc::NeueVerbindungSpeichern(s));
+  const std::uint32_t id = s.connectionId;
+  plc::VerbindungsTabelleLeeren();
+  testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[SerialPorts]\r\nCOM3=" + adapter.Pty() + "\r\n");
+  Projekt(id, 3, {"MW10", "MW12"});
+  const std::string fenster = projekt_ + "INIT/";
+  const std::string crv = fenster + "Kurvenfenster.crv";
+  for (auto [schluessel, wert] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"OfflineAufzeichnungAktiv", "1"}, {"OfflineAufzeichnungVarDB", "100"}, {"OfflineAufzeichnungSizeDB", "560"},
+           {"iAnzahlRingSpeicherOfflineAufzeichnung", "2"}, {"RingSpeicherDB0", "101"}, {"RingSpeicherDB1", "102"}}) {
+    platform::ProfilSchreiben("INIT", schluessel, wert, crv);
+  }
+  ASSERT_NO_FATAL_FAILURE(aufzeichnungstest::OfflineProgrammLaden(steuerung.Port(), projekt_, umgebung.Pfad("patch/")));
+  core::LetzteEinstellungSchreiben("OfflineAufzeichnungPrj", projektDatei_);
+  core::LetzteEinstellungSchreiben("OfflineAufzeichnungFenster", crv);
+  auto offen = [&] { return platform::ProfilLesen("INIT", "OfflineAufzeichnungAktiv", "", 10, crv) == std::string("1"); };
+  auto groesse = [&] { return fs::exists(fenster + "MW10.GRA") ? fs::file_size(fenster + "MW10.GRA") : 0; };
+
+  // Each answer of the adapter comes late: the fetch of the two ring blocks lasts several seconds.
+  ASSERT_EQ(adapter.Befehl("LANGSAM 200"), "OK LANGSAM 200");
+  Naehte("abholen=1\n");
+  Starten({});
+  ASSERT_TRUE(WartenBis([&] { return groesse() > 0; }, 60000)) << Protokoll();
+  ASSERT_TRUE(offen()) << "the fetch ended before the test could interrupt it";
+  BeendenUndPruefen(2000);
+  EXPECT_TRUE(offen());
+  const auto teil = groesse();
+  EXPECT_EQ(teil % 10, 0u);
+  EXPECT_LT(teil, 52u * 10u);
+
+  ASSERT_EQ(adapter.Befehl("LANGSAM 0"), "OK LANGSAM 0");
+  Starten({});
+  ASSERT_TRUE(WartenBis([&] { return !offen(); }, 60000)) << Protokoll();
+  BeendenUndPruefen();
+  for (std::uint32_t k = 0; k < 2; ++k) {
+    signale::GraScanner scanner(fenster + (k == 0 ? "MW10.GRA" : "MW12.GRA"));
+    const signale::GraSaetze r = scanner.Lesen(0, static_cast<std::uint32_t>(scanner.SatzAnzahl()));
+    std::vector<std::uint32_t> werte, erwartet;
+    std::uint64_t vorher = 0;
+    for (std::uint32_t j = 0; j < r.Anzahl(); ++j) {
+      if (r.Pause(j)) continue;
+      const std::uint64_t zeit = std::uint64_t{r.Sekunden(j)} * 1000 + r.Millisekunden(j);
+      EXPECT_GT(zeit, vorher) << "record " << j << " of signal " << k;
+      vorher = zeit;
+      werte.push_back(r.Wert(j));
+    }
+    for (std::uint32_t n = 1; n <= 52; ++n) erwartet.push_back(10 * n + k);
+    EXPECT_EQ(werte, erwartet) << "signal " << k;
+  }
+  adapter.Beenden();
+  steuerung.Beenden();
+}
 
 }  // namespace

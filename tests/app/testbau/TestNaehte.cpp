@@ -1,6 +1,11 @@
 #include "TestNaehte.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -40,6 +45,33 @@ std::optional<std::uint64_t> Wert(const std::string& datei, const std::string& s
 
 // Read cycles stored so far: the event check runs once after each.
 std::atomic<std::uint64_t> g_zyklen{0};
+
+// `abholen=1`: clicks the main window's note of a pending offline recording until the recorded
+// window is open (the first click opens its project, the next one the window), then, once the
+// window's offline panel shows the controller's state, its fetch button once.
+void AbholenKlicken() {
+  auto* uhr = new QTimer(qApp);
+  QObject::connect(uhr, &QTimer::timeout, uhr, [uhr] {
+    for (QWidget* w : QApplication::allWidgets()) {
+      auto* knopf = qobject_cast<QPushButton*>(w);
+      if (knopf == nullptr || knopf->objectName() != "bOfflineAufzeichnungAbolen") continue;
+      auto* zustand = knopf->parentWidget()->findChild<QLabel*>("lInhaltAktuellerZustand");
+      if (!knopf->isVisible() || !knopf->isEnabled() || zustand == nullptr || zustand->text() == "?") return;
+      uhr->stop();
+      uhr->deleteLater();
+      knopf->click();
+      return;
+    }
+    for (QWidget* w : QApplication::allWidgets()) {
+      if (w->objectName() != "PanelOfflineAufzeichnung" || !w->isVisible()) continue;
+      QMouseEvent los(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+      QCoreApplication::sendEvent(w, &los);
+      return;
+    }
+  });
+  uhr->start(100);
+}
 
 }  // namespace
 
@@ -86,6 +118,7 @@ void TestNaehteInstallieren() {
     // pass at once, after what is due on the GUI thread has run.
     aufzeichnung::SkriptWartenSetzen([](int) { QCoreApplication::processEvents(); });
   }
+  if (Wert(datei, "abholen") == std::optional<std::uint64_t>(1)) AbholenKlicken();
 }
 
 }  // namespace programm

@@ -15,6 +15,8 @@
 // and, read once at the start:
 //   sekunde=<ms>      how long one second of the /SCRIPT countdown and of its pauses lasts
 //   pruefung=<ms>     the period of the free-space and file-size check (else 10 s)
+//   abholen=1         opens the window of a pending offline recording through the main window's
+//                     note and clicks its panel's fetch button once the panel shows the state
 // A key that is missing (or the file) leaves that check to the real disk and that period as it
 // is. Without the variable nothing is installed.
 namespace programm {
