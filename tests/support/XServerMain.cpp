@@ -74,6 +74,13 @@ namespace testhilfe {
 const std::string& XServerFehlt() { return Fehlergrund(); }
 }  // namespace testhilfe
 
+// On the xcb platform Qt reaches the session bus (the accessibility bridge asks for it), and
+// libdbus keeps a buffer of its own for the life of the process: LeakSanitizer, which the
+// sanitized test builds run at exit, is told that this one is not the program's.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "C");
   std::string anzeige;
