@@ -161,6 +161,7 @@ class PcAdapter {
       while (!ein_.empty() && ein_.front().second <= Uhr::now()) {
         const std::uint8_t b = ein_.front().first;
         ein_.pop_front();
+        Spur('<', b);
         Empfangen(b);
       }
       if (!stumm) {
@@ -219,6 +220,7 @@ class PcAdapter {
     Bytes b(aus_.begin(), aus_.begin() + static_cast<long>(n));
     const ssize_t w = ::write(master_, b.data(), b.size());
     if (w <= 0) return;
+    for (ssize_t i = 0; i < w; ++i) Spur('>', b[static_cast<std::size_t>(i)]);
     aus_.erase(aus_.begin(), aus_.begin() + w);
     naechstes_ += w * ByteZeit();
   }
@@ -636,6 +638,23 @@ class PcAdapter {
     if (!v.letzteAntwort.empty()) Antwort(v.letzteAntwort, v.eigeneNr, v.letzteAntwort[7]);
   }
 
+  // The last bytes on the line, each with its time (ms), direction (< from the client, > from the
+  // adapter) and the dialog's states as they stood: logged with each protocol error, so that a
+  // fault met once in many runs can be read from the log.
+  void Spur(char richtung, std::uint8_t b) {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Uhr::now().time_since_epoch()).count() % 100000;
+    spur_.push_back(std::to_string(ms) + richtung + Hex2(b) + "/s" + std::to_string(static_cast<int>(s_)) + "e" +
+                    std::to_string(static_cast<int>(e_)));
+    if (spur_.size() > 64) spur_.pop_front();
+  }
+  void Fehler(const std::string& text) {
+    mpiemu::Fehler(text);
+    std::string t;
+    for (const std::string& x : spur_) t += " " + x;
+    Melden("line before it:" + t);
+  }
+  std::deque<std::string> spur_;
   int master_, slave_;
   long feste_;
   long baud_ = 38400;
