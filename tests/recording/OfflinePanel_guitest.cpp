@@ -195,7 +195,6 @@ TEST_F(OfflinePanelTest, ZustandUndSpeicherKommenBeimOeffnenOhneAktualisieren) {
   form = std::make_unique<signale::TMDI_GraphForm>(nullptr, ordner + "Kurvenfenster.crv");
   form->resize(900, 450);
   form->show();
-  QTest::qWait(0);
   QCoreApplication::processEvents();
   form->Laden({{ordner + "MW10.INI", true}, {ordner + "MW12.INI", true}}, {});
   TOfflinePanel* p = OfflinePanelVon(*FensterAufzeichnungVon(*form));
