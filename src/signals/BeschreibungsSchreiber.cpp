@@ -46,12 +46,22 @@ void BeschreibungsSchreiber::Abwarten() {
   --abwartende_;
 }
 
-std::deque<BeschreibungsSchreiber::Auftrag>::iterator BeschreibungsSchreiber::Naechster() {
-  const bool halten = !ende_ && abwartende_ == 0 && minMaxZurueckhalten_ && minMaxZurueckhalten_();
-  if (!halten) return warteschlange_.begin();
+std::deque<BeschreibungsSchreiber::Auftrag>::iterator BeschreibungsSchreiber::Naechster(Uhr::time_point jetzt,
+                                                                                  Uhr::time_point* freigabe) {
+  if (freigabe) *freigabe = Uhr::time_point::max();
+  // Nothing is held back at the end of the writer or for someone who waits.
+  if (ende_ || abwartende_ > 0) return warteschlange_.begin();
+  // The program's end holds every minimum and maximum until the stop's save or a wait.
+  const bool zurueckhalten = minMaxZurueckhalten_ && minMaxZurueckhalten_();
   // A whole file's write may pass a held minimum and maximum of its file: it writes other keys.
-  return std::find_if(warteschlange_.begin(), warteschlange_.end(),
-                      [](const Auftrag& a) { return a.art != Art::MinMax; });
+  return std::find_if(warteschlange_.begin(), warteschlange_.end(), [&](const Auftrag& a) {
+    if (a.art != Art::MinMax) return true;
+    if (zurueckhalten) return false;
+    const auto zuletzt = minMaxZuletzt_.find(a.stapel.Datei());
+    if (zuletzt == minMaxZuletzt_.end() || jetzt >= zuletzt->second + minMaxAbstand_) return true;
+    if (freigabe) *freigabe = std::min(*freigabe, zuletzt->second + minMaxAbstand_);
+    return false;
+  });
 }
 
 std::vector<BeschreibungsSchreiber::Ergebnis> BeschreibungsSchreiber::Abholen(Art art) {
@@ -64,9 +74,18 @@ std::vector<BeschreibungsSchreiber::Ergebnis> BeschreibungsSchreiber::Abholen(Ar
 void BeschreibungsSchreiber::Laufen() {
   std::unique_lock<std::mutex> l(sperre_);
   for (;;) {
-    arbeit_.wait(l, [this] { return ende_ || Naechster() != warteschlange_.end(); });
+    auto naechster = warteschlange_.end();
+    for (;;) {
+      Uhr::time_point freigabe;
+      naechster = Naechster(Uhr::now(), &freigabe);
+      if (naechster != warteschlange_.end() || ende_) break;
+      if (freigabe == Uhr::time_point::max()) {
+        arbeit_.wait(l);
+      } else {
+        arbeit_.wait_until(l, freigabe);
+      }
+    }
     if (warteschlange_.empty()) return;  // the end, with everything written
-    const auto naechster = Naechster();
     Auftrag a = std::move(*naechster);
     warteschlange_.erase(naechster);
     schreibt_ = true;
@@ -78,6 +97,7 @@ void BeschreibungsSchreiber::Laufen() {
     if (!e.ok) e.fehler = errno != 0 ? errno : EIO;
     l.lock();
     schreibt_ = false;
+    if (a.art == Art::MinMax && minMaxAbstand_.count() > 0) minMaxZuletzt_[e.pfad] = Uhr::now();
     (a.art == Art::MinMax ? minMax_ : ganz_).push_back(std::move(e));
     fertig_.notify_all();
   }

@@ -4,10 +4,12 @@
 // window. The GUI thread builds each write (a platform::ProfilStapel of one file) and hands it in;
 // the writes are made one after the other in the order handed in, and their results wait here
 // until the GUI thread fetches them.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,8 +35,13 @@ class BeschreibungsSchreiber {
   // that wait are not written on their own: the stop's save of the whole file takes them with its
   // other keys, so the end costs one sync per file. They are written when someone waits for the
   // writes (Abwarten) and at the end of the writer, so none is lost.
-  explicit BeschreibungsSchreiber(std::function<bool()> minMaxZurueckhalten = {})
-      : minMaxZurueckhalten_(std::move(minMaxZurueckhalten)) {}
+  // `minMaxAbstand`: a file takes a new minimum and maximum at most once in that time; newer
+  // figures wait (replacing each other) until it has passed. During a fast recording every
+  // signal's figures move at every drawing step, and one atomic replacement of each file per step
+  // kept the kernel busy creating and syncing files beside the read thread's processor.
+  explicit BeschreibungsSchreiber(std::function<bool()> minMaxZurueckhalten = {},
+                                  std::chrono::milliseconds minMaxAbstand = {})
+      : minMaxZurueckhalten_(std::move(minMaxZurueckhalten)), minMaxAbstand_(minMaxAbstand) {}
   // Writes what is still queued, then ends the thread: nothing handed in is lost.
   ~BeschreibungsSchreiber();
   BeschreibungsSchreiber(const BeschreibungsSchreiber&) = delete;
@@ -57,9 +64,12 @@ class BeschreibungsSchreiber {
     platform::ProfilStapel stapel;
     Art art;
   };
+  using Uhr = std::chrono::steady_clock;
   void Laufen();
-  // The next write to make, or end(): in the order handed in, a held minimum and maximum passed by.
-  std::deque<Auftrag>::iterator Naechster();  // lock held
+  // The next write to make at `jetzt`, or end(): in the order handed in, a held minimum and
+  // maximum passed by. `freigabe` (when given) gets the earliest time a minimum and maximum held
+  // for their file's interval may be written, or Uhr::time_point::max().
+  std::deque<Auftrag>::iterator Naechster(Uhr::time_point jetzt, Uhr::time_point* freigabe = nullptr);  // lock held
 
   std::mutex sperre_;  // guards everything below
   std::condition_variable arbeit_;  // a write was queued or the end was asked for
@@ -69,6 +79,8 @@ class BeschreibungsSchreiber {
   bool ende_ = false;
   int abwartende_ = 0;  // callers in Abwarten: nothing is held back for them
   const std::function<bool()> minMaxZurueckhalten_;
+  const std::chrono::milliseconds minMaxAbstand_;
+  std::map<std::string, Uhr::time_point> minMaxZuletzt_;  // per file: when it last took its figures
   std::vector<Ergebnis> minMax_, ganz_;
   std::thread thread_;  // started with the first write
 };

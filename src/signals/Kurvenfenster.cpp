@@ -45,7 +45,10 @@ KurvenfensterLogik::KurvenfensterLogik(const std::string& crvPfad, FensterRueckm
       crvPfad_(crvPfad),
       daten_(std::make_unique<FensterDaten>(platform::U_FilenameVonPfadEntfernen(crvPfad), rueck)),
       tick_([] { return platform::TickMs(); }),
-      schreiber_(std::make_unique<BeschreibungsSchreiber>([] { return core::ProgrammEndeAngefordert(); })) {
+      // A description file takes the minimum and maximum that follow a recording at most every
+      // 5 s; the stop's save and every wait for the writes (closing, renaming) take the last ones.
+      schreiber_(std::make_unique<BeschreibungsSchreiber>([] { return core::ProgrammEndeAngefordert(); },
+                                                          std::chrono::seconds(5))) {
   daten_->ansicht.msProPixel = einst_.Scaling;
 }
 

@@ -160,4 +160,38 @@ TEST_F(BeschreibungsSchreiberTest, AmEndeNimmtDieGanzeDateiDieWartendenMinMaxMit
   EXPECT_EQ(Lesen(c, "Max"), "1");
 }
 
+// A file takes a new minimum and maximum at most once per interval: newer figures wait, each
+// replacing the one before, while other writes pass them; a wait for the writes takes the last.
+TEST_F(BeschreibungsSchreiberTest, MinMaxEinerDateiHoechstensEinmalJeAbstand) {
+  const std::string a = Pfad("A.INI"), b = Pfad("B.INI");
+  BeschreibungsSchreiber schreiber({}, std::chrono::hours(1));
+  std::vector<BeschreibungsSchreiber::Ergebnis> minMax, ganz;
+  // Results come in on the writer's thread; fetched until `fertig` holds (at most 10 s).
+  auto abholenBis = [&](auto fertig) {
+    const auto grenze = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fertig() && std::chrono::steady_clock::now() < grenze) {
+      for (auto& e : schreiber.Abholen(Art::MinMax)) minMax.push_back(e);
+      for (auto& e : schreiber.Abholen(Art::Ganz)) ganz.push_back(e);
+      std::this_thread::yield();
+    }
+    return fertig();
+  };
+  schreiber.Einreihen(Stapel(a, "Max", "1"), Art::MinMax);
+  ASSERT_TRUE(abholenBis([&] { return minMax.size() == 1; })) << "the file's first figures go at once";
+  EXPECT_EQ(Lesen(a, "Max"), "1");
+  schreiber.Einreihen(Stapel(a, "Max", "2"), Art::MinMax);
+  schreiber.Einreihen(Stapel(a, "Max", "3"), Art::MinMax);
+  schreiber.Einreihen(Stapel(b, "Description", "Pumpe"), Art::Ganz);
+  ASSERT_TRUE(abholenBis([&] { return ganz.size() == 1; }));
+  // B's write, handed in after A's figures, was made; A's figures still wait for their interval.
+  EXPECT_EQ(Lesen(b, "Description"), "Pumpe");
+  EXPECT_EQ(Lesen(a, "Max"), "1");
+  EXPECT_EQ(minMax.size(), 1u);
+  schreiber.Abwarten();
+  EXPECT_EQ(Lesen(a, "Max"), "3");
+  const auto danach = schreiber.Abholen(Art::MinMax);
+  ASSERT_EQ(danach.size(), 1u) << "2 and 3 are one write";
+  EXPECT_EQ(danach[0].pfad, a);
+}
+
 }  // namespace
