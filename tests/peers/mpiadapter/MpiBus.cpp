@@ -342,6 +342,10 @@ void BefehleLesen(const std::set<std::string>& erlaubt) {
 
 int Wecker() { return wecker_[0]; }
 
+void Wecken() {
+  [[maybe_unused]] const ssize_t n = ::write(wecker_[1], "w", 1);
+}
+
 void BefehleAusfuehren() {
   char b[64];
   while (::read(wecker_[0], b, sizeof b) > 0) {
@@ -400,7 +404,11 @@ bool AllesSchreiben(int fd, const Bytes& b) {
 
 bool IsoKanal::Verbinden(std::uint16_t port) {
   Trennen();
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  {
+    std::lock_guard<std::mutex> l(m_);
+    if (abgebrochen_) return false;
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  }
   if (fd_ < 0) return false;
   const int eins = 1;
   ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &eins, sizeof eins);
@@ -468,8 +476,29 @@ bool IsoKanal::Lesen(Bytes* pdu) {
 }
 
 void IsoKanal::Trennen() {
+  std::lock_guard<std::mutex> l(m_);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+void IsoKanal::Abbrechen() {
+  std::lock_guard<std::mutex> l(m_);
+  abgebrochen_ = true;
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+Hintergrund::Hintergrund(IsoKanal& iso, std::function<void()> dort, std::function<bool()> danach_)
+    : danach(std::move(danach_)), iso_(iso) {
+  faden_ = std::thread([this, dort = std::move(dort)] {
+    dort();
+    fertig_.store(true, std::memory_order_release);
+    Wecken();
+  });
+}
+
+Hintergrund::~Hintergrund() {
+  if (!Fertig()) iso_.Abbrechen();
+  faden_.join();
 }
 
 // ---------------------------------------------------------------------------------------------

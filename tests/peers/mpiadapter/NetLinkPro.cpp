@@ -65,7 +65,6 @@ struct Client : TcpKunde {
   bool busOk = false;
   int lokal = 0;
   int hsa = 126;
-  std::map<std::uint8_t, Verbindung> verbindungen;  // by the adapter's connection number
 };
 
 class NetLinkPro final : public TcpEmulator<Client> {
@@ -214,24 +213,15 @@ class NetLinkPro final : public TcpEmulator<Client> {
         return true;
       }
       Verbindung* v = Finden(c, f);
-      if (!v) return true;
+      if (!v || v->Zurueckstellen(f)) return true;
       if (!v->bereit) {
         Fehler("data before the second connect step");
         return true;
       }
-      Bytes antwort;
-      if (!Weiterleiten(*v, Bytes(f.begin() + 6, f.end()), &antwort)) {
-        if (!v->iso->Offen()) c.verbindungen.erase(v->eigeneNr);
-        return true;
-      }
-      // The client acknowledges nothing here: a job of the controller follows the answer at once.
-      for (Bytes* pdu : {&antwort, v->nachzureichen.empty() ? nullptr : &v->nachzureichen.front()}) {
-        if (pdu == nullptr || pdu->empty()) continue;
-        Bytes a = Kopf(c, 0x14, *v);
-        a.insert(a.end(), pdu->begin(), pdu->end());
-        if (!Senden(c, a)) return false;
-      }
-      v->nachzureichen.clear();
+      // The controller's answer comes back to the main loop; the connection's next frames wait.
+      auto erg = std::make_shared<std::pair<bool, Bytes>>();
+      v->ImHintergrund([v, pdu = Bytes(f.begin() + 6, f.end()), erg] { erg->first = Weiterleiten(*v, pdu, &erg->second); },
+                       [this, &c, nn = v->eigeneNr, erg] { return Beantworten(c, nn, erg->first, erg->second); });
       return true;
     }
     if (f[6] == 0xE0) {
@@ -251,14 +241,23 @@ class NetLinkPro final : public TcpEmulator<Client> {
       v.adresse = adresse;
       v.clientNr = f[5];
       v.eigeneNr = FreieNummer(naechste_, c.verbindungen);
-      if (!v.iso->Verbinden(port)) return true;
       Bytes a = Kopf(c, 0x04, v);
       a.push_back(0xD0);
       a.insert(a.end(), teil.begin(), teil.end());
       const std::uint8_t nr = v.eigeneNr;
-      c.verbindungen.emplace(nr, std::move(v));
-      Melden("connected to address " + std::to_string(adresse) + " as " + Hex2(nr));
-      return Senden(c, a);
+      // The number is taken while the controller is asked; no answer when it refuses.
+      auto& neu = c.verbindungen.emplace(nr, std::move(v)).first->second;
+      auto ok = std::make_shared<bool>(false);
+      neu.ImHintergrund([&neu, port, ok] { *ok = neu.iso->Verbinden(port); },
+                        [this, &c, nr, adresse, a, ok] {
+                          if (!*ok) {
+                            c.verbindungen.erase(nr);
+                            return true;
+                          }
+                          Melden("connected to address " + std::to_string(adresse) + " as " + Hex2(nr));
+                          return Senden(c, a);
+                        });
+      return true;
     }
     if (f[3] != 0x0C) {
       Fehler("connection frame with " + Hex2(f[3]) + " at [3]: " + Hex(f));
@@ -270,7 +269,7 @@ class NetLinkPro final : public TcpEmulator<Client> {
         return true;
       }
       Verbindung* v = Finden(c, f);
-      if (!v) return true;
+      if (!v || v->Zurueckstellen(f)) return true;
       if (v->bereit) Fehler("second connect step repeated");
       v->bereit = true;
       Bytes a = Kopf(c, 0x04, *v);
@@ -283,7 +282,7 @@ class NetLinkPro final : public TcpEmulator<Client> {
         return true;
       }
       Verbindung* v = Finden(c, f);
-      if (!v) return true;
+      if (!v || v->Zurueckstellen(f)) return true;
       Bytes a = Kopf(c, 0x04, *v);
       a.push_back(0x80);
       c.verbindungen.erase(v->eigeneNr);
@@ -291,6 +290,27 @@ class NetLinkPro final : public TcpEmulator<Client> {
       return Senden(c, a);
     }
     Fehler("unknown connection function " + Hex2(f[6]) + ": " + Hex(f));
+    return true;
+  }
+
+  // The main loop's part of a data frame once its controller work is done (`gut`: whether it
+  // went through; `antwort`: the controller's answer PDU).
+  bool Beantworten(Client& c, std::uint8_t nn, bool gut, const Bytes& antwort) {
+    const auto it = c.verbindungen.find(nn);
+    Verbindung& v = it->second;
+    if (!gut) {
+      if (!v.iso->Offen()) c.verbindungen.erase(it);
+      return true;
+    }
+    // The client acknowledges nothing here: a job of the controller follows the answer at once.
+    const Bytes* nachgereicht = v.nachzureichen.empty() ? nullptr : &v.nachzureichen.front();
+    for (const Bytes* pdu : {&antwort, nachgereicht}) {
+      if (pdu == nullptr || pdu->empty()) continue;
+      Bytes a = Kopf(c, 0x14, v);
+      a.insert(a.end(), pdu->begin(), pdu->end());
+      if (!Senden(c, a)) return false;
+    }
+    v.nachzureichen.clear();
     return true;
   }
 
