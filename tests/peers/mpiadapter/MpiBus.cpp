@@ -552,8 +552,7 @@ bool AuftragLesen(Verbindung& v, Bytes* auftrag) {
 }
 }  // namespace
 
-bool Weiterleiten(Verbindung& v, const Bytes& pdu, Bytes* antwort) {
-  antwort->clear();
+bool WeiterleitenPruefen(Verbindung& v, const Bytes& pdu) {
   std::string grund;
   if (!PduPruefen(pdu, &grund)) {
     Fehler(grund + ": " + Hex(pdu));
@@ -570,12 +569,18 @@ bool Weiterleiten(Verbindung& v, const Bytes& pdu, Bytes* antwort) {
     Fehler("PDU of " + std::to_string(pdu.size()) + " bytes is longer than the agreed " + std::to_string(grenze));
     return false;
   }
-  const bool aufbau = pdu.size() >= 18 && pdu[10] == 0xF0;
   if (!DerBus().Anwesend(v.adresse)) {
     Melden("station " + std::to_string(v.adresse) + " is not on the bus: no answer");
     v.iso->Trennen();
     return false;
   }
+  return true;
+}
+
+bool Weiterleiten(Verbindung& v, const Bytes& pdu, Bytes* antwort) {
+  antwort->clear();
+  const bool antwortDesClients = pdu[1] == 0x03;
+  const bool aufbau = pdu.size() >= 18 && pdu[10] == 0xF0;
   if (antwortDesClients) {
     const std::uint8_t beantwortet = v.offenerAuftrag;
     v.offenerAuftrag = 0;
@@ -637,6 +642,20 @@ bool Weiterleiten(Verbindung& v, const Bytes& pdu, Bytes* antwort) {
     v.nachzureichen.push_back(std::move(auftrag));
   }
   return true;
+}
+
+bool WeiterleitenImHintergrund(Verbindung& v, Bytes pdu, std::function<bool(bool gut, const Bytes& antwort)> danach) {
+  if (!WeiterleitenPruefen(v, pdu)) return false;
+  auto erg = std::make_shared<std::pair<bool, Bytes>>();
+  v.ImHintergrund([&v, pdu = std::move(pdu), erg] { erg->first = Weiterleiten(v, pdu, &erg->second); },
+                  [erg, danach = std::move(danach)] { return danach(erg->first, erg->second); });
+  return true;
+}
+
+void VerbindenImHintergrund(Verbindung& v, std::uint16_t port, std::function<bool(bool gut)> danach) {
+  auto gut = std::make_shared<bool>(false);
+  v.ImHintergrund([&v, port, gut] { *gut = v.iso->Verbinden(port); },
+                  [gut, danach = std::move(danach)] { return danach(*gut); });
 }
 
 }  // namespace mpiemu

@@ -238,10 +238,16 @@ bool ArbeitAbholen(std::map<std::uint8_t, Verbindung>& verbindungen, Bearbeiten 
   return true;
 }
 
-// Forwards one S7 PDU of the client on `v` to its controller and returns the answer PDU in
-// `antwort` (on the connection's worker: it waits for the controller). Checks the PDU (header, lengths, size against the agreed PDU size) and limits the
-// PDU size of a setup-communication answer to what the bus carries. False (logged) when the
-// PDU is refused or the controller cannot be reached; the connection is then dead.
+// The checks on one S7 PDU of the client on `v` before it is forwarded, made on the main loop
+// when the PDU comes (so that a command of standard input takes effect after it): header,
+// lengths, size against the agreed PDU size, the job a client's answer answers, the station on
+// the bus. False (logged) when the PDU is refused; the connection is dead when its link is closed.
+bool WeiterleitenPruefen(Verbindung& v, const Bytes& pdu);
+
+// Forwards one S7 PDU of the client on `v` that passed WeiterleitenPruefen to its controller and
+// returns the answer PDU in `antwort` (on the connection's worker: it waits for the controller).
+// Limits the PDU size of a setup-communication answer to what the bus carries. False (logged)
+// when the controller cannot be reached or answers wrongly; the connection is then dead.
 //
 // A block download turns the roles round: once the controller has granted the client's download
 // request (function 0x1A), it asks for the block with jobs of its own (0x1B for each slice, 0x1C
@@ -251,6 +257,14 @@ bool ArbeitAbholen(std::map<std::uint8_t, Verbindung>& verbindungen, Bearbeiten 
 // nothing). The client's answer to a slice job is forwarded and the controller's next job comes
 // back in `antwort`; its answer to the end job gets no answer (`antwort` empty).
 bool Weiterleiten(Verbindung& v, const Bytes& pdu, Bytes* antwort);
+
+// The two on the main loop: checks `pdu` and, when it passes, forwards it on the connection's
+// worker; `danach(gut, antwort)` follows on the main loop with Weiterleiten's result. False when
+// the PDU was refused (nothing started).
+bool WeiterleitenImHintergrund(Verbindung& v, Bytes pdu, std::function<bool(bool gut, const Bytes& antwort)> danach);
+// Opens the ISO link of the new connection `v` to the controller on `port` on its worker;
+// `danach(gut)` follows on the main loop.
+void VerbindenImHintergrund(Verbindung& v, std::uint16_t port, std::function<bool(bool gut)> danach);
 
 // The connection request behind the function byte E0, as the NetLink and the NetLink PRO carry
 // it (`teil`: from the 04 on). Without routing 04 00 80 00 02 00 02 01 00 01 00; routed (libnodave

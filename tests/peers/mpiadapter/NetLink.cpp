@@ -194,17 +194,15 @@ class NetLink final : public TcpEmulator<Client> {
       const std::uint8_t nr = v.eigeneNr;
       // The number is taken while the controller is asked; no answer when it refuses.
       auto& neu = c.verbindungen.emplace(nr, std::move(v)).first->second;
-      auto ok = std::make_shared<bool>(false);
-      neu.ImHintergrund([&neu, port, ok] { *ok = neu.iso->Verbinden(port); },
-                        [this, &c, nr, adresse, n, ok] {
-                          const auto it = c.verbindungen.find(nr);
-                          if (!*ok) {
-                            c.verbindungen.erase(it);
-                            return true;
-                          }
-                          Melden("connected to address " + std::to_string(adresse) + " as " + Hex2(nr));
-                          return Antworten(c, it->second, n);
-                        });
+      VerbindenImHintergrund(neu, port, [this, &c, nr, adresse, n](bool gut) {
+        const auto it = c.verbindungen.find(nr);
+        if (!gut) {
+          c.verbindungen.erase(it);
+          return true;
+        }
+        Melden("connected to address " + std::to_string(adresse) + " as " + Hex2(nr));
+        return Antworten(c, it->second, n);
+      });
       return true;
     }
     const auto it = c.verbindungen.find(p[9]);
@@ -282,25 +280,27 @@ class NetLink final : public TcpEmulator<Client> {
         return Nachricht(c, v, v.letzteAntwort);
       }
       // The controller's answer comes back to the main loop; the connection's next frames wait.
-      auto erg = std::make_shared<std::pair<bool, Bytes>>();
-      v.ImHintergrund([&v, pdu = Bytes(p.begin() + 15, p.end()), erg] { erg->first = Weiterleiten(v, pdu, &erg->second); },
-                      [this, &c, pp = v.eigeneNr, nr, erg] { return Beantworten(c, pp, nr, *erg); });
+      const auto danach = [this, &c, pp = v.eigeneNr, nr](bool gut, const Bytes& antwort) {
+        return Beantworten(c, pp, nr, gut, antwort);
+      };
+      if (!WeiterleitenImHintergrund(v, Bytes(p.begin() + 15, p.end()), danach) && !v.iso->Offen()) {
+        c.verbindungen.erase(it);
+      }
       return true;
     }
     Fehler("unknown MPI function " + Hex2(fn) + ": " + Hex(p));
     return true;
   }
 
-  // The main loop's part of a data message once its controller work is done (`erg`: whether it
-  // went through, and the controller's answer PDU).
-  bool Beantworten(Client& c, std::uint8_t pp, int nr, const std::pair<bool, Bytes>& erg) {
+  // The main loop's part of a data message once its controller work is done (`gut`: whether it
+  // went through; `antwort`: the controller's answer PDU).
+  bool Beantworten(Client& c, std::uint8_t pp, int nr, bool gut, const Bytes& antwort) {
     const auto it = c.verbindungen.find(pp);
     Verbindung& v = it->second;
-    if (!erg.first) {
+    if (!gut) {
       if (!v.iso->Offen()) c.verbindungen.erase(it);
       return true;
     }
-    const Bytes& antwort = erg.second;
     v.letzteNr = nr;
     v.letzteAntwort.clear();
     // An answer no packet carries (a bus set up for larger PDUs than the NetLink takes) is no

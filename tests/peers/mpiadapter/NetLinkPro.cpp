@@ -219,9 +219,12 @@ class NetLinkPro final : public TcpEmulator<Client> {
         return true;
       }
       // The controller's answer comes back to the main loop; the connection's next frames wait.
-      auto erg = std::make_shared<std::pair<bool, Bytes>>();
-      v->ImHintergrund([v, pdu = Bytes(f.begin() + 6, f.end()), erg] { erg->first = Weiterleiten(*v, pdu, &erg->second); },
-                       [this, &c, nn = v->eigeneNr, erg] { return Beantworten(c, nn, erg->first, erg->second); });
+      const auto danach = [this, &c, nn = v->eigeneNr](bool gut, const Bytes& antwort) {
+        return Beantworten(c, nn, gut, antwort);
+      };
+      if (!WeiterleitenImHintergrund(*v, Bytes(f.begin() + 6, f.end()), danach) && !v->iso->Offen()) {
+        c.verbindungen.erase(v->eigeneNr);
+      }
       return true;
     }
     if (f[6] == 0xE0) {
@@ -247,16 +250,14 @@ class NetLinkPro final : public TcpEmulator<Client> {
       const std::uint8_t nr = v.eigeneNr;
       // The number is taken while the controller is asked; no answer when it refuses.
       auto& neu = c.verbindungen.emplace(nr, std::move(v)).first->second;
-      auto ok = std::make_shared<bool>(false);
-      neu.ImHintergrund([&neu, port, ok] { *ok = neu.iso->Verbinden(port); },
-                        [this, &c, nr, adresse, a, ok] {
-                          if (!*ok) {
-                            c.verbindungen.erase(nr);
-                            return true;
-                          }
-                          Melden("connected to address " + std::to_string(adresse) + " as " + Hex2(nr));
-                          return Senden(c, a);
-                        });
+      VerbindenImHintergrund(neu, port, [this, &c, nr, adresse, a](bool gut) {
+        if (!gut) {
+          c.verbindungen.erase(nr);
+          return true;
+        }
+        Melden("connected to address " + std::to_string(adresse) + " as " + Hex2(nr));
+        return Senden(c, a);
+      });
       return true;
     }
     if (f[3] != 0x0C) {

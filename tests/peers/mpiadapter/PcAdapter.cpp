@@ -552,17 +552,15 @@ class PcAdapter {
       const std::uint8_t nr = v.eigeneNr;
       // The number is taken while the controller is asked; no answer frame when it refuses.
       auto& neu = v_.emplace(nr, std::move(v)).first->second;
-      auto ok = std::make_shared<bool>(false);
-      neu.ImHintergrund([&neu, port, ok] { *ok = neu.iso->Verbinden(port); },
-                        [this, nr, adresse, a, ok] {
-                          if (!*ok) {
-                            v_.erase(nr);
-                            return true;
-                          }
-                          Melden("connected to address " + std::to_string(adresse) + " as " + Hex2(nr));
-                          Antwort(a);
-                          return true;
-                        });
+      VerbindenImHintergrund(neu, port, [this, nr, adresse, a](bool gut) {
+        if (!gut) {
+          v_.erase(nr);
+          return true;
+        }
+        Melden("connected to address " + std::to_string(adresse) + " as " + Hex2(nr));
+        Antwort(a);
+        return true;
+      });
       return;
     }
     if (f[3] != 0x0C) {
@@ -635,24 +633,23 @@ class PcAdapter {
       return QuittungUndAntwort(v, nr);
     }
     // The controller's answer comes back to the main loop; the connection's next frames wait.
-    auto erg = std::make_shared<std::pair<bool, Bytes>>();
-    v.ImHintergrund([&v, pdu = Bytes(f.begin() + 8, f.end()), erg] { erg->first = Weiterleiten(v, pdu, &erg->second); },
-                    [this, nn = v.eigeneNr, nr, erg] {
-                      const auto it = v_.find(nn);
-                      Verbindung& w = it->second;
-                      if (!erg->first) {
-                        if (!w.iso->Offen()) v_.erase(it);
-                        return true;
-                      }
-                      w.letzteNr = nr;
-                      w.letzteAntwort.clear();
-                      if (!erg->second.empty()) {
-                        w.letzteAntwort = Kopf(w) + Bytes{0xF1, w.antwortNr} + erg->second;
-                        w.antwortNr = static_cast<std::uint8_t>(NaechsteNr(w.antwortNr));
-                      }
-                      QuittungUndAntwort(w, nr);
-                      return true;
-                    });
+    const auto danach = [this, nn = v.eigeneNr, nr](bool gut, const Bytes& antwort) {
+      const auto it = v_.find(nn);
+      Verbindung& w = it->second;
+      if (!gut) {
+        if (!w.iso->Offen()) v_.erase(it);
+        return true;
+      }
+      w.letzteNr = nr;
+      w.letzteAntwort.clear();
+      if (!antwort.empty()) {
+        w.letzteAntwort = Kopf(w) + Bytes{0xF1, w.antwortNr} + antwort;
+        w.antwortNr = static_cast<std::uint8_t>(NaechsteNr(w.antwortNr));
+      }
+      QuittungUndAntwort(w, nr);
+      return true;
+    };
+    if (!WeiterleitenImHintergrund(v, Bytes(f.begin() + 8, f.end()), danach) && !v.iso->Offen()) v_.erase(v.eigeneNr);
   }
 
   // The acknowledgement of the client's message `nr`, then the answer kept for it.
