@@ -67,6 +67,9 @@
 //   04 8a 8l 0C nn cc 80 -> 04 8a 8l 0C cc nn 80          disconnect
 // Message numbers count 0, 1, ... 255, 1, ...; a repeated number is acknowledged again and
 // answered with the answer kept. Everything else is logged ("FEHLER: ...") and not answered.
+// The controller is asked off the main loop, one connect or PDU per connection at a time: the
+// line's dialogue and the client's other connections on the line go on meanwhile, the frames for
+// that connection wait, and a data frame's acknowledgement (B0) goes out with its answer.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
