@@ -487,8 +487,8 @@ void IsoKanal::Abbrechen() {
   if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
 }
 
-Hintergrund::Hintergrund(IsoKanal& iso, std::function<void()> dort, std::function<bool()> danach_)
-    : danach(std::move(danach_)), iso_(iso) {
+Hintergrund::Hintergrund(IsoKanal& iso, std::function<void()> dort, std::function<bool()> nachher)
+    : danach(std::move(nachher)), iso_(iso) {
   faden_ = std::thread([this, dort = std::move(dort)] {
     dort();
     fertig_.store(true, std::memory_order_release);
