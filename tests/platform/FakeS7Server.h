@@ -19,12 +19,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -78,6 +80,7 @@ class FakeS7Server {
 
   void Stoppen() {
     if (!laeuft_.exchange(false)) return;
+    Loslassen();
     const char c = 'x';
     [[maybe_unused]] ssize_t n = ::write(wecker_[1], &c, 1);
     if (faden_.joinable()) faden_.join();
@@ -193,6 +196,29 @@ class FakeS7Server {
     eingriff_ = std::move(e);
   }
 
+  // ---- A controller that keeps a client waiting ----
+  // Halten(Verbindung) holds the confirmation of the next connection request, Halten(Pdu) the
+  // next request PDU (on whichever connection it comes), until Loslassen(); other connections
+  // are served meanwhile. Gehalten() says how many are held now, so that a test waits until the
+  // one it armed for has arrived.
+  enum class Halt { Verbindung, Pdu };
+  void Halten(Halt was) {
+    std::lock_guard<std::mutex> l(haltSperre_);
+    scharf_ = was;
+  }
+  int Gehalten() {
+    std::lock_guard<std::mutex> l(haltSperre_);
+    return gehalten_;
+  }
+  void Loslassen() {
+    {
+      std::lock_guard<std::mutex> l(haltSperre_);
+      scharf_.reset();
+      ++freigaben_;
+    }
+    haltBedingung_.notify_all();
+  }
+
  private:
   using Bytes = std::vector<std::uint8_t>;
   static std::uint16_t U16(std::span<const std::uint8_t> b, std::size_t i) {
@@ -306,6 +332,17 @@ class FakeS7Server {
     }
   }
 
+  // Waits for Loslassen() when a hold of kind `was` is armed (and takes the hold).
+  void Aufhalten(Halt was) {
+    std::unique_lock<std::mutex> l(haltSperre_);
+    if (scharf_ != was) return;
+    scharf_.reset();
+    ++gehalten_;
+    const std::uint64_t stand = freigaben_;
+    haltBedingung_.wait(l, [&] { return freigaben_ != stand || !laeuft_; });
+    --gehalten_;
+  }
+
   void Bedienen(int fd) {
     pdu_ = maxPdu_;
     rest_.clear();
@@ -324,11 +361,13 @@ class FakeS7Server {
         cc[7] = 0x01;
         cc[8] = 0x00;
         cc[9] = 0x01;
+        Aufhalten(Halt::Verbindung);
         if (!Schreiben(fd, cc)) return;
         continue;
       }
       if (cotp != 0xF0) return;
       const std::span<const std::uint8_t> pdu(rahmen.data() + 7, rahmen.size() - 7);
+      Aufhalten(Halt::Pdu);
       if (!Bearbeiten(fd, pdu)) return;
     }
   }
@@ -793,6 +832,12 @@ class FakeS7Server {
   std::uint64_t bausteinStand_ = 0;
   Eingriff eingriff_;
   UploadAenderung uploadAenderung_;
+  // Holds (Halten/Loslassen): what is armed, how many wait, and a count of releases they wait on.
+  std::mutex haltSperre_;
+  std::condition_variable haltBedingung_;
+  std::optional<Halt> scharf_;
+  int gehalten_ = 0;
+  std::uint64_t freigaben_ = 0;
   // The state of the connection a thread serves.
   static inline thread_local int pdu_ = 240;
   static inline thread_local Bytes rest_;

@@ -104,7 +104,7 @@ class MpiAdapterEndeZuEnde : public testhilfe::ProgrammOrdnerTest, public ::test
       zeiger.push_back(&w[i]);
     }
     EXPECT_TRUE(v.VariablenSteuern(zeiger.data(), kWoerter));
-    v.VerbindungAbbauen();  // the controller serves one client at a time
+    v.VerbindungAbbauen();  // done with this connection
     return port;
   }
 

@@ -114,7 +114,7 @@ class MpiAdapterAufzeichnung : public testhilfe::ProgrammOrdnerTest, public ::te
       zeiger.push_back(&x);
     }
     ASSERT_TRUE(v.VariablenSteuern(zeiger.data(), n));
-    v.VerbindungAbbauen();  // the controller serves one client at a time
+    v.VerbindungAbbauen();  // done with this connection
   }
 
   // The emulator in front of the controller and the connection record of the recording

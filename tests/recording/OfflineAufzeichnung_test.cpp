@@ -123,8 +123,8 @@ class OfflineAbholenTest : public aufzeichnungstest::SteuerungsprozessTest {
       const Bytes s = Datensatz(n);
       d.insert(d.end(), s.begin(), s.end());
     }
-    // As the controller's program writes them: the server serves one client at a time, so the
-    // program's connection steps aside meanwhile.
+    // As the controller's program writes them, over a connection of their own; the program's
+    // connection is closed meanwhile and opened again if it was open.
     const bool verbunden = v_->Verbunden();
     v_->VerbindungAbbauen();
     {

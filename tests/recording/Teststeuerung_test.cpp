@@ -432,7 +432,7 @@ TEST_F(TeststeuerungTest, Snap7ClientSiehtDieselbenBausteineUndListen) {
   std::uint32_t laenge = 0;
   ASSERT_TRUE(v.BausteinEmpfangen(8, 1, hoch.data(), kOB1UploadMax, &laenge));
   hoch.resize(laenge);
-  v.VerbindungAbbauen();  // the controller serves one connection at a time
+  v.VerbindungAbbauen();  // done with this connection
 
   s7test::KnotenProzess knoten;
   ASSERT_TRUE(knoten.Starten({s7test::PeerOrdner() + "snap7-client-check.js", "--ip", "127.0.0.1", "--port",

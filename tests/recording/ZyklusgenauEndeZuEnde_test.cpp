@@ -216,7 +216,7 @@ TEST_P(ZyklusgenauEndeZuEnde, DynamischNimmtJedenZyklusAufUndStelltDasProgrammWi
   ASSERT_TRUE(p);
   // With our patch in OB1 the start's controller checks ask first (1981); No ends the start. An
   // unattended start is not asked: it goes on as with Yes and says so in the error protocol. The
-  // test controller serves one client at a time: the recording's connection steps aside meanwhile.
+  // recording's own connection is closed meanwhile.
   plc::VerbindungClass& aufzeichnend = *Aufzeichnung::Instanz().verbindungen.front();
   aufzeichnend.VerbindungAbbauen();
   for (const bool ruhig : {false, true}) {
@@ -616,7 +616,7 @@ class ZyklusgenauOhneBaustein : public ZyklusgenauLauf, public ::testing::WithPa
         EXPECT_FALSE(auf99) << "block type " << int{typ} << " number " << nr << " word " << a.wort << ": " << a.text;
       }
     }
-    v.VerbindungAbbauen();  // the controller serves one client at a time
+    v.VerbindungAbbauen();  // done with this connection
   }
   std::uint64_t Db99Saetze() {
     {

@@ -477,7 +477,7 @@ TEST_P(UploadAbweichungTest, DerFalscheBausteinWirdBenanntUndNichtsGeladen) {
     VerbindungenFreigeben();
     ASSERT_TRUE(prozess_.UploadOB1("NORMAL"));
     ProgrammWieVorher();
-    v_->VerbindungAbbauen();  // the controller serves one client at a time
+    v_->VerbindungAbbauen();  // done with this connection
     EXPECT_FALSE(fs::exists(MC7SicherungsPfad(umgebung.Pfad("Projekt/"))));
   }
 }

@@ -484,7 +484,7 @@ TEST_F(VorbereitungTest, PermanentLesezyklusHoltVolleDatenbausteineUndQuittiert)
       f->Daten().KurveHinzufuegen(std::move(k));
     }
   }
-  v_->VerbindungAbbauen();  // the controller serves one client at a time
+  v_->VerbindungAbbauen();  // done with this connection
   ASSERT_TRUE(AufzeichnungVorbereiten(*f, true)) << testing::PrintToString(seam_.Nummern());
   AufzeichnungsLaufzeit& z = Aufzeichnung::Instanz().laufzeit;
   z.varsDb = 41;

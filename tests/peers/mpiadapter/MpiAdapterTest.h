@@ -315,41 +315,59 @@ class IsoKlient {
   TcpClient c_;
 };
 
+// A second client of the same emulator, in steps, so that the test controller can keep it
+// waiting between them. Each step checks what comes back with the test's checks.
+struct ZweiterKlient {
+  std::function<void()> verbindenSenden;        // its connect request (on a link of its own, opened here, where it has one)
+  std::function<void()> verbindenAbschliessen;  // the connect answer, the second connect step, the setup
+  std::function<void()> lesenSenden;            // its read of MB80..81 (and the adapter's acknowledgement)
+  std::function<void()> lesenAbschliessen;      // the read's answer (and the client's acknowledgement)
+  std::function<void()> trennen;                // disconnect (and close its link)
+};
+
+// Waits until the test controller holds back what it was armed for (at most 10 s).
+inline bool SteuerungHaelt(Peer& steuerung) {
+  const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < ende) {
+    if (steuerung.Befehl("GEHALTEN?") == "GEHALTEN 1") return true;
+  }
+  return false;
+}
+
 // A session through an emulator (`lesen`: one read of MB80..81 over it, true when answered
-// right) goes on while a second client straight at the test controller connects, sets up, reads
-// and disconnects 20 times, one step of each in turn: both are served throughout, and the
-// emulator counts no error.
-inline void ZweiterKlientNebenher(std::uint16_t steuerungsPort, const std::function<bool()>& lesen, Peer& adapter) {
+// right) goes on while a second client of the same emulator connects, sets up, reads and
+// disconnects 20 times, and the test controller keeps the second client waiting twice a round:
+// once on its connect and once on its read, each time until the session has read twice more.
+// An emulator that waited for its controller link in its main loop would leave the session
+// unanswered until it gave the second client up. Both are served throughout, every read is
+// right, and the emulator counts no error.
+inline void ZweiterKlientDurchDenAdapter(Peer& steuerung, const std::function<bool()>& lesen, const ZweiterKlient& zweiter,
+                                         Peer& adapter) {
+  const auto nebenher = [&] {
+    ASSERT_TRUE(SteuerungHaelt(steuerung));
+    ASSERT_TRUE(lesen());
+    ASSERT_TRUE(lesen());
+    ASSERT_EQ(steuerung.Befehl("LOSLASSEN"), "LOSGELASSEN");
+  };
   for (int runde = 0; runde < 20; ++runde) {
     SCOPED_TRACE("round " + std::to_string(runde + 1));
-    IsoKlient zweiter;
-    ASSERT_TRUE(zweiter.Verbinden(steuerungsPort));
+    ASSERT_EQ(steuerung.Befehl("HALTEN VERBINDUNG"), "HALTEN VERBINDUNG");
+    zweiter.verbindenSenden();
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    ASSERT_NO_FATAL_FAILURE(nebenher());
+    zweiter.verbindenAbschliessen();
+    ASSERT_FALSE(::testing::Test::HasFailure());
     ASSERT_TRUE(lesen());
-    const Bytes aufbau = zweiter.Austausch(PduAufbau());
-    ASSERT_EQ(aufbau.size(), 20u) << Hex(aufbau);
-    ASSERT_EQ(aufbau[12], 0xF0);
-    ASSERT_TRUE(lesen());
-    ASSERT_EQ(zweiter.Austausch(PduLesen()).size(), PduLesenAntwort().size());
-    zweiter.Schliessen();
+    ASSERT_EQ(steuerung.Befehl("HALTEN PDU"), "HALTEN PDU");
+    zweiter.lesenSenden();
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    ASSERT_NO_FATAL_FAILURE(nebenher());
+    zweiter.lesenAbschliessen();
+    zweiter.trennen();
+    ASSERT_FALSE(::testing::Test::HasFailure());
     ASSERT_TRUE(lesen());
   }
   EXPECT_EQ(adapter.Fehler(), 0);
-}
-
-// The same for an emulator whose client numbers its messages (`austausch(nr, pdu, antwort)`: one
-// exchange with message number nr, its answer checked): setup and a write first, then the reads.
-template <typename Austausch>
-void ZweiterKlientNebenNummern(std::uint16_t steuerungsPort, Austausch austausch, Peer& adapter) {
-  austausch(0, PduAufbau(), PduAufbauAntwort());
-  austausch(1, PduSchreiben(), PduSchreibenAntwort());
-  std::uint8_t nr = 2;
-  ZweiterKlientNebenher(
-      steuerungsPort,
-      [&] {
-        austausch(nr++, PduLesen(), PduLesenAntwort());
-        return !::testing::Test::HasFailure();
-      },
-      adapter);
 }
 
 // The controller's blocks of the upload tests: DB1 of 232 bytes (one answer at 240) and DB2 of

@@ -342,6 +342,10 @@ void BefehleLesen(const std::set<std::string>& erlaubt) {
 
 int Wecker() { return wecker_[0]; }
 
+void Wecken() {
+  [[maybe_unused]] const ssize_t n = ::write(wecker_[1], "w", 1);
+}
+
 void BefehleAusfuehren() {
   char b[64];
   while (::read(wecker_[0], b, sizeof b) > 0) {
@@ -400,7 +404,11 @@ bool AllesSchreiben(int fd, const Bytes& b) {
 
 bool IsoKanal::Verbinden(std::uint16_t port) {
   Trennen();
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  {
+    std::lock_guard<std::mutex> l(m_);
+    if (abgebrochen_) return false;
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  }
   if (fd_ < 0) return false;
   const int eins = 1;
   ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &eins, sizeof eins);
@@ -468,8 +476,29 @@ bool IsoKanal::Lesen(Bytes* pdu) {
 }
 
 void IsoKanal::Trennen() {
+  std::lock_guard<std::mutex> l(m_);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+void IsoKanal::Abbrechen() {
+  std::lock_guard<std::mutex> l(m_);
+  abgebrochen_ = true;
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+Hintergrund::Hintergrund(IsoKanal& iso, std::function<void()> dort, std::function<bool()> nachher)
+    : danach(std::move(nachher)), iso_(iso) {
+  faden_ = std::thread([this, dort = std::move(dort)] {
+    dort();
+    fertig_.store(true, std::memory_order_release);
+    Wecken();
+  });
+}
+
+Hintergrund::~Hintergrund() {
+  if (!Fertig()) iso_.Abbrechen();
+  faden_.join();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -523,8 +552,7 @@ bool AuftragLesen(Verbindung& v, Bytes* auftrag) {
 }
 }  // namespace
 
-bool Weiterleiten(Verbindung& v, const Bytes& pdu, Bytes* antwort) {
-  antwort->clear();
+bool WeiterleitenPruefen(Verbindung& v, const Bytes& pdu) {
   std::string grund;
   if (!PduPruefen(pdu, &grund)) {
     Fehler(grund + ": " + Hex(pdu));
@@ -541,12 +569,18 @@ bool Weiterleiten(Verbindung& v, const Bytes& pdu, Bytes* antwort) {
     Fehler("PDU of " + std::to_string(pdu.size()) + " bytes is longer than the agreed " + std::to_string(grenze));
     return false;
   }
-  const bool aufbau = pdu.size() >= 18 && pdu[10] == 0xF0;
   if (!DerBus().Anwesend(v.adresse)) {
     Melden("station " + std::to_string(v.adresse) + " is not on the bus: no answer");
     v.iso->Trennen();
     return false;
   }
+  return true;
+}
+
+bool Weiterleiten(Verbindung& v, const Bytes& pdu, Bytes* antwort) {
+  antwort->clear();
+  const bool antwortDesClients = pdu[1] == 0x03;
+  const bool aufbau = pdu.size() >= 18 && pdu[10] == 0xF0;
   if (antwortDesClients) {
     const std::uint8_t beantwortet = v.offenerAuftrag;
     v.offenerAuftrag = 0;
@@ -608,6 +642,20 @@ bool Weiterleiten(Verbindung& v, const Bytes& pdu, Bytes* antwort) {
     v.nachzureichen.push_back(std::move(auftrag));
   }
   return true;
+}
+
+bool WeiterleitenImHintergrund(Verbindung& v, Bytes pdu, std::function<bool(bool gut, const Bytes& antwort)> danach) {
+  if (!WeiterleitenPruefen(v, pdu)) return false;
+  auto erg = std::make_shared<std::pair<bool, Bytes>>();
+  v.ImHintergrund([&v, pdu = std::move(pdu), erg] { erg->first = Weiterleiten(v, pdu, &erg->second); },
+                  [erg, danach = std::move(danach)] { return danach(erg->first, erg->second); });
+  return true;
+}
+
+void VerbindenImHintergrund(Verbindung& v, std::uint16_t port, std::function<bool(bool gut)> danach) {
+  auto gut = std::make_shared<bool>(false);
+  v.ImHintergrund([&v, port, gut] { *gut = v.iso->Verbinden(port); },
+                  [gut, danach = std::move(danach)] { return danach(*gut); });
 }
 
 }  // namespace mpiemu

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mpiemu {
@@ -117,6 +119,8 @@ void SignaleEinrichten();
 void BefehleLesen(const std::set<std::string>& erlaubt);
 int Wecker();
 void BefehleAusfuehren();
+// Wakes the main loop from another thread (a controller link whose work is done).
+void Wecken();
 
 // A TCP listener on 127.0.0.1:`port` (0 = a free one); the socket, -1 on failure.
 int Lauschen(std::uint16_t port, std::uint16_t* tatsaechlich);
@@ -124,7 +128,9 @@ int Lauschen(std::uint16_t port, std::uint16_t* tatsaechlich);
 bool AllesSchreiben(int fd, const Bytes& b);
 
 // The link to one test controller over ISO-on-TCP (RFC 1006): TPKT, COTP connect with the
-// controller's TSAPs (rack 0, slot 2), data transfer in DT TPDUs.
+// controller's TSAPs (rack 0, slot 2), data transfer in DT TPDUs. Its calls wait for the
+// controller, so they run on the connection's worker (Hintergrund), never in the main loop;
+// Abbrechen() from the main loop makes a wait under way end at once.
 class IsoKanal {
  public:
   IsoKanal() = default;
@@ -139,10 +145,36 @@ class IsoKanal {
   bool Lesen(Bytes* pdu);
   void Trennen();
   bool Offen() const { return fd_ >= 0; }
+  // Shuts the link down so that a wait on it ends now, and refuses any later connect.
+  void Abbrechen();
 
  private:
   bool TpktLesen(Bytes* rahmen, Uhr::time_point frist);
+  // fd_ changes only on the worker and under m_; Abbrechen() reads it under m_.
+  std::mutex m_;
   int fd_ = -1;
+  bool abgebrochen_ = false;
+};
+
+// The controller work of one connection (its ISO connect, or one PDU and the controller's
+// answer) on a thread of its own, so that the adapter's main loop never waits for a controller:
+// `dort` runs on the thread, then the main loop is woken, and it runs `danach` (sending the
+// adapter's answer) once it sees Fertig(). Destroying it (the connection dropped, a restart)
+// breaks the wait on the link and joins the thread.
+class Hintergrund {
+ public:
+  Hintergrund(IsoKanal& iso, std::function<void()> dort, std::function<bool()> danach);
+  Hintergrund(const Hintergrund&) = delete;
+  Hintergrund& operator=(const Hintergrund&) = delete;
+  ~Hintergrund();
+  bool Fertig() const { return fertig_.load(std::memory_order_acquire); }
+  // The main loop's part; false drops the client.
+  std::function<bool()> danach;
+
+ private:
+  IsoKanal& iso_;
+  std::atomic<bool> fertig_{false};
+  std::thread faden_;
 };
 
 // One connection of the client to a controller station, as the adapter keeps it.
@@ -160,12 +192,62 @@ struct Verbindung {
   std::uint8_t offenerAuftrag = 0;   // function of the controller's job the client has to answer
   std::vector<Bytes> nachzureichen;  // PDUs the controller sent on its own, still to pass on
   std::unique_ptr<IsoKanal> iso = std::make_unique<IsoKanal>();
+  // The controller work under way on this connection: one at a time, as a real adapter has one
+  // PDU in flight per connection. The client's frames for the connection that come meanwhile
+  // wait in `zurueck`, in order. While it runs, the worker owns the fields Weiterleiten() uses
+  // (pdu, offenerAuftrag, nachzureichen, iso); the connection stays where it is in its map.
+  std::unique_ptr<Hintergrund> arbeit;
+  std::deque<Bytes> zurueck;
+
+  // Starts `dort` off the main loop, `danach` to follow on it (see Hintergrund).
+  void ImHintergrund(std::function<void()> dort, std::function<bool()> danach) {
+    arbeit = std::make_unique<Hintergrund>(*iso, std::move(dort), std::move(danach));
+  }
+  // The client's frame waits behind the work under way (true), or is to be handled now.
+  bool Zurueckstellen(const Bytes& rahmen) {
+    if (!arbeit) return false;
+    zurueck.push_back(rahmen);
+    return true;
+  }
 };
 
-// Forwards one S7 PDU of the client on `v` to its controller and returns the answer PDU in
-// `antwort`. Checks the PDU (header, lengths, size against the agreed PDU size) and limits the
-// PDU size of a setup-communication answer to what the bus carries. False (logged) when the
-// PDU is refused or the controller cannot be reached; the connection is then dead.
+// For the main loop, once a round: runs `danach` of every finished piece of work of the
+// connections in `verbindungen`, then hands the frames held behind it to `bearbeiten` in order
+// until one starts new work. Either may drop connections. False as soon as one of them returns
+// false (the client is to be dropped).
+template <class Bearbeiten>
+bool ArbeitAbholen(std::map<std::uint8_t, Verbindung>& verbindungen, Bearbeiten bearbeiten) {
+  std::vector<std::uint8_t> fertig;
+  for (auto& [nr, v] : verbindungen) {
+    if (v.arbeit && v.arbeit->Fertig()) fertig.push_back(nr);
+  }
+  for (const std::uint8_t nr : fertig) {
+    auto it = verbindungen.find(nr);
+    if (it == verbindungen.end() || !it->second.arbeit || !it->second.arbeit->Fertig()) continue;
+    const std::function<bool()> danach = std::move(it->second.arbeit->danach);
+    it->second.arbeit.reset();
+    if (!danach()) return false;
+    for (;;) {
+      it = verbindungen.find(nr);
+      if (it == verbindungen.end() || it->second.arbeit || it->second.zurueck.empty()) break;
+      const Bytes rahmen = std::move(it->second.zurueck.front());
+      it->second.zurueck.pop_front();
+      if (!bearbeiten(rahmen)) return false;
+    }
+  }
+  return true;
+}
+
+// The checks on one S7 PDU of the client on `v` before it is forwarded, made on the main loop
+// when the PDU comes (so that a command of standard input takes effect after it): header,
+// lengths, size against the agreed PDU size, the job a client's answer answers, the station on
+// the bus. False (logged) when the PDU is refused; the connection is dead when its link is closed.
+bool WeiterleitenPruefen(Verbindung& v, const Bytes& pdu);
+
+// Forwards one S7 PDU of the client on `v` that passed WeiterleitenPruefen to its controller and
+// returns the answer PDU in `antwort` (on the connection's worker: it waits for the controller).
+// Limits the PDU size of a setup-communication answer to what the bus carries. False (logged)
+// when the controller cannot be reached or answers wrongly; the connection is then dead.
 //
 // A block download turns the roles round: once the controller has granted the client's download
 // request (function 0x1A), it asks for the block with jobs of its own (0x1B for each slice, 0x1C
@@ -175,6 +257,14 @@ struct Verbindung {
 // nothing). The client's answer to a slice job is forwarded and the controller's next job comes
 // back in `antwort`; its answer to the end job gets no answer (`antwort` empty).
 bool Weiterleiten(Verbindung& v, const Bytes& pdu, Bytes* antwort);
+
+// The two on the main loop: checks `pdu` and, when it passes, forwards it on the connection's
+// worker; `danach(gut, antwort)` follows on the main loop with Weiterleiten's result. False when
+// the PDU was refused (nothing started).
+bool WeiterleitenImHintergrund(Verbindung& v, Bytes pdu, std::function<bool(bool gut, const Bytes& antwort)> danach);
+// Opens the ISO link of the new connection `v` to the controller on `port` on its worker;
+// `danach(gut)` follows on the main loop.
+void VerbindenImHintergrund(Verbindung& v, std::uint16_t port, std::function<bool(bool gut)> danach);
 
 // The connection request behind the function byte E0, as the NetLink and the NetLink PRO carry
 // it (`teil`: from the 04 on). Without routing 04 00 80 00 02 00 02 01 00 01 00; routed (libnodave

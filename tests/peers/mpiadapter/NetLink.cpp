@@ -58,9 +58,7 @@ namespace {
 
 using namespace mpiemu;
 
-struct Client : TcpKunde {
-  std::map<std::uint8_t, Verbindung> verbindungen;  // by the adapter's connection number
-};
+struct Client : TcpKunde {};
 
 class NetLink final : public TcpEmulator<Client> {
  public:
@@ -191,13 +189,21 @@ class NetLink final : public TcpEmulator<Client> {
       v.adresse = adresse;
       v.clientNr = p[8];
       v.eigeneNr = FreieNummer(naechste_, c.verbindungen);
-      if (!v.iso->Verbinden(port)) return true;
       Bytes n = {0xD0};
       n.insert(n.end(), teil.begin(), teil.end());
       const std::uint8_t nr = v.eigeneNr;
+      // The number is taken while the controller is asked; no answer when it refuses.
       auto& neu = c.verbindungen.emplace(nr, std::move(v)).first->second;
-      Melden("connected to address " + std::to_string(adresse) + " as " + Hex2(nr));
-      return Antworten(c, neu, n);
+      VerbindenImHintergrund(neu, port, [this, &c, nr, adresse, n](bool gut) {
+        const auto it = c.verbindungen.find(nr);
+        if (!gut) {
+          c.verbindungen.erase(it);
+          return true;
+        }
+        Melden("connected to address " + std::to_string(adresse) + " as " + Hex2(nr));
+        return Antworten(c, it->second, n);
+      });
+      return true;
     }
     const auto it = c.verbindungen.find(p[9]);
     if (it == c.verbindungen.end() || it->second.clientNr != p[8] || it->second.adresse != adresse) {
@@ -205,6 +211,7 @@ class NetLink final : public TcpEmulator<Client> {
       return true;
     }
     Verbindung& v = it->second;
+    if (v.Zurueckstellen(p)) return true;
     if (fn == 0x05) {
       if (p[12] != 2 || p[14] != 0x01) {
         Fehler("second connect step is 05 01: " + Hex(p));
@@ -268,31 +275,45 @@ class NetLink final : public TcpEmulator<Client> {
       } else if (!Antworten(c, v, {0xB0, 0x01, static_cast<std::uint8_t>(nr)})) {
         return false;
       }
-      if (!wiederholt) {
-        Bytes antwort;
-        if (!Weiterleiten(v, Bytes(p.begin() + 15, p.end()), &antwort)) {
-          if (!v.iso->Offen()) c.verbindungen.erase(it);
-          return true;
-        }
-        v.letzteNr = nr;
-        v.letzteAntwort.clear();
-        // An answer no packet carries (a bus set up for larger PDUs than the NetLink takes) is no
-        // fault of the client's: logged, and the message taken without an answer.
-        if (antwort.size() + 2 > 248) {
-          Melden("answer PDU of " + std::to_string(antwort.size()) + " bytes does not fit a packet; not passed on");
-          return true;
-        }
-        if (antwort.empty()) return true;  // the client's answer to the download's end job
-        v.letzteAntwort = {0xF1, v.antwortNr};
-        v.letzteAntwort.insert(v.letzteAntwort.end(), antwort.begin(), antwort.end());
-        v.antwortNr = static_cast<std::uint8_t>(NaechsteNr(v.antwortNr));
-      } else {
+      if (wiederholt) {
         Melden("message " + std::to_string(nr) + " repeated: answer sent again");
+        return Nachricht(c, v, v.letzteAntwort);
       }
-      return Nachricht(c, v, v.letzteAntwort);
+      // The controller's answer comes back to the main loop; the connection's next frames wait.
+      const auto danach = [this, &c, pp = v.eigeneNr, nr](bool gut, const Bytes& antwort) {
+        return Beantworten(c, pp, nr, gut, antwort);
+      };
+      if (!WeiterleitenImHintergrund(v, Bytes(p.begin() + 15, p.end()), danach) && !v.iso->Offen()) {
+        c.verbindungen.erase(it);
+      }
+      return true;
     }
     Fehler("unknown MPI function " + Hex2(fn) + ": " + Hex(p));
     return true;
+  }
+
+  // The main loop's part of a data message once its controller work is done (`gut`: whether it
+  // went through; `antwort`: the controller's answer PDU).
+  bool Beantworten(Client& c, std::uint8_t pp, int nr, bool gut, const Bytes& antwort) {
+    const auto it = c.verbindungen.find(pp);
+    Verbindung& v = it->second;
+    if (!gut) {
+      if (!v.iso->Offen()) c.verbindungen.erase(it);
+      return true;
+    }
+    v.letzteNr = nr;
+    v.letzteAntwort.clear();
+    // An answer no packet carries (a bus set up for larger PDUs than the NetLink takes) is no
+    // fault of the client's: logged, and the message taken without an answer.
+    if (antwort.size() + 2 > 248) {
+      Melden("answer PDU of " + std::to_string(antwort.size()) + " bytes does not fit a packet; not passed on");
+      return true;
+    }
+    if (antwort.empty()) return true;  // the client's answer to the download's end job
+    v.letzteAntwort = {0xF1, v.antwortNr};
+    v.letzteAntwort.insert(v.letzteAntwort.end(), antwort.begin(), antwort.end());
+    v.antwortNr = static_cast<std::uint8_t>(NaechsteNr(v.antwortNr));
+    return Nachricht(c, v, v.letzteAntwort);
   }
 
   int eigene_, hsa_;

@@ -65,7 +65,6 @@ struct Client : TcpKunde {
   bool busOk = false;
   int lokal = 0;
   int hsa = 126;
-  std::map<std::uint8_t, Verbindung> verbindungen;  // by the adapter's connection number
 };
 
 class NetLinkPro final : public TcpEmulator<Client> {
@@ -214,24 +213,18 @@ class NetLinkPro final : public TcpEmulator<Client> {
         return true;
       }
       Verbindung* v = Finden(c, f);
-      if (!v) return true;
+      if (!v || v->Zurueckstellen(f)) return true;
       if (!v->bereit) {
         Fehler("data before the second connect step");
         return true;
       }
-      Bytes antwort;
-      if (!Weiterleiten(*v, Bytes(f.begin() + 6, f.end()), &antwort)) {
-        if (!v->iso->Offen()) c.verbindungen.erase(v->eigeneNr);
-        return true;
+      // The controller's answer comes back to the main loop; the connection's next frames wait.
+      const auto danach = [this, &c, nn = v->eigeneNr](bool gut, const Bytes& antwort) {
+        return Beantworten(c, nn, gut, antwort);
+      };
+      if (!WeiterleitenImHintergrund(*v, Bytes(f.begin() + 6, f.end()), danach) && !v->iso->Offen()) {
+        c.verbindungen.erase(v->eigeneNr);
       }
-      // The client acknowledges nothing here: a job of the controller follows the answer at once.
-      for (Bytes* pdu : {&antwort, v->nachzureichen.empty() ? nullptr : &v->nachzureichen.front()}) {
-        if (pdu == nullptr || pdu->empty()) continue;
-        Bytes a = Kopf(c, 0x14, *v);
-        a.insert(a.end(), pdu->begin(), pdu->end());
-        if (!Senden(c, a)) return false;
-      }
-      v->nachzureichen.clear();
       return true;
     }
     if (f[6] == 0xE0) {
@@ -251,14 +244,21 @@ class NetLinkPro final : public TcpEmulator<Client> {
       v.adresse = adresse;
       v.clientNr = f[5];
       v.eigeneNr = FreieNummer(naechste_, c.verbindungen);
-      if (!v.iso->Verbinden(port)) return true;
       Bytes a = Kopf(c, 0x04, v);
       a.push_back(0xD0);
       a.insert(a.end(), teil.begin(), teil.end());
       const std::uint8_t nr = v.eigeneNr;
-      c.verbindungen.emplace(nr, std::move(v));
-      Melden("connected to address " + std::to_string(adresse) + " as " + Hex2(nr));
-      return Senden(c, a);
+      // The number is taken while the controller is asked; no answer when it refuses.
+      auto& neu = c.verbindungen.emplace(nr, std::move(v)).first->second;
+      VerbindenImHintergrund(neu, port, [this, &c, nr, adresse, a](bool gut) {
+        if (!gut) {
+          c.verbindungen.erase(nr);
+          return true;
+        }
+        Melden("connected to address " + std::to_string(adresse) + " as " + Hex2(nr));
+        return Senden(c, a);
+      });
+      return true;
     }
     if (f[3] != 0x0C) {
       Fehler("connection frame with " + Hex2(f[3]) + " at [3]: " + Hex(f));
@@ -270,7 +270,7 @@ class NetLinkPro final : public TcpEmulator<Client> {
         return true;
       }
       Verbindung* v = Finden(c, f);
-      if (!v) return true;
+      if (!v || v->Zurueckstellen(f)) return true;
       if (v->bereit) Fehler("second connect step repeated");
       v->bereit = true;
       Bytes a = Kopf(c, 0x04, *v);
@@ -283,7 +283,7 @@ class NetLinkPro final : public TcpEmulator<Client> {
         return true;
       }
       Verbindung* v = Finden(c, f);
-      if (!v) return true;
+      if (!v || v->Zurueckstellen(f)) return true;
       Bytes a = Kopf(c, 0x04, *v);
       a.push_back(0x80);
       c.verbindungen.erase(v->eigeneNr);
@@ -291,6 +291,27 @@ class NetLinkPro final : public TcpEmulator<Client> {
       return Senden(c, a);
     }
     Fehler("unknown connection function " + Hex2(f[6]) + ": " + Hex(f));
+    return true;
+  }
+
+  // The main loop's part of a data frame once its controller work is done (`gut`: whether it
+  // went through; `antwort`: the controller's answer PDU).
+  bool Beantworten(Client& c, std::uint8_t nn, bool gut, const Bytes& antwort) {
+    const auto it = c.verbindungen.find(nn);
+    Verbindung& v = it->second;
+    if (!gut) {
+      if (!v.iso->Offen()) c.verbindungen.erase(it);
+      return true;
+    }
+    // The client acknowledges nothing here: a job of the controller follows the answer at once.
+    const Bytes* nachgereicht = v.nachzureichen.empty() ? nullptr : &v.nachzureichen.front();
+    for (const Bytes* pdu : {&antwort, nachgereicht}) {
+      if (pdu == nullptr || pdu->empty()) continue;
+      Bytes a = Kopf(c, 0x14, v);
+      a.insert(a.end(), pdu->begin(), pdu->end());
+      if (!Senden(c, a)) return false;
+    }
+    v.nachzureichen.clear();
     return true;
   }
 

@@ -43,30 +43,38 @@ class NetLinkProTest : public AdapterTest {
 
   // Bus parameters as libnodave sends them: rate code `rate` at [15], local address 0 at [16],
   // highest address 15 at [17].
-  void BusStarten(std::uint8_t rate = 0x02) {
+  void BusStarten(std::uint8_t rate = 0x02) { BusStarten(c_, rate); }
+  static void BusStarten(TcpClient& c, std::uint8_t rate = 0x02) {
     Bytes b = B("01 03 02 27 00 9F 01 14 00 90 01 0C 00 00 05 02 00 0F 05 01 01 03 81");
     b[15] = rate;
-    ASSERT_TRUE(c_.Senden(P(b)));
-    EXPECT_EQ(c_.ProRahmen(), P(B("01 03 20 56 30 30 2E 38 33")));
+    ASSERT_TRUE(c.Senden(P(b)));
+    EXPECT_EQ(c.ProRahmen(), P(B("01 03 20 56 30 30 2E 38 33")));
   }
   // Connects to address 2; the adapter's connection number.
   std::uint8_t Verbinden() {
-    EXPECT_TRUE(c_.Senden(P(B("04 82 80 0D 00 14 E0 04 00 80 00 02 00 02 01 00 01 00"))));
-    const Bytes a = c_.ProRahmen();
+    VerbindenSenden(c_);
+    return VerbindenAbschliessen(c_);
+  }
+  static void VerbindenSenden(TcpClient& c) {
+    EXPECT_TRUE(c.Senden(P(B("04 82 80 0D 00 14 E0 04 00 80 00 02 00 02 01 00 01 00"))));
+  }
+  static std::uint8_t VerbindenAbschliessen(TcpClient& c) {
+    const Bytes a = c.ProRahmen();
     EXPECT_EQ(a.size(), 20u) << Hex(a);
     if (a.size() != 20) return 0;
     const std::uint8_t nn = a[7];
     EXPECT_NE(nn, 0);
     EXPECT_EQ(a, P(B("04 82 80 0C 14") + Bytes{nn} + B("D0 04 00 80 00 02 00 02 01 00 01 00")));
-    EXPECT_TRUE(c_.Senden(P(B("04 82 80 0C") + Bytes{nn, 0x14} + B("05 07"))));
-    EXPECT_EQ(c_.ProRahmen(), P(B("04 82 80 0C 14") + Bytes{nn} + B("05 01")));
+    EXPECT_TRUE(c.Senden(P(B("04 82 80 0C") + Bytes{nn, 0x14} + B("05 07"))));
+    EXPECT_EQ(c.ProRahmen(), P(B("04 82 80 0C 14") + Bytes{nn} + B("05 01")));
     return nn;
   }
-  Bytes Austausch(std::uint8_t nn, const Bytes& pdu) {
-    EXPECT_TRUE(c_.Senden(P(B("14 82 80 0C") + Bytes{nn, 0x14} + pdu)));
-    return c_.ProRahmen();
+  Bytes Austausch(std::uint8_t nn, const Bytes& pdu) { return Austausch(c_, nn, pdu); }
+  static Bytes Austausch(TcpClient& c, std::uint8_t nn, const Bytes& pdu) {
+    EXPECT_TRUE(c.Senden(P(B("14 82 80 0C") + Bytes{nn, 0x14} + pdu)));
+    return c.ProRahmen();
   }
-  Bytes Antwort(std::uint8_t nn, const Bytes& pdu) { return P(B("14 82 80 0C 14") + Bytes{nn} + pdu); }
+  static Bytes Antwort(std::uint8_t nn, const Bytes& pdu) { return P(B("14 82 80 0C 14") + Bytes{nn} + pdu); }
   Bytes Liste() {
     EXPECT_TRUE(c_.Senden(P(B("01 07 02"))));
     return c_.ProRahmen();
@@ -212,14 +220,36 @@ TEST_F(NetLinkProTest, LibnodavesUploadsKeepToThePduSizeItAgreed) {
       adapter_);
 }
 
-TEST_F(NetLinkProTest, EinZweiterKlientDerSteuerungHaeltDieSitzungNichtAuf) {
+TEST_F(NetLinkProTest, EinZweiterKlientDesAdaptersHaeltDieSitzungNichtAuf) {
   ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
   BusStarten();
   const std::uint8_t nn = Verbinden();
   ASSERT_EQ(Austausch(nn, PduAufbau()), Antwort(nn, PduAufbauAntwort()));
   ASSERT_EQ(Austausch(nn, PduSchreiben()), Antwort(nn, PduSchreibenAntwort()));
-  ZweiterKlientNebenher(
-      steuerung_.Port(), [&] { return Austausch(nn, PduLesen()) == Antwort(nn, PduLesenAntwort()); }, adapter_);
+  TcpClient zweiter;
+  std::uint8_t nn2 = 0;
+  const ZweiterKlient k{
+      [&] {
+        zweiter.Schliessen();
+        ASSERT_TRUE(zweiter.Verbinden(adapter_.Port()));
+        BusStarten(zweiter);
+        VerbindenSenden(zweiter);
+      },
+      [&] {
+        nn2 = VerbindenAbschliessen(zweiter);
+        EXPECT_NE(nn2, nn);
+        EXPECT_EQ(Austausch(zweiter, nn2, PduAufbau()), Antwort(nn2, PduAufbauAntwort()));
+      },
+      [&] { EXPECT_TRUE(zweiter.Senden(P(B("14 82 80 0C") + Bytes{nn2, 0x14} + PduLesen()))); },
+      [&] { EXPECT_EQ(zweiter.ProRahmen(), Antwort(nn2, PduLesenAntwort())); },
+      [&] {
+        EXPECT_TRUE(zweiter.Senden(P(B("04 82 80 0C") + Bytes{nn2, 0x14} + B("80"))));
+        EXPECT_EQ(zweiter.ProRahmen(), P(B("04 82 80 0C 14") + Bytes{nn2} + B("80")));
+        zweiter.Schliessen();
+      },
+  };
+  ZweiterKlientDurchDenAdapter(
+      steuerung_, [&] { return Austausch(nn, PduLesen()) == Antwort(nn, PduLesenAntwort()); }, k, adapter_);
 }
 
 // A frame on a connection names at [4] the number the adapter gave and at [5] the client's own.
@@ -347,46 +377,58 @@ class NetLinkTest : public AdapterTest {
   // Connects with client number 14 to address 2 (the packets of libnodave's NetLink connect);
   // the adapter's connection number.
   std::uint8_t Verbinden() {
-    EXPECT_TRUE(c_.Senden(B("07 FF 06 01 00 00 97 00 14 FF F0 F0 F0 F0")));
-    EXPECT_EQ(c_.IbhPaket(), B("FF 07 02 01 97 00 00 00 14 00"));
-    EXPECT_TRUE(c_.Senden(B("07 FF 11 02 00 00 82 00 14 00 02 01 0C E0 04 00 80 00 02 00 02 01 00 01 00")));  // chal8
-    const Bytes a = c_.IbhPaket();
+    VerbindenSenden(c_);
+    return VerbindenAbschliessen(c_);
+  }
+  // The number query and the connect request; the answer to the latter comes with
+  // VerbindenAbschliessen (the connection number of the adapter).
+  static void VerbindenSenden(TcpClient& c) {
+    EXPECT_TRUE(c.Senden(B("07 FF 06 01 00 00 97 00 14 FF F0 F0 F0 F0")));
+    EXPECT_EQ(c.IbhPaket(), B("FF 07 02 01 97 00 00 00 14 00"));
+    EXPECT_TRUE(c.Senden(B("07 FF 11 02 00 00 82 00 14 00 02 01 0C E0 04 00 80 00 02 00 02 01 00 01 00")));  // chal8
+  }
+  static std::uint8_t VerbindenAbschliessen(TcpClient& c) {
+    const Bytes a = c.IbhPaket();
     EXPECT_EQ(a.size(), 27u) << Hex(a);
     if (a.size() != 27) return 0;
     const std::uint8_t pp = a[9];
     EXPECT_NE(pp, 0);
     EXPECT_EQ(a, B("FF 07 13 00 00 00 C2 02 14") + Bytes{pp} + B("02 00 00 22 0C D0 04 00 80 00 02 00 02 01 00 01 00"));
-    EXPECT_TRUE(c_.Senden(B("07 FF 07 03 00 00 82 00 14") + Bytes{pp} + B("02 00 02 05 01")));
-    EXPECT_EQ(c_.IbhPaket(), B("FF 07 09 00 00 00 C2 02 14") + Bytes{pp} + B("02 00 00 22 02 05 01"));
+    EXPECT_TRUE(c.Senden(B("07 FF 07 03 00 00 82 00 14") + Bytes{pp} + B("02 00 02 05 01")));
+    EXPECT_EQ(c.IbhPaket(), B("FF 07 09 00 00 00 C2 02 14") + Bytes{pp} + B("02 00 00 22 02 05 01"));
     return pp;
   }
-  Bytes Daten(std::uint8_t pp, std::uint8_t nr, const Bytes& pdu) {
+  static Bytes Daten(std::uint8_t pp, std::uint8_t nr, const Bytes& pdu) {
     return Bytes{0x07, 0xFF, static_cast<std::uint8_t>(7 + pdu.size()), 0x04, 0x00, 0x00, 0x82, 0x00, 0x14, pp, 0x02,
                  0x00, static_cast<std::uint8_t>(2 + pdu.size()), 0xF1, nr} +
            pdu;
   }
-  Bytes Quittung(std::uint8_t pp, std::uint8_t nr) {
+  static Bytes Quittung(std::uint8_t pp, std::uint8_t nr) {
     return B("FF 07 0A 00 00 00 C2 02 14") + Bytes{pp} + B("02 00 00 22 03 B0 01") + Bytes{nr};
   }
   // The answer packet; its number into *m.
-  Bytes Antwort(std::uint8_t pp, const Bytes& pdu, const Bytes& a, std::uint8_t* m) {
+  static Bytes Antwort(std::uint8_t pp, const Bytes& pdu, const Bytes& a, std::uint8_t* m) {
     if (a.size() < 17) return {};
     *m = a[16];
     return Bytes{0xFF, 0x07, static_cast<std::uint8_t>(9 + pdu.size()), 0x00, 0x00, 0x00, 0xC2, 0x02, 0x14, pp, 0x02,
                  0x00, 0x00, 0x22, static_cast<std::uint8_t>(2 + pdu.size()), 0xF1, *m} +
            pdu;
   }
-  Bytes ClientQuittung(std::uint8_t pp, std::uint8_t m) {
+  static Bytes ClientQuittung(std::uint8_t pp, std::uint8_t m) {
     return B("07 FF 08 05 00 00 82 00 14") + Bytes{pp} + B("02 00 03 B0 01") + Bytes{m};
   }
   // One exchange with acknowledgements both ways; the answer's number.
   std::uint8_t Austausch(std::uint8_t pp, std::uint8_t nr, const Bytes& pdu, const Bytes& antwort) {
     EXPECT_TRUE(c_.Senden(Daten(pp, nr, pdu)));
     EXPECT_EQ(c_.IbhPaket(), Quittung(pp, nr));
-    const Bytes a = c_.IbhPaket();
+    return AntwortQuittieren(c_, pp, antwort);
+  }
+  // The answer that comes on `c` (checked against `antwort`), acknowledged; its number.
+  static std::uint8_t AntwortQuittieren(TcpClient& c, std::uint8_t pp, const Bytes& antwort) {
+    const Bytes a = c.IbhPaket();
     std::uint8_t m = 0;
     EXPECT_EQ(a, Antwort(pp, antwort, a, &m));
-    EXPECT_TRUE(c_.Senden(ClientQuittung(pp, m)));
+    EXPECT_TRUE(c.Senden(ClientQuittung(pp, m)));
     return m;
   }
 
@@ -460,11 +502,50 @@ TEST_F(NetLinkTest, LibnodavesUploadsKeepToThePduSizeItAgreed) {
       adapter_);
 }
 
-TEST_F(NetLinkTest, EinZweiterKlientDerSteuerungHaeltDieSitzungNichtAuf) {
+TEST_F(NetLinkTest, EinZweiterKlientDesAdaptersHaeltDieSitzungNichtAuf) {
   ASSERT_TRUE(c_.Verbinden(adapter_.Port()));
   const std::uint8_t pp = Verbinden();
-  ZweiterKlientNebenNummern(
-      steuerung_.Port(), [&](std::uint8_t nr, const Bytes& p, const Bytes& a) { Austausch(pp, nr, p, a); }, adapter_);
+  Austausch(pp, 0, PduAufbau(), PduAufbauAntwort());
+  Austausch(pp, 1, PduSchreiben(), PduSchreibenAntwort());
+  std::uint8_t nr = 2;
+  TcpClient zweiter;
+  std::uint8_t pp2 = 0;
+  const auto austausch = [&](TcpClient& c, std::uint8_t p, std::uint8_t n, const Bytes& pdu, const Bytes& antwort) {
+    EXPECT_TRUE(c.Senden(Daten(p, n, pdu)));
+    EXPECT_EQ(c.IbhPaket(), Quittung(p, n));
+    AntwortQuittieren(c, p, antwort);
+  };
+  const ZweiterKlient k{
+      [&] {
+        zweiter.Schliessen();
+        ASSERT_TRUE(zweiter.Verbinden(adapter_.Port()));
+        VerbindenSenden(zweiter);
+      },
+      [&] {
+        pp2 = VerbindenAbschliessen(zweiter);
+        EXPECT_NE(pp2, pp);
+        austausch(zweiter, pp2, 0, PduAufbau(), PduAufbauAntwort());
+      },
+      // The adapter acknowledges the message at once; the answer waits for the controller.
+      [&] {
+        EXPECT_TRUE(zweiter.Senden(Daten(pp2, 1, PduLesen())));
+        EXPECT_EQ(zweiter.IbhPaket(), Quittung(pp2, 1));
+      },
+      [&] { AntwortQuittieren(zweiter, pp2, PduLesenAntwort()); },
+      [&] {
+        EXPECT_TRUE(zweiter.Senden(B("07 FF 06 08 00 00 82 00 14") + Bytes{pp2} + B("02 00 01 80")));
+        EXPECT_EQ(zweiter.IbhPaket(), B("FF 07 05 08 00 00 82 00 14") + Bytes{pp2} + B("02 01 09"));
+        EXPECT_EQ(zweiter.IbhPaket(), B("FF 07 08 00 00 00 C2 02 14") + Bytes{pp2} + B("02 00 00 22 01 80"));
+        zweiter.Schliessen();
+      },
+  };
+  ZweiterKlientDurchDenAdapter(
+      steuerung_,
+      [&] {
+        austausch(c_, pp, nr++, PduLesen(), PduLesenAntwort());
+        return !::testing::Test::HasFailure();
+      },
+      k, adapter_);
 }
 
 TEST_F(NetLinkTest, ALostAcknowledgementAndARepeatedMessage) {

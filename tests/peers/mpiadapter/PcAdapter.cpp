@@ -67,6 +67,9 @@
 //   04 8a 8l 0C nn cc 80 -> 04 8a 8l 0C cc nn 80          disconnect
 // Message numbers count 0, 1, ... 255, 1, ...; a repeated number is acknowledged again and
 // answered with the answer kept. Everything else is logged ("FEHLER: ...") and not answered.
+// The controller is asked off the main loop, one connect or PDU per connection at a time: the
+// line's dialogue and the client's other connections on the line go on meanwhile, the frames for
+// that connection wait, and a data frame's acknowledgement (B0) goes out with its answer.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -170,6 +173,12 @@ class PcAdapter {
         Ausgeben();
       }
       BefehleAusfuehren();
+      // Controller work done since: the answers queue up; frames held behind it are handled now
+      // (dropped while the adapter is silent, as bytes that come then are).
+      ArbeitAbholen(v_, [this](const Bytes& f) {
+        if (!Zustand().stumm) Rahmen(f);
+        return true;
+      });
     }
   }
 
@@ -540,14 +549,22 @@ class PcAdapter {
       v.adresse = adresse;
       v.clientNr = f[5];
       v.eigeneNr = FreieNummer(naechste_, v_);
-      if (!v.iso->Verbinden(port)) return;
       Bytes a = Kopf(v);
       a.push_back(0xD0);
       a.insert(a.end(), kVerbindungsTeil.begin(), kVerbindungsTeil.end());
       const std::uint8_t nr = v.eigeneNr;
-      v_.emplace(nr, std::move(v));
-      Melden("connected to address " + std::to_string(adresse) + " as " + Hex2(nr));
-      return Antwort(a);
+      // The number is taken while the controller is asked; no answer frame when it refuses.
+      auto& neu = v_.emplace(nr, std::move(v)).first->second;
+      VerbindenImHintergrund(neu, port, [this, nr, adresse, a](bool gut) {
+        if (!gut) {
+          v_.erase(nr);
+          return true;
+        }
+        Melden("connected to address " + std::to_string(adresse) + " as " + Hex2(nr));
+        Antwort(a);
+        return true;
+      });
+      return;
     }
     if (f[3] != 0x0C) {
       Fehler("connection frame with " + Hex2(f[3]) + " at [3]: " + Hex(f));
@@ -559,6 +576,7 @@ class PcAdapter {
       return;
     }
     Verbindung& v = it->second;
+    if (v.Zurueckstellen(f)) return;
     switch (f[6]) {
       case 0x05:
         if (f.size() != 8 || f[7] != 0x01) {
@@ -613,21 +631,32 @@ class PcAdapter {
     if (!wiederholt && v.letzteNr >= 0 && nr != NaechsteNr(v.letzteNr)) {
       Fehler("message number " + std::to_string(nr) + " after " + std::to_string(v.letzteNr));
     }
-    if (!wiederholt) {
-      Bytes antwort;
-      if (!Weiterleiten(v, Bytes(f.begin() + 8, f.end()), &antwort)) {
-        if (!v.iso->Offen()) v_.erase(v.eigeneNr);
-        return;
-      }
-      v.letzteNr = nr;
-      v.letzteAntwort.clear();
-      if (!antwort.empty()) {
-        v.letzteAntwort = Kopf(v) + Bytes{0xF1, v.antwortNr} + antwort;
-        v.antwortNr = static_cast<std::uint8_t>(NaechsteNr(v.antwortNr));
-      }
-    } else {
+    if (wiederholt) {
       Melden("message " + std::to_string(nr) + " repeated: answer sent again");
+      return QuittungUndAntwort(v, nr);
     }
+    // The controller's answer comes back to the main loop; the connection's next frames wait.
+    const auto danach = [this, nn = v.eigeneNr, nr](bool gut, const Bytes& antwort) {
+      const auto it = v_.find(nn);
+      Verbindung& w = it->second;
+      if (!gut) {
+        if (!w.iso->Offen()) v_.erase(it);
+        return true;
+      }
+      w.letzteNr = nr;
+      w.letzteAntwort.clear();
+      if (!antwort.empty()) {
+        w.letzteAntwort = Kopf(w) + Bytes{0xF1, w.antwortNr} + antwort;
+        w.antwortNr = static_cast<std::uint8_t>(NaechsteNr(w.antwortNr));
+      }
+      QuittungUndAntwort(w, nr);
+      return true;
+    };
+    if (!WeiterleitenImHintergrund(v, Bytes(f.begin() + 8, f.end()), danach) && !v.iso->Offen()) v_.erase(v.eigeneNr);
+  }
+
+  // The acknowledgement of the client's message `nr`, then the answer kept for it.
+  void QuittungUndAntwort(Verbindung& v, int nr) {
     if (Zustand().ackVerlieren > 0) {
       --Zustand().ackVerlieren;
       Melden("acknowledgement of message " + std::to_string(nr) + " lost");

@@ -113,26 +113,40 @@ class PcAdapterTest : public AdapterTest {
     ASSERT_EQ(l_.Lesen(12), B("01 03 20 56 30 30 2E 38 33 10 03 42"));
     l_.Senden(B("10"));
   }
-  std::uint8_t Verbinden() {
-    l_.Schicken(B("04 82 80 0D 00 14 E0 04 00 80 00 02 00 02 01 00 01 00"));
+  // Connects to address 2 with the client's connection number `cc` (libnodave numbers its
+  // connections on one line from 14 on); the adapter's number.
+  std::uint8_t Verbinden(std::uint8_t cc = 0x14) {
+    VerbindenSenden(cc);
+    return VerbindenAbschliessen(cc);
+  }
+  void VerbindenSenden(std::uint8_t cc) {
+    l_.Schicken(B("04 82 80 0D 00") + Bytes({cc}) + B("E0 04 00 80 00 02 00 02 01 00 01 00"));
+  }
+  std::uint8_t VerbindenAbschliessen(std::uint8_t cc) {
     const Bytes a = l_.Holen();
     EXPECT_EQ(a.size(), 18u) << Hex(a);
     if (a.size() != 18) return 0;
     const std::uint8_t nn = a[5];
-    EXPECT_EQ(a, B("04 82 80 0C 14") + Bytes({nn}) + B("D0 04 00 80 00 02 00 02 01 00 01 00"));
-    l_.Schicken(B("04 82 80 0C") + Bytes({nn, 0x14}) + B("05 01"));
-    EXPECT_EQ(l_.Holen(), B("04 82 80 0C 14") + Bytes({nn}) + B("05 01"));
+    EXPECT_EQ(a, B("04 82 80 0C") + Bytes({cc, nn}) + B("D0 04 00 80 00 02 00 02 01 00 01 00"));
+    l_.Schicken(B("04 82 80 0C") + Bytes({nn, cc}) + B("05 01"));
+    EXPECT_EQ(l_.Holen(), B("04 82 80 0C") + Bytes({cc, nn}) + B("05 01"));
     return nn;
   }
   // One exchange: the data frame, the adapter's acknowledgement, its answer, the client's
   // acknowledgement.
-  void Austausch(std::uint8_t nn, std::uint8_t nr, const Bytes& pdu, const Bytes& antwort) {
-    l_.Schicken(B("04 82 80 0C") + Bytes({nn, 0x14, 0xF1, nr}) + pdu);
-    EXPECT_EQ(l_.Holen(), B("04 82 80 0C 14") + Bytes({nn, 0xB0, 0x01, nr}));
+  void Austausch(std::uint8_t nn, std::uint8_t nr, const Bytes& pdu, const Bytes& antwort, std::uint8_t cc = 0x14) {
+    DatenSenden(nn, nr, pdu, cc);
+    AntwortQuittieren(nn, antwort, cc);
+  }
+  void DatenSenden(std::uint8_t nn, std::uint8_t nr, const Bytes& pdu, std::uint8_t cc) {
+    l_.Schicken(B("04 82 80 0C") + Bytes({nn, cc, 0xF1, nr}) + pdu);
+    EXPECT_EQ(l_.Holen(), B("04 82 80 0C") + Bytes({cc, nn, 0xB0, 0x01, nr}));
+  }
+  void AntwortQuittieren(std::uint8_t nn, const Bytes& antwort, std::uint8_t cc) {
     const Bytes a = l_.Holen();
     ASSERT_GE(a.size(), 8u);
-    EXPECT_EQ(a, B("04 82 80 0C 14") + Bytes({nn, 0xF1, a[7]}) + antwort);
-    l_.Schicken(B("04 82 80 0C") + Bytes({nn, 0x14, 0xB0, 0x01, a[7]}));
+    EXPECT_EQ(a, B("04 82 80 0C") + Bytes({cc, nn, 0xF1, a[7]}) + antwort);
+    l_.Schicken(B("04 82 80 0C") + Bytes({nn, cc, 0xB0, 0x01, a[7]}));
   }
   Bytes Liste() {
     l_.Schicken(B("01 07 02"));
@@ -306,12 +320,43 @@ TEST_F(PcAdapterTest, LibnodavesUploadsKeepToThePduSizeItAgreed) {
       adapter_);
 }
 
-TEST_F(PcAdapterTest, EinZweiterKlientDerSteuerungHaeltDieSitzungNichtAuf) {
+// One line carries one client, but that client may hold several connections over it (libnodave
+// numbers them 14, 15, ..): a second connection on the same line, kept waiting by the test
+// controller on its connect and on its read, holds up neither the line's dialogue nor the first
+// connection's session.
+TEST_F(PcAdapterTest, EineZweiteVerbindungAufDerLeitungHaeltDieSitzungNichtAuf) {
   ASSERT_NO_FATAL_FAILURE(StartenMit({}));
   ASSERT_NO_FATAL_FAILURE(BusStarten());
   const std::uint8_t nn = Verbinden();
-  ZweiterKlientNebenNummern(
-      steuerung_.Port(), [&](std::uint8_t nr, const Bytes& p, const Bytes& a) { Austausch(nn, nr, p, a); }, adapter_);
+  Austausch(nn, 0, PduAufbau(), PduAufbauAntwort());
+  Austausch(nn, 1, PduSchreiben(), PduSchreibenAntwort());
+  std::uint8_t nr = 2;
+  std::uint8_t nn2 = 0;
+  const ZweiterKlient k{
+      [&] { VerbindenSenden(0x15); },
+      [&] {
+        nn2 = VerbindenAbschliessen(0x15);
+        EXPECT_NE(nn2, nn);
+        Austausch(nn2, 0, PduAufbau(), PduAufbauAntwort(), 0x15);
+      },
+      // The frame is taken (the adapter's DLE); its acknowledgement follows with the answer.
+      [&] { l_.Schicken(B("04 82 80 0C") + Bytes({nn2, 0x15, 0xF1, 0x01}) + PduLesen()); },
+      [&] {
+        EXPECT_EQ(l_.Holen(), B("04 82 80 0C 15") + Bytes({nn2, 0xB0, 0x01, 0x01}));
+        AntwortQuittieren(nn2, PduLesenAntwort(), 0x15);
+      },
+      [&] {
+        l_.Schicken(B("04 82 80 0C") + Bytes({nn2, 0x15, 0x80}));
+        EXPECT_EQ(l_.Holen(), B("04 82 80 0C 15") + Bytes({nn2, 0x80}));
+      },
+  };
+  ZweiterKlientDurchDenAdapter(
+      steuerung_,
+      [&] {
+        Austausch(nn, nr++, PduLesen(), PduLesenAntwort());
+        return !::testing::Test::HasFailure();
+      },
+      k, adapter_);
 }
 
 // A client whose DLE was lost waits for it as long as it waits for any byte, then asks again with

@@ -4,7 +4,9 @@
 // whose frame stays incomplete too long or whose stream breaks, carries out the commands of
 // standard input between rounds, and drops all clients on NEUSTART. While the adapter is silent
 // (STUMM) it takes everything in and handles nothing. The adapter supplies its framing and what a
-// frame does.
+// frame does. What waits for a test controller runs on the connection's worker (Hintergrund):
+// the loop picks up finished work each round, so one client's connect or PDU never holds up
+// another client, nor the acknowledgements and time-outs of the adapter's other connections.
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -25,6 +27,7 @@ struct TcpKunde {
   int fd = -1;
   Bytes ein;                  // received, not yet a whole frame
   Uhr::time_point teilSeit;   // since when `ein` has waited for the rest of its frame
+  std::map<std::uint8_t, Verbindung> verbindungen;  // by the adapter's connection number
 };
 
 template <class Client>
@@ -65,6 +68,19 @@ class TcpEmulator {
         }
       }
       BefehleAusfuehren();
+      // After the wake-up pipe was emptied: work that ends from here on wakes the next poll.
+      for (auto c = clients_.begin(); c != clients_.end();) {
+        // Work under way when the adapter fell silent ends as it would have before the command;
+        // the frames held behind it count as taken in while silent, and are dropped.
+        const auto bearbeiten = [&](const Bytes& rahmen) { return Zustand().stumm || Bearbeiten(*c, rahmen); };
+        if (ArbeitAbholen(c->verbindungen, bearbeiten)) {
+          ++c;
+        } else {
+          ::close(c->fd);
+          c = clients_.erase(c);
+          Melden("client gone");
+        }
+      }
     }
   }
 

@@ -24,6 +24,11 @@
 // (KURZ), 20 zero bytes added (LANG), the header naming SDB1 instead (TAUSCH), or OB1 as it is
 // (NORMAL). Each such line is answered with "UPLOAD <word>" on standard output.
 //
+// A controller that keeps one client waiting while it serves the others: "HALTEN VERBINDUNG"
+// holds the confirmation of the next connection request, "HALTEN PDU" the next request PDU on
+// any connection, until "LOSLASSEN" (answered "HALTEN <word>" and "LOSGELASSEN"); "GEHALTEN?"
+// is answered "GEHALTEN <n>" with the number held now.
+//
 // Prints "READY <port>" once it listens. Ends on SIGTERM, SIGINT or when standard input closes
 // (so it never outlives a test that forgot it). The folder holds every block as "<TYP><n>.MC7"
 // (data blocks with their current data, written at least every second and at the end) and the
@@ -187,6 +192,7 @@ class Teststeuerung {
     return server_.Starten(ip, port);
   }
   std::uint16_t Port() const { return server_.Port(); }
+  s7test::FakeS7Server& Server() { return server_; }
 
   void Laufen(int zyklusMs) {
     auto letztesSichern = std::chrono::steady_clock::now();
@@ -523,7 +529,7 @@ int main(int argc, char** argv) {
   schrittbetrieb = Argument(argc, argv, "schritte", "0") == "1";
   // Standard input closing ends the controller as well; in single-step mode its lines ask for
   // cycles.
-  std::thread([] {
+  std::thread([&s] {
     char c;
     std::string zeile;
     while (::read(0, &c, 1) > 0) {
@@ -540,6 +546,15 @@ int main(int argc, char** argv) {
         const std::string art = zeile.substr(7);
         uploadOB1 = art == "KURZ" ? Upload::Kurz : art == "LANG" ? Upload::Lang : art == "TAUSCH" ? Upload::Tausch : Upload::Normal;
         std::cout << "UPLOAD " << art << std::endl;
+      } else if (zeile == "HALTEN VERBINDUNG" || zeile == "HALTEN PDU") {
+        s.Server().Halten(zeile == "HALTEN PDU" ? s7test::FakeS7Server::Halt::Pdu
+                                                : s7test::FakeS7Server::Halt::Verbindung);
+        std::cout << zeile << std::endl;
+      } else if (zeile == "GEHALTEN?") {
+        std::cout << "GEHALTEN " << s.Server().Gehalten() << std::endl;
+      } else if (zeile == "LOSLASSEN") {
+        s.Server().Loslassen();
+        std::cout << "LOSGELASSEN" << std::endl;
       }
       zeile.clear();
     }
