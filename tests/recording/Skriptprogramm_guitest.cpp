@@ -241,7 +241,9 @@ TEST_F(SkriptProgrammTest, ZeichnetUnbeaufsichtigtAufUndEndetSauberAufSigterm) {
 
 // A slow disk (each sync 300 ms longer) does not turn the end into the emergency exit: the end
 // after a recording of three signals saves each file it changes once, with one sync, and leaves no
-// temporary file behind.
+// temporary file behind. The description files follow the rising minimum and maximum while the
+// recording runs; the signal comes while the window's writer thread syncs one of them, so that the
+// end finds none begun: each file the end writes, it writes once with its final content.
 TEST_F(SkriptProgrammTest, LangsamePlatteEndetMitEinemSyncJeDatei) {
   testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[VARS]\r\niAufzeichnungsBuffer=10\r\n");
   Projekt(Verbindung(plc::WegS7Simulator), 0, {"MW2", "MB0", "MW4"});
@@ -252,26 +254,37 @@ TEST_F(SkriptProgrammTest, LangsamePlatteEndetMitEinemSyncJeDatei) {
   ASSERT_FALSE(fenster.empty());
   ASSERT_TRUE(
       WartenBis([&] { return fs::exists(fenster + "MW4.GRA") && fs::file_size(fenster + "MW4.GRA") >= 100; }, 20000));
-  // From here on every sync is slow, and only the end's are counted.
-  Naehte("syncs=" + syncs + "\nsyncdauer=300\n");
+  // A sync of a description file that lasts 1.5 s, begun before the signal: the end is asked for
+  // while it lasts, and every later sync lasts 300 ms.
+  Naehte("syncs=" + syncs + "\nsyncdauer=1500\n");
   fs::remove(syncs);
+  ASSERT_TRUE(WartenBis(
+      [&] {
+        std::istringstream liste(testhilfe::DateiLesen(syncs));
+        for (std::string zeile; std::getline(liste, zeile);) {
+          if (zeile.rfind("0 ", 0) == 0 && fs::path(zeile.substr(2)).extension() == ".INI") return true;
+        }
+        return false;
+      },
+      20000))
+      << testhilfe::DateiLesen(syncs);
+  Naehte("syncs=" + syncs + "\nsyncdauer=300\n");
   // Exit 0 with "PRG BEENDET-NORMAL" is the end within the program's own limit (else exit 3).
   BeendenUndPruefen(30000);
   EXPECT_GE(GestopptPruefen(fenster), 10u);
+  // The end's syncs: those begun once the program had the signal.
   std::map<std::string, int> jeDatei;
   std::istringstream liste(testhilfe::DateiLesen(syncs));
-  for (std::string pfad; std::getline(liste, pfad);) ++jeDatei[fs::weakly_canonical(pfad).string()];
+  for (std::string zeile; std::getline(liste, zeile);) {
+    if (zeile.rfind("1 ", 0) == 0) ++jeDatei[fs::weakly_canonical(zeile.substr(2)).string()];
+  }
   for (const char* datei : {"Zantro-Analyzer.ini", "Kurvenfenster.crv"}) {
     EXPECT_TRUE(std::any_of(jeDatei.begin(), jeDatei.end(), [&](const auto& e) {
       return fs::path(e.first).filename() == datei;
     })) << datei << " was not saved";
   }
-  // Every file once; a signal's description file at most twice: a minimum and maximum that the
-  // window's writer took from the last timer step before the end can still be written on its own
-  // ahead of the stop's save.
   for (const auto& [pfad, n] : jeDatei) {
-    const bool beschreibung = fs::path(pfad).extension() == ".INI" && fs::path(pfad).filename() != "Zantro-Analyzer.ini";
-    EXPECT_LE(n, beschreibung ? 2 : 1) << pfad << " was synced " << n << " times";
+    EXPECT_EQ(n, 1) << pfad << " was synced " << n << " times\n" << testhilfe::DateiLesen(syncs);
   }
   for (const char* name : {"MW2", "MB0", "MW4"}) ExtremePruefen(fenster, name);
   for (const auto& e : fs::recursive_directory_iterator(umgebung.Ordner())) {
