@@ -151,6 +151,20 @@ class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
     return werte ? fenster : std::string();
   }
 
+  // MW2's description file in `fenster` can take nothing: a folder stands in its place. The
+  // program may replace the file at any moment, so the folder is put there until it holds; the
+  // program's failure to write it reaches the error protocol.
+  void BeschreibungSperren(const std::string& fenster) {
+    ASSERT_TRUE(WartenBis(
+        [&] {
+          std::error_code ec;
+          fs::remove(fenster + "MW2.INI", ec);
+          return fs::create_directory(fenster + "MW2.INI", ec);
+        },
+        5000));
+    ASSERT_TRUE(ImProtokoll((fenster + "MW2.INI").c_str(), 12500)) << Protokoll();
+  }
+
   // Waits (countdown included) until the copy of INIT records; its folder.
   std::string AufzeichnendesFenster() {
     std::string fenster;
@@ -341,15 +355,7 @@ TEST_F(SkriptProgrammTest, VolleFestplatteStopptUndSigtermImStoppKastenEndetSaub
 TEST_F(SkriptProgrammTest, VolleFestplatteStopptOhneAufEinenKastenZuWarten) {
   const std::string fenster = MitErstenWertenStarten();
   ASSERT_FALSE(fenster.empty());
-  // The program may replace the file at any moment: a folder in its place, once it holds.
-  ASSERT_TRUE(WartenBis(
-      [&] {
-        std::error_code ec;
-        fs::remove(fenster + "MW2.INI", ec);
-        return fs::create_directory(fenster + "MW2.INI", ec);
-      },
-      5000));
-  ASSERT_TRUE(ImProtokoll((fenster + "MW2.INI").c_str(), 12500)) << Protokoll();
+  ASSERT_NO_FATAL_FAILURE(BeschreibungSperren(fenster));
   Naehte("schreiben=0\nfrei=1000\n");
   ASSERT_TRUE(ImProtokoll("stop code 4", 12500)) << Protokoll();
   BeendenUndPruefen();
@@ -715,15 +721,7 @@ TEST_P(SkriptZyklusgenauVollTest, VolleFestplatteStopptStelltDasProgrammHerUndBe
                         30000))
       << Protokoll();
   if (fall.ohneKasten) {
-    // The program may replace the file at any moment: a folder in its place, once it holds.
-    ASSERT_TRUE(WartenBis(
-        [&] {
-          std::error_code ec;
-          fs::remove(fenster + "MW2.INI", ec);
-          return fs::create_directory(fenster + "MW2.INI", ec);
-        },
-        5000));
-    ASSERT_TRUE(ImProtokoll((fenster + "MW2.INI").c_str(), 12500)) << Protokoll();
+    ASSERT_NO_FATAL_FAILURE(BeschreibungSperren(fenster));
   }
   // The disk takes nothing while 20 writes of the value files are refused, 10 samples each and more.
   Naehte("schreiben=0\nbericht=" + BerichtPfad() + "\n");
