@@ -794,8 +794,13 @@ INSTANTIATE_TEST_SUITE_P(Zyklusgenau, SkriptZyklusgenauVollTest, ::testing::Valu
 // whose answers come late enough for the fetch to last several seconds: SIGTERM once the first
 // records are stored ends the program normally within 2 s, the fetch given up between two ring
 // reads. The next start fetches the rest: every record once, times rising, the values the
-// controller's program recorded.
-TEST_F(SkriptProgrammTest, SigtermWaehrendDesAbholensUndDerNaechsteStartHoltDenRest) {
+// controller's program recorded. With `volleFestplatte` the value files take nothing while the
+// first start fetches, and SIGTERM comes once a write was refused: nothing read then counts as
+// fetched, and the next start, with room on the disk, fetches every record.
+class SkriptAbholenTest : public SkriptProgrammTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SkriptAbholenTest, SigtermWaehrendDesAbholensUndDerNaechsteStartHoltDenRest) {
+  const bool volleFestplatte = GetParam();
   if (!mpitest::ProgrammDa(ZANTRO_TESTSTEUERUNG) || !mpitest::ProgrammDa(ZANTRO_PCADAPTER)) {
     UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
   }
@@ -831,9 +836,17 @@ TEST_F(SkriptProgrammTest, SigtermWaehrendDesAbholensUndDerNaechsteStartHoltDenR
 
   // Each answer of the adapter comes late: the fetch of the two ring blocks lasts several seconds.
   ASSERT_EQ(adapter.Befehl("LANGSAM 200"), "OK LANGSAM 200");
-  Naehte("abholen=1\n");
+  if (volleFestplatte) {
+    Naehte("abholen=1\nschreiben=0\nbericht=" + BerichtPfad() + "\n");
+  } else {
+    Naehte("abholen=1\n");
+  }
   Starten({});
-  ASSERT_TRUE(WartenBis([&] { return groesse() > 0; }, 60000)) << Protokoll();
+  if (volleFestplatte) {
+    ASSERT_TRUE(WartenBis([&] { return !testhilfe::DateiLesen(BerichtPfad()).empty(); }, 60000)) << Protokoll();
+  } else {
+    ASSERT_TRUE(WartenBis([&] { return groesse() > 0; }, 60000)) << Protokoll();
+  }
   ASSERT_TRUE(offen()) << "the fetch ended before the test could interrupt it";
   BeendenUndPruefen(2000);
   EXPECT_TRUE(offen());
@@ -842,6 +855,7 @@ TEST_F(SkriptProgrammTest, SigtermWaehrendDesAbholensUndDerNaechsteStartHoltDenR
   EXPECT_LT(teil, 52u * 10u);
 
   ASSERT_EQ(adapter.Befehl("LANGSAM 0"), "OK LANGSAM 0");
+  Naehte("abholen=1\n");
   Starten({});
   ASSERT_TRUE(WartenBis([&] { return !offen(); }, 60000)) << Protokoll();
   BeendenUndPruefen();
@@ -863,5 +877,10 @@ TEST_F(SkriptProgrammTest, SigtermWaehrendDesAbholensUndDerNaechsteStartHoltDenR
   adapter.Beenden();
   steuerung.Beenden();
 }
+
+INSTANTIATE_TEST_SUITE_P(Platte, SkriptAbholenTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "VolleFestplatte" : "MitPlatz");
+                         });
 
 }  // namespace
