@@ -958,6 +958,7 @@ const std::vector<TextNummer>& TextNummern() {
       {9005, "ss"},
       {9006, "s"},
       {9010, "s"},
+      {9011, "d"},
       {9020, ""},
       {9060, "sdds"},
       {9061, "sdds"},

@@ -200,10 +200,14 @@ OfflineAbholung OfflineDatenAbholen(const OfflineAbholAuftrag& auftrag) {
   d.WerteAnnehmen(true);
   a.FensterSetzen(&f);
 
-  // What was read goes to the value files before the places that say so.
+  // What was read goes to the value files before the places that say so. Places are stored only
+  // once the files took every record read up to them: on a full disk they stay where the files
+  // end, and the next fetch cuts the files back to that and reads the rest again.
   const auto sichern = [&] {
-    for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) d.Kurve(i)->PufferSchreiben();
-    RingAbholStaendeSchreiben(crv, staende, d.WertDateiSaetze());
+    bool alle = true;
+    for (std::uint32_t i = 0; i < d.KurvenAnzahl(); ++i) alle = d.Kurve(i)->PufferSchreiben() && alle;
+    if (alle) RingAbholStaendeSchreiben(crv, staende, d.WertDateiSaetze());
+    return alle;
   };
   OfflineAbholErgebnis ergebnis = OfflineAbholErgebnis::Vollstaendig;
   std::uint16_t abbruchDb = 0;
@@ -240,7 +244,11 @@ OfflineAbholung OfflineDatenAbholen(const OfflineAbholAuftrag& auftrag) {
       erste = false;
     }
     staende[k] = RingAbholStand{z.ring.position, z.ring.vorigerZaehler};
-    sichern();
+    if (!sichern()) {
+      ergebnis = OfflineAbholErgebnis::NichtGespeichert;
+      abbruchDb = static_cast<std::uint16_t>(db);
+      break;
+    }
     if (!blockFertig) {
       // A read cut short by the end request counts as the request.
       ergebnis = beendet || platform::AbbruchAngefordert() ? OfflineAbholErgebnis::Abgebrochen : OfflineAbholErgebnis::Unterbrochen;

@@ -116,11 +116,13 @@ enum class OfflineAbholErgebnis {
   Vollstaendig,    // every ring block was read to its end
   Unterbrochen,    // stopped at a block; the positions are stored for the next fetch
   Abgebrochen,     // stopped on an end request (platform::AbbruchAngefordert); stored as above
+  NichtGespeichert,  // the value files did not take what was read (a full disk): the stored
+                     // positions stay where the files end, so the next fetch reads it again
   NichtMoeglich,   // another recording runs, or no connection, or no ring blocks
 };
 struct OfflineAbholung {
   OfflineAbholErgebnis ergebnis = OfflineAbholErgebnis::NichtMoeglich;
-  std::uint16_t db = 0;  // Unterbrochen, Abgebrochen: the ring block the fetch stopped at
+  std::uint16_t db = 0;  // Unterbrochen, Abgebrochen, NichtGespeichert: the ring block the fetch stopped at
 };
 
 // Fetches the ring blocks into the window's signals and writes the signals' buffers to their

@@ -281,6 +281,9 @@ void TOfflinePanel::bOfflineAufzeichnungAbolenClick() {
   core::ImHintergrund([&] { v.VerbindungAbbauen(); }, core::HintergrundArt::Vollenden);
   if (core::ProgrammEndeAngefordert()) return;
   if (ergebnis.ergebnis == OfflineAbholErgebnis::Unterbrochen) core::FehlerMeldungNr(9190, static_cast<int>(ergebnis.db));
+  if (ergebnis.ergebnis == OfflineAbholErgebnis::NichtGespeichert) {
+    core::FehlerMeldungNr(9011, static_cast<int>(ergebnis.db));
+  }
   OfflinePanelZeigen(true);
 }
 

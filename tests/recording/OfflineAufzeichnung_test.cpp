@@ -17,6 +17,7 @@
 #include "Abbruch.h"
 #include "Aufzeichnung.h"
 #include "Einstellungen.h"
+#include "GraDatei.h"
 #include "GraScanner.h"
 #include "Mc7Bausteine.h"
 #include "MpiV2.h"
@@ -310,6 +311,26 @@ TEST_F(OfflineAbholenTest, WerteOhneIhreStellenWerdenNichtDoppeltGespeichert) {
   ASSERT_EQ(Werte(0).size(), 50u);
   testhilfe::DateiSchreiben(crv, stellen);
 
+  FensterNeuOeffnen();
+  ASSERT_EQ(OfflineDatenAbholen(Auftrag()).ergebnis, OfflineAbholErgebnis::Vollstaendig);
+  EXPECT_EQ(Werte(0), Erwartet(55, 0));
+  EXPECT_EQ(Werte(1), Erwartet(55, 1));
+  EXPECT_TRUE(ZeitenSteigen(1));
+}
+
+// The disk is full while the fetch runs: the value files take nothing. The places the fetch
+// stores never pass what the files hold, and the fetch does not end as complete (which would let
+// the controller's recording be cleared). Once there is room again the next fetch, the window
+// opened anew as after a restart of the program, stores every record once.
+TEST_F(OfflineAbholenTest, VolleFestplatteBeimAbholenVerliertKeinenSatz) {
+  Schreiben(101, 0, 1, 40);
+  Schreiben(102, 0, 41, 55);
+  fenster_->Daten().SchreibWiederholPauseSetzen(std::chrono::milliseconds(0));
+  signale::WertDateiSchreibGrenzeSetzen([](std::size_t) -> std::optional<std::size_t> { return 0; });
+  const OfflineAbholErgebnis voll = OfflineDatenAbholen(Auftrag()).ergebnis;
+  signale::WertDateiSchreibGrenzeSetzen(nullptr);
+  EXPECT_EQ(voll, OfflineAbholErgebnis::NichtGespeichert);
+  EXPECT_EQ(AbholSaetzeLesen(fenster_->CrvPfad()).value_or(0), 0u);
   FensterNeuOeffnen();
   ASSERT_EQ(OfflineDatenAbholen(Auftrag()).ergebnis, OfflineAbholErgebnis::Vollstaendig);
   EXPECT_EQ(Werte(0), Erwartet(55, 0));

@@ -151,6 +151,20 @@ class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
     return werte ? fenster : std::string();
   }
 
+  // MW2's description file in `fenster` can take nothing: a folder stands in its place. The
+  // program may replace the file at any moment, so the folder is put there until it holds; the
+  // program's failure to write it reaches the error protocol.
+  void BeschreibungSperren(const std::string& fenster) {
+    ASSERT_TRUE(WartenBis(
+        [&] {
+          std::error_code ec;
+          fs::remove(fenster + "MW2.INI", ec);
+          return fs::create_directory(fenster + "MW2.INI", ec);
+        },
+        5000));
+    ASSERT_TRUE(ImProtokoll((fenster + "MW2.INI").c_str(), 12500)) << Protokoll();
+  }
+
   // Waits (countdown included) until the copy of INIT records; its folder.
   std::string AufzeichnendesFenster() {
     std::string fenster;
@@ -241,7 +255,9 @@ TEST_F(SkriptProgrammTest, ZeichnetUnbeaufsichtigtAufUndEndetSauberAufSigterm) {
 
 // A slow disk (each sync 300 ms longer) does not turn the end into the emergency exit: the end
 // after a recording of three signals saves each file it changes once, with one sync, and leaves no
-// temporary file behind.
+// temporary file behind. The description files follow the rising minimum and maximum while the
+// recording runs; the signal comes while the window's writer thread syncs one of them, so that the
+// end finds none begun: each file the end writes, it writes once with its final content.
 TEST_F(SkriptProgrammTest, LangsamePlatteEndetMitEinemSyncJeDatei) {
   testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[VARS]\r\niAufzeichnungsBuffer=10\r\n");
   Projekt(Verbindung(plc::WegS7Simulator), 0, {"MW2", "MB0", "MW4"});
@@ -252,26 +268,37 @@ TEST_F(SkriptProgrammTest, LangsamePlatteEndetMitEinemSyncJeDatei) {
   ASSERT_FALSE(fenster.empty());
   ASSERT_TRUE(
       WartenBis([&] { return fs::exists(fenster + "MW4.GRA") && fs::file_size(fenster + "MW4.GRA") >= 100; }, 20000));
-  // From here on every sync is slow, and only the end's are counted.
-  Naehte("syncs=" + syncs + "\nsyncdauer=300\n");
+  // A sync of a description file that lasts 1.5 s, begun before the signal: the end is asked for
+  // while it lasts, and every later sync lasts 300 ms.
+  Naehte("syncs=" + syncs + "\nsyncdauer=1500\n");
   fs::remove(syncs);
+  ASSERT_TRUE(WartenBis(
+      [&] {
+        std::istringstream liste(testhilfe::DateiLesen(syncs));
+        for (std::string zeile; std::getline(liste, zeile);) {
+          if (zeile.rfind("0 ", 0) == 0 && fs::path(zeile.substr(2)).extension() == ".INI") return true;
+        }
+        return false;
+      },
+      20000))
+      << testhilfe::DateiLesen(syncs);
+  Naehte("syncs=" + syncs + "\nsyncdauer=300\n");
   // Exit 0 with "PRG BEENDET-NORMAL" is the end within the program's own limit (else exit 3).
   BeendenUndPruefen(30000);
   EXPECT_GE(GestopptPruefen(fenster), 10u);
+  // The end's syncs: those begun once the program had the signal.
   std::map<std::string, int> jeDatei;
   std::istringstream liste(testhilfe::DateiLesen(syncs));
-  for (std::string pfad; std::getline(liste, pfad);) ++jeDatei[fs::weakly_canonical(pfad).string()];
+  for (std::string zeile; std::getline(liste, zeile);) {
+    if (zeile.rfind("1 ", 0) == 0) ++jeDatei[fs::weakly_canonical(zeile.substr(2)).string()];
+  }
   for (const char* datei : {"Zantro-Analyzer.ini", "Kurvenfenster.crv"}) {
     EXPECT_TRUE(std::any_of(jeDatei.begin(), jeDatei.end(), [&](const auto& e) {
       return fs::path(e.first).filename() == datei;
     })) << datei << " was not saved";
   }
-  // Every file once; a signal's description file at most twice: a minimum and maximum that the
-  // window's writer took from the last timer step before the end can still be written on its own
-  // ahead of the stop's save.
   for (const auto& [pfad, n] : jeDatei) {
-    const bool beschreibung = fs::path(pfad).extension() == ".INI" && fs::path(pfad).filename() != "Zantro-Analyzer.ini";
-    EXPECT_LE(n, beschreibung ? 2 : 1) << pfad << " was synced " << n << " times";
+    EXPECT_EQ(n, 1) << pfad << " was synced " << n << " times\n" << testhilfe::DateiLesen(syncs);
   }
   for (const char* name : {"MW2", "MB0", "MW4"}) ExtremePruefen(fenster, name);
   for (const auto& e : fs::recursive_directory_iterator(umgebung.Ordner())) {
@@ -328,15 +355,7 @@ TEST_F(SkriptProgrammTest, VolleFestplatteStopptUndSigtermImStoppKastenEndetSaub
 TEST_F(SkriptProgrammTest, VolleFestplatteStopptOhneAufEinenKastenZuWarten) {
   const std::string fenster = MitErstenWertenStarten();
   ASSERT_FALSE(fenster.empty());
-  // The program may replace the file at any moment: a folder in its place, once it holds.
-  ASSERT_TRUE(WartenBis(
-      [&] {
-        std::error_code ec;
-        fs::remove(fenster + "MW2.INI", ec);
-        return fs::create_directory(fenster + "MW2.INI", ec);
-      },
-      5000));
-  ASSERT_TRUE(ImProtokoll((fenster + "MW2.INI").c_str(), 12500)) << Protokoll();
+  ASSERT_NO_FATAL_FAILURE(BeschreibungSperren(fenster));
   Naehte("schreiben=0\nfrei=1000\n");
   ASSERT_TRUE(ImProtokoll("stop code 4", 12500)) << Protokoll();
   BeendenUndPruefen();
@@ -524,6 +543,82 @@ const AdapterFall kAdapterFaelle[] = {
 INSTANTIATE_TEST_SUITE_P(Adapter, SkriptProgrammAdapterTest, ::testing::ValuesIn(kAdapterFaelle),
                          [](const ::testing::TestParamInfo<AdapterFall>& i) { return std::string(i.param.name); });
 
+// The test controller as the program's controller, with the test's own connection beside the
+// program's over Ethernet: the controller gets its OB1 (MW2 counts up each cycle), and the test
+// looks at its program while the program runs. The program reaches it by `zugang` (directly over
+// Ethernet on port 102 of an address of its own, or through an emulated adapter, a serial one at
+// `baud`); its INIT window records MW2 and MB0 in `modus`. The controller's cycle lasts `zyklusMs`.
+class SkriptSteuerungTest : public SkriptProgrammTest {
+ protected:
+  void TearDown() override {
+    if (eigen_) eigen_->VerbindungAbbauen();
+    SkriptProgrammTest::TearDown();
+    weg_.Beenden();
+    steuerung_.Beenden();
+  }
+
+  void SteuerungEinrichten(const aufzeichnungstest::Zugang& zugang, std::uint32_t modus, bool schritte,
+                           std::uint32_t baud = 38400, int zyklusMs = 2) {
+    if (!mpitest::ProgrammDa(ZANTRO_TESTSTEUERUNG) || (zugang.emulator && !mpitest::ProgrammDa(zugang.emulator))) {
+      UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
+    }
+    const bool direkt = zugang.emulator == nullptr;
+    const std::string ip = direkt ? s7test::EigeneAdresse() : std::string("127.0.0.1");
+    if (direkt && !s7test::Port102Offen(ip)) {
+      UEBERSPRINGEN_ODER_SCHEITERN("port 102 on " + ip + " cannot be opened (" + s7test::kPort102Hinweis + ")");
+    }
+    const fs::path peers = umgebung.Pfad("peers");
+    fs::create_directories(peers);
+    ASSERT_TRUE(steuerung_.Starten({ZANTRO_TESTSTEUERUNG, "--ordner", peers.string(), "--ip", ip, "--port",
+                                    direkt ? "102" : "0", "--zyklus-ms", std::to_string(zyklusMs), "--schritte",
+                                    schritte ? "1" : "0"}));
+    eigenSatz_ = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
+    eigenSatz_.ipAdresse = ip;
+    eigenSatz_.slot = 2;
+    eigen_ = std::make_unique<plc::VerbindungClass>();
+    eigen_->InstanzAnlegen(&eigenSatz_);
+    platform::MPI_V2_RFC1006PortSetzen(eigen_->Handle(), steuerung_.Port());
+    const std::string ob1Datei = umgebung.Pfad("OB1.MC7");
+    ASSERT_TRUE(aufzeichnung::Mc7DateiSchreiben(
+        ob1Datei, aufzeichnungstest::Uebersetzen("ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 2\nL 1\n+I\nT MW 2\n"
+                                                  "END_ORGANIZATION_BLOCK\n")));
+    ASSERT_TRUE(eigen_->VerbindungAufbauen(true, true, 1));
+    ASSERT_TRUE(eigen_->BausteinInAGUebertragen(ob1Datei));
+    vorherOB1_ = aufzeichnungstest::OB1Hochladen(*eigen_);
+    vorherListe_ = aufzeichnungstest::BausteineAuflisten(*eigen_);
+    ASSERT_FALSE(vorherOB1_.empty());
+
+    testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[VARS]\r\niAufzeichnungsBuffer=10\r\n");
+    plc::VerbindungsTabelleLeeren();
+    fs::create_directories(plc::VerbindungsOrdner());
+    const int i = plc::NeueVerbindungAnlegen("Controller", zugang.typ);
+    ASSERT_TRUE(weg_.Einrichten(zugang, steuerung_.Port(), plc::VerbindungsTabelle[i], umgebung.Ordner(), baud));
+    plc::VerbindungsTabelle[i].ipAdresse = ip;
+    ASSERT_TRUE(plc::NeueVerbindungSpeichern(plc::VerbindungsTabelle[i]));
+    const std::uint32_t id = plc::VerbindungsTabelle[i].connectionId;
+    plc::VerbindungsTabelleLeeren();
+    Projekt(id, modus);
+    // The test's own connection wrote its lines into the same error protocol: the program's come after.
+    eigeneZeilen_ = Protokoll().size();
+  }
+
+  // The controller's program as it was before the program touched it: OB1 byte for byte, no block
+  // more or less.
+  void ProgrammWieVorher() {
+    ASSERT_TRUE(eigen_->VerbindungAufbauen(true, true, 1));
+    EXPECT_EQ(aufzeichnungstest::OB1Hochladen(*eigen_), vorherOB1_);
+    EXPECT_EQ(aufzeichnungstest::BausteineAuflisten(*eigen_), vorherListe_);
+  }
+
+  mpitest::Peer steuerung_;
+  aufzeichnungstest::Zugangsweg weg_;
+  plc::VerbindungsDaten eigenSatz_;
+  std::unique_ptr<plc::VerbindungClass> eigen_;
+  aufzeichnung::Mc7Block vorherOB1_;
+  aufzeichnungstest::BausteinListe vorherListe_;
+  std::size_t eigeneZeilen_ = 0;
+};
+
 // SIGTERM while the unattended start prepares a cycle-exact recording (mode 1) of the test
 // controller, over Ethernet and over the serial adapter at 19200 baud: while it checks the
 // controller, once the controller holds the first generated block, and once OB1 is patched. The
@@ -537,78 +632,36 @@ struct VorbereitungsFall {
   bool seriell;
   VorbereitungsSchritt schritt;
 };
-class SkriptVorbereitungTest : public SkriptProgrammTest, public ::testing::WithParamInterface<VorbereitungsFall> {};
+class SkriptVorbereitungTest : public SkriptSteuerungTest, public ::testing::WithParamInterface<VorbereitungsFall> {};
 
 TEST_P(SkriptVorbereitungTest, SigtermInJedemSchrittLaesstDieSteuerungWieSieWar) {
   const VorbereitungsFall& fall = GetParam();
-  if (!mpitest::ProgrammDa(ZANTRO_TESTSTEUERUNG) || (fall.seriell && !mpitest::ProgrammDa(ZANTRO_PCADAPTER))) {
-    UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
-  }
-  // Over Ethernet the program reaches the controller on port 102 of an address of its own.
-  const std::string ip = fall.seriell ? std::string("127.0.0.1") : s7test::EigeneAdresse();
-  if (!fall.seriell && !s7test::Port102Offen(ip)) {
-    UEBERSPRINGEN_ODER_SCHEITERN("port 102 on " + ip + " cannot be opened (" + s7test::kPort102Hinweis + ")");
-  }
-  const fs::path peers = umgebung.Pfad("peers");
-  fs::create_directories(peers);
-  mpitest::Peer steuerung;
-  ASSERT_TRUE(steuerung.Starten({ZANTRO_TESTSTEUERUNG, "--ordner", peers.string(), "--ip", ip, "--port",
-                                 fall.seriell ? "0" : "102", "--zyklus-ms", "2", "--schritte", "1"}));
-  // The test's own connection beside the program's: the controller gets its OB1, and the test
-  // looks at its program while the program prepares.
-  plc::VerbindungsDaten eigenSatz = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
-  eigenSatz.ipAdresse = ip;
-  eigenSatz.slot = 2;
-  auto eigen = std::make_unique<plc::VerbindungClass>();
-  eigen->InstanzAnlegen(&eigenSatz);
-  platform::MPI_V2_RFC1006PortSetzen(eigen->Handle(), steuerung.Port());
-  const std::string ob1Datei = umgebung.Pfad("OB1.MC7");
-  ASSERT_TRUE(aufzeichnung::Mc7DateiSchreiben(
-      ob1Datei, aufzeichnungstest::Uebersetzen("ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 2\nL 1\n+I\nT MW 2\n"
-                                                "END_ORGANIZATION_BLOCK\n")));
-  ASSERT_TRUE(eigen->VerbindungAufbauen(true, true, 1));
-  ASSERT_TRUE(eigen->BausteinInAGUebertragen(ob1Datei));
-  const aufzeichnung::Mc7Block vorherOB1 = aufzeichnungstest::OB1Hochladen(*eigen);
-  const aufzeichnungstest::BausteinListe vorherListe = aufzeichnungstest::BausteineAuflisten(*eigen);
-  ASSERT_FALSE(vorherOB1.empty());
-
-  testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[VARS]\r\niAufzeichnungsBuffer=10\r\n");
-  plc::VerbindungsTabelleLeeren();
-  fs::create_directories(plc::VerbindungsOrdner());
-  const int i = plc::NeueVerbindungAnlegen("Controller", fall.seriell ? plc::WegS7RS232 : plc::WegS7Ethernet);
-  aufzeichnungstest::Zugangsweg weg;
-  ASSERT_TRUE(weg.Einrichten(aufzeichnungstest::kZugaenge[fall.seriell ? 3 : 0], steuerung.Port(),
-                             plc::VerbindungsTabelle[i], umgebung.Ordner(), 19200));
-  plc::VerbindungsTabelle[i].ipAdresse = ip;
-  ASSERT_TRUE(plc::NeueVerbindungSpeichern(plc::VerbindungsTabelle[i]));
-  const std::uint32_t id = plc::VerbindungsTabelle[i].connectionId;
-  plc::VerbindungsTabelleLeeren();
-  Projekt(id, aufzeichnung::ModusZyklusgenauPermanent);
+  ASSERT_NO_FATAL_FAILURE(SteuerungEinrichten(aufzeichnungstest::kZugaenge[fall.seriell ? 3 : 0],
+                                              aufzeichnung::ModusZyklusgenauPermanent, true, 19200));
+  if (IsSkipped()) return;
   // On the serial line every answer comes a little late, so each step lasts long enough to be met.
   if (fall.seriell) {
-    ASSERT_EQ(weg.Befehl("LANGSAM 50"), "OK LANGSAM 50");
+    ASSERT_EQ(weg_.Befehl("LANGSAM 50"), "OK LANGSAM 50");
   }
-  // The test's own connection wrote its lines into the same error protocol: the program's come after.
-  const std::size_t eigeneZeilen = Protokoll().size();
   Starten();
 
   auto bausteine = [&] {
-    return eigen->VerbindungAufbauen(true, true, 1) ? aufzeichnungstest::BausteineAuflisten(*eigen) : vorherListe;
+    return eigen_->VerbindungAufbauen(true, true, 1) ? aufzeichnungstest::BausteineAuflisten(*eigen_) : vorherListe_;
   };
   switch (fall.schritt) {
     case VorbereitungsSchritt::Pruefen:
       // The program is connected and checks: nothing is loaded yet.
-      ASSERT_TRUE(WartenBis([&] { return Protokoll().find("Connection established.", eigeneZeilen) != std::string::npos; },
+      ASSERT_TRUE(WartenBis([&] { return Protokoll().find("Connection established.", eigeneZeilen_) != std::string::npos; },
                             40000))
           << Protokoll();
       break;
     case VorbereitungsSchritt::ErsterBaustein:
-      ASSERT_TRUE(WartenBis([&] { return bausteine().size() > vorherListe.size(); }, 60000)) << Protokoll();
+      ASSERT_TRUE(WartenBis([&] { return bausteine().size() > vorherListe_.size(); }, 60000)) << Protokoll();
       break;
     case VorbereitungsSchritt::OB1Gepatcht:
       ASSERT_TRUE(WartenBis(
           [&] {
-            return eigen->VerbindungAufbauen(true, true, 1) && aufzeichnungstest::OB1Hochladen(*eigen) != vorherOB1;
+            return eigen_->VerbindungAufbauen(true, true, 1) && aufzeichnungstest::OB1Hochladen(*eigen_) != vorherOB1_;
           },
           60000))
           << Protokoll();
@@ -616,16 +669,11 @@ TEST_P(SkriptVorbereitungTest, SigtermInJedemSchrittLaesstDieSteuerungWieSieWar)
   }
   BeendenUndPruefen();
   EXPECT_EQ(Protokoll().find("+++ Start recording"), std::string::npos) << Protokoll();
-  ASSERT_TRUE(eigen->VerbindungAufbauen(true, true, 1));
-  EXPECT_EQ(aufzeichnungstest::OB1Hochladen(*eigen), vorherOB1);
-  EXPECT_EQ(aufzeichnungstest::BausteineAuflisten(*eigen), vorherListe);
-  eigen->VerbindungAbbauen();
+  ProgrammWieVorher();
   for (const auto& e : fs::recursive_directory_iterator(umgebung.Ordner())) {
     EXPECT_NE(e.path().extension(), ".new") << e.path();
   }
-  EXPECT_EQ(weg.Fehler(), 0);
-  weg.Beenden();
-  steuerung.Beenden();
+  EXPECT_EQ(weg_.Fehler(), 0);
 }
 
 const VorbereitungsFall kVorbereitungsFaelle[] = {
@@ -639,12 +687,120 @@ const VorbereitungsFall kVorbereitungsFaelle[] = {
 INSTANTIATE_TEST_SUITE_P(Vorbereitung, SkriptVorbereitungTest, ::testing::ValuesIn(kVorbereitungsFaelle),
                          [](const ::testing::TestParamInfo<VorbereitungsFall>& i) { return std::string(i.param.name); });
 
+// A cycle-exact recording (mode 1, permanent; mode 2, dynamic) of the test controller, started
+// unattended over Ethernet, NetLink and the serial adapter at 38400 baud, on a disk that fills:
+// for a spell the value files take nothing while the controller's samples keep coming, then they
+// take writes again but the free space has fallen below 10 MiB. The recording stops by itself with
+// stop code 4, and its stop gives the controller its own program back with no box waiting: OB1
+// byte for byte, no generated block left, before the test sends anything. SIGTERM then comes while
+// the stop's box is open, and the program ends normally. Every sample the recording stored before
+// the stop is on disk: the value files in step, no gap where the writes were refused, the
+// description files' minimum and maximum those of the value files, and the window opens again
+// with all of them. In the cases `ohneKasten` MW2's description file can take nothing either (a
+// folder stands in its place): its failure goes to the error protocol, and no box holds the
+// window's timer, so the free-space stop still comes.
+struct VollFall {
+  const char* name;
+  int zugang;  // index in aufzeichnungstest::kZugaenge
+  std::uint32_t modus;
+  int zyklusMs;  // the serial line reads fewer samples a second than a 2 ms cycle makes
+  bool ohneKasten;
+};
+class SkriptZyklusgenauVollTest : public SkriptSteuerungTest, public ::testing::WithParamInterface<VollFall> {};
+
+TEST_P(SkriptZyklusgenauVollTest, VolleFestplatteStopptStelltDasProgrammHerUndBehaeltDieWerte) {
+  const VollFall& fall = GetParam();
+  ASSERT_NO_FATAL_FAILURE(
+      SteuerungEinrichten(aufzeichnungstest::kZugaenge[fall.zugang], fall.modus, false, 38400, fall.zyklusMs));
+  if (IsSkipped()) return;
+  platform::ProfilSchreiben("INIT", "Interval", "0", projekt_ + "INIT/Kurvenfenster.crv");  // every cycle
+  Starten();
+  const std::string fenster = AufzeichnendesFenster();
+  ASSERT_FALSE(fenster.empty());
+  ASSERT_TRUE(WartenBis([&] { return fs::exists(fenster + "MW2.GRA") && fs::file_size(fenster + "MW2.GRA") >= 100; },
+                        30000))
+      << Protokoll();
+  if (fall.ohneKasten) {
+    ASSERT_NO_FATAL_FAILURE(BeschreibungSperren(fenster));
+  }
+  // The disk takes nothing while 20 writes of the value files are refused, 10 samples each and more.
+  Naehte("schreiben=0\nbericht=" + BerichtPfad() + "\n");
+  ASSERT_TRUE(WartenBis(
+      [&] {
+        std::istringstream bericht(testhilfe::DateiLesen(BerichtPfad()));
+        std::uint64_t gewollt = 0, genommen = 0, zyklus = 0;
+        int abgelehnt = 0;
+        while (bericht >> gewollt >> genommen >> zyklus) abgelehnt += genommen == 0;
+        return abgelehnt >= 20;
+      },
+      20000))
+      << testhilfe::DateiLesen(BerichtPfad()) << Protokoll();
+  // Writes work again, but the free-space check sees too little: it stops the recording.
+  Naehte("frei=1000\n");
+  ASSERT_TRUE(ImProtokoll("stop code 4", 30000)) << Protokoll();
+  // The stop restored the controller by itself; its box waits for a click now.
+  ProgrammWieVorher();
+  BeendenUndPruefen();
+  const std::size_t saetze = GestopptPruefen(fenster);
+  EXPECT_GE(saetze, 10u);
+  if (fall.ohneKasten) fs::remove(fenster + "MW2.INI");
+  const std::vector<std::string> signale =
+      fall.ohneKasten ? std::vector<std::string>{"MB0"} : std::vector<std::string>{"MW2", "MB0"};
+  for (const std::string& name : signale) ExtremePruefen(fenster, name);
+  // No gap: the samples of the full spell reached the files once they took writes again. MW2
+  // counts the controller's cycles, and every cycle is sampled: one more from record to record.
+  signale::GraLeser a(fenster + "MW2.GRA");
+  signale::GraSatz vor{}, satz{};
+  for (std::uint32_t i = 0; i < a.SatzAnzahl(); vor = satz, ++i) {
+    ASSERT_TRUE(a.SatzLesen(i, satz));
+    ASSERT_FALSE(signale::IstPause(satz.sekunden)) << "a pause marker at record " << i;
+    if (i == 0) continue;
+    ASSERT_EQ(satz.wert, (vor.wert + 1) & 0xFFFFu) << "record " << i;
+    ASSERT_LE(std::uint64_t{vor.sekunden} * 1000 + vor.millisekunden,
+              std::uint64_t{satz.sekunden} * 1000 + satz.millisekunden)
+        << "record " << i;
+  }
+  // The window opens with every record of its value files.
+  {
+    signale::FensterDaten daten(fenster);
+    EXPECT_TRUE(daten.BereicheLaden());
+    std::uint64_t inBereichen = 0;
+    for (std::uint32_t b = 0; b < daten.Bereiche().Anzahl(); ++b) inBereichen += daten.Bereiche()[b].SatzAnzahl;
+    EXPECT_EQ(inBereichen, saetze);
+    for (const std::string& name : signale) {
+      signale::GraphClass k(true, &daten, false, false, false, false, 15, name, 0, 0, 0, 0);
+      EXPECT_TRUE(k.IniLaden(fenster + name + ".INI")) << name;
+      EXPECT_EQ(k.DateiSatzAnzahl(), saetze) << name;
+    }
+  }
+  EXPECT_NE(Protokoll().find("+++ Start recording", eigeneZeilen_), std::string::npos);
+  EXPECT_EQ(weg_.Fehler(), 0);
+}
+
+const VollFall kVollFaelle[] = {
+    {"EthernetPermanent", 0, aufzeichnung::ModusZyklusgenauPermanent, 2, false},
+    {"EthernetDynamisch", 0, aufzeichnung::ModusZyklusgenauDynamisch, 2, false},
+    {"NetLinkPermanent", 2, aufzeichnung::ModusZyklusgenauPermanent, 2, false},
+    {"NetLinkDynamisch", 2, aufzeichnung::ModusZyklusgenauDynamisch, 2, false},
+    {"PcAdapterPermanent", 3, aufzeichnung::ModusZyklusgenauPermanent, 20, false},
+    {"PcAdapterDynamisch", 3, aufzeichnung::ModusZyklusgenauDynamisch, 20, false},
+    {"EthernetPermanentOhneKasten", 0, aufzeichnung::ModusZyklusgenauPermanent, 2, true},
+    {"NetLinkDynamischOhneKasten", 2, aufzeichnung::ModusZyklusgenauDynamisch, 2, true},
+};
+INSTANTIATE_TEST_SUITE_P(Zyklusgenau, SkriptZyklusgenauVollTest, ::testing::ValuesIn(kVollFaelle),
+                         [](const ::testing::TestParamInfo<VollFall>& i) { return std::string(i.param.name); });
+
 // A pending offline recording fetched by the program over the serial PC adapter at 38400 baud,
 // whose answers come late enough for the fetch to last several seconds: SIGTERM once the first
 // records are stored ends the program normally within 2 s, the fetch given up between two ring
 // reads. The next start fetches the rest: every record once, times rising, the values the
-// controller's program recorded.
-TEST_F(SkriptProgrammTest, SigtermWaehrendDesAbholensUndDerNaechsteStartHoltDenRest) {
+// controller's program recorded. With `volleFestplatte` the value files take nothing while the
+// first start fetches, and SIGTERM comes once a write was refused: nothing read then counts as
+// fetched, and the next start, with room on the disk, fetches every record.
+class SkriptAbholenTest : public SkriptProgrammTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SkriptAbholenTest, SigtermWaehrendDesAbholensUndDerNaechsteStartHoltDenRest) {
+  const bool volleFestplatte = GetParam();
   if (!mpitest::ProgrammDa(ZANTRO_TESTSTEUERUNG) || !mpitest::ProgrammDa(ZANTRO_PCADAPTER)) {
     UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
   }
@@ -680,9 +836,17 @@ TEST_F(SkriptProgrammTest, SigtermWaehrendDesAbholensUndDerNaechsteStartHoltDenR
 
   // Each answer of the adapter comes late: the fetch of the two ring blocks lasts several seconds.
   ASSERT_EQ(adapter.Befehl("LANGSAM 200"), "OK LANGSAM 200");
-  Naehte("abholen=1\n");
+  if (volleFestplatte) {
+    Naehte("abholen=1\nschreiben=0\nbericht=" + BerichtPfad() + "\n");
+  } else {
+    Naehte("abholen=1\n");
+  }
   Starten({});
-  ASSERT_TRUE(WartenBis([&] { return groesse() > 0; }, 60000)) << Protokoll();
+  if (volleFestplatte) {
+    ASSERT_TRUE(WartenBis([&] { return !testhilfe::DateiLesen(BerichtPfad()).empty(); }, 60000)) << Protokoll();
+  } else {
+    ASSERT_TRUE(WartenBis([&] { return groesse() > 0; }, 60000)) << Protokoll();
+  }
   ASSERT_TRUE(offen()) << "the fetch ended before the test could interrupt it";
   BeendenUndPruefen(2000);
   EXPECT_TRUE(offen());
@@ -691,6 +855,7 @@ TEST_F(SkriptProgrammTest, SigtermWaehrendDesAbholensUndDerNaechsteStartHoltDenR
   EXPECT_LT(teil, 52u * 10u);
 
   ASSERT_EQ(adapter.Befehl("LANGSAM 0"), "OK LANGSAM 0");
+  Naehte("abholen=1\n");
   Starten({});
   ASSERT_TRUE(WartenBis([&] { return !offen(); }, 60000)) << Protokoll();
   BeendenUndPruefen();
@@ -712,5 +877,10 @@ TEST_F(SkriptProgrammTest, SigtermWaehrendDesAbholensUndDerNaechsteStartHoltDenR
   adapter.Beenden();
   steuerung.Beenden();
 }
+
+INSTANTIATE_TEST_SUITE_P(Platte, SkriptAbholenTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "VolleFestplatte" : "MitPlatz");
+                         });
 
 }  // namespace

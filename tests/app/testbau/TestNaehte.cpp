@@ -19,6 +19,7 @@
 #include "Bedingungen.h"
 #include "DateiErsetzen.h"
 #include "GraDatei.h"
+#include "Oberflaeche.h"
 #include "SkriptDlg.h"
 
 namespace programm {
@@ -103,7 +104,9 @@ void TestNaehteInstallieren() {
     return static_cast<std::size_t>(*n);
   });
   platform::SyncHakenSetzen([datei](const std::string& pfad) {
-    if (const auto liste = Text(datei, "syncs")) std::ofstream(*liste, std::ios::app) << pfad << '\n';
+    if (const auto liste = Text(datei, "syncs")) {
+      std::ofstream(*liste, std::ios::app) << (core::ProgrammEndeAngefordert() ? 1 : 0) << ' ' << pfad << '\n';
+    }
     if (const auto ms = Wert(datei, "syncdauer"); ms && *ms > 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(*ms));
     }

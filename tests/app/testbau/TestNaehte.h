@@ -9,8 +9,9 @@
 //   schreiben=<bytes> most bytes one write to a value file puts on disk (0: the disk is full)
 //   bericht=<path>    each write that `schreiben` cuts short appends "<wanted> <taken> <cycles>"
 //                     there: bytes, and the read cycles stored by the recording so far
-//   syncs=<path>      each file a save syncs (platform::DateiErsetzen) appends its path there,
-//                     one line each, before the sync
+//   syncs=<path>      each file a save syncs (platform::DateiErsetzen) appends "<end> <path>"
+//                     there, one line each, before the sync; <end> is 1 once the program's end
+//                     has been asked for (SIGTERM), else 0
 //   syncdauer=<ms>    how long each such sync takes longer, as on a slow disk
 // and, read once at the start:
 //   sekunde=<ms>      how long one second of the /SCRIPT countdown and of its pauses lasts
