@@ -225,6 +225,36 @@ class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
     EXPECT_EQ(platform::ProfilLesen("INIT", "Max", "", 20, ini), std::to_string(mx)) << name;
   }
 
+  // The test controller in single-step mode on `ip` (port 102, or a free one for an adapter in
+  // front of it), with the test's own connection to it beside the program's, over Ethernet: the
+  // controller gets the OB1 of `ob1Quelle`, and the test keeps its program as it then stood.
+  struct EigeneSteuerung {
+    mpitest::Peer prozess;
+    plc::VerbindungsDaten satz;
+    std::unique_ptr<plc::VerbindungClass> v;
+    aufzeichnung::Mc7Block vorherOB1;
+    aufzeichnungstest::BausteinListe vorherListe;
+  };
+  void SteuerungStarten(EigeneSteuerung& s, const std::string& ip, bool port102, const char* ob1Quelle) {
+    const fs::path peers = umgebung.Pfad("peers");
+    fs::create_directories(peers);
+    ASSERT_TRUE(s.prozess.Starten({ZANTRO_TESTSTEUERUNG, "--ordner", peers.string(), "--ip", ip, "--port",
+                                   port102 ? "102" : "0", "--zyklus-ms", "2", "--schritte", "1"}));
+    s.satz = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
+    s.satz.ipAdresse = ip;
+    s.satz.slot = 2;
+    s.v = std::make_unique<plc::VerbindungClass>();
+    s.v->InstanzAnlegen(&s.satz);
+    platform::MPI_V2_RFC1006PortSetzen(s.v->Handle(), s.prozess.Port());
+    const std::string ob1Datei = umgebung.Pfad("OB1.MC7");
+    ASSERT_TRUE(aufzeichnung::Mc7DateiSchreiben(ob1Datei, aufzeichnungstest::Uebersetzen(ob1Quelle)));
+    ASSERT_TRUE(s.v->VerbindungAufbauen(true, true, 1));
+    ASSERT_TRUE(s.v->BausteinInAGUebertragen(ob1Datei));
+    s.vorherOB1 = aufzeichnungstest::OB1Hochladen(*s.v);
+    s.vorherListe = aufzeichnungstest::BausteineAuflisten(*s.v);
+    ASSERT_FALSE(s.vorherOB1.empty());
+  }
+
   std::string programm_;
   std::string projektDatei_;
   std::string projekt_;
@@ -560,28 +590,15 @@ TEST_P(SkriptVorbereitungTest, SigtermInJedemSchrittLaesstDieSteuerungWieSieWar)
   if (!fall.seriell && !s7test::Port102Offen(ip)) {
     UEBERSPRINGEN_ODER_SCHEITERN("port 102 on " + ip + " cannot be opened (" + s7test::kPort102Hinweis + ")");
   }
-  const fs::path peers = umgebung.Pfad("peers");
-  fs::create_directories(peers);
-  mpitest::Peer steuerung;
-  ASSERT_TRUE(steuerung.Starten({ZANTRO_TESTSTEUERUNG, "--ordner", peers.string(), "--ip", ip, "--port",
-                                 fall.seriell ? "0" : "102", "--zyklus-ms", "2", "--schritte", "1"}));
   // The test's own connection beside the program's: the controller gets its OB1, and the test
   // looks at its program while the program prepares.
-  plc::VerbindungsDaten eigenSatz = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
-  eigenSatz.ipAdresse = ip;
-  eigenSatz.slot = 2;
-  auto eigen = std::make_unique<plc::VerbindungClass>();
-  eigen->InstanzAnlegen(&eigenSatz);
-  platform::MPI_V2_RFC1006PortSetzen(eigen->Handle(), steuerung.Port());
-  const std::string ob1Datei = umgebung.Pfad("OB1.MC7");
-  ASSERT_TRUE(aufzeichnung::Mc7DateiSchreiben(
-      ob1Datei, aufzeichnungstest::Uebersetzen("ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 2\nL 1\n+I\nT MW 2\n"
-                                                "END_ORGANIZATION_BLOCK\n")));
-  ASSERT_TRUE(eigen->VerbindungAufbauen(true, true, 1));
-  ASSERT_TRUE(eigen->BausteinInAGUebertragen(ob1Datei));
-  const aufzeichnung::Mc7Block vorherOB1 = aufzeichnungstest::OB1Hochladen(*eigen);
-  const aufzeichnungstest::BausteinListe vorherListe = aufzeichnungstest::BausteineAuflisten(*eigen);
-  ASSERT_FALSE(vorherOB1.empty());
+  EigeneSteuerung s;
+  ASSERT_NO_FATAL_FAILURE(SteuerungStarten(
+      s, ip, !fall.seriell, "ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 2\nL 1\n+I\nT MW 2\nEND_ORGANIZATION_BLOCK\n"));
+  mpitest::Peer& steuerung = s.prozess;
+  plc::VerbindungClass* eigen = s.v.get();
+  const aufzeichnung::Mc7Block& vorherOB1 = s.vorherOB1;
+  const aufzeichnungstest::BausteinListe& vorherListe = s.vorherListe;
 
   testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[VARS]\r\niAufzeichnungsBuffer=10\r\n");
   plc::VerbindungsTabelleLeeren();
@@ -705,11 +722,17 @@ TEST_P(SkriptZyklusgenauSigtermTest, EndetSauberUndLaesstSteuerungUndWerteHeil) 
   if (direkt && !s7test::Port102Offen(ip)) {
     UEBERSPRINGEN_ODER_SCHEITERN("port 102 on " + ip + " cannot be opened (" + s7test::kPort102Hinweis + ")");
   }
-  const fs::path peers = umgebung.Pfad("peers");
-  fs::create_directories(peers);
-  mpitest::Peer steuerung;
-  ASSERT_TRUE(steuerung.Starten({ZANTRO_TESTSTEUERUNG, "--ordner", peers.string(), "--ip", ip, "--port",
-                                 direkt ? "102" : "0", "--zyklus-ms", "2", "--schritte", "1"}));
+  // The test's own connection beside the program's, over Ethernet: the controller gets its OB1,
+  // and the test looks at its program after each run.
+  EigeneSteuerung s;
+  ASSERT_NO_FATAL_FAILURE(SteuerungStarten(s, ip, direkt,
+                                           "ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nL MB 1\n"
+                                           "T MB 2\nU M 1.0\n= M 3.0\nEND_ORGANIZATION_BLOCK\n"));
+  mpitest::Peer& steuerung = s.prozess;
+  plc::VerbindungClass* eigen = s.v.get();
+  const aufzeichnung::Mc7Block& vorherOB1 = s.vorherOB1;
+  const aufzeichnungstest::BausteinListe& vorherListe = s.vorherListe;
+  eigen->VerbindungAbbauen();
   std::uint64_t zyklen = 0;  // the cycles the controller has run
   auto zyklenLaufen = [&](int n) {
     const std::string antwort = steuerung.Befehl("ZYKLUS " + std::to_string(n));
@@ -717,24 +740,6 @@ TEST_P(SkriptZyklusgenauSigtermTest, EndetSauberUndLaesstSteuerungUndWerteHeil) 
     zyklen = std::stoull(antwort.substr(7));
     return true;
   };
-  // The test's own connection beside the program's, over Ethernet: the controller gets its OB1,
-  // and the test looks at its program after each run.
-  plc::VerbindungsDaten eigenSatz = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
-  eigenSatz.ipAdresse = ip;
-  eigenSatz.slot = 2;
-  auto eigen = std::make_unique<plc::VerbindungClass>();
-  eigen->InstanzAnlegen(&eigenSatz);
-  platform::MPI_V2_RFC1006PortSetzen(eigen->Handle(), steuerung.Port());
-  const std::string ob1Datei = umgebung.Pfad("OB1.MC7");
-  ASSERT_TRUE(aufzeichnung::Mc7DateiSchreiben(
-      ob1Datei, aufzeichnungstest::Uebersetzen("ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nL MB 1\n"
-                                                "T MB 2\nU M 1.0\n= M 3.0\nEND_ORGANIZATION_BLOCK\n")));
-  ASSERT_TRUE(eigen->VerbindungAufbauen(true, true, 1));
-  ASSERT_TRUE(eigen->BausteinInAGUebertragen(ob1Datei));
-  const aufzeichnung::Mc7Block vorherOB1 = aufzeichnungstest::OB1Hochladen(*eigen);
-  const aufzeichnungstest::BausteinListe vorherListe = aufzeichnungstest::BausteineAuflisten(*eigen);
-  ASSERT_FALSE(vorherOB1.empty());
-  eigen->VerbindungAbbauen();
 
   testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[VARS]\r\niAufzeichnungsBuffer=10\r\n");
   plc::VerbindungsTabelleLeeren();

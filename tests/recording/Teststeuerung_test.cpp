@@ -359,23 +359,27 @@ class TeststeuerungZugang : public TeststeuerungTest,
     weg_.Beenden();
     TeststeuerungTest::TearDown();
   }
+  // The connection of the case's way to the controller (with its password), made: zugang_.
+  void ZugangVerbinden() {
+    zugangSatz_ = plc::NeueVerbindungsDaten("Zugang", GetParam().typ);
+    zugangSatz_.connectionId = satz_.connectionId + 1;  // an instance of its own beside the test's v_
+    ASSERT_TRUE(platform::MPI_V2_MPI_PasswortStringToBin("geheim", zugangSatz_.passwort.data(),
+                                                         platform::kMpiPasswortKodierung));
+    ASSERT_TRUE(weg_.Einrichten(GetParam(), prozess_.Port(), zugangSatz_, umgebung.Ordner()));
+    zugang_ = std::make_unique<plc::VerbindungClass>();
+    zugang_->InstanzAnlegen(&zugangSatz_);
+    weg_.Anbinden(*zugang_);
+    ASSERT_TRUE(zugang_->VerbindungAufbauen(true, true, 1))
+        << testing::PrintToString(seam_.Nummern()) << testhilfe::DateiLesen(core::FehlerProtokollPfad());
+  }
   aufzeichnungstest::Zugangsweg weg_;
   plc::VerbindungsDaten zugangSatz_;
   std::unique_ptr<plc::VerbindungClass> zugang_;
 };
 
 TEST_P(TeststeuerungZugang, BausteineKommenUnveraendertZurueck) {
-  zugangSatz_ = plc::NeueVerbindungsDaten("Zugang", GetParam().typ);
-  zugangSatz_.connectionId = satz_.connectionId + 1;  // an instance of its own beside the test's v_
-  ASSERT_TRUE(platform::MPI_V2_MPI_PasswortStringToBin("geheim", zugangSatz_.passwort.data(),
-                                                       platform::kMpiPasswortKodierung));
-  ASSERT_TRUE(weg_.Einrichten(GetParam(), prozess_.Port(), zugangSatz_, umgebung.Ordner()));
-  zugang_ = std::make_unique<plc::VerbindungClass>();
-  zugang_->InstanzAnlegen(&zugangSatz_);
-  weg_.Anbinden(*zugang_);
+  ASSERT_NO_FATAL_FAILURE(ZugangVerbinden());
   plc::VerbindungClass& v = *zugang_;
-  ASSERT_TRUE(v.VerbindungAufbauen(true, true, 1))
-      << testing::PrintToString(seam_.Nummern()) << testhilfe::DateiLesen(core::FehlerProtokollPfad());
 
   // SDB99: a block file of type 0x0B with 20 data bytes.
   std::vector<std::uint8_t> sdb99 = DatenbausteinDatei(99, 20);
@@ -414,16 +418,8 @@ TEST_P(TeststeuerungZugang, BausteineKommenUnveraendertZurueck) {
 // begins no exchange under the request, so there the upload is given up; a link whose answers are
 // at hand may finish it. Without the request the same upload goes through.
 TEST_P(TeststeuerungZugang, EinVomStoppAbgebrochenesHochladenMeldetNichts) {
-  zugangSatz_ = plc::NeueVerbindungsDaten("Zugang", GetParam().typ);
-  zugangSatz_.connectionId = satz_.connectionId + 1;
-  ASSERT_TRUE(platform::MPI_V2_MPI_PasswortStringToBin("geheim", zugangSatz_.passwort.data(),
-                                                       platform::kMpiPasswortKodierung));
-  ASSERT_TRUE(weg_.Einrichten(GetParam(), prozess_.Port(), zugangSatz_, umgebung.Ordner()));
-  zugang_ = std::make_unique<plc::VerbindungClass>();
-  zugang_->InstanzAnlegen(&zugangSatz_);
-  weg_.Anbinden(*zugang_);
+  ASSERT_NO_FATAL_FAILURE(ZugangVerbinden());
   plc::VerbindungClass& v = *zugang_;
-  ASSERT_TRUE(v.VerbindungAufbauen(true, true, 1));
   ASSERT_TRUE(v.BausteinInAGUebertragen(Datei("DB7.MC7", DatenbausteinDatei(7, 140))));
   const std::atomic<bool> abbruch{true};
   Mc7Block hoch(kOB1UploadMax);
