@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "AS511.h"
+#include "Abbruch.h"
 #include "Brasko.h"
 #include "HintergrundArbeit.h"
 #include "Oberflaeche.h"
@@ -299,7 +300,9 @@ bool VerbindungClass::BausteinEmpfangen(std::uint8_t typ, std::uint16_t nummer, 
     ok = false;
   }
   if (!ok) {
-    core::FehlerMeldungNr(kTextBausteinLesen, name);
+    // An upload that a stop (the user's, or the end of the program) cut short did not fail: the
+    // stop says itself what it could not do.
+    if (!platform::AbbruchAngefordert()) core::FehlerMeldungNr(kTextBausteinLesen, name);
     return false;
   }
   std::memmove(puffer, puffer + kWeg, empfangen - kWeg);

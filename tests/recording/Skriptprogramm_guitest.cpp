@@ -10,10 +10,12 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "../peers/mpiadapter/MpiAdapterTest.h"
@@ -165,13 +167,23 @@ class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
     ASSERT_TRUE(ImProtokoll((fenster + "MW2.INI").c_str(), 12500)) << Protokoll();
   }
 
-  // Waits (countdown included) until the copy of INIT records; its folder.
-  std::string AufzeichnendesFenster() {
+
+  // The project's windows, INIT aside.
+  std::set<std::string> Fenster() {
+    std::set<std::string> namen;
+    for (const auto& e : fs::directory_iterator(projekt_)) {
+      if (e.is_directory() && e.path().filename() != "INIT") namen.insert(e.path().filename().string());
+    }
+    return namen;
+  }
+  // Waits (countdown included) until the copy of INIT records; its folder. The windows `alte` are
+  // not looked at (a run before that never ended its recording).
+  std::string AufzeichnendesFenster(const std::set<std::string>& alte = {}) {
     std::string fenster;
     auto aufzeichnend = [&] {
       for (const auto& e : fs::directory_iterator(projekt_)) {
         const std::string name = e.path().filename().string();
-        if (!e.is_directory() || name == "INIT") continue;
+        if (!e.is_directory() || name == "INIT" || alte.count(name) != 0) continue;
         const std::string crv = e.path().string() + "/Kurvenfenster.crv";
         if (platform::ProfilLesen("RECORDING", "Aktiv", "", 10, crv) == std::string("1")) {
           fenster = e.path().string() + "/";
@@ -226,6 +238,39 @@ class SkriptProgrammTest : public testhilfe::ProgrammOrdnerTest {
     const std::string ini = fenster + name + ".INI";
     EXPECT_EQ(platform::ProfilLesen("INIT", "Min", "", 20, ini), std::to_string(mn)) << name;
     EXPECT_EQ(platform::ProfilLesen("INIT", "Max", "", 20, ini), std::to_string(mx)) << name;
+  }
+
+  // The test controller on `ip` (port 102, or a free one for an adapter in front of it), its cycle
+  // `zyklusMs` long and run only when asked (`schritte`), with the test's own connection to it
+  // beside the program's, over Ethernet: the controller gets the OB1 of `ob1Quelle`, and the test
+  // keeps its program as it then stood.
+  struct EigeneSteuerung {
+    mpitest::Peer prozess;
+    plc::VerbindungsDaten satz;
+    std::unique_ptr<plc::VerbindungClass> v;
+    aufzeichnung::Mc7Block vorherOB1;
+    aufzeichnungstest::BausteinListe vorherListe;
+  };
+  void SteuerungStarten(EigeneSteuerung& s, const std::string& ip, bool port102, const char* ob1Quelle,
+                        int zyklusMs = 2, bool schritte = true) {
+    const fs::path peers = umgebung.Pfad("peers");
+    fs::create_directories(peers);
+    ASSERT_TRUE(s.prozess.Starten({ZANTRO_TESTSTEUERUNG, "--ordner", peers.string(), "--ip", ip, "--port",
+                                   port102 ? "102" : "0", "--zyklus-ms", std::to_string(zyklusMs), "--schritte",
+                                   schritte ? "1" : "0"}));
+    s.satz = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
+    s.satz.ipAdresse = ip;
+    s.satz.slot = 2;
+    s.v = std::make_unique<plc::VerbindungClass>();
+    s.v->InstanzAnlegen(&s.satz);
+    platform::MPI_V2_RFC1006PortSetzen(s.v->Handle(), s.prozess.Port());
+    const std::string ob1Datei = umgebung.Pfad("OB1.MC7");
+    ASSERT_TRUE(aufzeichnung::Mc7DateiSchreiben(ob1Datei, aufzeichnungstest::Uebersetzen(ob1Quelle)));
+    ASSERT_TRUE(s.v->VerbindungAufbauen(true, true, 1));
+    ASSERT_TRUE(s.v->BausteinInAGUebertragen(ob1Datei));
+    s.vorherOB1 = aufzeichnungstest::OB1Hochladen(*s.v);
+    s.vorherListe = aufzeichnungstest::BausteineAuflisten(*s.v);
+    ASSERT_FALSE(s.vorherOB1.empty());
   }
 
   std::string programm_;
@@ -567,26 +612,9 @@ class SkriptSteuerungTest : public SkriptProgrammTest {
     if (direkt && !s7test::Port102Offen(ip)) {
       UEBERSPRINGEN_ODER_SCHEITERN("port 102 on " + ip + " cannot be opened (" + s7test::kPort102Hinweis + ")");
     }
-    const fs::path peers = umgebung.Pfad("peers");
-    fs::create_directories(peers);
-    ASSERT_TRUE(steuerung_.Starten({ZANTRO_TESTSTEUERUNG, "--ordner", peers.string(), "--ip", ip, "--port",
-                                    direkt ? "102" : "0", "--zyklus-ms", std::to_string(zyklusMs), "--schritte",
-                                    schritte ? "1" : "0"}));
-    eigenSatz_ = plc::NeueVerbindungsDaten("Teststeuerung", plc::WegS7Ethernet);
-    eigenSatz_.ipAdresse = ip;
-    eigenSatz_.slot = 2;
-    eigen_ = std::make_unique<plc::VerbindungClass>();
-    eigen_->InstanzAnlegen(&eigenSatz_);
-    platform::MPI_V2_RFC1006PortSetzen(eigen_->Handle(), steuerung_.Port());
-    const std::string ob1Datei = umgebung.Pfad("OB1.MC7");
-    ASSERT_TRUE(aufzeichnung::Mc7DateiSchreiben(
-        ob1Datei, aufzeichnungstest::Uebersetzen("ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 2\nL 1\n+I\nT MW 2\n"
-                                                  "END_ORGANIZATION_BLOCK\n")));
-    ASSERT_TRUE(eigen_->VerbindungAufbauen(true, true, 1));
-    ASSERT_TRUE(eigen_->BausteinInAGUebertragen(ob1Datei));
-    vorherOB1_ = aufzeichnungstest::OB1Hochladen(*eigen_);
-    vorherListe_ = aufzeichnungstest::BausteineAuflisten(*eigen_);
-    ASSERT_FALSE(vorherOB1_.empty());
+    ASSERT_NO_FATAL_FAILURE(SteuerungStarten(
+        eigene_, ip, direkt, "ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 2\nL 1\n+I\nT MW 2\nEND_ORGANIZATION_BLOCK\n",
+        zyklusMs, schritte));
 
     testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[VARS]\r\niAufzeichnungsBuffer=10\r\n");
     plc::VerbindungsTabelleLeeren();
@@ -610,12 +638,12 @@ class SkriptSteuerungTest : public SkriptProgrammTest {
     EXPECT_EQ(aufzeichnungstest::BausteineAuflisten(*eigen_), vorherListe_);
   }
 
-  mpitest::Peer steuerung_;
+  EigeneSteuerung eigene_;
+  mpitest::Peer& steuerung_ = eigene_.prozess;
+  std::unique_ptr<plc::VerbindungClass>& eigen_ = eigene_.v;
+  const aufzeichnung::Mc7Block& vorherOB1_ = eigene_.vorherOB1;
+  const aufzeichnungstest::BausteinListe& vorherListe_ = eigene_.vorherListe;
   aufzeichnungstest::Zugangsweg weg_;
-  plc::VerbindungsDaten eigenSatz_;
-  std::unique_ptr<plc::VerbindungClass> eigen_;
-  aufzeichnung::Mc7Block vorherOB1_;
-  aufzeichnungstest::BausteinListe vorherListe_;
   std::size_t eigeneZeilen_ = 0;
 };
 
@@ -789,6 +817,213 @@ const VollFall kVollFaelle[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Zyklusgenau, SkriptZyklusgenauVollTest, ::testing::ValuesIn(kVollFaelle),
                          [](const ::testing::TestParamInfo<VollFall>& i) { return std::string(i.param.name); });
+
+// SIGTERM while a cycle-exact recording (mode 1 or 2) of the test controller runs, over Ethernet,
+// the serial PC adapter at 38400 and 19200 baud, the NetLink and the NetLink PRO. The controller
+// runs its cycle only when the test asks; its OB1 counts its cycles in MW 0, copies the counter's
+// low byte to MB 2 and its lowest bit to M 3.0. The test runs cycles no faster than the program
+// stores them, so the controller's rings never run over, until the value files hold samples of
+// two data blocks (mode 1) or 30 samples (mode 2); then it runs a few cycles more, a different
+// number each time (over the serial adapter each answer also comes a little later each time), so
+// that the signal meets the read cycle at ever other points, and sends SIGTERM at once. (The
+// answers come at most 111 ms late: at about 150 ms for each answer the stop's restore over the
+// serial line outlasts the program's end limit.) The program
+// ends normally within its end limit, the controller's OB1 is its own byte for byte, no generated
+// block is left, no half-written file stays behind, the adapter counts no protocol error, and the
+// value files hold every sample handed over before the signal once and in order, the counter on by
+// one from sample to sample. ZANTRO_SIGTERMS sets the number of runs of each case (2 unless set).
+struct ZyklusgenauSigtermFall {
+  const char* name;
+  std::uint32_t modus;
+  std::size_t zugang;  // aufzeichnungstest::kZugaenge
+  std::uint32_t baud;
+};
+void PrintTo(const ZyklusgenauSigtermFall& f, std::ostream* os) { *os << f.name; }
+class SkriptZyklusgenauSigtermTest : public SkriptProgrammTest,
+                                     public ::testing::WithParamInterface<ZyklusgenauSigtermFall> {
+ protected:
+  static int Laeufe() {
+    const char* n = std::getenv("ZANTRO_SIGTERMS");
+    return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 2;
+  }
+  // The records of a value file of `fenster` (`name`.GRA) as they stand on disk.
+  static std::vector<signale::GraSatz> Saetze(const std::string& fenster, const std::string& name) {
+    std::vector<signale::GraSatz> saetze;
+    if (!fs::exists(fenster + name + ".GRA")) return saetze;
+    signale::GraLeser l(fenster + name + ".GRA");
+    for (std::uint32_t i = 0; i < l.SatzAnzahl(); ++i) {
+      signale::GraSatz s{};
+      if (!l.SatzLesen(i, s)) break;
+      saetze.push_back(s);
+    }
+    return saetze;
+  }
+};
+
+TEST_P(SkriptZyklusgenauSigtermTest, EndetSauberUndLaesstSteuerungUndWerteHeil) {
+  const ZyklusgenauSigtermFall& fall = GetParam();
+  const aufzeichnungstest::Zugang& zugang = aufzeichnungstest::kZugaenge[fall.zugang];
+  const bool direkt = zugang.emulator == nullptr;
+  const bool permanent = fall.modus == aufzeichnung::ModusZyklusgenauPermanent;
+  if (!mpitest::ProgrammDa(ZANTRO_TESTSTEUERUNG) || (!direkt && !mpitest::ProgrammDa(zugang.emulator))) {
+    UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
+  }
+  // Over Ethernet the program reaches the controller on port 102 of an address of its own.
+  const std::string ip = direkt ? s7test::EigeneAdresse() : std::string("127.0.0.1");
+  if (direkt && !s7test::Port102Offen(ip)) {
+    UEBERSPRINGEN_ODER_SCHEITERN("port 102 on " + ip + " cannot be opened (" + s7test::kPort102Hinweis + ")");
+  }
+  // The test's own connection beside the program's, over Ethernet: the controller gets its OB1,
+  // and the test looks at its program after each run.
+  EigeneSteuerung s;
+  ASSERT_NO_FATAL_FAILURE(SteuerungStarten(s, ip, direkt,
+                                           "ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nL MB 1\n"
+                                           "T MB 2\nU M 1.0\n= M 3.0\nEND_ORGANIZATION_BLOCK\n"));
+  mpitest::Peer& steuerung = s.prozess;
+  plc::VerbindungClass* eigen = s.v.get();
+  const aufzeichnung::Mc7Block& vorherOB1 = s.vorherOB1;
+  const aufzeichnungstest::BausteinListe& vorherListe = s.vorherListe;
+  eigen->VerbindungAbbauen();
+  std::uint64_t zyklen = 0;  // the cycles the controller has run
+  auto zyklenLaufen = [&](int n) {
+    const std::string antwort = steuerung.Befehl("ZYKLUS " + std::to_string(n));
+    if (antwort.rfind("ZYKLEN ", 0) != 0) return false;
+    zyklen = std::stoull(antwort.substr(7));
+    return true;
+  };
+
+  testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[VARS]\r\niAufzeichnungsBuffer=10\r\n");
+  plc::VerbindungsTabelleLeeren();
+  fs::create_directories(plc::VerbindungsOrdner());
+  const int i = plc::NeueVerbindungAnlegen("Controller", zugang.typ);
+  aufzeichnungstest::Zugangsweg weg;
+  ASSERT_TRUE(weg.Einrichten(zugang, steuerung.Port(), plc::VerbindungsTabelle[i], umgebung.Ordner(), fall.baud));
+  plc::VerbindungsTabelle[i].ipAdresse = ip;
+  ASSERT_TRUE(plc::NeueVerbindungSpeichern(plc::VerbindungsTabelle[i]));
+  const std::uint32_t id = plc::VerbindungsTabelle[i].connectionId;
+  plc::VerbindungsTabelleLeeren();
+  Projekt(id, fall.modus, {"MW0", "MB2", "M3.0"});
+  // Small rings: every cycle sampled, the blocks numbered from 10, data blocks (mode 1) or a ring
+  // (mode 2) of 100 bytes; mode 1 takes three data blocks of 22 samples each.
+  const std::string initCrv = projekt_ + "INIT/Kurvenfenster.crv";
+  for (auto [schluessel, wert] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"Interval", "0"}, {"iFCSuchStart", "10"}, {"iDBSuchStart", "10"}, {"iSizeRingSpeicherDBMode2", "100"},
+           {"iAnzahlRingSpeicher", "3"}}) {
+    platform::ProfilSchreiben("INIT", schluessel, wert, initCrv);
+  }
+  constexpr std::uint64_t kSaetzeProDB = 22;
+  // The controller runs ahead of what the value files hold by less than its rings take (mode 1:
+  // 66 samples in three data blocks, mode 2: 71 records).
+  constexpr std::uint64_t kVorlauf = 40;
+
+  // A run that fails is counted and the next one goes on, so that a run of many tells how often.
+  int sauber = 0;
+  auto fehlschlaege = [] { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); };
+  for (int lauf = 0; lauf < Laeufe(); ++lauf) {
+    SCOPED_TRACE("run " + std::to_string(lauf + 1));
+    const int fehlschlaegeVorher = fehlschlaege();
+    const int fehlerVorher = weg.Fehler();
+    fs::remove(umgebung.Pfad("Error-protocol.txt"));
+    if (zugang.typ == plc::WegS7RS232) {
+      ASSERT_EQ(weg.Befehl("LANGSAM 0"), "OK LANGSAM 0");
+    }
+    const std::set<std::string> alte = Fenster();
+    Starten();
+    const std::string fenster = AufzeichnendesFenster(alte);
+    ASSERT_FALSE(fenster.empty());
+    // Cycles while the value files fill: before their first records one every 50 ms at most (the
+    // read cycle sets its start bits after the window went active), then no further ahead of the
+    // last stored counter than the rings take.
+    QElapsedTimer uhr;
+    uhr.start();
+    const std::uint64_t zyklenVorher = zyklen;
+    const std::size_t ziel = permanent ? 2 * kSaetzeProDB - 4 : 30;
+    std::size_t gespeichert = 0;
+    ASSERT_TRUE(WartenBis(
+        [&] {
+          const std::vector<signale::GraSatz> mw = Saetze(fenster, "MW0");
+          gespeichert = mw.size();
+          if (gespeichert >= ziel) return true;
+          const bool weiter =
+              mw.empty() ? zyklen < zyklenVorher + kVorlauf + static_cast<std::uint64_t>(uhr.elapsed()) / 50
+                         : (zyklen & 0xFFFF) < std::uint64_t{mw.back().wert} + kVorlauf;
+          return weiter && !zyklenLaufen(1);
+        },
+        60000))
+        << "stored " << gespeichert << " after " << zyklen - zyklenVorher << " cycles\n"
+        << Protokoll();
+    // Handed over before the signal: the whole data blocks behind the records on disk (mode 1),
+    // the records on disk (mode 2).
+    const std::size_t uebergeben = permanent ? (gespeichert + kSaetzeProDB - 1) / kSaetzeProDB * kSaetzeProDB : gespeichert;
+    // The moment of the signal: a few cycles more, and over the serial adapter answers that come
+    // a little later each run.
+    if (zugang.typ == plc::WegS7RS232) {
+      const std::string langsam = "LANGSAM " + std::to_string(lauf * 37 % 148);
+      ASSERT_EQ(weg.Befehl(langsam), "OK " + langsam);
+    }
+    const int mehr = (lauf * 7 + static_cast<int>(fall.zugang) * 5) % 23;
+    if (mehr > 0) {
+      ASSERT_TRUE(zyklenLaufen(mehr));
+    }
+    BeendenUndPruefen();
+    EXPECT_NE(Protokoll().find("+++ Start recording"), std::string::npos) << Protokoll();
+    // A read that the end cut short is no failure: no box (in quiet mode its line) names a block
+    // that could not be read.
+    const std::string text = core::SprachText(1587);
+    EXPECT_EQ(Protokoll().find(text.substr(text.find("%s") + 2)), std::string::npos) << Protokoll();
+    EXPECT_EQ(weg.Fehler() - fehlerVorher, 0) << "protocol errors the emulated adapter counted";
+    // The controller's program as before.
+    ASSERT_TRUE(eigen->VerbindungAufbauen(true, true, 1));
+    EXPECT_EQ(aufzeichnungstest::OB1Hochladen(*eigen), vorherOB1);
+    EXPECT_EQ(aufzeichnungstest::BausteineAuflisten(*eigen), vorherListe);
+    eigen->VerbindungAbbauen();
+    EXPECT_FALSE(fs::exists(aufzeichnung::MC7SicherungsPfad(projekt_)));
+    for (const auto& e : fs::recursive_directory_iterator(umgebung.Ordner())) {
+      EXPECT_NE(e.path().extension(), ".new") << e.path();
+      EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    }
+    // Every sample handed over is stored, once and in order: MW 0 on by one from sample to
+    // sample, MB 2 and M 3.0 of the same cycle, and no more than the controller has run.
+    const std::vector<signale::GraSatz> mw = Saetze(fenster, "MW0"), mb = Saetze(fenster, "MB2"),
+                                        m = Saetze(fenster, "M3.0");
+    std::fprintf(stderr, "handed over %zu, stored %zu, cycles %llu\n", uebergeben, mw.size(),
+                 static_cast<unsigned long long>(zyklen - zyklenVorher));
+    ASSERT_GE(mw.size(), uebergeben);
+    ASSERT_EQ(mb.size(), mw.size());
+    ASSERT_EQ(m.size(), mw.size());
+    EXPECT_LE(mw.size(), zyklen - zyklenVorher);
+    for (std::size_t k = 0; k < mw.size(); ++k) {
+      if (k > 0) {
+        EXPECT_EQ(mw[k].wert, (mw[k - 1].wert + 1) & 0xFFFF) << "sample " << k;
+      }
+      EXPECT_EQ(mb[k].wert, mw[k].wert & 0xFF) << "sample " << k;
+      EXPECT_EQ(m[k].wert, mw[k].wert & 1) << "sample " << k;
+      EXPECT_EQ(mb[k].sekunden, mw[k].sekunden) << "sample " << k;
+      EXPECT_EQ(mb[k].millisekunden, mw[k].millisekunden) << "sample " << k;
+    }
+    if (fehlschlaege() == fehlschlaegeVorher) ++sauber;
+  }
+  std::fprintf(stderr, "%s: %d of %d runs clean\n", fall.name, sauber, Laeufe());
+  weg.Beenden();
+  steuerung.Beenden();
+}
+
+const ZyklusgenauSigtermFall kZyklusgenauSigtermFaelle[] = {
+    {"PermanentEthernet", aufzeichnung::ModusZyklusgenauPermanent, 0, 38400},
+    {"DynamischEthernet", aufzeichnung::ModusZyklusgenauDynamisch, 0, 38400},
+    {"PermanentPcAdapter38400", aufzeichnung::ModusZyklusgenauPermanent, 3, 38400},
+    {"DynamischPcAdapter38400", aufzeichnung::ModusZyklusgenauDynamisch, 3, 38400},
+    {"PermanentPcAdapter19200", aufzeichnung::ModusZyklusgenauPermanent, 3, 19200},
+    {"DynamischPcAdapter19200", aufzeichnung::ModusZyklusgenauDynamisch, 3, 19200},
+    {"PermanentNetLink", aufzeichnung::ModusZyklusgenauPermanent, 2, 38400},
+    {"DynamischNetLink", aufzeichnung::ModusZyklusgenauDynamisch, 2, 38400},
+    {"PermanentNetLinkPro", aufzeichnung::ModusZyklusgenauPermanent, 1, 38400},
+    {"DynamischNetLinkPro", aufzeichnung::ModusZyklusgenauDynamisch, 1, 38400},
+};
+INSTANTIATE_TEST_SUITE_P(Zyklusgenau, SkriptZyklusgenauSigtermTest, ::testing::ValuesIn(kZyklusgenauSigtermFaelle),
+                         [](const ::testing::TestParamInfo<ZyklusgenauSigtermFall>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // A pending offline recording fetched by the program over the serial PC adapter at 38400 baud,
 // whose answers come late enough for the fetch to last several seconds: SIGTERM once the first

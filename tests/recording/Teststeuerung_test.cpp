@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "../platform/Snap7Peer.h"
+#include "Abbruch.h"
 #include "Aufzeichnung.h"
 #include "AwlUebersetzer.h"
 #include "Mc7Bausteine.h"
@@ -357,23 +359,27 @@ class TeststeuerungZugang : public TeststeuerungTest,
     weg_.Beenden();
     TeststeuerungTest::TearDown();
   }
+  // The connection of the case's way to the controller (with its password), made: zugang_.
+  void ZugangVerbinden() {
+    zugangSatz_ = plc::NeueVerbindungsDaten("Zugang", GetParam().typ);
+    zugangSatz_.connectionId = satz_.connectionId + 1;  // an instance of its own beside the test's v_
+    ASSERT_TRUE(platform::MPI_V2_MPI_PasswortStringToBin("geheim", zugangSatz_.passwort.data(),
+                                                         platform::kMpiPasswortKodierung));
+    ASSERT_TRUE(weg_.Einrichten(GetParam(), prozess_.Port(), zugangSatz_, umgebung.Ordner()));
+    zugang_ = std::make_unique<plc::VerbindungClass>();
+    zugang_->InstanzAnlegen(&zugangSatz_);
+    weg_.Anbinden(*zugang_);
+    ASSERT_TRUE(zugang_->VerbindungAufbauen(true, true, 1))
+        << testing::PrintToString(seam_.Nummern()) << testhilfe::DateiLesen(core::FehlerProtokollPfad());
+  }
   aufzeichnungstest::Zugangsweg weg_;
   plc::VerbindungsDaten zugangSatz_;
   std::unique_ptr<plc::VerbindungClass> zugang_;
 };
 
 TEST_P(TeststeuerungZugang, BausteineKommenUnveraendertZurueck) {
-  zugangSatz_ = plc::NeueVerbindungsDaten("Zugang", GetParam().typ);
-  zugangSatz_.connectionId = satz_.connectionId + 1;  // an instance of its own beside the test's v_
-  ASSERT_TRUE(platform::MPI_V2_MPI_PasswortStringToBin("geheim", zugangSatz_.passwort.data(),
-                                                       platform::kMpiPasswortKodierung));
-  ASSERT_TRUE(weg_.Einrichten(GetParam(), prozess_.Port(), zugangSatz_, umgebung.Ordner()));
-  zugang_ = std::make_unique<plc::VerbindungClass>();
-  zugang_->InstanzAnlegen(&zugangSatz_);
-  weg_.Anbinden(*zugang_);
+  ASSERT_NO_FATAL_FAILURE(ZugangVerbinden());
   plc::VerbindungClass& v = *zugang_;
-  ASSERT_TRUE(v.VerbindungAufbauen(true, true, 1))
-      << testing::PrintToString(seam_.Nummern()) << testhilfe::DateiLesen(core::FehlerProtokollPfad());
 
   // SDB99: a block file of type 0x0B with 20 data bytes.
   std::vector<std::uint8_t> sdb99 = DatenbausteinDatei(99, 20);
@@ -402,6 +408,39 @@ TEST_P(TeststeuerungZugang, BausteineKommenUnveraendertZurueck) {
   }
   EXPECT_TRUE(v.AGKomprimieren());
   EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
+  v.VerbindungAbbauen();
+  EXPECT_EQ(weg_.Fehler(), 0) << "protocol errors the emulated adapter counted";
+}
+
+// An upload that a stop cuts short is given up without a word: the stop's abort request stands
+// for the read cycle's step while the stop runs (a full data block of a permanent recording is
+// fetched by upload), and the step's end is no failure of the controller's. The serial adapter
+// begins no exchange under the request, so there the upload is given up; a link whose answers are
+// at hand may finish it. Without the request the same upload goes through.
+TEST_P(TeststeuerungZugang, EinVomStoppAbgebrochenesHochladenMeldetNichts) {
+  ASSERT_NO_FATAL_FAILURE(ZugangVerbinden());
+  plc::VerbindungClass& v = *zugang_;
+  ASSERT_TRUE(v.BausteinInAGUebertragen(Datei("DB7.MC7", DatenbausteinDatei(7, 140))));
+  const std::atomic<bool> abbruch{true};
+  Mc7Block hoch(kOB1UploadMax);
+  std::uint32_t laenge = 0;
+  {
+    platform::AbbruchBereich bereich(abbruch);
+    const bool hochgeladen = v.BausteinEmpfangen(0x0A, 7, hoch.data(), kOB1UploadMax, &laenge);
+    if (GetParam().typ == plc::WegS7RS232) {
+      EXPECT_FALSE(hochgeladen);
+    }
+  }
+  EXPECT_TRUE(seam_.Nummern().empty()) << testing::PrintToString(seam_.Nummern());
+  const std::string protokoll = testhilfe::DateiLesen(core::FehlerProtokollPfad());
+  EXPECT_EQ(protokoll.find("DB7"), std::string::npos) << protokoll;
+  // Connected anew as the stop does where the cut exchange gave up the controller's connection.
+  if (!v.LeitungOffen()) {
+    v.VerbindungAbbauen();
+    ASSERT_TRUE(v.VerbindungAufbauen(true, true, 1));
+  }
+  EXPECT_TRUE(v.BausteinEmpfangen(0x0A, 7, hoch.data(), kOB1UploadMax, &laenge));
+  EXPECT_GT(laenge, 140u);
   v.VerbindungAbbauen();
   EXPECT_EQ(weg_.Fehler(), 0) << "protocol errors the emulated adapter counted";
 }

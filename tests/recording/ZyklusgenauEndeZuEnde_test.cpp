@@ -52,6 +52,19 @@ const char* kOB1 =
     "ORGANIZATION_BLOCK OB1\nBEGIN\nL MW 0\nL 1\n+I\nT MW 0\nL MB 1\nT MB 2\nU M 1.0\n= M 3.0\n"
     "END_ORGANIZATION_BLOCK\n";
 
+// Small rings, so that a test fills them in a few dozen cycles: every cycle sampled, the generated
+// blocks numbered from 10, the data blocks (mode 1) or the ring (mode 2) of 100 bytes, two of them
+// (mode 1: 22 samples per data block of MW0, MB2 and M3.0).
+signale::KurvenfensterEinstellungen KleineRinge() {
+  signale::KurvenfensterEinstellungen e;
+  e.Interval = 0;
+  e.iFCSuchStart = 10;
+  e.iDBSuchStart = 10;
+  e.iSizeRingSpeicherDBMode2 = 100;
+  e.iAnzahlRingSpeicher = 2;
+  return e;
+}
+
 class ModusFenster : public aufzeichnungstest::TestFenster {
  public:
   ModusFenster(const std::string& ordner, std::uint32_t modus) : TestFenster(ordner), modus_(modus) {}
@@ -437,13 +450,7 @@ class ZyklusgenauLeitungWeg : public ZyklusgenauLauf, public ::testing::WithPara
   void Starten() {
     const std::uint32_t modus = GetParam().modus;
     FensterVorbereiten(modus);
-    signale::KurvenfensterEinstellungen e;
-    e.Interval = 0;
-    e.iFCSuchStart = 10;
-    e.iDBSuchStart = 10;
-    e.iSizeRingSpeicherDBMode2 = 100;
-    e.iAnzahlRingSpeicher = 2;
-    vorbereitung_ = Vorbereiten(modus, e);
+    vorbereitung_ = Vorbereiten(modus, KleineRinge());
     ASSERT_TRUE(vorbereitung_);
     ZyklusgenauLaufzeitUebernehmen(*vorbereitung_, modus, Projekt());
     AufzeichnungStarten(*fenster_, thread_);
@@ -631,12 +638,7 @@ class ZyklusgenauOhneBaustein : public ZyklusgenauLauf, public ::testing::WithPa
 TEST_P(ZyklusgenauOhneBaustein, LaesstDenOperandenAusUndNimmtDieAnderenAuf) {
   const std::uint32_t modus = GetParam();
   ASSERT_NO_FATAL_FAILURE(FensterOhneDb99Vorbereiten());
-  signale::KurvenfensterEinstellungen e;
-  e.Interval = 0;
-  e.iFCSuchStart = 10;
-  e.iDBSuchStart = 10;
-  e.iSizeRingSpeicherDBMode2 = 100;
-  e.iAnzahlRingSpeicher = 2;
+  signale::KurvenfensterEinstellungen e = KleineRinge();
   e.iSizeRingSpeicherOffline = 140;  // 10 records of MW0, MB2 and M3.0 (14 bytes)
   e.RingSpeicherDB.assign(2, 0);
   auto p = Vorbereiten(GetParam(), e);
@@ -807,13 +809,7 @@ TEST_P(ZyklusgenauStoppUeberDenPcAdapter, LaesstDenDialogDesAdaptersHeil) {
   for (int stopp = 0; stopp < Stopps(); ++stopp) {
     SCOPED_TRACE("stop " + std::to_string(stopp + 1));
     ASSERT_NO_FATAL_FAILURE(FensterVorbereiten(fall.modus, "Fenster " + std::to_string(stopp + 1)));
-    signale::KurvenfensterEinstellungen e;
-    e.Interval = 0;
-    e.iFCSuchStart = 10;
-    e.iDBSuchStart = 10;
-    e.iSizeRingSpeicherDBMode2 = 100;  // mode 1: 22 samples per data block
-    e.iAnzahlRingSpeicher = 2;
-    auto p = Vorbereiten(fall.modus, e);
+    auto p = Vorbereiten(fall.modus, KleineRinge());
     ASSERT_TRUE(p);
     ZyklusgenauLaufzeitUebernehmen(*p, fall.modus, Projekt());
     const std::string langsam = "LANGSAM " + std::to_string(stopp * 37 % 150);
