@@ -716,14 +716,14 @@ INSTANTIATE_TEST_SUITE_P(Vorbereitung, SkriptVorbereitungTest, ::testing::Values
                          [](const ::testing::TestParamInfo<VorbereitungsFall>& i) { return std::string(i.param.name); });
 
 // A cycle-exact recording (mode 1, permanent; mode 2, dynamic) of the test controller, started
-// unattended over Ethernet, NetLink and the serial adapter at 38400 baud, on a disk that fills:
-// for a spell the value files take nothing while the controller's samples keep coming, then they
-// take writes again but the free space has fallen below 10 MiB. The recording stops by itself with
-// stop code 4, and its stop gives the controller its own program back with no box waiting: OB1
-// byte for byte, no generated block left, before the test sends anything. SIGTERM then comes while
-// the stop's box is open, and the program ends normally. Every sample the recording stored before
-// the stop is on disk: the value files in step, no gap where the writes were refused, the
-// description files' minimum and maximum those of the value files, and the window opens again
+// unattended over Ethernet, NetLink, NetLink PRO and the serial adapter at 38400 baud, on a disk
+// that fills: for a spell the value files take nothing while the controller's samples keep coming,
+// then they take writes again but the free space has fallen below 10 MiB. The recording stops by
+// itself with stop code 4, and its stop gives the controller its own program back with no box
+// waiting: OB1 byte for byte, no generated block left, before the test sends anything. SIGTERM then
+// comes while the stop's box is open, and the program ends normally. Every sample the recording
+// stored before the stop is on disk: the value files in step, no gap where the writes were refused,
+// the description files' minimum and maximum those of the value files, and the window opens again
 // with all of them. In the cases `ohneKasten` MW2's description file can take nothing either (a
 // folder stands in its place): its failure goes to the error protocol, and no box holds the
 // window's timer, so the free-space stop still comes.
@@ -810,6 +810,8 @@ const VollFall kVollFaelle[] = {
     {"EthernetDynamisch", 0, aufzeichnung::ModusZyklusgenauDynamisch, 2, false},
     {"NetLinkPermanent", 2, aufzeichnung::ModusZyklusgenauPermanent, 2, false},
     {"NetLinkDynamisch", 2, aufzeichnung::ModusZyklusgenauDynamisch, 2, false},
+    {"NetLinkProPermanent", 1, aufzeichnung::ModusZyklusgenauPermanent, 2, false},
+    {"NetLinkProDynamisch", 1, aufzeichnung::ModusZyklusgenauDynamisch, 2, false},
     {"PcAdapterPermanent", 3, aufzeichnung::ModusZyklusgenauPermanent, 20, false},
     {"PcAdapterDynamisch", 3, aufzeichnung::ModusZyklusgenauDynamisch, 20, false},
     {"EthernetPermanentOhneKasten", 0, aufzeichnung::ModusZyklusgenauPermanent, 2, true},
