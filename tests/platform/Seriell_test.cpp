@@ -169,6 +169,48 @@ TEST(SeriellerPort, APseudoTerminalOpensAgainWithParity) {
   }
 }
 
+// A close that follows the last byte of a dialogue at once, and an open again, as a reconnect
+// does: the byte still reaches the peer, before what the new open sends. (A flush of the output at
+// the open drops, on a pseudo-terminal, what the kernel has not handed to the other end yet: now
+// and then the DLE that acknowledges a serial adapter's last frame, and the adapter takes the next
+// STX for a fault. It happens in a few rounds of a thousand, so many rounds are run.) What the peer
+// sent before the open belongs to no dialogue of the new one and is dropped.
+TEST(SeriellerPort, AnOpenAgainKeepsWhatTheCloseLeftForThePeerAndDropsOldInput) {
+  testhilfe::PtyPaar pty;
+  ASSERT_TRUE(pty.Offen());
+  const SeriellEinstellungen e{38400, 8, Paritaet::Ungerade, 1};
+  auto port = platform::SeriellerPortAnlegen();
+  const std::uint8_t dle = 0x10, stx = 0x02;
+  // What the peer reads up to the STX of the new open.
+  auto bisStx = [&] {
+    std::string gelesen;
+    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((gelesen.empty() || gelesen.back() != '\x02') && std::chrono::steady_clock::now() < frist) {
+      pollfd p{pty.Master(), POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char b[8];
+      const ssize_t n = ::read(pty.Master(), b, sizeof b);
+      if (n > 0) gelesen.append(b, static_cast<std::size_t>(n));
+    }
+    return gelesen;
+  };
+  for (int runde = 0; runde < 3000; ++runde) {
+    ASSERT_TRUE(port->Oeffnen(pty.Pfad(), e));
+    ASSERT_TRUE(port->Schreiben(&dle, 1));
+    port->Schliessen();
+    ASSERT_TRUE(port->Oeffnen(pty.Pfad(), e));
+    ASSERT_TRUE(port->Schreiben(&stx, 1));
+    port->Schliessen();
+    ASSERT_EQ(bisStx(), std::string("\x10\x02", 2)) << "round " << runde + 1;
+  }
+  ASSERT_TRUE(port->Oeffnen(pty.Pfad(), e));
+  port->Schliessen();
+  ASSERT_EQ(::write(pty.Master(), "old", 3), 3);
+  ASSERT_TRUE(port->Oeffnen(pty.Pfad(), e));
+  std::uint8_t puffer[4] = {};
+  EXPECT_EQ(port->Lesen(puffer, sizeof puffer, 0), 0u) << "input from before the open";
+}
+
 TEST(SeriellerPort, RefusesWhatItCannotOpen) {
   testhilfe::TestUmgebung umgebung;
   testhilfe::PtyPaar pty;

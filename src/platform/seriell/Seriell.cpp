@@ -205,7 +205,12 @@ class TerminalPort : public SeriellerPort {
       ::close(fd);
       return false;
     }
-    ::tcflush(fd, TCIOFLUSH);
+    // Bytes that came in before the open belong to no dialogue of this one. The output is left
+    // alone: every write waits until the driver has taken its bytes, so nothing of ours waits
+    // there, and on a pseudo-terminal a flush of the output drops what the last open wrote and
+    // the kernel has not handed to the other end yet (the DLE that acknowledges a serial
+    // adapter's last frame, when a reconnect follows at once).
+    ::tcflush(fd, TCIFLUSH);
     fd_ = fd;
     return true;
   }
