@@ -91,6 +91,17 @@ class ZyklusgenauLauf : public aufzeichnungstest::SteuerungsTest {
   }
   std::string Projekt() const { return (ordner_ / "projekt").string() + "/"; }
 
+  // The fetch as the offline panel runs it: the rings of 140 bytes of `p` into the window's value
+  // files over `v`.
+  OfflineAbholErgebnis OfflineAbholen(plc::VerbindungClass& v, const ZyklusgenauVorbereitung& p) {
+    OfflineAbholAuftrag abholen;
+    abholen.verbindung = &v;
+    abholen.fenster = fenster_.get();
+    abholen.ringDbs = p.Nummern().ringDbs;
+    abholen.ringBytes = 140;
+    return OfflineDatenAbholen(abholen).ergebnis;
+  }
+
   // A window of MW0, MB2 and M3.0 in `modus`, its recording prepared (connection made).
   void FensterVorbereiten(std::uint32_t modus, const std::string& name = "Fenster 1") {
     const std::string fo = Projekt() + name + "/";
@@ -360,12 +371,7 @@ TEST_P(ZyklusgenauEndeZuEnde, OfflineLaedtStartetFuelltSeineRingeUndWirdAbgeholt
   }
   // The fetch as the offline panel runs it: both rings into the window's value files, the 15
   // samples in order. Then the program goes back as after a complete fetch.
-  OfflineAbholAuftrag abholen;
-  abholen.verbindung = &v;
-  abholen.fenster = fenster_.get();
-  abholen.ringDbs = p->Nummern().ringDbs;
-  abholen.ringBytes = 140;
-  ASSERT_EQ(OfflineDatenAbholen(abholen).ergebnis, OfflineAbholErgebnis::Vollstaendig);
+  ASSERT_EQ(OfflineAbholen(v, *p), OfflineAbholErgebnis::Vollstaendig);
   WerteFolgenDemZaehler(15);
   ASSERT_TRUE(OriginalProgrammWiederherstellen(v, Projekt(), true, false, false));
   v.VerbindungAbbauen();
@@ -650,12 +656,7 @@ TEST_P(ZyklusgenauOhneBaustein, LaesstDenOperandenAusUndNimmtDieAnderenAuf) {
   if (modus == ModusOfflineAufzeichnung) {
     ASSERT_TRUE(OfflineAufzeichnungStarten(v, *p, fenster_->CrvPfad(), Projekt() + "Projekt.prj"));
     ASSERT_GT(prozess_.Zyklen(15), 0u);
-    OfflineAbholAuftrag abholen;
-    abholen.verbindung = &v;
-    abholen.fenster = fenster_.get();
-    abholen.ringDbs = p->Nummern().ringDbs;
-    abholen.ringBytes = 140;
-    ASSERT_EQ(OfflineDatenAbholen(abholen).ergebnis, OfflineAbholErgebnis::Vollstaendig);
+    ASSERT_EQ(OfflineAbholen(v, *p), OfflineAbholErgebnis::Vollstaendig);
     WerteFolgenDemZaehler(15, kAndere);
     ASSERT_TRUE(OriginalProgrammWiederherstellen(v, Projekt(), true, false, false));
     v.VerbindungAbbauen();
