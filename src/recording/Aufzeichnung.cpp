@@ -293,8 +293,8 @@ bool AufzeichnungVorbereiten(AufzeichnungsFenster& f, bool stoppzeitPruefen,
   if (Haupt().stopCode) Haupt().stopCode->store(0);
   SMSWarteschlange().Zuruecksetzen();
 
-  if (!BedingungenLadenUndPruefen(f, a.trigger)) {
-    core::FehlerMeldungNr(1157);
+  if (int verweigerung = 0; !BedingungenLadenUndPruefen(f, a.trigger, &verweigerung)) {
+    core::FehlerMeldungNr(verweigerung);
     return false;
   }
   // The snapshots take this window's ranges (a dialog of another window may have loaded its own).

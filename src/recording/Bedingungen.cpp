@@ -516,11 +516,16 @@ bool BedingungenAuswerten(const std::string& ordner, const signale::FensterDaten
   return !abgelehnt;
 }
 
-bool BedingungenLadenUndPruefen(AufzeichnungsFenster& f, TriggerEinstellungen& t) {
-  if (!f.TriggerEinstellungenLaden(t)) return false;
-  if (!StopDelayPruefen(t)) return false;
+bool BedingungenLadenUndPruefen(AufzeichnungsFenster& f, TriggerEinstellungen& t, int* verweigerung) {
+  int nr = 0;
   int index = 0;
-  return BedingungenAuswerten(f.Daten().Ordner(), f.Daten(), t, true, &index);
+  if (!f.TriggerEinstellungenLaden(t)) {
+    nr = kTextTriggerNichtGelesen;
+  } else if (!StopDelayPruefen(t) || !BedingungenAuswerten(f.Daten().Ordner(), f.Daten(), t, true, &index)) {
+    nr = kTextBedingungenVerweigert;
+  }
+  if (verweigerung) *verweigerung = nr;
+  return nr == 0;
 }
 
 bool BedingungenAktiv(const TriggerEinstellungen& t, std::uint32_t modus) {

@@ -66,9 +66,16 @@ bool BedingungLoeschen(const std::string& ordner, int index);
 bool BedingungenAuswerten(const std::string& ordner, const signale::FensterDaten& daten, TriggerEinstellungen& t,
                           bool meldungen, int* fehlerIndex);
 
+// The texts of a start refused by BedingungenLadenUndPruefen.
+inline constexpr int kTextTriggerNichtGelesen = 1157;
+inline constexpr int kTextBedingungenVerweigert = 9311;
+
 // What the recording preparation runs: the window's settings (AufzeichnungsFenster::
-// TriggerEinstellungenLaden), the stop-delay check and the analysis with messages.
-bool BedingungenLadenUndPruefen(AufzeichnungsFenster& f, TriggerEinstellungen& t);
+// TriggerEinstellungenLaden), the stop-delay check and the analysis with messages. On false,
+// `verweigerung` (when given) holds the text that tells why the start is refused: 1157 when the
+// trigger settings could not be read, 9311 when the stop delay or a condition was refused (its own
+// message came first).
+bool BedingungenLadenUndPruefen(AufzeichnungsFenster& f, TriggerEinstellungen& t, int* verweigerung = nullptr);
 
 // True when an event row has both a type and a condition, or the statement-list trigger is on in
 // scan-exact recording.

@@ -15,6 +15,7 @@
 #include "Sprachen.h"
 #include "Aufzeichnung.h"
 #include "AufzeichnungsFenster.h"
+#include "Bedingungen.h"
 #include "VerbindungClass.h"
 #include "Zyklusgenau.h"
 
@@ -592,8 +593,9 @@ bool ZyklusgenauVorbereitung::LadenDynamisch() {
   // The trigger.
   std::vector<std::uint8_t> trigger;
   if (a_.trigger.startB) {
-    if (a_.bedingungenPruefen && !a_.bedingungenPruefen(a_.trigger)) {
-      FehlerMelden(1157);
+    int verweigerung = kTextTriggerNichtGelesen;
+    if (a_.bedingungenPruefen && !a_.bedingungenPruefen(a_.trigger, verweigerung)) {
+      FehlerMelden(verweigerung);
       return false;
     }
     const BedingungsErgebnis& fc12 = a_.trigger.ergebnisse[11];

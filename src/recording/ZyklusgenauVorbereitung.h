@@ -82,8 +82,9 @@ struct VorbereitungsAuftrag {
   // Progress lines (an empty text is an empty line).
   std::function<void(const std::string&)> fortschritt;
   // With the start condition: the analysis of the window's conditions (fills the trigger's
-  // highest addresses); false refuses the run.
-  std::function<bool(TriggerEinstellungen&)> bedingungenPruefen;
+  // highest addresses); false refuses the run with the text it leaves in its second argument
+  // (BedingungenLadenUndPruefen's).
+  std::function<bool(TriggerEinstellungen&, int& verweigerung)> bedingungenPruefen;
   // Loads one block file into the controller; empty: the connection's download.
   std::function<bool(const std::string& pfad)> laden;
   // Waits `ms`; empty: a sleep.

@@ -229,7 +229,9 @@ bool TDlgZyklusGenaueAufzeichnungForm::Vorbereiten() {
   auftrag.fortschritt = [this](const std::string& text) {
     QMetaObject::invokeMethod(this, [this, text] { Zeile(text); }, Qt::QueuedConnection);
   };
-  auftrag.bedingungenPruefen = [this](TriggerEinstellungen& t) { return BedingungenLadenUndPruefen(fenster_, t); };
+  auftrag.bedingungenPruefen = [this](TriggerEinstellungen& t, int& verweigerung) {
+    return BedingungenLadenUndPruefen(fenster_, t, &verweigerung);
+  };
   lauf_ = std::make_unique<ZyklusgenauVorbereitung>(std::move(auftrag));
   ZyklusgenauVorbereitung& p = *lauf_;
   bool ok = false;

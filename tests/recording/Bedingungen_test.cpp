@@ -598,19 +598,31 @@ TEST_F(BedingungsAufzeichnungTest, RisingEdgeSendsOneSmsThroughTheModem) {
   signale::WertWeitergebenZielSetzen(nullptr);
 }
 
+// A refused condition is told by its own message; the start is then refused because of the
+// conditions (9311), not because the trigger settings could not be read (1157): they were.
 TEST_F(BedingungsAufzeichnungTest, RefusedConditionRefusesThePreparation) {
   Trigger("");
   ASSERT_TRUE(BedingungSpeichern(ordner, 10, {"U E 0.0"}));
   auto f = aufzeichnungstest::FensterMitSignalen(ordner, {"EB0"}, 4711);
   EXPECT_FALSE(AufzeichnungVorbereiten(*f, true));
-  EXPECT_EQ(seam.Nummern(), (std::vector<int>{1222, 1157}));
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{1222, 9311}));
 }
 
 TEST_F(BedingungsAufzeichnungTest, TooLongStopDelayIsRefused) {
   Trigger("StopType=1\nStopDate=01.06.25\nStopTime=11:00\nStopDelay=71583\nStopDelayRate=1\n");
   auto f = aufzeichnungstest::FensterMitSignalen(ordner, {"EB0"}, 4711);
   EXPECT_FALSE(AufzeichnungVorbereiten(*f, true));
-  EXPECT_EQ(seam.Nummern(), (std::vector<int>{9760, 1157}));
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{9760, 9311}));
+}
+
+// Trigger settings that cannot be read are what 1157 tells, alone: no condition was looked at.
+TEST_F(BedingungsAufzeichnungTest, UnreadableTriggerSettingsRefuseThePreparation) {
+  Trigger("");
+  ASSERT_TRUE(BedingungSpeichern(ordner, 10, {"U E 0.0"}));
+  auto f = aufzeichnungstest::FensterMitSignalen(ordner, {"EB0"}, 4711);
+  f->triggerLesbar = false;
+  EXPECT_FALSE(AufzeichnungVorbereiten(*f, true));
+  EXPECT_EQ(seam.Nummern(), (std::vector<int>{1157}));
 }
 
 TEST_F(BedingungsAufzeichnungTest, StartAndStopByDateAndTime) {

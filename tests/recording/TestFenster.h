@@ -69,6 +69,9 @@ class TestFenster : public aufzeichnung::AufzeichnungsFenster {
     return snapShots_;
   }
   aufzeichnung::FensterMeldungen& Meldungen() override { return meldungen_; }
+  bool TriggerEinstellungenLaden(aufzeichnung::TriggerEinstellungen& t) override {
+    return triggerLesbar && AufzeichnungsFenster::TriggerEinstellungenLaden(t);
+  }
   void KurveninhaltLoeschen() override {
     std::vector<std::string> pfade;
     for (std::uint32_t i = 0; i < daten_->KurvenAnzahl(); ++i) pfade.push_back(daten_->Kurve(i)->GraPfad());
@@ -91,6 +94,8 @@ class TestFenster : public aufzeichnung::AufzeichnungsFenster {
   std::uint32_t intervall = 100;
   std::uint32_t modus = aufzeichnung::ModusAbtastgenau;
   int gespeichert = 0;
+  // False: the window's trigger settings cannot be read.
+  bool triggerLesbar = true;
 
  private:
   std::string ordner_;

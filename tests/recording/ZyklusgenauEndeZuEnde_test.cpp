@@ -133,7 +133,9 @@ class ZyklusgenauLauf : public aufzeichnungstest::SteuerungsTest {
     // As the preparation dialog builds it: the signals the start did not leave out.
     auftrag.signale = Mc7SignaleAusFenster(fenster_->Daten(), ZyklusgenauSignale(fenster_->Daten()));
     auftrag.warten = [](std::uint32_t) {};
-    auftrag.bedingungenPruefen = [this](TriggerEinstellungen& t) { return BedingungenLadenUndPruefen(*fenster_, t); };
+    auftrag.bedingungenPruefen = [this](TriggerEinstellungen& t, int& verweigerung) {
+      return BedingungenLadenUndPruefen(*fenster_, t, &verweigerung);
+    };
     auto p = std::make_unique<ZyklusgenauVorbereitung>(std::move(auftrag));
     EXPECT_TRUE(p->Ausfuehren(nullptr)) << testing::PrintToString(seam_.Nummern());
     return p;

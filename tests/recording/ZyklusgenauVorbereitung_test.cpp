@@ -15,6 +15,7 @@
 #include "../platform/Snap7Peer.h"
 #include "Aufzeichnung.h"
 #include "AufzeichnungsFenster.h"
+#include "Bedingungen.h"
 #include "GraDatei.h"
 #include "KomuThread.h"
 #include "TestFenster.h"
@@ -371,6 +372,26 @@ TEST_F(VorbereitungTest, VerweigerungenVorDemErstenZugriff) {
   EXPECT_FALSE(ZyklusgenauVorbereitung(std::move(a)).Ausfuehren(nullptr));
   EXPECT_EQ(seam_.Nummern(), (std::vector<int>{9171}));
   EXPECT_EQ(Bausteine(), vorherListe_);
+}
+
+// With the start condition on, a refused condition of the window ends the preparation with its
+// own message and then 9311 (the conditions refuse the start), never 1157, which says that the
+// trigger settings could not be read; nothing stays in the controller.
+TEST_F(VorbereitungTest, EineVerweigerteBedingungNenntDieBedingungenNichtDieTriggerEinstellungen) {
+  const std::string fensterOrdner = Projekt() + "Fenster/";
+  auto f = aufzeichnungstest::FensterMitSignalen(fensterOrdner, {"MB2"}, 1);
+  testhilfe::DateiSchreiben(fensterOrdner + "Kurvenfenster.crv", "[INIT]\nInterval=20\n[Trigger]\nStartB=1\n");
+  ASSERT_TRUE(BedingungSpeichern(fensterOrdner, 10, {"U E 0.0"}));
+  VorbereitungsAuftrag a = Auftrag(ModusZyklusgenauDynamisch);
+  a.trigger.startB = true;
+  a.bedingungenPruefen = [&f](TriggerEinstellungen& t, int& verweigerung) {
+    return BedingungenLadenUndPruefen(*f, t, &verweigerung);
+  };
+  ZyklusgenauVorbereitung p(std::move(a));
+  EXPECT_FALSE(p.Ausfuehren(nullptr));
+  EXPECT_EQ(seam_.Nummern(), (std::vector<int>{1222, 9311}));
+  EXPECT_EQ(Bausteine(), vorherListe_);
+  EXPECT_FALSE(Gepatcht());
 }
 
 TEST_F(VorbereitungTest, GepatchtesOB1OhneSicherungWirdWederGesichertNochAlsWiederhergestelltGemeldet) {
