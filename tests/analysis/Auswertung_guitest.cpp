@@ -810,6 +810,26 @@ TEST_F(VerschobenerHintergrundTest, PrintoutShowsTheBackgroundShiftedAsTheWindow
   EXPECT_NEAR(gx - rahmen, erwartet, 3.0) << "ms per px " << msProPixel << ", dpi " << dpi;
 }
 
+// On the screen the same background, scrolled 200 s into the recording at 100 ms per px: its grey
+// reaches the surface's left edge, as the shifted samples lie under every column.
+TEST_F(VerschobenerHintergrundTest, ScreenShowsTheShiftedBackgroundFromTheLeftEdgeAfterAScroll) {
+  ASSERT_EQ(fenster->Logik().Daten().HintergrundAnzahl(), 1u);
+  ASSERT_EQ(fenster->Plattform()->HintergrundVerschiebung(), 10000);
+  fenster->SkalierungAnwenden(0, 100.0);
+  fenster->Logik().HorzScrollSetzen(2000);
+  fenster->FlaechenNeuZeichnen();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(fenster->Logik().HorzScroll(), 2000);
+  const QImage& bild = fenster->Plattform()->Bild();
+  ASSERT_FALSE(bild.isNull());
+  const QRgb grau = signale::FarbeZuRgb(core::Globals().VergleichsSignal) & 0xFFFFFF;
+  for (int x = 0; x < 3; ++x) {
+    bool gemalt = false;
+    for (int y = 0; y < bild.height() && !gemalt; ++y) gemalt = (bild.pixel(x, y) & 0xFFFFFF) == grau;
+    EXPECT_TRUE(gemalt) << "column " << x;
+  }
+}
+
 // Margins wider than the paper leave no room for a band: print and preview are refused with a
 // message, nothing is written and no preview opens; the dialog stays for smaller margins.
 TEST_F(AuswertungGuiTest, PrintRefusedWhenTheMarginsLeaveNoRoom) {
