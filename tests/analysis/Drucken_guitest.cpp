@@ -273,6 +273,43 @@ TEST_F(DruckenTest, HintergrundVerschobenUndAmEndeDesZeitraumsAbgeschnitten) {
   EXPECT_GT(s3.pixelColor(links + ende + 20, b.unten - 1).lightness(), 250);
 }
 
+// Where the background runs along the foreground (no shift, the same values), the foreground lies
+// on top, as on the screen: the thin grey line stays under the 5 px black one. Read back without
+// anti-aliasing, no pixel of the grey 0xC0C0C0 is left along the curve's row.
+TEST_F(DruckenTest, VordergrundLiegtUeberDemHintergrund) {
+  DruckKurve k;
+  k.graPfad = Datei("MW20", 100, 50);
+  k.hintergrundPfad = Datei("MW20_hg", 100, 50);
+  k.minimum = 0;
+  k.maximum = 100;
+  DruckEinstellungen e;
+  e.cbRasterDrucken = false;
+  DruckDokument dok({k}, 0, 0, {}, e);
+  const std::string pdf = umgebung.Pfad("oben.pdf");
+  QPrinter drucker(QPrinter::HighResolution);
+  A4(drucker, pdf);
+  dok.GeometrieVonDrucker(drucker, 100.0);
+  ASSERT_TRUE(dok.LayoutErstellen());
+  ASSERT_EQ(dok.AlleSeitenDrucken(drucker), 1);
+  const Band b = dok.Baender()[0];
+  const int links = dok.Geometrie().signalFlaeche.links;
+  const int mitte = static_cast<int>(b.unten - 50 * ((b.unten - b.oben) / 100.0));
+  const std::string png = umgebung.Pfad("oben");
+  Ausgabe("pdftoppm", {"-r", "300", "-aa", "no", "-aaVector", "no", "-png", "-singlefile",
+                       QString::fromStdString(pdf), QString::fromStdString(png)});
+  const QImage bild(QString::fromStdString(png + ".png"));
+  ASSERT_FALSE(bild.isNull());
+  int grau = 0, schwarz = 0;
+  for (int x = links + 10; x < links + 900; ++x)  // 99 s at 10 px per s
+    for (int y = mitte - 4; y <= mitte + 4; ++y) {
+      const QRgb c = bild.pixel(x, y) & 0xFFFFFF;
+      grau += c == 0xC0C0C0;
+      schwarz += c == 0;
+    }
+  EXPECT_GE(schwarz, 890 * 4) << "the foreground's line along the row";
+  EXPECT_EQ(grau, 0);
+}
+
 // A run of one page shows no progress window; a run of six shows one over pages 0 to 5 with the
 // page count in its text. Both end in a PDF file with their pages.
 TEST_F(DruckenTest, FortschrittNurBeiMehrAlsEinerSeite) {
