@@ -709,7 +709,10 @@ std::string OperandText(const std::string& operand, std::uint16_t dbNr) {
 
 std::string DruckListenText(const std::string& operand, std::uint16_t dbNr, const std::string& symbol) {
   std::string t = OperandText(operand, dbNr);
-  if (!symbol.empty()) t += " (" + symbol + ")";
+  // A symbol taken over with blanks around it (a padded column of a symbol list) stands in its
+  // brackets without them; one of blanks only is no symbol.
+  const std::size_t a = symbol.find_first_not_of(" \t");
+  if (a != std::string::npos) t += " (" + symbol.substr(a, symbol.find_last_not_of(" \t") - a + 1) + ")";
   return t;
 }
 

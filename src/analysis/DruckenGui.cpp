@@ -193,11 +193,12 @@ void DruckDokument::SeiteZeichnen(QPainter& p, int seite, const std::function<bo
                Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(k.titel));
     BandZeichnen(p, b);
     if (!hatStart) continue;
-    KurveZeichnen(p, k, b, s.ersterSatz, s.letzterSatz - s.ersterSatz + 1);
     // The background signal where the screen shows it: moved by the window's shift, from the
-    // page's first time to its last.
+    // page's first time to its last; under the signal's own curve, as on the screen, so that the
+    // thin grey line never covers the recorded one.
     if (!k.hintergrundPfad.empty() && hatAnfang)
       HintergrundZeichnen(p, k, b, start - anfang, letzteMs - anfang);
+    KurveZeichnen(p, k, b, s.ersterSatz, s.letzterSatz - s.ersterSatz + 1);
     if (e_.cbBeschriftungenDrucken) KommentareZeichnen(p, k, b, start - ursprung_, letzteMs - ursprung_);
   }
   p.restore();

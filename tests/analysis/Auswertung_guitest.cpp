@@ -745,6 +745,91 @@ TEST_F(LangeAufzeichnungTest, PreviewShowsThePagesOfThePrintout) {
   }
 }
 
+// Ten minutes of MW10 (0, one sample a second; 100 at the end) with a background recording of it
+// (50 throughout) that the window shifts by 10 s.
+class VerschobenerHintergrundTest : public AuswertungGuiTest {
+ protected:
+  void KurvenSchreiben(const std::string& crv) override {
+    platform::ProfilSchreiben("INIT", "VerschiebungHSignalMS", "10000", crv);
+    platform::ProfilSchreiben("ORDER", "0", "MW10", crv);
+    const std::string hg = ordner + "_background_/";
+    fs::create_directories(hg);
+    for (const auto& [pfad, wert] : {std::pair{ordner, 0u}, std::pair{hg, 50u}}) {
+      testhilfe::DateiSchreiben(pfad + "MW10.INI", "[INIT]\r\nD=3\r\nOperand=MW10\r\n");
+      std::vector<signale::GraSatz> s(600);
+      for (std::uint32_t i = 0; i < s.size(); ++i) s[i] = {signaltest::kBasis + i, 0, wert};
+      if (wert == 0) s.back().wert = 100;
+      signaltest::GraSchreiben(pfad + "MW10.GRA", s);
+    }
+  }
+};
+
+// The window's background shift reaches its printout: printed from the print dialog into a PDF
+// file and read back (without anti-aliasing, so the background's grey 0xC0C0C0 is its own colour),
+// the grey begins 10 s right of the foreground's first point, the signal area's left edge just
+// inside the band's outline: 10000 ms / the printer's ms per pixel, at the PDF's resolution.
+TEST_F(VerschobenerHintergrundTest, PrintoutShowsTheBackgroundShiftedAsTheWindowDoes) {
+  ASSERT_EQ(fenster->Logik().Einstellungen().VerschiebungHSignalMS, 10000);
+  fenster->SkalierungAnwenden(0, 100.0);
+  analyse::TDlgDruckenForm dlg(*fenster);
+  ASSERT_EQ(dlg.lbSignale->count(), 1);
+  dlg.rbAlles->setChecked(true);
+  dlg.cbRasterDrucken->setChecked(false);
+  dlg.cbFarbdruck->setChecked(false);
+  dlg.cbLogoDrucken->setChecked(false);
+  const std::string pdf = umgebung.Pfad("verschoben.pdf");
+  dlg.Drucker().setOutputFormat(QPrinter::PdfFormat);
+  dlg.Drucker().setOutputFileName(QString::fromStdString(pdf));
+  const double msProPixel = analyse::DruckerMsProPixel(fenster->Logik().Skala(), dlg.Drucker());
+  const int dpi = dlg.Drucker().resolution();
+  ASSERT_GT(dpi, 0);
+  dlg.bDruckenClick();
+  ASSERT_TRUE(analyse::PdfVollstaendig(pdf));
+
+  constexpr int kDpi = 150;
+  const std::string png = umgebung.Pfad("verschoben");
+  Programm("pdftoppm", {"-f", "1", "-l", "1", "-r", QString::number(kDpi), "-aa", "no", "-aaVector", "no", "-png",
+                        "-singlefile", QString::fromStdString(pdf), QString::fromStdString(png)});
+  const QImage bild(QString::fromStdString(png + ".png"));
+  ASSERT_FALSE(bild.isNull());
+  int gx = -1, gy = -1;
+  for (int x = 0; x < bild.width() && gx < 0; ++x)
+    for (int y = 0; y < bild.height(); ++y)
+      if ((bild.pixel(x, y) & 0xFFFFFF) == 0xC0C0C0) {
+        gx = x;
+        gy = y;
+        break;
+      }
+  ASSERT_GE(gx, 0) << "no background curve on page 1";
+  // The band's outline, one printer pixel left of the signal area, in a row just above the grey.
+  int rahmen = -1;
+  for (int x = 0; x < bild.width() && rahmen < 0; ++x)
+    if (qGray(bild.pixel(x, gy - 2)) < 64) rahmen = x;
+  ASSERT_GE(rahmen, 0);
+  const double erwartet = (10000.0 / msProPixel + 1) * kDpi / dpi;
+  EXPECT_NEAR(gx - rahmen, erwartet, 3.0) << "ms per px " << msProPixel << ", dpi " << dpi;
+}
+
+// On the screen the same background, scrolled 200 s into the recording at 100 ms per px: its grey
+// reaches the surface's left edge, as the shifted samples lie under every column.
+TEST_F(VerschobenerHintergrundTest, ScreenShowsTheShiftedBackgroundFromTheLeftEdgeAfterAScroll) {
+  ASSERT_EQ(fenster->Logik().Daten().HintergrundAnzahl(), 1u);
+  ASSERT_EQ(fenster->Plattform()->HintergrundVerschiebung(), 10000);
+  fenster->SkalierungAnwenden(0, 100.0);
+  fenster->Logik().HorzScrollSetzen(2000);
+  fenster->FlaechenNeuZeichnen();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(fenster->Logik().HorzScroll(), 2000);
+  const QImage& bild = fenster->Plattform()->Bild();
+  ASSERT_FALSE(bild.isNull());
+  const QRgb grau = signale::FarbeZuRgb(core::Globals().VergleichsSignal) & 0xFFFFFF;
+  for (int x = 0; x < 3; ++x) {
+    bool gemalt = false;
+    for (int y = 0; y < bild.height() && !gemalt; ++y) gemalt = (bild.pixel(x, y) & 0xFFFFFF) == grau;
+    EXPECT_TRUE(gemalt) << "column " << x;
+  }
+}
+
 // Margins wider than the paper leave no room for a band: print and preview are refused with a
 // message, nothing is written and no preview opens; the dialog stays for smaller margins.
 TEST_F(AuswertungGuiTest, PrintRefusedWhenTheMarginsLeaveNoRoom) {

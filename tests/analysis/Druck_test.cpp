@@ -401,6 +401,10 @@ TEST_F(DruckTest, ListenTextUndTitelzeile) {
   // The symbol in brackets, without a blank before the closing one.
   EXPECT_EQ(DruckListenText("DBX1.0", 3, "Ventil"), "DB3.DBX1.0 (Ventil)");
   EXPECT_EQ(DruckListenText("MW2", 0, "Zaehler_Saege"), "MW2 (Zaehler_Saege)");
+  // A symbol stored with blanks around it: none inside the brackets; blanks only are no symbol.
+  EXPECT_EQ(DruckListenText("MW2", 0, "Zaehler_Saege "), "MW2 (Zaehler_Saege)");
+  EXPECT_EQ(DruckListenText("MW2", 0, "  Zaehler Saege\t "), "MW2 (Zaehler Saege)");
+  EXPECT_EQ(DruckListenText("MW2", 0, "   "), "MW2");
   // The minimum and maximum texts as the signal gives them, with their leading blanks.
   EXPECT_EQ(DruckTitel("DBW4", 12, "Druck", "bar", false, "      Min: 0", "      Max: 100"),
             "DB12.DBW4-\"Druck\"-bar      Min: 0,      Max: 100");

@@ -63,6 +63,27 @@ class DruckenTest : public testhilfe::ProgrammOrdnerTest {
     drucker.setResolution(300);
     drucker.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
   }
+  // A signal of 0..100 in the value file `vordergrund` with its background signal `hintergrund`,
+  // shifted by `verschiebungMs`.
+  static DruckKurve MitHintergrund(const std::string& vordergrund, const std::string& hintergrund,
+                                   std::int32_t verschiebungMs) {
+    DruckKurve k;
+    k.graPfad = vordergrund;
+    k.hintergrundPfad = hintergrund;
+    k.hintergrundVerschiebungMs = verschiebungMs;
+    k.minimum = 0;
+    k.maximum = 100;
+    return k;
+  }
+  // A4 at 300 dpi into `pdf`, 100 ms per px, and the layout.
+  static void Einrichten(DruckDokument& dok, QPrinter& drucker, const std::string& pdf) {
+    A4(drucker, pdf);
+    dok.GeometrieVonDrucker(drucker, 100.0);
+    ASSERT_TRUE(dok.LayoutErstellen());
+  }
+  // The row of value 50 in a band of 0..100: unten - 50 x (unten - oben) / 100.
+  static int Mitte(const Band& b) { return static_cast<int>(b.unten - 50 * ((b.unten - b.oben) / 100.0)); }
+
   testhilfe::SkriptSeam seam;
 };
 
@@ -207,14 +228,9 @@ TEST_F(DruckenTest, OhneRasterEinRahmenUndEineLeereSeitentabelleDrucktNichts) {
 // printed, also on the last page. Read back from the PDF: the background's grey (0xC0C0C0, 1 px)
 // at the band's middle row (value 50 of 0..100), the foreground black along the band's bottom.
 TEST_F(DruckenTest, HintergrundVerschobenUndAmEndeDesZeitraumsAbgeschnitten) {
-  DruckKurve k;
-  k.graPfad = Datei("MW10", 500, 0);
   // The background recording started at another time; its times count from its own start.
-  k.hintergrundPfad = Datei("MW10_hg", 600, 50, kT0 + 86400);
-  k.hintergrundVerschiebungMs = 10000;
+  DruckKurve k = MitHintergrund(Datei("MW10", 500, 0), Datei("MW10_hg", 600, 50, kT0 + 86400), 10000);
   k.titel = "MW10";
-  k.minimum = 0;
-  k.maximum = 100;
   DruckEinstellungen e;
   e.cbRasterDrucken = false;
   // The period 0 .. 450 s: pages of 200 s (2007 px at 100 ms per px), the last one from record 402
@@ -222,9 +238,7 @@ TEST_F(DruckenTest, HintergrundVerschobenUndAmEndeDesZeitraumsAbgeschnitten) {
   DruckDokument dok({k}, 0, 450000, {}, e);
   const std::string pdf = umgebung.Pfad("hintergrund.pdf");
   QPrinter drucker(QPrinter::HighResolution);
-  A4(drucker, pdf);
-  dok.GeometrieVonDrucker(drucker, 100.0);
-  ASSERT_TRUE(dok.LayoutErstellen());
+  ASSERT_NO_FATAL_FAILURE(Einrichten(dok, drucker, pdf));
   ASSERT_EQ(dok.Seitenanzahl(), 3);
   ASSERT_EQ(dok.Seiten()[2].ersterSatz, 402u);
   const int ende = static_cast<int>(dok.Seiten()[2].letzterSatz - 402) * 10;  // px of the last page's span
@@ -233,8 +247,7 @@ TEST_F(DruckenTest, HintergrundVerschobenUndAmEndeDesZeitraumsAbgeschnitten) {
   ASSERT_EQ(dok.AlleSeitenDrucken(drucker), 3);
   const Band b = dok.Baender()[0];
   const int links = dok.Geometrie().signalFlaeche.links;  // 354
-  // Value 50 of 0..100: unten - 50 x (unten - oben) / 100.
-  const int mitte = static_cast<int>(b.unten - 50 * ((b.unten - b.oben) / 100.0));
+  const int mitte = Mitte(b);
 
   const std::string png = umgebung.Pfad("hg");
   Ausgabe("pdftoppm", {"-r", "300", "-png", QString::fromStdString(pdf), QString::fromStdString(png)});
@@ -271,6 +284,35 @@ TEST_F(DruckenTest, HintergrundVerschobenUndAmEndeDesZeitraumsAbgeschnitten) {
   EXPECT_NEAR(bis3, links + ende, 3);
   EXPECT_LT(s3.pixelColor(links + ende - 2, b.unten - 1).lightness(), 100);
   EXPECT_GT(s3.pixelColor(links + ende + 20, b.unten - 1).lightness(), 250);
+}
+
+// Where the background runs along the foreground (no shift, the same values), the foreground lies
+// on top, as on the screen: the thin grey line stays under the 5 px black one. Read back without
+// anti-aliasing, no pixel of the grey 0xC0C0C0 is left along the curve's row.
+TEST_F(DruckenTest, VordergrundLiegtUeberDemHintergrund) {
+  DruckEinstellungen e;
+  e.cbRasterDrucken = false;
+  DruckDokument dok({MitHintergrund(Datei("MW20", 100, 50), Datei("MW20_hg", 100, 50), 0)}, 0, 0, {}, e);
+  const std::string pdf = umgebung.Pfad("oben.pdf");
+  QPrinter drucker(QPrinter::HighResolution);
+  ASSERT_NO_FATAL_FAILURE(Einrichten(dok, drucker, pdf));
+  ASSERT_EQ(dok.AlleSeitenDrucken(drucker), 1);
+  const int links = dok.Geometrie().signalFlaeche.links;
+  const int mitte = Mitte(dok.Baender()[0]);
+  const std::string png = umgebung.Pfad("oben");
+  Ausgabe("pdftoppm", {"-r", "300", "-aa", "no", "-aaVector", "no", "-png", "-singlefile",
+                       QString::fromStdString(pdf), QString::fromStdString(png)});
+  const QImage bild(QString::fromStdString(png + ".png"));
+  ASSERT_FALSE(bild.isNull());
+  int grau = 0, schwarz = 0;
+  for (int x = links + 10; x < links + 900; ++x)  // 99 s at 10 px per s
+    for (int y = mitte - 4; y <= mitte + 4; ++y) {
+      const QRgb c = bild.pixel(x, y) & 0xFFFFFF;
+      grau += c == 0xC0C0C0;
+      schwarz += c == 0;
+    }
+  EXPECT_GE(schwarz, 890 * 4) << "the foreground's line along the row";
+  EXPECT_EQ(grau, 0);
 }
 
 // A run of one page shows no progress window; a run of six shows one over pages 0 to 5 with the

@@ -166,6 +166,48 @@ TEST_F(PlattformTest, HorizontalScrollMovesTheCurve) {
   EXPECT_EQ(fenster->ansicht.horzScrollPos.load(), 10);
 }
 
+// Two background signals, the first scrolled out of view above: after a scroll to the left the
+// second one's grey still reaches the surface's left edge (1 px per sample at 10 ms per px,
+// 2000 samples: data under every column), with and without a shift of the backgrounds. Its start
+// must not be taken from where the hidden first one was drawn before the scroll.
+TEST_F(PlattformTest, BackgroundReachesTheLeftEdgeWhenTheFirstBackgroundIsHidden) {
+  plattform->ZeitCursorSichtbarSetzen(false);
+  const QRgb grau = Rgb(core::Globals().VergleichsSignal);
+  for (std::int32_t verschiebung : {0, 10000}) {
+    SCOPED_TRACE(verschiebung);
+    fenster->AlleKurvenEntfernen();
+    fenster->AlleHintergrundEntfernen();
+    std::vector<std::uint32_t> werte(2000);
+    for (std::size_t i = 0; i < werte.size(); ++i) werte[i] = i / 50 % 2 * 100;
+    for (int y : {15, 400}) {  // bands 15..135 and 400..520
+      GraphClass* k = Signal("MW" + std::to_string(y), kTypWord, werte, y);
+      k->MinWert = 0;
+      k->MaxWert = 100;
+      k->SkalierungBerechnen();
+      std::unique_ptr<GraphClass> hg = fenster->KurveEntnehmen(0);
+      ASSERT_EQ(hg.get(), k);
+      hg->Hintergrund = true;
+      fenster->KurveHinzufuegen(std::move(hg));
+    }
+    ASSERT_EQ(fenster->HintergrundAnzahl(), 2u);
+    ASSERT_EQ(fenster->KurvenAnzahl(), 0u);
+    plattform->HintergrundVerschiebungSetzen(verschiebung);
+    // Both drawn far right; then the first band scrolled out above; then back to the left.
+    plattform->ScrollSetzen(1500 + verschiebung / 10, 0);
+    Zeichnen();
+    plattform->ScrollSetzen(1500 + verschiebung / 10, 300);
+    Zeichnen();
+    plattform->ScrollSetzen(200 + verschiebung / 10, 300);
+    const QImage bild = Zeichnen();
+    // The second band's inner rows 410..510 lie at 110..210 on the surface.
+    for (int x = 0; x < 3; ++x) {
+      bool gemalt = false;
+      for (int y = 100; y < 220 && !gemalt; ++y) gemalt = At(bild, x, y) == grau;
+      EXPECT_TRUE(gemalt) << "column " << x;
+    }
+  }
+}
+
 TEST_F(PlattformTest, IncrementalDrawingJoinsTheNewSamples) {
   plattform->ZeitCursorSichtbarSetzen(false);
   GraphClass* w = Signal("MW2", kTypWord, {0, 0}, 80);
