@@ -13,6 +13,8 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QTest>
 #include <QWindow>
 #include <cstdio>
@@ -58,6 +60,7 @@ struct TastenFall {
   int auswahlDanach;   // index of the selected signal afterwards
   int scrollDanach;    // horizontal scroll afterwards
   bool eigenschaften;  // the properties dialog opened
+  int kurvenDanach = 4;  // signals left (a removal asks question 1263 first, answered Yes)
 };
 
 void PrintTo(const TastenFall& f, std::ostream* os) { *os << f.name; }
@@ -204,7 +207,13 @@ TEST_P(TastaturTest, TasteNachKlickAufTitelUndKurve) {
   ASSERT_EQ(Auswahl(), 1);
   EXPECT_EQ(QApplication::focusWidget(), fenster->Plattform());
 
+  const std::size_t boxen = seam.meldungen.size();
+  if (fall.kurvenDanach < 4) seam.antworten.push_back(core::kIdYes);
   Taste(fall.taste, fall.mod);
+  EXPECT_EQ(fenster->Logik().Daten().KurvenAnzahl(), static_cast<std::uint32_t>(fall.kurvenDanach));
+  std::vector<int> fragen;
+  for (std::size_t i = boxen; i < seam.meldungen.size(); ++i) fragen.push_back(seam.meldungen[i].textNummer);
+  EXPECT_EQ(fragen, fall.kurvenDanach < 4 ? std::vector<int>{1263} : std::vector<int>{});
   EXPECT_EQ(Auswahl(), fall.auswahlDanach);
   EXPECT_EQ(fenster->Logik().HorzScroll(), fall.scrollDanach);
   EXPECT_EQ(fenster->HorzLeiste()->value(), fall.scrollDanach);
@@ -213,7 +222,8 @@ TEST_P(TastaturTest, TasteNachKlickAufTitelUndKurve) {
 }
 
 // Expected values from the key table: Down/Up the next/previous signal, Right/Left 10 pixels (50
-// with Ctrl), Home/End the first/last signal, Enter the properties, '+'/'-' the next/previous gap
+// with Ctrl), Home/End the first/last signal, Enter the properties, Ctrl+Del the removal of the
+// selected signal, '+'/'-' the next/previous gap
 // mark placed 100 pixels from the left edge: 50 s / 30 ms = pixel 1666 -> 1566 from the start;
 // 150 s / 30 ms = pixel 5000 -> 4900 from a view at 5500 (the cursor's time about 165 s).
 const TastenFall kFaelle[] = {
@@ -227,6 +237,10 @@ const TastenFall kFaelle[] = {
     {"Pos1", Qt::Key_Home, Qt::NoModifier, 100, 0, 100, false},
     {"Ende", Qt::Key_End, Qt::NoModifier, 100, 3, 100, false},
     {"Eingabe", Qt::Key_Return, Qt::NoModifier, 100, 1, 100, true},
+    // Ctrl+Del removes the selected signal after a question; the one below it takes its place
+    // and the selection. Del alone does nothing.
+    {"StrgEntf", Qt::Key_Delete, Qt::ControlModifier, 100, 1, 100, false, 3},
+    {"Entf", Qt::Key_Delete, Qt::NoModifier, 100, 1, 100, false},
     {"Plus", Qt::Key_Plus, Qt::NoModifier, 0, 1, 1566, false},
     {"Minus", Qt::Key_Minus, Qt::NoModifier, 5500, 1, 4900, false},
 };
@@ -263,6 +277,35 @@ TEST_F(TabTest, TabWechseltZwischenFlaecheUndBeschriftung) {
     Taste(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), fenster->Plattform());
   }
+}
+
+// Keyboard only: the window opened from the project tree with Enter takes the focus on its
+// drawing surface, and its keys work at once.
+TEST_F(TabTest, AusDemProjektbaumGeoeffnetNimmtDieTasten) {
+  ASSERT_NO_FATAL_FAILURE(Oeffnen(Ort::Haupt));
+  const std::string crv = fenster->CrvPfad();
+  haupt->AlleKurvenfensterSchliessen();
+  fenster = nullptr;
+  QTreeWidget* baum = haupt->BaumAnsicht();
+  QTreeWidgetItem* knoten = nullptr;
+  for (QTreeWidgetItemIterator it(baum); *it && !knoten; ++it) {
+    if ((*it)->text(0) == "Fenster 1") knoten = *it;
+  }
+  ASSERT_NE(knoten, nullptr);
+  baum->setFocus();
+  baum->setCurrentItem(knoten);
+  Taste(Qt::Key_Return);
+  core::Kurvenfenster* kf = nullptr;
+  ASSERT_TRUE(haupt->FensterOffen(crv, &kf));
+  fenster = dynamic_cast<signale::TMDI_GraphForm*>(kf);
+  ASSERT_NE(fenster, nullptr);
+  ASSERT_TRUE(testhilfe::WartenBis([&] { return QApplication::focusWidget() == fenster->Plattform(); }));
+  const int vorher = Auswahl();
+  ASSERT_GE(vorher, 0);
+  Taste(Qt::Key_Down);
+  EXPECT_EQ(Auswahl(), vorher + 1);
+  Taste(Qt::Key_End);
+  EXPECT_EQ(Auswahl(), 3);
 }
 
 // Snapshot markers in the program's main window as a user meets them: three snapshots taken 5,
