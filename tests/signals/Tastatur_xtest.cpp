@@ -133,16 +133,8 @@ class TastaturTest : public testhilfe::ProgrammOrdnerTest,
       testhilfe::DateiSchreiben(crv, "[INIT]\r\nCreateTicks=10\r\n");
       const char* namen[] = {"M0.0", "MW2", "MW4", "MW6"};
       for (int i = 0; i < 4; ++i) platform::ProfilSchreiben("ORDER", std::to_string(i).c_str(), namen[i], crv);
-      ASSERT_NO_FATAL_FAILURE(signaltest::HauptfensterZeigen(haupt, projektDatei));
-      ASSERT_TRUE(haupt->KurvenfensterLaden(crv));
-      core::Kurvenfenster* kf = nullptr;
-      ASSERT_TRUE(haupt->FensterOffen(crv, &kf));
-      fenster = dynamic_cast<signale::TMDI_GraphForm*>(kf);
-      ASSERT_NE(fenster, nullptr);
+      ASSERT_NO_FATAL_FAILURE(signaltest::FensterImHauptfensterOeffnen(haupt, projektDatei, crv, fenster));
       oben = haupt.get();
-      oben->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(oben));
-      haupt->MdiBereich()->setActiveSubWindow(fenster->Unterfenster());
       ASSERT_EQ(fenster->Logik().Daten().KurvenAnzahl(), 4u);
       return;
     } else {
