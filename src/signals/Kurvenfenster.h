@@ -7,6 +7,7 @@
 // The window (KurvenfensterForm) owns one KurvenfensterLogik and mirrors its view state into the
 // drawing surface; the logic asks the window for repaints and beeps through KurvenfensterAnzeige.
 // Everything here runs on the GUI thread; samples reach the signals through FensterDaten.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -162,14 +163,16 @@ bool AchsenTextFrei(int links, int rechts, int& belegtBis);
 // height (`zeile0`, `zeile1`), left out where it would reach into the text before it on its row.
 // On the upper axis (`uhrzeit` given: the time of day a tick's text shows) a text is also left out
 // when it would show the same time of day as the text written before it (below a second per long
-// tick several ticks fall into one second), or when it would reach past the axis's right end
-// `breite`. `text` gives a tick's text, `textBreite` its width in pixels.
+// tick several ticks fall into one second), or when it would reach past its row's right end
+// (`ende`, per row: the axis's end, or the left edge of a control that covers the row there).
+// `text` gives a tick's text, `textBreite` its width in pixels.
 struct AchsenText {
   int x = 0;  // left
   int y = 0;  // top
   std::string text;
 };
-std::vector<AchsenText> AchsenTexte(const std::vector<ZeitachsenTick>& ticks, int breite, int zeile0, int zeile1,
+std::vector<AchsenText> AchsenTexte(const std::vector<ZeitachsenTick>& ticks, const std::array<int, 2>& ende,
+                                    int zeile0, int zeile1,
                                     const std::function<std::string(const ZeitachsenTick&)>& text,
                                     const std::function<std::string(const ZeitachsenTick&)>& uhrzeit,
                                     const std::function<int(const std::string&)>& textBreite);

@@ -6,8 +6,12 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QScrollBar>
+#include <QRect>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -178,7 +182,17 @@ void TMDI_GraphForm::AchseMalen(QPainter& p, bool oben, int breite, int hoehe) {
   std::function<std::string(const ZeitachsenTick&)> uhrzeit;
   if (oben) uhrzeit = [&](const ZeitachsenTick& t) { return logik_->ZeitpunktAlsText(t.zeitMs, true); };
   const auto textBreite = [&](const std::string& q) { return fm.horizontalAdvance(QString::fromStdString(q)); };
-  for (const AchsenText& a : AchsenTexte(ticks, breite, 12 + versatz, 22 + versatz, text, uhrzeit, textBreite))
+  // A row's texts end at the axis's end, on the upper axis before the marker buttons where they
+  // lie on the row (they would cover the last text).
+  const int zeilen[2] = {12 + versatz, 22 + versatz};
+  std::array<int, 2> ende = {breite, breite};
+  if (oben && !bGoPriorPicker_->isHidden()) {
+    const QRect knoepfe = bGoPriorPicker_->geometry().united(bGoNextPicker_->geometry());
+    for (int z = 0; z < 2; ++z) {
+      if (QRect(0, zeilen[z], breite, fm.height()).intersects(knoepfe)) ende[z] = std::min(breite, knoepfe.left());
+    }
+  }
+  for (const AchsenText& a : AchsenTexte(ticks, ende, zeilen[0], zeilen[1], text, uhrzeit, textBreite))
     p.drawText(a.x, a.y + fm.ascent(), QString::fromStdString(a.text));
   if (oben) {
     p.drawText(30 + 30, hoehe / 2 - 10 + fm.ascent(),

@@ -106,7 +106,8 @@ bool AchsenTextFrei(int links, int rechts, int& belegtBis) {
   return true;
 }
 
-std::vector<AchsenText> AchsenTexte(const std::vector<ZeitachsenTick>& ticks, int breite, int zeile0, int zeile1,
+std::vector<AchsenText> AchsenTexte(const std::vector<ZeitachsenTick>& ticks, const std::array<int, 2>& ende,
+                                    int zeile0, int zeile1,
                                     const std::function<std::string(const ZeitachsenTick&)>& text,
                                     const std::function<std::string(const ZeitachsenTick&)>& uhrzeit,
                                     const std::function<int(const std::string&)>& textBreite) {
@@ -121,7 +122,7 @@ std::vector<AchsenText> AchsenTexte(const std::vector<ZeitachsenTick>& ticks, in
     std::string u;
     if (uhrzeit) {
       u = uhrzeit(t);
-      if (links + w > breite || (!letzteUhrzeit.empty() && u == letzteUhrzeit)) continue;
+      if (links + w > ende[t.textZeile & 1] || (!letzteUhrzeit.empty() && u == letzteUhrzeit)) continue;
     }
     if (!AchsenTextFrei(links, links + w, belegtBis[t.textZeile & 1])) continue;
     if (uhrzeit) letzteUhrzeit = u;

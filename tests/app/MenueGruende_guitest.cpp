@@ -92,15 +92,7 @@ class MenueGruendeTest : public testhilfe::ProgrammOrdnerTest, protected signalt
     platform::ProfilSchreiben("ORDER", "0", "MW10", crv);
     platform::ProfilSchreiben("ORDER", "1", "MW12", crv);
 
-    ASSERT_NO_FATAL_FAILURE(signaltest::HauptfensterZeigen(haupt, projektDatei));
-    ASSERT_TRUE(haupt->KurvenfensterLaden(crv));
-    core::Kurvenfenster* kf = nullptr;
-    ASSERT_TRUE(haupt->FensterOffen(crv, &kf));
-    fenster = dynamic_cast<signale::TMDI_GraphForm*>(kf);
-    ASSERT_NE(fenster, nullptr);
-    haupt->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(haupt.get()));
-    haupt->MdiBereich()->setActiveSubWindow(fenster->Unterfenster());
+    ASSERT_NO_FATAL_FAILURE(signaltest::FensterImHauptfensterOeffnen(haupt, projektDatei, crv, fenster));
     // The window binds the main window's commands once it is the active one.
     ASSERT_TRUE(testhilfe::WartenBis([&] { return A("Kurvenfenster_FirstBereich")->isEnabled(); }));
     haupt->TimerTimer();  // the 800 ms step decides the restore command

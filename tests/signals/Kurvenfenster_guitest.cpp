@@ -123,6 +123,41 @@ TEST_F(KurvenfensterGuiTest, OeffnetZeigtUndNavigiert) {
   EXPECT_EQ(unten.pixelColor(achse->width() - 40, achse->height() - 10), QColor(0x80, 0x80, 0x80));
 }
 
+// The upper time axis at 8.74 ms per pixel: its texts keep clear of the marker buttons at its
+// right end (from the left button to the axis's end, y 2 to 20), at window widths that put a long
+// tick of the first text row under them and whatever the scroll position. The axis is drawn alone
+// (without its buttons), so a dark pixel there is a text the buttons would cover.
+TEST_F(KurvenfensterGuiTest, ObereAchsenTexteBleibenVorDenMarkenKnoepfen) {
+  auto f = Oeffnen();
+  f->SkalierungAnwenden(0, 8.74);
+  ASSERT_DOUBLE_EQ(f->Skalierung(), 8.74);
+  QWidget* achse = f->ZeitachseOben();
+  auto* knopf = achse->findChild<QWidget*>("bGoPriorPicker");
+  ASSERT_NE(knopf, nullptr);
+  const auto dunkel = [](const QImage& bild, int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x < x1; ++x) n += bild.pixelColor(x, y).lightness() < 128;
+    return n;
+  };
+  int texteDavor = 0;
+  for (int breite = 900; breite < 1200; breite += 13) {
+    f->resize(breite, 500);
+    ASSERT_EQ(knopf->x(), achse->width() - 50);
+    for (int scroll = 0; scroll < 60; scroll += 6) {
+      SCOPED_TRACE(testing::Message() << "width " << breite << ", scroll " << scroll);
+      f->HorzLeiste()->setValue(scroll);
+      ASSERT_EQ(f->Logik().HorzScroll(), scroll);
+      QImage bild(achse->size(), QImage::Format_RGB32);
+      achse->render(&bild, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+      EXPECT_EQ(dunkel(bild, knopf->x(), bild.width(), 2, 20), 0);
+      // Texts are written on that row at all, left of the buttons.
+      texteDavor += dunkel(bild, 200, knopf->x(), 12, 20);
+    }
+  }
+  EXPECT_GT(texteDavor, 0);
+}
+
 TEST_F(KurvenfensterGuiTest, SchliessenWaehrendDerAufzeichnungAbgelehntEinstellungenGeschrieben) {
   auto f = Oeffnen();
   f->Logik().Daten().AufzeichnungSetzen(true);

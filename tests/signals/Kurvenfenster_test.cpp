@@ -304,7 +304,7 @@ TEST(KurvenfensterZeit, ObereAchseZeigtVerschiedeneZeitenInnerhalbDerAchse) {
   };
   const auto text = [&](const ZeitachsenTick& t) { return (t.mitDatum ? "15.12.26 " : "") + uhrzeit(t) + " "; };
   const auto textBreite = [](const std::string& q) { return static_cast<int>(q.size()) * 6; };
-  const auto oben = AchsenTexte(ticks, breite, 2, 12, text, uhrzeit, textBreite);
+  const auto oben = AchsenTexte(ticks, {breite, breite}, 2, 12, text, uhrzeit, textBreite);
   ASSERT_GE(oben.size(), 4u);
   for (std::size_t i = 0; i < oben.size(); ++i) {
     SCOPED_TRACE(oben[i].text);
@@ -318,7 +318,7 @@ TEST(KurvenfensterZeit, ObereAchseZeigtVerschiedeneZeitenInnerhalbDerAchse) {
   // that has a long tick of its own with room for its text is shown.
   EXPECT_EQ(oben.front().text.substr(oben.front().text.size() - 9, 8), "11:05:29");
   // Without the upper axis's rule (the lower axis) all texts that fit their rows are kept.
-  const auto unten = AchsenTexte(ticks, breite, 12, 22, text, {}, textBreite);
+  const auto unten = AchsenTexte(ticks, {breite, breite}, 12, 22, text, {}, textBreite);
   EXPECT_GT(unten.size(), oben.size());
 }
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <cstdint>
 #include <deque>
@@ -36,6 +38,21 @@ inline void HauptfensterZeigen(std::unique_ptr<core::THauptForm>& haupt, const s
   haupt->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(haupt.get()));
   ASSERT_TRUE(haupt->ProjektOeffnen(datei));
+}
+
+// Shows the main window with the project `datei`, opens the signal window `crv` in it as the
+// active window and hands it back in `fenster`. Call inside ASSERT_NO_FATAL_FAILURE.
+inline void FensterImHauptfensterOeffnen(std::unique_ptr<core::THauptForm>& haupt, const std::string& datei,
+                                         const std::string& crv, signale::TMDI_GraphForm*& fenster) {
+  ASSERT_NO_FATAL_FAILURE(HauptfensterZeigen(haupt, datei));
+  ASSERT_TRUE(haupt->KurvenfensterLaden(crv));
+  core::Kurvenfenster* kf = nullptr;
+  ASSERT_TRUE(haupt->FensterOffen(crv, &kf));
+  fenster = dynamic_cast<signale::TMDI_GraphForm*>(kf);
+  ASSERT_NE(fenster, nullptr);
+  haupt->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(haupt.get()));
+  haupt->MdiBereich()->setActiveSubWindow(fenster->Unterfenster());
 }
 
 using Antwort = std::function<int(QDialog&)>;
