@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <tuple>
 
 #include "AufnahmeStarten.h"
 #include "AufzeichnungsFenster.h"
@@ -481,6 +484,18 @@ std::vector<std::string> SnapShotDaten(const std::vector<std::string>& namen) {
     if (std::find(daten.begin(), daten.end(), d) == daten.end()) daten.push_back(d);
   }
   return daten;
+}
+
+void SnapShotNamenSortieren(std::vector<std::string>& namen) {
+  // "yyyy-mm-dd_hh-mm-ss" is padded, the hundredths behind it are not.
+  const auto schluessel = [](const std::string& n) {
+    const std::size_t u = n.find('_');
+    const std::size_t sekundenEnde = u == std::string::npos ? n.size() : std::min(n.size(), u + 9);
+    const long hundertstel = sekundenEnde < n.size() ? std::strtol(n.c_str() + sekundenEnde + 1, nullptr, 10) : 0;
+    return std::make_tuple(n.substr(0, sekundenEnde), hundertstel, std::cref(n));
+  };
+  std::sort(namen.begin(), namen.end(),
+            [&](const std::string& a, const std::string& b) { return schluessel(a) < schluessel(b); });
 }
 
 std::vector<SnapShotZeile> SnapShotZeilen(const std::vector<std::string>& namen, const std::string& datum) {

@@ -137,6 +137,10 @@ using SnapShotVariable = std::array<std::string, 4>;
 std::optional<std::vector<SnapShotVariable>> SnapShotVariablenLesen(const std::string& datei);
 bool SnapShotVariablenSchreiben(const std::string& datei, const std::vector<SnapShotVariable>& zeilen);
 
+// Snapshot file names in the order the snapshots were taken: by date and time to the second,
+// then by the hundredths (written without leading zeros, so "-10-" would sort before "-9-" as
+// text), then by the whole name.
+void SnapShotNamenSortieren(std::vector<std::string>& namen);
 // The date part of a snapshot file name (up to the first '_').
 std::string SnapShotDatum(const std::string& name);
 // The dates of the names, each once, in the order of the names.

@@ -297,7 +297,7 @@ TDlgSnapShotSeiten::TDlgSnapShotSeiten(QWidget* bereichSeite, QWidget* auswertSe
       std::transform(ext.begin(), ext.end(), ext.begin(), ::toupper);
       if (ext == ".SSBIN" && e.is_regular_file(ec)) dateien_.push_back(e.path().filename().string());
     }
-    std::sort(dateien_.begin(), dateien_.end());
+    SnapShotNamenSortieren(dateien_);
   }
   fuellen_ = true;
   for (const auto& d : SnapShotDaten(dateien_)) cbDatum->addItem(Q(d));

@@ -323,6 +323,23 @@ TEST_F(SnapShotTest, DateilisteNachDatum) {
   EXPECT_EQ(v[1].index, 2u);
 }
 
+TEST_F(SnapShotTest, DateilisteInDerFolgeDerAufnahme) {
+  // Within one second the hundredths decide ("-9-" before "-10-"); a later second or day comes
+  // after them whatever its hundredths; equal times keep the order of their numbers.
+  std::vector<std::string> namen = {
+      "2026-03-04_05-06-08-0-Bed0-(4).ssbin",  "2026-03-04_05-06-07-10-Bed0-(2).ssbin",
+      "2026-03-05_00-00-00-0-Bed0-(5).ssbin",  "2026-03-04_05-06-07-9-Bed1-(1).ssbin",
+      "2026-03-04_05-06-07-85-Bed0-(3).ssbin", "2026-03-04_05-06-07-9-Bed0-(0).ssbin"};
+  SnapShotNamenSortieren(namen);
+  EXPECT_EQ(namen, (std::vector<std::string>{
+                       "2026-03-04_05-06-07-9-Bed0-(0).ssbin", "2026-03-04_05-06-07-9-Bed1-(1).ssbin",
+                       "2026-03-04_05-06-07-10-Bed0-(2).ssbin", "2026-03-04_05-06-07-85-Bed0-(3).ssbin",
+                       "2026-03-04_05-06-08-0-Bed0-(4).ssbin", "2026-03-05_00-00-00-0-Bed0-(5).ssbin"}));
+  const auto z = SnapShotZeilen(namen, "2026-03-04");
+  ASSERT_EQ(z.size(), 5u);
+  EXPECT_EQ(z[2].index, 2u) << "the third row of the day is the snapshot taken third";
+}
+
 // ---- Against the Snap7 server ----------------------------------------------------------------
 
 class SnapShotSnap7 : public SnapShotTest {
