@@ -1155,25 +1155,35 @@ INSTANTIATE_TEST_SUITE_P(Platte, SkriptAbholenTest, ::testing::Bool(),
 
 // A ring as a 10 ms offline recording over a few minutes fills it: three ring blocks of 8,000
 // bytes, 1,713 records, fetched at 38400 baud as the adapter's line takes them, with no delay of
-// its own: the fetch lasts well over five seconds. SIGTERM once the first ring block is stored,
-// in the middle of the second one: the program ends normally (exit 0, no emergency exit), the
-// marks stay with the recording in the controller, and what the value files hold is stored with
-// its resume place. The next start fetches the rest and puts the controller's program back:
-// records 1..1,713 once each, times rising.
-TEST_F(SkriptOfflineTest, SigtermWaehrendEinesLangenAbholensUndDerNaechsteStartHoltDenRest) {
+// its own: the fetch lasts well over five seconds. SIGTERM while the first ring block is read (as
+// soon as the fetch stored its starting places), or in the middle of the second one (once the
+// first block is stored): the program ends normally (exit 0, no emergency exit), the marks stay
+// with the recording in the controller, and what the value files hold is stored with its resume
+// place. The next start fetches the rest and puts the controller's program back: records
+// 1..1,713 once each, times rising.
+class SkriptLangesAbholenTest : public SkriptOfflineTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SkriptLangesAbholenTest, SigtermWaehrendEinesLangenAbholensUndDerNaechsteStartHoltDenRest) {
+  const bool ersterBlock = GetParam();
   constexpr std::uint16_t kRing = 8000, kRinge = 3, kSaetze = 3 * (8000 / aufzeichnungstest::kSatz);
   static_assert(kSaetze == 1713);
   ASSERT_NO_FATAL_FAILURE(OfflineVorbereiten(kRing, kRinge, kSaetze));
   Naehte("abholen=1\n");
   Starten({});
-  ASSERT_TRUE(WartenBis([&] { return Groesse() > 0; }, 120000)) << Protokoll();
+  if (ersterBlock) {
+    ASSERT_TRUE(WartenBis([&] { return aufzeichnung::AbholSaetzeLesen(crv).has_value(); }, 120000)) << Protokoll();
+  } else {
+    ASSERT_TRUE(WartenBis([&] { return Groesse() > 0; }, 120000)) << Protokoll();
+  }
   ASSERT_TRUE(Offen()) << "the fetch ended before the test could interrupt it";
   // The program's own end limit is 9 s; past it the emergency exit ends with 3.
   BeendenUndPruefen(9000);
   EXPECT_TRUE(Offen()) << "the recording stays in the controller: so do its marks";
   const auto teil = Groesse();
   EXPECT_EQ(teil % 10, 0u);
-  EXPECT_GE(teil, 571u * 10u) << "the first ring block was stored";
+  if (!ersterBlock) {
+    EXPECT_GE(teil, 571u * 10u) << "the first ring block was stored";
+  }
   EXPECT_LT(teil, kSaetze * 10u);
   EXPECT_EQ(aufzeichnung::AbholSaetzeLesen(crv), std::optional<std::uint32_t>(static_cast<std::uint32_t>(teil / 10)))
       << "the value files hold what the stored places say";
@@ -1184,6 +1194,11 @@ TEST_F(SkriptOfflineTest, SigtermWaehrendEinesLangenAbholensUndDerNaechsteStartH
   BeendenUndPruefen();
   AllesEinmalPruefen(kSaetze);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seriell, SkriptLangesAbholenTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "ImErstenBlock" : "ImZweitenBlock");
+                         });
 
 
 }  // namespace
