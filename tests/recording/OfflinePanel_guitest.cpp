@@ -95,6 +95,14 @@ class OfflinePanelTest : public testhilfe::ProgrammOrdnerTest {
     ASSERT_NO_FATAL_FAILURE(
         aufzeichnungstest::OfflineProgrammLaden(prozess.Port(), umgebung.Pfad("Projekt/"), umgebung.Pfad("patch/")));
   }
+  // The window closed and opened anew, as at the program's next start; the boxes so far forgotten.
+  void NeuOeffnen() {
+    aufzeichnungstest::AufzeichnungAbbauen(form, thread);
+    aufzeichnungstest::AufzeichnungAnbinden(thread);
+    seam.meldungen.clear();
+    form = aufzeichnungstest::FensterOeffnen(ordner, {"MW10", "MW12"}, 815);
+    QCoreApplication::processEvents();
+  }
   // The values of signal `k` in its value file.
   std::vector<std::uint32_t> Werte(std::uint32_t k) {
     signale::GraScanner s(form->Logik().Daten().Kurve(k)->GraPfad());
@@ -275,11 +283,7 @@ TEST_F(OfflinePanelTest, DieMarkenSindMitDemZurueckspielenWegVorJederMeldung) {
   core::ProgrammEndeZuruecksetzen();
 
   // Opened again: the drawing surface with the fetched values, no panel, no question.
-  aufzeichnungstest::AufzeichnungAbbauen(form, thread);
-  aufzeichnungstest::AufzeichnungAnbinden(thread);
-  seam.meldungen.clear();
-  form = aufzeichnungstest::FensterOeffnen(ordner, {"MW10", "MW12"}, 815);
-  QCoreApplication::processEvents();
+  NeuOeffnen();
   EXPECT_FALSE(form->OfflinePanelSichtbar());
   EXPECT_EQ(Werte(1), Erwartet(52, 1));
   EXPECT_TRUE(seam.Nummern().empty());
@@ -401,11 +405,7 @@ TEST_P(OfflinePanelOhneAufzeichnungTest, DieMarkenFolgenDemWasDieSteuerungHaelt)
   EXPECT_FALSE(form->OfflinePanelSichtbar());
 
   // Opened again: the drawing surface, no panel, no box.
-  aufzeichnungstest::AufzeichnungAbbauen(form, thread);
-  aufzeichnungstest::AufzeichnungAnbinden(thread);
-  seam.meldungen.clear();
-  form = aufzeichnungstest::FensterOeffnen(ordner, {"MW10", "MW12"}, 815);
-  QCoreApplication::processEvents();
+  NeuOeffnen();
   EXPECT_FALSE(form->OfflinePanelSichtbar());
   EXPECT_TRUE(seam.Nummern().empty());
 }
