@@ -959,6 +959,7 @@ const std::vector<TextNummer>& TextNummern() {
       {9006, "s"},
       {9010, "s"},
       {9011, "d"},
+      {9012, "d"},
       {9020, ""},
       {9060, "sdds"},
       {9061, "sdds"},

@@ -161,6 +161,15 @@ OfflineRueckbau OfflineProgrammZurueck(plc::VerbindungClass& v, const std::strin
   return r;
 }
 
+bool OfflineMarkenOhneAufzeichnungLoeschen(plc::VerbindungClass& v, const std::string& crvPfad) {
+  // A line that went gives no answer here: asked anew, the connection would only say so once more.
+  if (!v.Verbunden()) return false;
+  bool gepatcht = false;
+  if (!IstOB1Gepatcht(&v, &gepatcht, false) || gepatcht) return false;
+  OfflineMarkenLoeschen(crvPfad);
+  return true;
+}
+
 OfflineAbholung OfflineDatenAbholen(const OfflineAbholAuftrag& auftrag) {
   Aufzeichnung& a = Aufzeichnung::Instanz();
   if (auftrag.verbindung == nullptr || auftrag.fenster == nullptr || auftrag.ringDbs.empty() ||

@@ -98,6 +98,14 @@ struct OfflineRueckbau {
 OfflineRueckbau OfflineProgrammZurueck(plc::VerbindungClass& v, const std::string& projektOrdner, bool komprimieren,
                                        const std::string& crvPfad, bool markenImmerLoeschen);
 
+// After a fetch that stopped at a ring block it could not read: when the controller, asked over
+// the connected `v`, runs its own program (its OB1 carries no recording call), the recording is no
+// longer in the controller - a restore cut short, or one made another way - and the marks are
+// cleared in the same step, so that the window does not wait for data that are gone. True then;
+// false (the marks stay) while the controller runs the recording or cannot be asked. Waits on the
+// controller: away from the GUI thread.
+bool OfflineMarkenOhneAufzeichnungLoeschen(plc::VerbindungClass& v, const std::string& crvPfad);
+
 // ---- The fetch ------------------------------------------------------------------------------------
 
 struct OfflineAbholAuftrag {

@@ -277,8 +277,24 @@ void TOfflinePanel::bOfflineAufzeichnungAbolenClick() {
     OfflinePanelZeigen(true);
     return;
   }
-  // Cut short: the program and the marks stay, the next fetch goes on where this one stopped.
-  core::ImHintergrund([&] { v.VerbindungAbbauen(); }, core::HintergrundArt::Vollenden);
+  // Cut short: the program and the marks stay, the next fetch goes on where this one stopped -
+  // unless a block could not be read because the controller no longer holds the recording: then
+  // the marks go with it, before any box.
+  bool ohneAufzeichnung = false;
+  core::ImHintergrund(
+      [&] {
+        if (ergebnis.ergebnis == OfflineAbholErgebnis::Unterbrochen && !core::ProgrammEndeAngefordert()) {
+          ohneAufzeichnung = OfflineMarkenOhneAufzeichnungLoeschen(v, crv);
+        }
+        v.VerbindungAbbauen();
+      },
+      core::HintergrundArt::Vollenden);
+  if (ohneAufzeichnung) {
+    Beendet();
+    fenster_.Form().FlaechenNeuZeichnen();
+    if (!core::ProgrammEndeAngefordert()) core::InfoMeldungNr(9012, static_cast<int>(ergebnis.db));
+    return;
+  }
   if (core::ProgrammEndeAngefordert()) return;
   if (ergebnis.ergebnis == OfflineAbholErgebnis::Unterbrochen) core::FehlerMeldungNr(9190, static_cast<int>(ergebnis.db));
   if (ergebnis.ergebnis == OfflineAbholErgebnis::NichtGespeichert) {

@@ -95,6 +95,14 @@ class OfflinePanelTest : public testhilfe::ProgrammOrdnerTest {
     ASSERT_NO_FATAL_FAILURE(
         aufzeichnungstest::OfflineProgrammLaden(prozess.Port(), umgebung.Pfad("Projekt/"), umgebung.Pfad("patch/")));
   }
+  // The window closed and opened anew, as at the program's next start; the boxes so far forgotten.
+  void NeuOeffnen() {
+    aufzeichnungstest::AufzeichnungAbbauen(form, thread);
+    aufzeichnungstest::AufzeichnungAnbinden(thread);
+    seam.meldungen.clear();
+    form = aufzeichnungstest::FensterOeffnen(ordner, {"MW10", "MW12"}, 815);
+    QCoreApplication::processEvents();
+  }
   // The values of signal `k` in its value file.
   std::vector<std::uint32_t> Werte(std::uint32_t k) {
     signale::GraScanner s(form->Logik().Daten().Kurve(k)->GraPfad());
@@ -275,11 +283,7 @@ TEST_F(OfflinePanelTest, DieMarkenSindMitDemZurueckspielenWegVorJederMeldung) {
   core::ProgrammEndeZuruecksetzen();
 
   // Opened again: the drawing surface with the fetched values, no panel, no question.
-  aufzeichnungstest::AufzeichnungAbbauen(form, thread);
-  aufzeichnungstest::AufzeichnungAnbinden(thread);
-  seam.meldungen.clear();
-  form = aufzeichnungstest::FensterOeffnen(ordner, {"MW10", "MW12"}, 815);
-  QCoreApplication::processEvents();
+  NeuOeffnen();
   EXPECT_FALSE(form->OfflinePanelSichtbar());
   EXPECT_EQ(Werte(1), Erwartet(52, 1));
   EXPECT_TRUE(seam.Nummern().empty());
@@ -343,5 +347,77 @@ TEST_F(OfflinePanelTest, EndeWaehrendDesAbholensUeberDenSeriellenAdapter) {
   EXPECT_FALSE(form->OfflinePanelSichtbar());
   adapter.Beenden();
 }
+
+// The window's marks say that a recording waits, but the controller runs its own program again:
+// a restore that the program's end cut short after it had put OB1 back (some blocks deleted, or
+// all), or one made another way. The fetch cannot read the first ring block: the marks go with the
+// recording that is gone, in the same step, the window leaves its panel and says so once; opened
+// again it shows its drawing surface. While the controller still runs the recording, a missing
+// block only stops the fetch: the marks and the panel stay.
+struct OhneAufzeichnungFall {
+  const char* name;
+  bool ringe;                // VARS DB100 and the ring blocks loaded (DB101 then deleted)
+  bool aufzeichnungLaeuft;  // OB1 calls the recording
+};
+void PrintTo(const OhneAufzeichnungFall& f, std::ostream* os) { *os << f.name; }
+
+class OfflinePanelOhneAufzeichnungTest : public OfflinePanelTest,
+                                         public ::testing::WithParamInterface<OhneAufzeichnungFall> {};
+
+TEST_P(OfflinePanelOhneAufzeichnungTest, DieMarkenFolgenDemWasDieSteuerungHaelt) {
+  const OhneAufzeichnungFall& fall = GetParam();
+  if (fall.ringe) {
+    SteuerungFuellen();
+  } else {
+    OB1Laden();
+  }
+  if (fall.aufzeichnungLaeuft) AufzeichnungsProgrammLaden();
+  if (fall.ringe) {
+    platform::s7::S7Client c;
+    ASSERT_TRUE(c.Verbinden("127.0.0.1", 0, 2, 3000, prozess.Port()).Ok());
+    ASSERT_TRUE(c.BausteinLoeschen(0x0A, 101).Ok());
+  }
+  FensterEinstellungen();
+  form = aufzeichnungstest::FensterOeffnen(ordner, {"MW10", "MW12"}, 815);
+  TOfflinePanel* p = OfflinePanelVon(*FensterAufzeichnungVon(*form));
+  ASSERT_TRUE(aufzeichnungstest::Laufen(10000, [&] {
+    return p->isVisible() && (p->lInhaltAktuellerZustand->text() != "?" || p->lFehlerGetZustandOffline->isVisible());
+  }));
+  const std::string crv = ordner + "Kurvenfenster.crv";
+  std::optional<bool> aktivBeiMeldung;
+  seam.beimZeigen = [&](const core::Meldung&) {
+    if (!aktivBeiMeldung) aktivBeiMeldung = OfflineAufzeichnungLesen(crv).aktiv;
+  };
+  p->bOfflineAufzeichnungAbolen->click();
+  seam.beimZeigen = {};
+  if (fall.aufzeichnungLaeuft) {
+    EXPECT_EQ(seam.Nummern(), std::vector<int>{9190});
+    EXPECT_TRUE(OfflineAufzeichnungLesen(crv).aktiv);
+    EXPECT_TRUE(form->OfflinePanelSichtbar());
+    return;
+  }
+  EXPECT_EQ(seam.Nummern(), std::vector<int>{9012});
+  ASSERT_TRUE(aktivBeiMeldung.has_value());
+  EXPECT_FALSE(*aktivBeiMeldung) << "the marks outlived the recording";
+  std::string fensterMarke = "x";
+  core::LetzteEinstellungLesen("OfflineAufzeichnungFenster", fensterMarke);
+  EXPECT_EQ(fensterMarke, "");
+  EXPECT_FALSE(form->OfflinePanelSichtbar());
+
+  // Opened again: the drawing surface, no panel, no box.
+  NeuOeffnen();
+  EXPECT_FALSE(form->OfflinePanelSichtbar());
+  EXPECT_TRUE(seam.Nummern().empty());
+}
+
+const OhneAufzeichnungFall kOhneAufzeichnungFaelle[] = {
+    {"EigenesProgrammOhneBausteine", false, false},
+    {"EigenesProgrammRingDB101Geloescht", true, false},
+    {"AufzeichnungLaeuftRingDB101Geloescht", true, true},
+};
+INSTANTIATE_TEST_SUITE_P(Steuerung, OfflinePanelOhneAufzeichnungTest, ::testing::ValuesIn(kOhneAufzeichnungFaelle),
+                         [](const ::testing::TestParamInfo<OhneAufzeichnungFall>& i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace

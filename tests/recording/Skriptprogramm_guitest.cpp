@@ -21,6 +21,7 @@
 #include "../peers/mpiadapter/MpiAdapterTest.h"
 #include "../platform/Snap7Peer.h"
 #include "Mc7Bausteine.h"
+#include "OfflineAufzeichnung.h"
 #include "OfflineSteuerung.h"
 #include "Einstellungen.h"
 #include "GraScanner.h"
@@ -1027,50 +1028,98 @@ INSTANTIATE_TEST_SUITE_P(Zyklusgenau, SkriptZyklusgenauSigtermTest, ::testing::V
                            return std::string(i.param.name);
                          });
 
-// A pending offline recording fetched by the program over the serial PC adapter at 38400 baud,
-// whose answers come late enough for the fetch to last several seconds: SIGTERM once the first
-// records are stored ends the program normally within 2 s, the fetch given up between two ring
-// reads. The next start fetches the rest: every record once, times rising, the values the
-// controller's program recorded. With `volleFestplatte` the value files take nothing while the
-// first start fetches, and SIGTERM comes once a write was refused: nothing read then counts as
-// fetched, and the next start, with room on the disk, fetches every record.
-class SkriptAbholenTest : public SkriptProgrammTest, public ::testing::WithParamInterface<bool> {};
+// A pending offline recording in the test controller, fetched by the program over the serial PC
+// adapter at 38400 baud (window INIT, signals MW10 and MW12, VARS DB100, ring blocks from DB101).
+class SkriptOfflineTest : public SkriptProgrammTest {
+ protected:
+  // The controller with `ringe` ring blocks of `ringBytes` holding records 1..`saetze`, the
+  // recording's OB1 loaded, the adapter before it, the window's marks of the pending recording.
+  void SetUp() override {
+    SkriptProgrammTest::SetUp();
+    if (IsSkipped()) return;
+    if (!mpitest::ProgrammDa(ZANTRO_TESTSTEUERUNG) || !mpitest::ProgrammDa(ZANTRO_PCADAPTER)) {
+      UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
+    }
+  }
+  void OfflineVorbereiten(std::uint16_t ringBytes, std::uint16_t ringe, std::uint16_t saetze) {
+    fs::create_directories(umgebung.Pfad("steuerung/"));
+    ASSERT_TRUE(steuerung.Starten(umgebung.Pfad("steuerung/")));
+    ASSERT_NO_FATAL_FAILURE(aufzeichnungstest::OfflineRingFuellen(steuerung.Port(), ringBytes, ringe, saetze));
+    ASSERT_TRUE(adapter.Starten({ZANTRO_PCADAPTER, "--port", std::to_string(steuerung.Port()), "--baud", "38400"}));
+
+    plc::VerbindungsTabelleLeeren();
+    fs::create_directories(plc::VerbindungsOrdner());
+    const int i = plc::NeueVerbindungAnlegen("Controller", plc::WegS7RS232);
+    plc::VerbindungsDaten& s = plc::VerbindungsTabelle[i];
+    SeriellerAdapter(s);
+    ASSERT_TRUE(plc::NeueVerbindungSpeichern(s));
+    const std::uint32_t id = s.connectionId;
+    plc::VerbindungsTabelleLeeren();
+    testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[SerialPorts]\r\nCOM3=" + adapter.Pty() + "\r\n");
+    Projekt(id, 3, {"MW10", "MW12"});
+    fenster = projekt_ + "INIT/";
+    crv = fenster + "Kurvenfenster.crv";
+    const std::string bytes = std::to_string(ringBytes), anzahl = std::to_string(ringe);
+    for (auto [schluessel, wert] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"OfflineAufzeichnungAktiv", "1"}, {"OfflineAufzeichnungVarDB", "100"},
+             {"OfflineAufzeichnungSizeDB", bytes.c_str()}, {"iAnzahlRingSpeicherOfflineAufzeichnung", anzahl.c_str()}}) {
+      platform::ProfilSchreiben("INIT", schluessel, wert, crv);
+    }
+    for (std::uint16_t k = 0; k < ringe; ++k) {
+      platform::ProfilSchreiben("INIT", ("RingSpeicherDB" + std::to_string(k)).c_str(), std::to_string(101 + k).c_str(),
+                                crv);
+    }
+    ASSERT_NO_FATAL_FAILURE(aufzeichnungstest::OfflineProgrammLaden(steuerung.Port(), projekt_, umgebung.Pfad("patch/")));
+    core::LetzteEinstellungSchreiben("OfflineAufzeichnungPrj", projektDatei_);
+    core::LetzteEinstellungSchreiben("OfflineAufzeichnungFenster", crv);
+  }
+  void TearDown() override {
+    SkriptProgrammTest::TearDown();
+    adapter.Beenden();
+    steuerung.Beenden();
+  }
+
+  bool Offen() { return platform::ProfilLesen("INIT", "OfflineAufzeichnungAktiv", "", 10, crv) == std::string("1"); }
+  std::uintmax_t Groesse() { return fs::exists(fenster + "MW10.GRA") ? fs::file_size(fenster + "MW10.GRA") : 0; }
+
+  // Both value files hold records 1..`saetze` of the controller, each once, times rising.
+  void AllesEinmalPruefen(std::uint32_t saetze) {
+    for (std::uint32_t k = 0; k < 2; ++k) {
+      signale::GraScanner scanner(fenster + (k == 0 ? "MW10.GRA" : "MW12.GRA"));
+      const signale::GraSaetze r = scanner.Lesen(0, static_cast<std::uint32_t>(scanner.SatzAnzahl()));
+      std::vector<std::uint32_t> werte, erwartet;
+      std::uint64_t vorher = 0;
+      int rueckwaerts = 0;
+      for (std::uint32_t j = 0; j < r.Anzahl(); ++j) {
+        if (r.Pause(j)) continue;
+        const std::uint64_t zeit = std::uint64_t{r.Sekunden(j)} * 1000 + r.Millisekunden(j);
+        if (zeit <= vorher && ++rueckwaerts <= 3) ADD_FAILURE() << "record " << j << " of signal " << k << " not later";
+        vorher = zeit;
+        werte.push_back(r.Wert(j));
+      }
+      for (std::uint32_t n = 1; n <= saetze; ++n) erwartet.push_back(10 * n + k);
+      EXPECT_EQ(werte.size(), erwartet.size()) << "signal " << k;
+      EXPECT_TRUE(werte == erwartet) << "signal " << k << ": the records are not 1.." << saetze << " once each";
+    }
+  }
+
+  aufzeichnungstest::Steuerungsprozess steuerung;
+  mpitest::Peer adapter;
+  std::string fenster, crv;
+};
+
+// The controller holds 52 records in two ring blocks, each answer of the adapter comes late: the
+// fetch lasts several seconds. SIGTERM once the first records are stored ends the program normally
+// within 2 s, the fetch given up between two ring reads. The next start fetches the rest: every
+// record once, times rising, the values the controller's program recorded. With `volleFestplatte`
+// the value files take nothing while the first start fetches, and SIGTERM comes once a write was
+// refused: nothing read then counts as fetched, and the next start, with room on the disk,
+// fetches every record.
+class SkriptAbholenTest : public SkriptOfflineTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SkriptAbholenTest, SigtermWaehrendDesAbholensUndDerNaechsteStartHoltDenRest) {
   const bool volleFestplatte = GetParam();
-  if (!mpitest::ProgrammDa(ZANTRO_TESTSTEUERUNG) || !mpitest::ProgrammDa(ZANTRO_PCADAPTER)) {
-    UEBERSPRINGEN_ODER_SCHEITERN("peer programs not built");
-  }
-  aufzeichnungstest::Steuerungsprozess steuerung;
-  fs::create_directories(umgebung.Pfad("steuerung/"));
-  ASSERT_TRUE(steuerung.Starten(umgebung.Pfad("steuerung/")));
-  ASSERT_NO_FATAL_FAILURE(aufzeichnungstest::OfflineRingFuellen(steuerung.Port()));
-  mpitest::Peer adapter;
-  ASSERT_TRUE(adapter.Starten({ZANTRO_PCADAPTER, "--port", std::to_string(steuerung.Port()), "--baud", "38400"}));
-
-  plc::VerbindungsTabelleLeeren();
-  fs::create_directories(plc::VerbindungsOrdner());
-  const int i = plc::NeueVerbindungAnlegen("Controller", plc::WegS7RS232);
-  plc::VerbindungsDaten& s = plc::VerbindungsTabelle[i];
-  SeriellerAdapter(s);
-  ASSERT_TRUE(plc::NeueVerbindungSpeichern(s));
-  const std::uint32_t id = s.connectionId;
-  plc::VerbindungsTabelleLeeren();
-  testhilfe::DateiSchreiben(umgebung.Pfad("Zantro-Analyzer.ini"), "[SerialPorts]\r\nCOM3=" + adapter.Pty() + "\r\n");
-  Projekt(id, 3, {"MW10", "MW12"});
-  const std::string fenster = projekt_ + "INIT/";
-  const std::string crv = fenster + "Kurvenfenster.crv";
-  for (auto [schluessel, wert] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"OfflineAufzeichnungAktiv", "1"}, {"OfflineAufzeichnungVarDB", "100"}, {"OfflineAufzeichnungSizeDB", "560"},
-           {"iAnzahlRingSpeicherOfflineAufzeichnung", "2"}, {"RingSpeicherDB0", "101"}, {"RingSpeicherDB1", "102"}}) {
-    platform::ProfilSchreiben("INIT", schluessel, wert, crv);
-  }
-  ASSERT_NO_FATAL_FAILURE(aufzeichnungstest::OfflineProgrammLaden(steuerung.Port(), projekt_, umgebung.Pfad("patch/")));
-  core::LetzteEinstellungSchreiben("OfflineAufzeichnungPrj", projektDatei_);
-  core::LetzteEinstellungSchreiben("OfflineAufzeichnungFenster", crv);
-  auto offen = [&] { return platform::ProfilLesen("INIT", "OfflineAufzeichnungAktiv", "", 10, crv) == std::string("1"); };
-  auto groesse = [&] { return fs::exists(fenster + "MW10.GRA") ? fs::file_size(fenster + "MW10.GRA") : 0; };
-
+  ASSERT_NO_FATAL_FAILURE(OfflineVorbereiten(aufzeichnungstest::kRingBytes, 2, 52));
   // Each answer of the adapter comes late: the fetch of the two ring blocks lasts several seconds.
   ASSERT_EQ(adapter.Befehl("LANGSAM 200"), "OK LANGSAM 200");
   if (volleFestplatte) {
@@ -1082,42 +1131,74 @@ TEST_P(SkriptAbholenTest, SigtermWaehrendDesAbholensUndDerNaechsteStartHoltDenRe
   if (volleFestplatte) {
     ASSERT_TRUE(WartenBis([&] { return !testhilfe::DateiLesen(BerichtPfad()).empty(); }, 60000)) << Protokoll();
   } else {
-    ASSERT_TRUE(WartenBis([&] { return groesse() > 0; }, 60000)) << Protokoll();
+    ASSERT_TRUE(WartenBis([&] { return Groesse() > 0; }, 60000)) << Protokoll();
   }
-  ASSERT_TRUE(offen()) << "the fetch ended before the test could interrupt it";
+  ASSERT_TRUE(Offen()) << "the fetch ended before the test could interrupt it";
   BeendenUndPruefen(2000);
-  EXPECT_TRUE(offen());
-  const auto teil = groesse();
+  EXPECT_TRUE(Offen());
+  const auto teil = Groesse();
   EXPECT_EQ(teil % 10, 0u);
   EXPECT_LT(teil, 52u * 10u);
 
   ASSERT_EQ(adapter.Befehl("LANGSAM 0"), "OK LANGSAM 0");
   Naehte("abholen=1\n");
   Starten({});
-  ASSERT_TRUE(WartenBis([&] { return !offen(); }, 60000)) << Protokoll();
+  ASSERT_TRUE(WartenBis([&] { return !Offen(); }, 60000)) << Protokoll();
   BeendenUndPruefen();
-  for (std::uint32_t k = 0; k < 2; ++k) {
-    signale::GraScanner scanner(fenster + (k == 0 ? "MW10.GRA" : "MW12.GRA"));
-    const signale::GraSaetze r = scanner.Lesen(0, static_cast<std::uint32_t>(scanner.SatzAnzahl()));
-    std::vector<std::uint32_t> werte, erwartet;
-    std::uint64_t vorher = 0;
-    for (std::uint32_t j = 0; j < r.Anzahl(); ++j) {
-      if (r.Pause(j)) continue;
-      const std::uint64_t zeit = std::uint64_t{r.Sekunden(j)} * 1000 + r.Millisekunden(j);
-      EXPECT_GT(zeit, vorher) << "record " << j << " of signal " << k;
-      vorher = zeit;
-      werte.push_back(r.Wert(j));
-    }
-    for (std::uint32_t n = 1; n <= 52; ++n) erwartet.push_back(10 * n + k);
-    EXPECT_EQ(werte, erwartet) << "signal " << k;
-  }
-  adapter.Beenden();
-  steuerung.Beenden();
+  AllesEinmalPruefen(52);
 }
 
 INSTANTIATE_TEST_SUITE_P(Platte, SkriptAbholenTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) {
                            return std::string(i.param ? "VolleFestplatte" : "MitPlatz");
                          });
+
+// A ring as a 10 ms offline recording over a few minutes fills it: three ring blocks of 8,000
+// bytes, 1,713 records, fetched at 38400 baud as the adapter's line takes them, with no delay of
+// its own: the fetch lasts well over five seconds. SIGTERM while the first ring block is read (as
+// soon as the fetch stored its starting places), or in the middle of the second one (once the
+// first block is stored): the program ends normally (exit 0, no emergency exit), the marks stay
+// with the recording in the controller, and what the value files hold is stored with its resume
+// place. The next start fetches the rest and puts the controller's program back: records
+// 1..1,713 once each, times rising.
+class SkriptLangesAbholenTest : public SkriptOfflineTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SkriptLangesAbholenTest, SigtermWaehrendEinesLangenAbholensUndDerNaechsteStartHoltDenRest) {
+  const bool ersterBlock = GetParam();
+  constexpr std::uint16_t kRing = 8000, kRinge = 3, kSaetze = 3 * (8000 / aufzeichnungstest::kSatz);
+  static_assert(kSaetze == 1713);
+  ASSERT_NO_FATAL_FAILURE(OfflineVorbereiten(kRing, kRinge, kSaetze));
+  Naehte("abholen=1\n");
+  Starten({});
+  if (ersterBlock) {
+    ASSERT_TRUE(WartenBis([&] { return aufzeichnung::AbholSaetzeLesen(crv).has_value(); }, 120000)) << Protokoll();
+  } else {
+    ASSERT_TRUE(WartenBis([&] { return Groesse() > 0; }, 120000)) << Protokoll();
+  }
+  ASSERT_TRUE(Offen()) << "the fetch ended before the test could interrupt it";
+  // The program's own end limit is 9 s; past it the emergency exit ends with 3.
+  BeendenUndPruefen(9000);
+  EXPECT_TRUE(Offen()) << "the recording stays in the controller: so do its marks";
+  const auto teil = Groesse();
+  EXPECT_EQ(teil % 10, 0u);
+  if (!ersterBlock) {
+    EXPECT_GE(teil, 571u * 10u) << "the first ring block was stored";
+  }
+  EXPECT_LT(teil, kSaetze * 10u);
+  EXPECT_EQ(aufzeichnung::AbholSaetzeLesen(crv), std::optional<std::uint32_t>(static_cast<std::uint32_t>(teil / 10)))
+      << "the value files hold what the stored places say";
+
+  Naehte("abholen=1\n");
+  Starten({});
+  ASSERT_TRUE(WartenBis([&] { return !Offen(); }, 120000)) << Protokoll();
+  BeendenUndPruefen();
+  AllesEinmalPruefen(kSaetze);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seriell, SkriptLangesAbholenTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "ImErstenBlock" : "ImZweitenBlock");
+                         });
+
 
 }  // namespace
