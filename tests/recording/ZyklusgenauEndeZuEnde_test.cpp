@@ -380,6 +380,39 @@ TEST_P(ZyklusgenauEndeZuEnde, OfflineLaedtStartetFuelltSeineRingeUndWirdAbgeholt
   ProgrammWieVorher();
 }
 
+// A fetch that stops at a ring block it cannot read asks the controller over the program's own
+// connection whether it still runs the recording: while OB1 calls it, the marks stay; once the
+// controller runs its own program again (restored another way, the ring blocks gone), the marks
+// go. The question travels over every way to the controller, the adapter counting no fault.
+TEST_P(ZyklusgenauEndeZuEnde, OfflineMarkenFolgenDemWasDieSteuerungHaelt) {
+  FensterVorbereiten(ModusOfflineAufzeichnung);
+  signale::KurvenfensterEinstellungen e;
+  e.Interval = 0;
+  e.iSizeRingSpeicherOffline = 140;
+  e.RingSpeicherDB.assign(2, 0);
+  auto p = Vorbereiten(ModusOfflineAufzeichnung, e);
+  ASSERT_TRUE(p);
+  plc::VerbindungClass& v = *Aufzeichnung::Instanz().verbindungen.front();
+  const std::string crv = fenster_->CrvPfad();
+  ASSERT_TRUE(OfflineAufzeichnungStarten(v, *p, crv, Projekt() + "Projekt.prj"));
+  ASSERT_GT(prozess_.Zyklen(5), 0u);
+
+  // The recording runs; its first ring block is gone.
+  ASSERT_TRUE(Direkt().BausteinLoeschen("DB" + std::to_string(p->Nummern().ringDbs[0])));
+  ASSERT_EQ(OfflineAbholen(v, *p), OfflineAbholErgebnis::Unterbrochen);
+  EXPECT_FALSE(OfflineMarkenOhneAufzeichnungLoeschen(v, crv));
+  EXPECT_TRUE(OfflineAufzeichnungLesen(crv).aktiv) << "the controller still runs the recording";
+
+  // The controller's own program back, made beside the program's connection.
+  ASSERT_TRUE(OriginalProgrammWiederherstellen(Direkt(), Projekt(), true, false, false));
+  ProgrammWieVorher();
+  ASSERT_EQ(OfflineAbholen(v, *p), OfflineAbholErgebnis::Unterbrochen);
+  EXPECT_TRUE(OfflineMarkenOhneAufzeichnungLoeschen(v, crv));
+  EXPECT_FALSE(OfflineAufzeichnungLesen(crv).aktiv);
+  v.VerbindungAbbauen();
+  EXPECT_TRUE(seam_.meldungen.empty()) << seam_.meldungen.front().text;
+}
+
 // The stop's abort request comes in the middle of the read cycle's exchange with the controller:
 // the exchange runs to its end, and the stop clears the start bits and puts the controller's
 // program back on the same line, the adapter counting no fault. The adapter holds each of its
