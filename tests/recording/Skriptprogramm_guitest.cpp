@@ -1200,5 +1200,4 @@ INSTANTIATE_TEST_SUITE_P(Seriell, SkriptLangesAbholenTest, ::testing::Bool(),
                            return std::string(i.param ? "ImErstenBlock" : "ImZweitenBlock");
                          });
 
-
 }  // namespace
