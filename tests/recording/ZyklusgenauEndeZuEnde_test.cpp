@@ -803,6 +803,62 @@ INSTANTIATE_TEST_SUITE_P(
                       Unterbrechung{aufzeichnungstest::kZugaenge[2], ModusZyklusgenauDynamisch}),
     UnterbrechungName);
 
+// The line pulled in the middle of an offline fetch, after its first good read: the fetch stops
+// at the block it could not read, keeps what it stored with its resume place, and keeps the marks
+// (the controller cannot be asked whether it still runs the recording). With the line back, the
+// next fetch reads the rest: every record once, in the controller's order; the controller's
+// program then goes back.
+class OfflineLeitungWeg : public ZyklusgenauLeitungWeg {};
+
+TEST_P(OfflineLeitungWeg, AbholenHaeltDieMarkenUndDerNaechsteHoltDenRest) {
+  FensterVorbereiten(ModusOfflineAufzeichnung);
+  signale::KurvenfensterEinstellungen e;
+  e.Interval = 0;
+  e.iSizeRingSpeicherOffline = 140;  // 10 records of 14 bytes
+  e.RingSpeicherDB.assign(2, 0);
+  auto p = Vorbereiten(ModusOfflineAufzeichnung, e);
+  ASSERT_TRUE(p);
+  plc::VerbindungClass& v = *Aufzeichnung::Instanz().verbindungen.front();
+  const std::string crv = fenster_->CrvPfad();
+  ASSERT_TRUE(OfflineAufzeichnungStarten(v, *p, crv, Projekt() + "Projekt.prj"));
+  ASSERT_GT(prozess_.Zyklen(15), 0u);
+
+  OfflineAbholAuftrag abholen;
+  abholen.verbindung = &v;
+  abholen.fenster = fenster_.get();
+  abholen.ringDbs = p->Nummern().ringDbs;
+  abholen.ringBytes = 140;
+  bool gezogen = false;
+  abholen.fortschritt = [&](std::uint32_t n) {
+    if (n >= 1 && !gezogen) gezogen = LeitungSetzen(false);
+  };
+  const OfflineAbholung ab = OfflineDatenAbholen(abholen);
+  ASSERT_TRUE(gezogen);
+  EXPECT_EQ(ab.ergebnis, OfflineAbholErgebnis::Unterbrochen);
+  EXPECT_FALSE(OfflineMarkenOhneAufzeichnungLoeschen(v, crv));
+  EXPECT_TRUE(OfflineAufzeichnungLesen(crv).aktiv);
+  const std::optional<std::uint32_t> teil = AbholSaetzeLesen(crv);
+  ASSERT_TRUE(teil.has_value());
+  EXPECT_EQ(*teil, 10u) << "the first ring block (one read) stored, the second not read";
+  v.VerbindungAbbauen();
+
+  ASSERT_TRUE(LeitungSetzen(true));
+  ASSERT_TRUE(v.VerbindungAufbauen(true, true, 1));
+  abholen.fortschritt = {};
+  ASSERT_EQ(OfflineDatenAbholen(abholen).ergebnis, OfflineAbholErgebnis::Vollstaendig);
+  WerteFolgenDemZaehler(15);
+  ASSERT_TRUE(OriginalProgrammWiederherstellen(v, Projekt(), true, false, false));
+  v.VerbindungAbbauen();
+  ProgrammWieVorher();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zugaenge, OfflineLeitungWeg,
+    ::testing::Values(Unterbrechung{aufzeichnungstest::kZugaenge[0], ModusOfflineAufzeichnung},
+                      Unterbrechung{aufzeichnungstest::kZugaenge[1], ModusOfflineAufzeichnung},
+                      Unterbrechung{aufzeichnungstest::kZugaenge[2], ModusOfflineAufzeichnung}),
+    [](const ::testing::TestParamInfo<Unterbrechung>& i) { return std::string(i.param.zugang.name); });
+
 INSTANTIATE_TEST_SUITE_P(Seriell, ZyklusgenauStoppImAustausch,
                          ::testing::Values(aufzeichnungstest::kZugaenge[3]), aufzeichnungstest::ZugangName);
 
