@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -82,6 +83,7 @@ class ZyklusgenauLauf : public aufzeichnungstest::SteuerungsTest {
     ASSERT_NO_FATAL_FAILURE(SteuerungEinrichten("zg_e2e", kOB1, 77, zugang));
   }
   void TearDown() override {
+    offline_.reset();
     thread_.Beenden();
     VerbindungenFreigeben();
     if (!adapterFehlerErlaubt_) {
@@ -93,14 +95,33 @@ class ZyklusgenauLauf : public aufzeichnungstest::SteuerungsTest {
 
   // The fetch as the offline panel runs it: the rings of 140 bytes of `p` into the window's value
   // files over `v`.
-  OfflineAbholErgebnis OfflineAbholen(plc::VerbindungClass& v, const ZyklusgenauVorbereitung& p) {
+  // `fortschritt` gets the number of good reads so far.
+  OfflineAbholErgebnis OfflineAbholen(plc::VerbindungClass& v, const ZyklusgenauVorbereitung& p,
+                                      std::function<void(std::uint32_t)> fortschritt = {}) {
     OfflineAbholAuftrag abholen;
     abholen.verbindung = &v;
     abholen.fenster = fenster_.get();
     abholen.ringDbs = p.Nummern().ringDbs;
     abholen.ringBytes = 140;
+    abholen.fortschritt = std::move(fortschritt);
     return OfflineDatenAbholen(abholen).ergebnis;
   }
+
+  // An offline recording of MW0, MB2 and M3.0 loaded and started in the controller over the
+  // program's connection (`Verbindung()`): two rings of 140 bytes, 10 records of 14 bytes each;
+  // the preparation in `offline_`.
+  void OfflineStarten() {
+    ASSERT_NO_FATAL_FAILURE(FensterVorbereiten(ModusOfflineAufzeichnung));
+    signale::KurvenfensterEinstellungen e;
+    e.Interval = 0;
+    e.iSizeRingSpeicherOffline = 140;
+    e.RingSpeicherDB.assign(2, 0);
+    offline_ = Vorbereiten(ModusOfflineAufzeichnung, e);
+    ASSERT_TRUE(offline_);
+    ASSERT_EQ(offline_->Nummern().ringDbs.size(), 2u);
+    ASSERT_TRUE(OfflineAufzeichnungStarten(Verbindung(), *offline_, fenster_->CrvPfad(), Projekt() + "Projekt.prj"));
+  }
+  static plc::VerbindungClass& Verbindung() { return *Aufzeichnung::Instanz().verbindungen.front(); }
 
   // A window of MW0, MB2 and M3.0 in `modus`, its recording prepared (connection made).
   void FensterVorbereiten(std::uint32_t modus, const std::string& name = "Fenster 1") {
@@ -218,6 +239,7 @@ class ZyklusgenauLauf : public aufzeichnungstest::SteuerungsTest {
   }
 
   std::unique_ptr<ModusFenster> fenster_;
+  std::unique_ptr<ZyklusgenauVorbereitung> offline_;
   TKomuThread thread_;
   bool adapterFehlerErlaubt_ = false;
   int fehlerBasis_ = 0;  // errors counted before the recording started
@@ -348,16 +370,9 @@ TEST_P(ZyklusgenauEndeZuEnde, DynamischMitStartbedingungNimmtNurDieZyklenAufInDe
 }
 
 TEST_P(ZyklusgenauEndeZuEnde, OfflineLaedtStartetFuelltSeineRingeUndWirdAbgeholt) {
-  FensterVorbereiten(ModusOfflineAufzeichnung);
-  signale::KurvenfensterEinstellungen e;
-  e.Interval = 0;
-  e.iSizeRingSpeicherOffline = 140;  // 10 records of 14 bytes
-  e.RingSpeicherDB.assign(2, 0);
-  auto p = Vorbereiten(ModusOfflineAufzeichnung, e);
-  ASSERT_TRUE(p);
-  ASSERT_EQ(p->Nummern().ringDbs.size(), 2u);
-  plc::VerbindungClass& v = *Aufzeichnung::Instanz().verbindungen.front();
-  ASSERT_TRUE(OfflineAufzeichnungStarten(v, *p, fenster_->CrvPfad(), Projekt() + "Projekt.prj"));
+  ASSERT_NO_FATAL_FAILURE(OfflineStarten());
+  const auto& p = offline_;
+  plc::VerbindungClass& v = Verbindung();
   EXPECT_EQ(platform::ProfilLesen("INIT", "OfflineAufzeichnungAktiv", "", 10, fenster_->CrvPfad()), "1");
   EXPECT_EQ(platform::ProfilLesen("INIT", "OfflineAufzeichnungSizeDB", "", 10, fenster_->CrvPfad()), "140");
   // 15 cycles: the first ring full, the second half.
@@ -385,16 +400,10 @@ TEST_P(ZyklusgenauEndeZuEnde, OfflineLaedtStartetFuelltSeineRingeUndWirdAbgeholt
 // controller runs its own program again (restored another way, the ring blocks gone), the marks
 // go. The question travels over every way to the controller, the adapter counting no fault.
 TEST_P(ZyklusgenauEndeZuEnde, OfflineMarkenFolgenDemWasDieSteuerungHaelt) {
-  FensterVorbereiten(ModusOfflineAufzeichnung);
-  signale::KurvenfensterEinstellungen e;
-  e.Interval = 0;
-  e.iSizeRingSpeicherOffline = 140;
-  e.RingSpeicherDB.assign(2, 0);
-  auto p = Vorbereiten(ModusOfflineAufzeichnung, e);
-  ASSERT_TRUE(p);
-  plc::VerbindungClass& v = *Aufzeichnung::Instanz().verbindungen.front();
+  ASSERT_NO_FATAL_FAILURE(OfflineStarten());
+  const auto& p = offline_;
+  plc::VerbindungClass& v = Verbindung();
   const std::string crv = fenster_->CrvPfad();
-  ASSERT_TRUE(OfflineAufzeichnungStarten(v, *p, crv, Projekt() + "Projekt.prj"));
   ASSERT_GT(prozess_.Zyklen(5), 0u);
 
   // The recording runs; its first ring block is gone.
@@ -811,30 +820,17 @@ INSTANTIATE_TEST_SUITE_P(
 class OfflineLeitungWeg : public ZyklusgenauLeitungWeg {};
 
 TEST_P(OfflineLeitungWeg, AbholenHaeltDieMarkenUndDerNaechsteHoltDenRest) {
-  FensterVorbereiten(ModusOfflineAufzeichnung);
-  signale::KurvenfensterEinstellungen e;
-  e.Interval = 0;
-  e.iSizeRingSpeicherOffline = 140;  // 10 records of 14 bytes
-  e.RingSpeicherDB.assign(2, 0);
-  auto p = Vorbereiten(ModusOfflineAufzeichnung, e);
-  ASSERT_TRUE(p);
-  plc::VerbindungClass& v = *Aufzeichnung::Instanz().verbindungen.front();
+  ASSERT_NO_FATAL_FAILURE(OfflineStarten());
+  plc::VerbindungClass& v = Verbindung();
   const std::string crv = fenster_->CrvPfad();
-  ASSERT_TRUE(OfflineAufzeichnungStarten(v, *p, crv, Projekt() + "Projekt.prj"));
   ASSERT_GT(prozess_.Zyklen(15), 0u);
 
-  OfflineAbholAuftrag abholen;
-  abholen.verbindung = &v;
-  abholen.fenster = fenster_.get();
-  abholen.ringDbs = p->Nummern().ringDbs;
-  abholen.ringBytes = 140;
   bool gezogen = false;
-  abholen.fortschritt = [&](std::uint32_t n) {
+  const OfflineAbholErgebnis ab = OfflineAbholen(v, *offline_, [&](std::uint32_t n) {
     if (n >= 1 && !gezogen) gezogen = LeitungSetzen(false);
-  };
-  const OfflineAbholung ab = OfflineDatenAbholen(abholen);
+  });
   ASSERT_TRUE(gezogen);
-  EXPECT_EQ(ab.ergebnis, OfflineAbholErgebnis::Unterbrochen);
+  EXPECT_EQ(ab, OfflineAbholErgebnis::Unterbrochen);
   EXPECT_FALSE(OfflineMarkenOhneAufzeichnungLoeschen(v, crv));
   EXPECT_TRUE(OfflineAufzeichnungLesen(crv).aktiv);
   const std::optional<std::uint32_t> teil = AbholSaetzeLesen(crv);
@@ -844,8 +840,7 @@ TEST_P(OfflineLeitungWeg, AbholenHaeltDieMarkenUndDerNaechsteHoltDenRest) {
 
   ASSERT_TRUE(LeitungSetzen(true));
   ASSERT_TRUE(v.VerbindungAufbauen(true, true, 1));
-  abholen.fortschritt = {};
-  ASSERT_EQ(OfflineDatenAbholen(abholen).ergebnis, OfflineAbholErgebnis::Vollstaendig);
+  ASSERT_EQ(OfflineAbholen(v, *offline_), OfflineAbholErgebnis::Vollstaendig);
   WerteFolgenDemZaehler(15);
   ASSERT_TRUE(OriginalProgrammWiederherstellen(v, Projekt(), true, false, false));
   v.VerbindungAbbauen();
