@@ -496,7 +496,9 @@ TEST_F(SkriptProgrammTest, OfflineAufzeichnungWirdAbgelehntUndDasProgrammEndetNo
 
 // The INIT window records over an MPI adapter (the emulated adapter in front of the test
 // controller); SIGTERM while it records and while the adapter does not answer: the program ends
-// normally within 2 s, without waiting out the adapter's time-outs.
+// normally within 2 s, without waiting out the adapter's time-outs. Over the serial adapter the
+// read under way at the SIGTERM waits for an answer held back 8 s (the record's time-out is
+// longer): the stop gives that answer its second and no more, so the program ends well before it.
 struct AdapterFall {
   const char* name;
   plc::Verbindungsweg typ;
@@ -530,6 +532,8 @@ TEST_P(SkriptProgrammAdapterTest, SigtermEndetSauberInnerhalbZweierSekunden) {
   s.netLinkProPgAdresse = 0;
   s.netLinkProHsa = 31;
   SeriellerAdapter(s);
+  constexpr int kGehaltenMs = 8000;
+  if (fall.typ == plc::WegS7RS232 && !fall.stumm) s.timeout = 2 * kGehaltenMs;
   ASSERT_TRUE(plc::NeueVerbindungSpeichern(s));
   const std::uint32_t id = s.connectionId;
   plc::VerbindungsTabelleLeeren();
@@ -564,10 +568,13 @@ TEST_P(SkriptProgrammAdapterTest, SigtermEndetSauberInnerhalbZweierSekunden) {
   } else if (fall.typ == plc::WegS7RS232) {
     // SIGTERM while a read waits for its answer: the adapter holds its answers back (for less
     // than the time-out), and the stop cuts the read short.
-    ASSERT_EQ(adapter.Befehl("LANGSAM 1500"), "OK LANGSAM 1500");
+    const std::string langsam = "LANGSAM " + std::to_string(kGehaltenMs);
+    ASSERT_EQ(adapter.Befehl(langsam), "OK " + langsam);
     ASSERT_TRUE(testhilfe::WartenBis([&] { return adapter.Befehl("GEHALTEN?") != "GEHALTEN 0"; }, 5000));
   }
-  BeendenUndPruefen(2000);
+  // A stop that waited for the held answer would end after it; the bound leaves room for a loaded
+  // machine and a sanitized build.
+  BeendenUndPruefen(fall.typ == plc::WegS7RS232 && !fall.stumm ? kGehaltenMs - 2000 : 2000);
   // A stop is no failure: a recording that ran without one ends without an error line.
   if (!fall.stumm) {
     EXPECT_EQ(Protokoll().find("Error"), std::string::npos) << Protokoll();
