@@ -42,6 +42,7 @@
 #include "TestUmgebung.h"
 #include "TeststeuerungProzess.h"
 #include "Ueberspringen.h"
+#include "Zeitgrenze.h"
 #include "ZyklusgenauVorbereitung.h"
 #include "VerbindungClass.h"
 #include "Verbindungen.h"
@@ -327,7 +328,7 @@ TEST_F(OfflinePanelTest, EndeWaehrendDesAbholensUeberDenSeriellenAdapter) {
   p->bOfflineAufzeichnungAbolen->click();
   ASSERT_TRUE(seitEnde.isValid());
   std::fprintf(stderr, "end request to the fetch's return: %lld ms\n", static_cast<long long>(seitEnde.elapsed()));
-  EXPECT_LT(seitEnde.elapsed(), 2000);
+  EXPECT_LT(seitEnde.elapsed(), testhilfe::Zeitgrenze(2000));
   EXPECT_TRUE(seam.Nummern().empty());
   const std::string crv = ordner + "Kurvenfenster.crv";
   EXPECT_TRUE(OfflineAufzeichnungLesen(crv).aktiv);

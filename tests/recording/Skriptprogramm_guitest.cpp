@@ -40,6 +40,7 @@
 #include "Verbindungen.h"
 #include "VerbindungsDialogLogik.h"
 #include "Ueberspringen.h"
+#include "Zeitgrenze.h"
 
 namespace {
 
@@ -574,7 +575,7 @@ TEST_P(SkriptProgrammAdapterTest, SigtermEndetSauberInnerhalbZweierSekunden) {
   }
   // A stop that waited for the held answer would end after it; the bound leaves room for a loaded
   // machine and a sanitized build.
-  BeendenUndPruefen(fall.typ == plc::WegS7RS232 && !fall.stumm ? kGehaltenMs - 2000 : 2000);
+  BeendenUndPruefen(fall.typ == plc::WegS7RS232 && !fall.stumm ? kGehaltenMs - 2000 : testhilfe::Zeitgrenze(2000));
   // A stop is no failure: a recording that ran without one ends without an error line.
   if (!fall.stumm) {
     EXPECT_EQ(Protokoll().find("Error"), std::string::npos) << Protokoll();
@@ -1141,7 +1142,7 @@ TEST_P(SkriptAbholenTest, SigtermWaehrendDesAbholensUndDerNaechsteStartHoltDenRe
     ASSERT_TRUE(WartenBis([&] { return Groesse() > 0; }, 60000)) << Protokoll();
   }
   ASSERT_TRUE(Offen()) << "the fetch ended before the test could interrupt it";
-  BeendenUndPruefen(2000);
+  BeendenUndPruefen(testhilfe::Zeitgrenze(2000));
   EXPECT_TRUE(Offen());
   const auto teil = Groesse();
   EXPECT_EQ(teil % 10, 0u);
