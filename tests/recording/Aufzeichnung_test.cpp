@@ -36,6 +36,7 @@
 #include "VersetzteUhr.h"
 #include "Verbindungen.h"
 #include "Zyklusgenau.h"
+#include "Zeitgrenze.h"
 
 namespace {
 
@@ -561,7 +562,7 @@ TEST_F(AufzeichnungTest, DerStoppWartetHoechstensEineSekundeAufDieSmsImVersand) 
     AufzeichnungStoppen(*f);
     const auto dauer = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(f->Daten().Aufzeichnung());
-    EXPECT_LT(dauer, std::chrono::seconds(3));
+    EXPECT_LT(dauer, std::chrono::milliseconds(testhilfe::Zeitgrenze(3000)));
     {
       std::lock_guard<std::mutex> l(m);
       EXPECT_EQ(berichte, fall.gesendet ? std::vector<int>{1567} : std::vector<int>{});

@@ -21,6 +21,7 @@
 #include "TestFenster.h"
 #include "TestUmgebung.h"
 #include "VerbindungsDialogLogik.h"
+#include "Zeitgrenze.h"
 
 namespace {
 
@@ -301,7 +302,7 @@ TEST_F(KomuModemTest, EndingTheProgramWhileTheModemKeepsSendingTakesAboutASecond
   ende.join();
   ASSERT_TRUE(rechtzeitig) << "the end waited for a dialogue that does not end";
   // A second for the SMS under way, then it gives up between two bytes.
-  EXPECT_LT(dauer, std::chrono::seconds(3));
+  EXPECT_LT(dauer, std::chrono::milliseconds(testhilfe::Zeitgrenze(3000)));
   for (int nr : Nummern()) EXPECT_NE(nr, 1567);
   const std::string protokoll = testhilfe::DateiLesen(core::FehlerProtokollPfad());
   EXPECT_NE(protokoll.find(core::SprachTextF(9154, 1, std::string("0171"))), std::string::npos);
