@@ -705,21 +705,26 @@ std::string OperandText(const std::string& operand, std::uint16_t dbNr) {
   if (!operand.empty() && operand[0] == 'D') return "DB" + std::to_string(dbNr) + "." + operand;
   return operand;
 }
+
+// A symbol taken over with blanks around it (a padded column of a symbol list) is printed without
+// them; one of blanks only is no symbol.
+std::string SymbolText(const std::string& symbol) {
+  const std::size_t a = symbol.find_first_not_of(" \t");
+  if (a == std::string::npos) return {};
+  return symbol.substr(a, symbol.find_last_not_of(" \t") - a + 1);
+}
 }  // namespace
 
 std::string DruckListenText(const std::string& operand, std::uint16_t dbNr, const std::string& symbol) {
   std::string t = OperandText(operand, dbNr);
-  // A symbol taken over with blanks around it (a padded column of a symbol list) stands in its
-  // brackets without them; one of blanks only is no symbol.
-  const std::size_t a = symbol.find_first_not_of(" \t");
-  if (a != std::string::npos) t += " (" + symbol.substr(a, symbol.find_last_not_of(" \t") - a + 1) + ")";
+  if (const std::string s = SymbolText(symbol); !s.empty()) t += " (" + s + ")";
   return t;
 }
 
 std::string DruckTitel(const std::string& operand, std::uint16_t dbNr, const std::string& symbol,
                        const std::string& einheit, bool boolTyp, const std::string& min, const std::string& max) {
   std::string t = OperandText(operand, dbNr);
-  if (!symbol.empty()) t += "-\"" + symbol + "\"";
+  if (const std::string s = SymbolText(symbol); !s.empty()) t += "-\"" + s + "\"";
   if (!einheit.empty()) t += "-" + einheit;
   // The minimum and maximum texts bring their own leading blanks.
   t += boolTyp ? " (BOOL)" : min + "," + max;

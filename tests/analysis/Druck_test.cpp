@@ -409,6 +409,10 @@ TEST_F(DruckTest, ListenTextUndTitelzeile) {
   EXPECT_EQ(DruckTitel("DBW4", 12, "Druck", "bar", false, "      Min: 0", "      Max: 100"),
             "DB12.DBW4-\"Druck\"-bar      Min: 0,      Max: 100");
   EXPECT_EQ(DruckTitel("E0.0", 0, "", "", true, "FALSE", " TRUE"), "E0.0 (BOOL)");
+  // The title line takes the symbol without its padding too.
+  EXPECT_EQ(DruckTitel("MW2", 0, " Zaehler_Saege  ", "", false, " Min: 0", " Max: 9"),
+            "MW2-\"Zaehler_Saege\" Min: 0, Max: 9");
+  EXPECT_EQ(DruckTitel("MW2", 0, "   ", "", false, " Min: 0", " Max: 9"), "MW2 Min: 0, Max: 9");
 }
 
 // A PDF file counts as written only when its end-of-file mark stands in its last kilobyte: a file
