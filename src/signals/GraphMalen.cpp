@@ -1000,6 +1000,13 @@ std::string WertAnPosition(const GraphClass& k, int x, const MalParameter& p) {
 }
 
 std::string WertZurZeit(const GraphClass& k, std::uint32_t ms, const MalParameter& p) {
+  // A background signal's sample lies where the window's shift puts it: the value read at a time
+  // is the one drawn there.
+  if (k.Hintergrund && p.verschiebungMs != 0) {
+    const std::int64_t eigen = std::int64_t{ms} - p.verschiebungMs;
+    if (eigen < 0) return p.beobachten ? std::string() : std::string(kKeinWertText);
+    ms = static_cast<std::uint32_t>(std::min<std::int64_t>(eigen, UINT32_MAX));
+  }
   const std::uint32_t n = k.AnzeigeAnzahl();
   const Messpunkt* puf = k.Anzeigepuffer();
   // Samples are in time order; a pause marker carries kKeineRelZeit and counts here with the time

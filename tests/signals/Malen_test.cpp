@@ -358,6 +358,27 @@ TEST_F(MalenTest, ValueAtPosition) {
   EXPECT_EQ(WertAnPosition(*k, 25, p), "");
 }
 
+// A shifted background signal reads the value drawn at the position: samples at 0, 100 and 200 ms
+// (10 ms per pixel) lie at x 10, 20 and 30 with a shift of +100 ms, at x -10, 0 and 10 with -100 ms.
+TEST_F(MalenTest, ValueOfAShiftedBackgroundIsTheOneDrawnThere) {
+  GraphClass* k = Signal("MW2", kTypWord, {10, 20, 30});
+  k->Hintergrund = true;
+  struct Fall {
+    std::int32_t verschiebung;
+    int x;
+    const char* text;
+  } faelle[] = {{100, 5, kKeinWertText}, {100, 10, "10"}, {100, 25, "20"}, {100, 30, "30"},
+                {-100, 0, "20"},         {-100, 9, "20"}, {-100, 10, "30"}, {-100, 15, kKeinWertText}};
+  for (const Fall& f : faelle) {
+    p.verschiebungMs = f.verschiebung;
+    EXPECT_EQ(WertAnPosition(*k, f.x, p), f.text) << f.verschiebung << " ms, x " << f.x;
+  }
+  // The foreground is not shifted.
+  k->Hintergrund = false;
+  p.verschiebungMs = 100;
+  EXPECT_EQ(WertAnPosition(*k, 10, p), "20");
+}
+
 TEST_F(MalenTest, ValueAtTimeAcrossAPauseIsTheLastSampleBeforeThatTime) {
   // 10 at 0 ms, 20 at 100 ms, a pause, then 30 and 40 at 1000 and 1100 ms, 40 again at 1100 ms.
   GraphClass* k = Signal("MW2", kTypWord, {10, 20});
