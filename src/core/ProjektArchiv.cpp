@@ -310,10 +310,20 @@ std::string PlatzText(std::uint64_t bytes) {
   return text;
 }
 
+// The path of `pfad`'s file in the loaded copy: its window folder and file name under the copy's
+// folder; empty for a path without a folder.
+std::string PfadInDerKopie(const std::string& pfad, const std::string& projektOrdner) {
+  std::string t = pfad;
+  std::replace(t.begin(), t.end(), '\\', '/');
+  const auto datei = t.rfind('/');
+  if (datei == std::string::npos || datei == 0) return {};
+  const auto fenster = t.rfind('/', datei - 1);
+  return MitSchraegstrich(projektOrdner) + t.substr(fenster == std::string::npos ? 0 : fenster + 1);
+}
+
 // The windows open at the last close are listed in the project file by their full paths, which
 // point into the folder the project was packed from. In the loaded copy they are its own window
-// folders: each entry keeps its window folder and file name under the copy's folder. Paths that
-// already lie there leave the file untouched.
+// folders. Paths that already lie there leave the file untouched.
 void OffeneFensterUmziehen(const std::string& projektDatei, const std::string& projektOrdner) {
   std::vector<std::string> neu;
   bool geaendert = false;
@@ -321,16 +331,29 @@ void OffeneFensterUmziehen(const std::string& projektDatei, const std::string& p
     const std::string wert =
         platform::ProfilLesen("OpenSignalWindows", ("Open" + std::to_string(i)).c_str(), "", 500, projektDatei);
     if (wert.empty()) break;
-    std::string t = wert;
-    std::replace(t.begin(), t.end(), '\\', '/');
-    const auto datei = t.rfind('/');
-    if (datei == std::string::npos || datei == 0) continue;
-    const auto fenster = t.rfind('/', datei - 1);
-    const std::string pfad = MitSchraegstrich(projektOrdner) + t.substr(fenster == std::string::npos ? 0 : fenster + 1);
+    const std::string pfad = PfadInDerKopie(wert, projektOrdner);
+    if (pfad.empty()) continue;
     geaendert = geaendert || pfad != wert;
     neu.push_back(pfad);
   }
   if (geaendert) OffeneFensterSchreiben(projektDatei, neu);
+}
+
+// A window's snapshot range file is named by its full path too ([INIT] SnapShotBereicheFileMitPfad
+// of its settings file). One that the copy holds under the same window folder and name becomes the
+// copy's; a file outside the packed project is left as it is named.
+void SnapShotDateienUmziehen(const std::string& projektOrdner) {
+  std::error_code ec;
+  for (fs::directory_iterator it(projektOrdner, ec), ende; !ec && it != ende; it.increment(ec)) {
+    if (!it->is_directory(ec)) continue;
+    const std::string crv = platform::PfadFinden(it->path().string() + "/" + kKurvenfensterDatei);
+    if (!platform::U_DateiVorhanden(crv)) continue;
+    const std::string wert = platform::ProfilLesen("INIT", "SnapShotBereicheFileMitPfad", "", 500, crv);
+    const std::string pfad = PfadInDerKopie(wert, projektOrdner);
+    if (!pfad.empty() && pfad != wert && platform::U_DateiVorhanden(platform::PfadFinden(pfad))) {
+      platform::ProfilSchreiben("INIT", "SnapShotBereicheFileMitPfad", pfad.c_str(), crv);
+    }
+  }
 }
 
 }  // namespace
@@ -505,6 +528,7 @@ ArchivLadeErgebnis ArchivLaden(const std::string& archivPfad, const std::string&
   ergebnis.projektOrdner = ziel;
   ergebnis.projektDatei = ProjektDateiNachOrdnerBenennen(ziel);
   OffeneFensterUmziehen(ergebnis.projektDatei, ziel);
+  SnapShotDateienUmziehen(ziel);
   return ergebnis;
 }
 

@@ -20,6 +20,7 @@
 
 #include "Abbruch.h"
 #include "Einstellungen.h"
+#include "Profil.h"
 #include "ProjektArchiv.h"
 #include "Projekte.h"
 #include "SkriptSeam.h"
@@ -171,6 +172,34 @@ TEST_F(ProjektArchivTest, LoadedCopyListsItsOwnWindowsAsOpenLastTime) {
     SCOPED_TRACE(ordner);
     EXPECT_EQ(OffeneFensterLesen(projektDatei),
               (std::vector<std::string>{ordner + "Pumpe/Kurvenfenster.CRV", ordner + "Ventil/Kurvenfenster.CRV"}));
+  }
+  EXPECT_TRUE(seam.meldungen.empty());
+}
+
+// A window's snapshot range file, named by its full path in the packed project, is the loaded
+// copy's own file; one outside the packed project keeps its name.
+TEST_F(ProjektArchivTest, LoadedCopyNamesItsOwnSnapshotRangeFiles) {
+  Anlage(woanders);
+  fs::create_directories(woanders + "Plant/Ventil");
+  DateiSchreiben(woanders + "Plant/Pumpe/Default.SnapShot", "Bereiche");
+  DateiSchreiben(woanders + "Plant/Pumpe/Kurvenfenster.CRV",
+                 "[Allgemein]\r\nName=Pumpe\r\n[INIT]\r\nSnapShotBereicheFileMitPfad=" + woanders +
+                     "Plant/Pumpe/Default.SnapShot\r\n");
+  const std::string aussen = umgebung.Pfad("Bereiche/Linie.SnapShot");
+  fs::create_directories(umgebung.Pfad("Bereiche"));
+  DateiSchreiben(aussen, "Linie");
+  DateiSchreiben(woanders + "Plant/Ventil/Kurvenfenster.CRV",
+                 "[Allgemein]\r\nName=Ventil\r\n[INIT]\r\nSnapShotBereicheFileMitPfad=" + aussen + "\r\n");
+  std::string archiv = umgebung.Pfad("Plant.ANA_ZIP");
+  ASSERT_TRUE(ProjektZippen(woanders + "Plant/", archiv, true, true, true));
+  ASSERT_TRUE(ArchivLaden(archiv, ablage).ok);
+  ASSERT_TRUE(ArchivLaden(archiv, ablage).ok);
+  for (const std::string ordner : {ablage + "Plant/", ablage + "Plant(2)/"}) {
+    SCOPED_TRACE(ordner);
+    EXPECT_EQ(platform::ProfilLesen("INIT", "SnapShotBereicheFileMitPfad", "", 500, ordner + "Pumpe/Kurvenfenster.CRV"),
+              ordner + "Pumpe/Default.SnapShot");
+    EXPECT_EQ(platform::ProfilLesen("INIT", "SnapShotBereicheFileMitPfad", "", 500, ordner + "Ventil/Kurvenfenster.CRV"),
+              aussen);
   }
   EXPECT_TRUE(seam.meldungen.empty());
 }
