@@ -194,7 +194,7 @@ TEST_F(ProjektArchivTest, LoadedCopyNamesItsOwnSnapshotRangeFiles) {
   ASSERT_TRUE(ProjektZippen(woanders + "Plant/", archiv, true, true, true));
   ASSERT_TRUE(ArchivLaden(archiv, ablage).ok);
   ASSERT_TRUE(ArchivLaden(archiv, ablage).ok);
-  for (const std::string ordner : {ablage + "Plant/", ablage + "Plant(2)/"}) {
+  for (const std::string& ordner : {ablage + "Plant/", ablage + "Plant(2)/"}) {
     SCOPED_TRACE(ordner);
     EXPECT_EQ(platform::ProfilLesen("INIT", "SnapShotBereicheFileMitPfad", "", 500, ordner + "Pumpe/Kurvenfenster.CRV"),
               ordner + "Pumpe/Default.SnapShot");
