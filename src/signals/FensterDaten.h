@@ -226,6 +226,9 @@ class FensterDaten {
     std::atomic<int> horzScrollPos{0};
     std::atomic<int> clientBreite{0};
     std::atomic<int> horzScrollBereich{0};
+    // The window's background shift (ms): the background signals are drawn that much later, so a
+    // positive one lengthens the time axis by as much.
+    std::atomic<std::int32_t> hintergrundVerschiebungMs{0};
   } ansicht;
   // Requests that the window's timer takes up.
   struct Anfragen {

@@ -838,7 +838,9 @@ double GraphClass::ZeitachsenBreite(double msProPixel, bool ausPuffer) const {
   if (fenster_ && fenster_->HintergrundAnzahl() > 0) {
     const GraphClass* h = fenster_->Hintergrundkurve(0);
     double dh = 0;
-    if (h->anzeigeAnzahl_ > 0 && spanneImPuffer(*h, dh)) d = std::max(d, dh);
+    // The shift moves the background's end later.
+    const std::int32_t v = fenster_->ansicht.hintergrundVerschiebungMs.load(std::memory_order_relaxed);
+    if (h->anzeigeAnzahl_ > 0 && spanneImPuffer(*h, dh)) d = std::max(d, dh + std::max(0, v));
   }
   if (!(msProPixel > 0.0)) msProPixel = 0.1;
   return std::max(d / msProPixel + 50.0, 100.0);

@@ -186,6 +186,9 @@ void TGraphPlattformWin::ScrollSetzen(int horz, int vert) {
 
 int TGraphPlattformWin::HorzScroll() const { return daten_.ansicht.horzScrollPos.load(); }
 
+void TGraphPlattformWin::HintergrundVerschiebungSetzen(std::int32_t ms) { daten_.ansicht.hintergrundVerschiebungMs = ms; }
+std::int32_t TGraphPlattformWin::HintergrundVerschiebung() const { return daten_.ansicht.hintergrundVerschiebungMs.load(); }
+
 void TGraphPlattformWin::RasterSetzen(bool horizontal, bool vertikal) {
   rasterHorz_ = horizontal;
   rasterVert_ = vertikal;
@@ -201,7 +204,7 @@ MalParameter TGraphPlattformWin::ParameterGesperrt() const {
   const BereichsTabelle& tab = daten_.Bereiche();
   p.bereichGueltig = tab.Angezeigt() < std::max<std::uint32_t>(1, tab.Anzahl());
   p.bereichStartMs = tab.Angezeigt() < tab.Anzahl() ? tab[tab.Angezeigt()].StartMs : 0;
-  p.verschiebungMs = verschiebungMs_;
+  p.verschiebungMs = daten_.ansicht.hintergrundVerschiebungMs.load();
   p.rasterHorz = rasterHorz_;
   p.rasterVert = rasterVert_;
   p.beobachten = daten_.Beobachten();

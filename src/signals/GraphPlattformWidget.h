@@ -83,8 +83,8 @@ class TGraphPlattformWin : public QWidget {
   bool RasterHorz() const { return rasterHorz_; }
   bool RasterVert() const { return rasterVert_; }
   // Background-signal shift in ms (signed).
-  void HintergrundVerschiebungSetzen(std::int32_t ms) { verschiebungMs_ = ms; }
-  std::int32_t HintergrundVerschiebung() const { return verschiebungMs_; }
+  void HintergrundVerschiebungSetzen(std::int32_t ms);
+  std::int32_t HintergrundVerschiebung() const;
   void SelektierteKurveSetzen(GraphClass* kurve) { selektiert_ = kurve; }
   GraphClass* SelektierteKurve() const { return selektiert_; }
   // Width of the label strip (for the zoom arithmetic).
@@ -223,7 +223,6 @@ class TGraphPlattformWin : public QWidget {
   int vertScroll_ = 0;
   bool rasterHorz_ = true;
   bool rasterVert_ = true;
-  std::int32_t verschiebungMs_ = 0;
   GraphClass* selektiert_ = nullptr;
   int beschriftungsBreite_ = 200;
   bool zeitmessen_ = false;

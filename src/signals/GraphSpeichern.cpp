@@ -803,7 +803,8 @@ void GraphClass::EinfachPruefen() {
       const std::uint32_t erste = h->ErsteEchteAnzeigeRelZeit();
       const std::uint32_t letzte = h->LetzteEchteAnzeigeRelZeit();
       if (erste != kKeineRelZeit && letzte != kKeineRelZeit) {
-        einfachHintergrundSpanne_ = static_cast<double>(letzte - erste);
+        einfachHintergrundSpanne_ = static_cast<double>(letzte - erste) +
+                                    std::max(0, f.ansicht.hintergrundVerschiebungMs.load(std::memory_order_relaxed));
       }
     }
   }

@@ -270,6 +270,7 @@ bool KurvenfensterLogik::KurvenfensterIniLaden() {
   if (!(s > 0.0) || !std::isfinite(s)) s = s == 0.0 ? 0.1 : 30.0;
   daten_->ansicht.msProPixel = s;
   einst_.Scaling = s;
+  daten_->ansicht.hintergrundVerschiebungMs = einst_.VerschiebungHSignalMS;
   return true;
 }
 

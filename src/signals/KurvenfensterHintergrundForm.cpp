@@ -106,6 +106,9 @@ void TMDI_GraphForm::HintergrundVerschiebungUebernehmen(std::int32_t ms) {
     return logik_->IniWertSchreiben("VerschiebungHSignalMS", std::to_string(ms));
   });
   plattform_->HintergrundVerschiebungSetzen(ms);
+  // A shift to the right lengthens the time axis: the shifted end stays within the scroll range.
+  logik_->HorzBereichNeu();
+  AnsichtUebernehmen();
 }
 
 void TMDI_GraphForm::NachHintergrundNeuLaden() {

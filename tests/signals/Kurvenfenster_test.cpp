@@ -1032,6 +1032,27 @@ std::vector<GraSatz> SaetzeZu(const std::vector<std::uint64_t>& zeiten) {
 
 }  // namespace
 
+// A background shifted to the right ends later than its own span by the shift: the scroll range
+// reaches its end. A shift to the left leaves the range to the foreground. 1000 samples 10 ms
+// apart (a span of 9,990 ms), at 10 ms per pixel: 999 + 50 pixels, 1,000 more with +10 s.
+TEST_F(KurvenfensterTest, ScrollbereichReichtBisZumEndeDesVerschobenenHintergrunds) {
+  const std::string hg = ordner + "_background_/";
+  std::filesystem::create_directories(hg);
+  Signal("MW2", 3, 1000);
+  for (const char* datei : {"MW2.INI", "MW2.GRA"}) std::filesystem::copy_file(ordner + datei, hg + datei);
+  struct Fall {
+    std::int32_t verschiebung;
+    int bereich;
+  } faelle[] = {{0, 1049}, {10000, 2049}, {-5000, 1049}};
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.verschiebung);
+    DateiSchreiben(crv, "[INIT]\r\nScaling=10\r\nVerschiebungHSignalMS=" + std::to_string(fall.verschiebung) + "\r\n");
+    auto f = Oeffnen({"MW2"});
+    ASSERT_EQ(f->Daten().HintergrundAnzahl(), 1u);
+    EXPECT_EQ(f->HorzBereich(), fall.bereich);
+  }
+}
+
 TEST_F(KurvenfensterTest, ScrollbereichBleibtBeiStundenAufDerFeinstenSkalaGueltig) {
   // 60 samples 1 ms apart (the finest scale the window allows is then 1/30 ms per pixel), then
   // one every 4 hours: 20 hours in one range (a range spans at most a day), 2.16e9 pixels at
