@@ -295,10 +295,8 @@ void TGraphPlattformWin::ZeichnenIntern(bool komplett, const std::vector<const G
     // The other background signals start where the first one started drawing in this pass; a
     // first one that draws nothing now (its band scrolled out of view) must not hand on where it
     // started before the scroll, so the others search their start themselves.
-    for (std::uint32_t i = 0; i < daten_.HintergrundAnzahl(); ++i) {
-      auto sperre = daten_.Sperren();
-      if (GraphClass* k = daten_.Hintergrundkurve(i)) k->ErsterGezeichneterIndex = 0;
-    }
+    auto sperre = daten_.Sperren();
+    for (std::uint32_t i = 0; i < daten_.HintergrundAnzahl(); ++i) daten_.Hintergrundkurve(i)->ErsterGezeichneterIndex = 0;
   }
   BildZiel ziel(bild_);
   auto zeichnen = [&](GraphClass* k, std::uint32_t start, std::vector<MarkenSymbol>* marken) {

@@ -292,7 +292,6 @@ bool TMDI_GraphForm::Laden(const std::vector<core::KurvenEintrag>& kurven,
   logik_->Laden(pfade, fortschritt);
   const auto& e = logik_->Einstellungen();
   plattform_->RasterSetzen(e.RasterHorz, e.RasterVert);
-  plattform_->HintergrundVerschiebungSetzen(e.VerschiebungHSignalMS);
   HintsLaden();
   SnapShotsLaden();
   plattform_->SelektierteKurveSetzen(logik_->Selektiert());
